@@ -403,6 +403,18 @@ bool AIProvider::CurrentStimulusPlace(CPed* ped, CEntity** entity, CVector* at) 
   if (at) *at = s->position;
   return true;
 }
+bool AIProvider::FacingObjective(CPed* ped, int32_t* kind, float* heading, bool* doneWhenFacing) {
+  PedAI* ai = GetPedAI(ped);
+  Objective* o = ai ? ai->queue.GetCurrentObjective() : nullptr;
+  if (!o || !o->IsA(FaceObjective::GetTypeId())) return false;
+  const auto* face = static_cast<const FaceObjective*>(o);
+  if (kind) *kind = o->kind;
+  if (heading) *heading = face->GetTargetHeading();
+  if (doneWhenFacing)
+    *doneWhenFacing = o->kind == kObjectiveFaceEntity &&
+                      static_cast<const FaceEntityObjective*>(o)->doneWhenFacing != 0;
+  return true;
+}
 
 // Targeting asks, of the ped's attitudes:
 int32_t AIProvider::OwnAttitude(const CPed* ped, int32_t type) {

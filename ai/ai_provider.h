@@ -221,9 +221,11 @@ class AIProvider : public AIService {
   bool QueueMoveToStimulusObjective(CPed* ped, float speed, bool respect) override;
   CEntity* FleeObjectiveEntity(CPed* ped) override;
   bool CurrentStimulusPlace(CPed* ped, CEntity** entity, CVector* at) override;
+  bool FacingObjective(CPed* ped, int32_t* kind, float* heading, bool* doneWhenFacing) override;
   // The objective tracks ask (ai/errand_answers.cpp):
   bool QueueAttackObjective(CPed* ped, bool onPlayer, int32_t option, bool inferFlags,
                             bool append) override;
+  bool QueueAttackPedObjective(CPed* ped, CEntity* target, int32_t flags, bool append) override;
   bool QueueBreakPropObjective(CPed* ped, bool skipReach) override;
   bool QueueAttackVehicleObjective(CPed* ped) override;
   bool QueueBallObjective(CPed* ped, int32_t kind, CEntity* partner, int32_t durationMs) override;

@@ -79,6 +79,12 @@ bool AIProvider::QueueAttackObjective(CPed* ped, bool onPlayer, int32_t option, 
   return Queue(ai, new AttackPedObjective(ped, target, flags), append);
 }
 
+bool AIProvider::QueueAttackPedObjective(CPed* ped, CEntity* target, int32_t flags, bool append) {
+  PedAI* ai = GetPedAI(ped);
+  if (!ai || !target || target == ped->AsEntity()) return false;
+  return Queue(ai, new AttackPedObjective(ped, target, flags), append);
+}
+
 bool AIProvider::QueueBreakPropObjective(CPed* ped, bool skipReach) {
   PedAI* ai = GetPedAI(ped);
   CEntity* prop = ped ? ped->propTarget.Get() : nullptr;

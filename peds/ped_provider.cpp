@@ -647,6 +647,8 @@ CEntity* PedProvider::LastVehicle(CPed* p) { return p ? p->lastVehicle.Get() : n
 void PedProvider::SetTargetVehicle(CPed* p, CEntity* v) {
   if (p) p->targetVehicle = v;
 }
+CEntity* PedProvider::DamageSourceEntity(CPed* p) { return p ? p->damageSource : nullptr; }
+float PedProvider::VisionRange(CPed* p) { return p ? p->visionRange : 0.0f; }
 void PedProvider::SetGrappleTarget(CPed* p, CPed* other) {
   if (!p) return;
   // A ped never grapples itself.
@@ -918,6 +920,13 @@ void PedProvider::DeleteScriptPed(int32_t handle, int32_t kind) {
 bool PedProvider::MoveTo(CPed* ped, const CVector& point, uint32_t flags, float speed,
                          float radius) {
   return ped && PedMover(ped).MoveTo(point, flags, speed, radius, nullptr, 0);
+}
+bool PedProvider::MoveToBeside(CPed* ped, const CVector& point, uint32_t flags, float speed,
+                               float radius, CEntity* target) {
+  return ped && PedMover(ped).MoveTo(point, flags, speed, radius, target, 0);
+}
+void PedProvider::SetStrafing(CPed* ped, bool on) {
+  if (ped) ped->SetPedFlag(kPedFlagStrafing, on ? 1 : 0);
 }
 
 void PedProvider::FinishAmbientOrder(CPed* ped) {

@@ -178,6 +178,11 @@ class PedProvider : public PedService {
   CEntity* TargetVehicle(CPed* ped) override;
   CEntity* LastVehicle(CPed* ped) override;
   void SetTargetVehicle(CPed* ped, CEntity* vehicle) override;
+  CEntity* DamageSourceEntity(CPed* ped) override;
+  bool MoveToBeside(CPed* ped, const CVector& point, uint32_t flags, float speed, float radius,
+                    CEntity* target) override;
+  void SetStrafing(CPed* ped, bool on) override;
+  float VisionRange(CPed* ped) override;
   void SetGrappleTarget(CPed* ped, CPed* other) override;
   CPed* PlayerPed() override;
   bool CreatedBy(CPed* ped, uint8_t* kind) override;

@@ -7,18 +7,21 @@
 #include "ai/objectives/movement_objectives.h"
 #include "ai/objectives/objective_queue.h"
 #include "ai/perception/ped_ai.h"
+#include "ai/population/cover_manager.h"
 #include "app/core/name_hash.h"
 #include "gameplay/weapon_inventory.h"
 #include "peds/ped.h"
 #include "script/script_binding.h"
 #include "script/ped_order_commands.h"
 #include "script/script_entity.h"
+#include "script/script_mgr.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"
 #include "services/vehicle_service.h"
 #include "services/weapon_service.h"
 #include "weapons/ped_inventories.h"
 #include "weapons/targeting_system.h"
+#include "world/region/point_lists.h"
 #include "world/region/triggers.h"
 
 namespace {
@@ -28,6 +31,7 @@ constexpr int32_t kCoverLevel = 3;
 constexpr int32_t kCombatZones = 3;
 constexpr int32_t kMultipliers = 4;
 constexpr int32_t kWeaponFlags = 8;
+constexpr int kCoverWeightArg = 13;
 
 // The weapon model the ped holds, -1 for none.
 int32_t HeldModel(CPed* ped) {
@@ -114,6 +118,39 @@ int ScriptCmd_PedAutoCover(lua_State* L) {
   CPed* ped = LuaIsNumber(L, 0) ? ScriptPedArg(L, 0) : nullptr;
   if (LuaIsNumber(L, 1)) ScriptPedArg(L, 1);
   if (ped) svc::AI().AddCoverOrder(ped, kCoverLevel);
+  return 0;
+}
+
+int ScriptCmd_PedAddCover(lua_State* L) {
+  const int32_t index = LuaGetInt(L, 0) & 0xFFFF;
+  CVector position;
+  float heading = 0.0f;
+  // A point nobody owns would outlive every script.
+  const CLuaScript* script = CScriptMgr::GetCurrentScript();
+  if (!script || !PointListPoint(index, 1, &position, &heading)) return 0;
+  CoverPoint* point = CCoverManager::AddCoverPoint(script->m_id);
+  if (!point) return 0;
+  point->position = position;
+  point->heading = heading;
+  const PointList* list = GetPointListByIndex(index);
+  const Point* second = list->GetPointCount() > 1 ? ScriptNthPoint(index, 2) : nullptr;
+  point->kind = second ? CoverPoint::kWithAimPoint : CoverPoint::kSinglePoint;
+  point->aimPoint = second ? second->position : point->position;
+  int weightArg = kCoverWeightArg;
+  if (LuaIsString(L, 1)) {
+    // An unknown profile keeps the defaults.
+    if (const CoverProfile* profile = CCoverManager::FindProfile(LuaGetString(L, 1)))
+      point->params = *profile;
+    weightArg = 2;
+  } else {
+    for (int i = 0; i < CoverProfile::kFloatCount; ++i)
+      LuaGetFiniteFloat(L, 1 + i, &point->params.values[i]);
+    for (int i = 0; i < CoverProfile::kIntCount; ++i)
+      if (LuaIsNumber(L, 8 + i)) point->params.ints[i] = LuaGetInt(L, 8 + i);
+    if (LuaIsBoolean(L, 12) || LuaIsNumber(L, 12))
+      point->params.flag = LuaIsBoolean(L, 12) ? LuaGetBool(L, 12) : LuaGetInt(L, 12);
+  }
+  LuaGetFiniteFloat(L, weightArg, &point->weight);
   return 0;
 }
 

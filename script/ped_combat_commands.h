@@ -14,6 +14,7 @@ int ScriptCmd_PedFlee(lua_State* L);
 int ScriptCmd_PedRooftopAttacker(lua_State* L);
 int ScriptCmd_PedBikeBrawl(lua_State* L);
 int ScriptCmd_PedAutoCover(lua_State* L);
+int ScriptCmd_PedAddCover(lua_State* L);
 int ScriptCmd_PedTargetVehicle(lua_State* L);
 int ScriptCmd_PedTargetPAnim(lua_State* L);
 int ScriptCmd_PedSetGrappleTarget(lua_State* L);

@@ -705,6 +705,17 @@ class AIService {
   virtual bool CurrentStimulusPlace(CPed* /*ped*/, CEntity** /*entity*/, CVector* /*at*/) {
     return false;
   }
+  // The current objective when it faces something (kinds 2 heading, 3 position, 4 entity): its
+  // kind, the heading it turns to and whether an entity's facing ends it.
+  virtual bool FacingObjective(CPed* /*ped*/, int32_t* /*kind*/, float* /*heading*/,
+                               bool* /*doneWhenFacing*/) {
+    return false;
+  }
+  // An attack on the target ped with the objective's flags, appended or put in front.
+  virtual bool QueueAttackPedObjective(CPed* /*ped*/, CEntity* /*target*/, int32_t /*flags*/,
+                                       bool /*append*/) {
+    return false;
+  }
   // The attack-objective tracks ask, each queueing one order (false: none queued):
   // An attack on the ped's sensed entity, or the player; `option` becomes the ped's attack
   // option. Flags inferred: 1 for mission peds and authority figures, 0 for others; else 3.

@@ -159,6 +159,13 @@ class PedService {
   }
   // The ped's fleeing flag.
   virtual void SetFleeing(CPed* /*ped*/, bool /*fleeing*/) {}
+  // The target-relative locomotion tracks ask: a movement order that keeps `target` in view,
+  // and the strafing flag, which keeps the ped facing its given way while it moves.
+  virtual bool MoveToBeside(CPed* /*ped*/, const CVector& /*point*/, uint32_t /*flags*/,
+                            float /*speed*/, float /*radius*/, CEntity* /*target*/) {
+    return false;
+  }
+  virtual void SetStrafing(CPed* /*ped*/, bool /*on*/) {}
   // Points the move and face directions of the ped's motion intention.
   virtual void SetMotionDirections(CPed* /*ped*/, const CVector& /*direction*/) {}
   // The path and tether tracks ask, of the ped's movement order and tether:
@@ -659,6 +666,9 @@ class PedService {
   virtual CEntity* LastVehicle(CPed* /*ped*/) { return nullptr; }
   virtual CEntity* TargetVehicle(CPed* /*ped*/) { return nullptr; }
   virtual void SetTargetVehicle(CPed* /*ped*/, CEntity* /*vehicle*/) {}
+  // The facing tracks ask: the entity that last knocked the ped down, and how far it sees.
+  virtual CEntity* DamageSourceEntity(CPed* /*ped*/) { return nullptr; }
+  virtual float VisionRange(CPed* /*ped*/) { return 0.0f; }
 
   // The action-tree state and wardrobe conditions ask, of the player:
   // 0 normal, 1 fatigued, 2 tired.

@@ -91,6 +91,8 @@ class VehicleService {
   // The world's queries, blasts and physical collision ask:
   // 0 car, 1 bike, ...; -1 when unknown.
   virtual int32_t VehicleClass(const CEntity* /*vehicle*/) { return -1; }
+  // How a ped gets into the seat (3 from the side); -1 when unknown.
+  virtual int32_t SeatEntryKind(const CEntity* /*vehicle*/, int32_t /*seat*/) { return -1; }
   // The vehicle's type (6 the mower, 7 the kart); -1 when unknown.
   virtual int32_t VehicleType(const CEntity* /*vehicle*/) { return -1; }
   virtual float SmashStrength(const CEntity* /*vehicle*/) { return 0.0f; }

@@ -23,6 +23,21 @@ CVector PositionOf(CEntity* e) {
   return p;
 }
 
+constexpr float kDiveFacedDot = 0.8f;
+constexpr int32_t kSideEntry = 3;
+constexpr float kEntryToleranceRad = 0.0872665f;
+constexpr float kLookHeight = 1.5f;
+constexpr int32_t kFaceEntityObjective = 4;
+constexpr float kObjectiveToleranceRad = 0.3490659f;
+
+// From `from` to `to` on the ground plane, of unit length (zero when they meet).
+CVector FlatDirection(const CVector& from, const CVector& to) {
+  CVector d = to - from;
+  d.z = 0.0f;
+  if (d.MagnitudeSqr() > 0.0f) d.Normalise();
+  return d;
+}
+
 CPed* TargetPedOf(CPed* ped) { return ped ? cond::PedOf(svc::Peds().TargetEntity(ped)) : nullptr; }
 }  // namespace
 
@@ -110,6 +125,116 @@ bool FaceHitDirectionTrack::Update(float) {
   return true;
 }
 
+FaceStimulusTrack::FaceStimulusTrack() : FaceDirectionTrack(sizeof(ContextTrackImage), 1) {}
+
+bool FaceStimulusTrack::Update(float) {
+  CPed* ped = Ped();
+  CVector at;
+  if (!ped || !svc::AI().CurrentStimulusPlace(ped, nullptr, &at)) return false;
+  const CVector d = FlatDirection(PositionOf(cond::EntityOf(ped)), at);
+  if (d.MagnitudeSqr() > 0.0f) FaceDirection(d, kFacingDot);
+  return true;
+}
+
+FaceDiveEntityTrack::FaceDiveEntityTrack() : FaceDirectionTrack(sizeof(ContextTrackImage), 1) {}
+
+bool FaceDiveEntityTrack::Update(float) {
+  CPed* ped = Ped();
+  CEntity* source = ped ? svc::Peds().DamageSourceEntity(ped) : nullptr;
+  if (!source) return false;
+  const CVector d = FlatDirection(PositionOf(cond::EntityOf(ped)), PositionOf(source));
+  if (d.MagnitudeSqr() > 0.0f) FaceDirection(d, kFacingDot);
+  return DotProduct(HorizontalForward(), d) < kDiveFacedDot;
+}
+
+FaceVehicleForEntryTrack::FaceVehicleForEntryTrack()
+    : PedDecisionTrack(sizeof(FaceVehicleForEntryTrackImage), 1) {}
+
+bool FaceVehicleForEntryTrack::Update(float) {
+  CPed* ped = Ped();
+  CEntity* me = cond::EntityOf(ped);
+  CEntity* car = ped ? svc::Peds().TargetVehicle(ped) : nullptr;
+  if (!me || !car || svc::Vehicles().VehicleClass(car) != 0) return false;
+  const ObjectImage& img = Image();
+  const int32_t seat = img.Get<int32_t>(offsetof(FaceVehicleForEntryTrackImage, seat));
+  const bool stop = img.Get<uint8_t>(offsetof(FaceVehicleForEntryTrackImage, stopWhenFacing)) != 0;
+  float target = car->GetHeading();
+  bool faced = false;
+  if (svc::Vehicles().SeatEntryKind(car, seat) == kSideEntry) {
+    target += seat == 2 ? -kPi * 0.5f : kPi * 0.5f;
+    // The difference is held unwrapped, as a turn of 5 degrees.
+    faced = std::fabs(me->GetHeading() - target) < kEntryToleranceRad;
+  } else {
+    CVector carForward, pedForward;
+    car->GetForward(carForward);
+    me->GetForward(pedForward);
+    carForward.z = pedForward.z = 0.0f;
+    if (carForward.MagnitudeSqr() > 0.0f) carForward.Normalise();
+    if (pedForward.MagnitudeSqr() > 0.0f) pedForward.Normalise();
+    faced = DotProduct(carForward, pedForward) > 1.0f - std::cos(kEntryToleranceRad);
+  }
+  svc::Peds().SetHeadingNow(me, target);
+  return !(stop && faced);
+}
+
+LookAroundTrack::LookAroundTrack() : FaceDirectionTrack(sizeof(LookAroundTrackImage), 1) {}
+
+bool LookAroundTrack::Update(float dt) {
+  static constexpr float kAngles[5] = {0.0f, -0.6981317f, 0.2617994f, -0.2617994f, 0.6981317f};
+  static const struct Turn {
+    float c[5], s[5];
+    Turn() {
+      for (int i = 0; i < 5; ++i) {
+        c[i] = std::cos(kAngles[i]);
+        s[i] = std::sin(kAngles[i]);
+      }
+    }
+  } turn;
+  CPed* ped = Ped();
+  if (!ped) return false;
+  const size_t at = offsetof(LookAroundTrackImage, elapsed);
+  float elapsed = Image().Get<float>(at);
+  if (std::isfinite(dt)) elapsed += dt;
+  Image().Set<float>(at, elapsed);
+  // A negative or huge sum still lands in the table.
+  const double whole = std::fmod(std::trunc(static_cast<double>(elapsed)), 5.0);
+  const int i = std::isfinite(whole) ? (static_cast<int>(whole) + 5) % 5 : 0;
+  const CVector f = HorizontalForward();
+  const CVector d(f.x * turn.c[i] - f.y * turn.s[i], f.y * turn.c[i] + f.x * turn.s[i], 0.0f);
+  const CVector look = PositionOf(cond::EntityOf(ped)) + d * svc::Peds().VisionRange(ped) +
+                       CVector(0.0f, 0.0f, kLookHeight);
+  svc::Peds().SetLookAtPoint(ped, look);
+  return true;
+}
+
+bool LookAroundTrack::End() {
+  if (CPed* ped = Ped()) svc::Peds().SetLookAtPoint(ped, CVector());
+  return true;
+}
+
+FaceObjectiveTrack::FaceObjectiveTrack() : FaceDirectionTrack(sizeof(ContextTrackImage), 1) {}
+
+bool FaceObjectiveTrack::Update(float) {
+  CPed* ped = Ped();
+  int32_t kind = -1;
+  float heading = 0.0f;
+  bool doneWhenFacing = false;
+  if (!ped || !svc::AI().FacingObjective(ped, &kind, &heading, &doneWhenFacing)) return false;
+  PedActionRequests* r = svc::Peds().ActionRequests(ped);
+  if (!r) return false;
+  const CVector d = HeadingToForward(heading);
+  r->IntentionDirection[0] = r->FaceDirection[0] = d.x;
+  r->IntentionDirection[1] = r->FaceDirection[1] = d.y;
+  r->IntentionDirection[2] = r->FaceDirection[2] = d.z;
+  r->IntentionSpeed = 0.0f;
+  if (kind == kFaceEntityObjective && !doneWhenFacing) return true;
+  if (DotProduct(HorizontalForward(), d) > 1.0f - std::sin(kObjectiveToleranceRad)) {
+    svc::AI().RemoveCurrentObjective(ped);
+    return false;
+  }
+  return true;
+}
+
 // --- Targets ----------------------------------------------------------------------------
 
 SetTargetTrack::SetTargetTrack() : PedDecisionTrack(sizeof(ContextTrackImage), 1) {}
@@ -190,6 +315,27 @@ bool SetMyTargetToMyLeadersTargetTrack::Start(ActionContext* context) {
   CEntity* t = svc::Peds().TargetEntity(leader);
   svc::Peds().SetPedTarget(ped, t, 0);
   svc::AI().SetSensedEntity(ped, cond::PedOf(t) ? t : nullptr);
+  return true;
+}
+
+AttackMyLeadersTargetTrack::AttackMyLeadersTargetTrack()
+    : PedDecisionTrack(sizeof(AttackMyLeadersTargetTrackImage), 0) {
+  Image().Set<uint8_t>(offsetof(AttackMyLeadersTargetTrackImage, unused), 1);
+  Image().Set<uint8_t>(offsetof(AttackMyLeadersTargetTrackImage, urgent), 1);
+  Image().Set<uint8_t>(offsetof(AttackMyLeadersTargetTrackImage, append), 1);
+}
+
+bool AttackMyLeadersTargetTrack::Start(ActionContext* context) {
+  PedDecisionTrack::Start(context);
+  CPed* ped = Ped();
+  CPed* leader = ped ? svc::AI().AllyLeader(ped) : nullptr;
+  CPed* t = TargetPedOf(leader);
+  if (!t) return true;
+  const ObjectImage& img = Image();
+  const bool urgent = img.Get<uint8_t>(offsetof(AttackMyLeadersTargetTrackImage, urgent)) != 0;
+  svc::AI().QueueAttackPedObjective(
+      ped, cond::EntityOf(t), urgent ? 2 : 3,
+      img.Get<uint8_t>(offsetof(AttackMyLeadersTargetTrackImage, append)) != 0);
   return true;
 }
 

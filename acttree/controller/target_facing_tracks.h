@@ -51,6 +51,42 @@ class FaceHitDirectionTrack : public FaceDirectionTrack {
   bool Update(float dt) override;
 };
 
+class FaceStimulusTrack : public FaceDirectionTrack {
+ public:
+  FaceStimulusTrack();
+  bool Update(float dt) override;
+};
+
+// Turns to the entity that knocked the ped down, ending once it faces it.
+class FaceDiveEntityTrack : public FaceDirectionTrack {
+ public:
+  FaceDiveEntityTrack();
+  bool Update(float dt) override;
+};
+
+// Turns the ped at once to the way it gets into its target car's seat.
+class FaceVehicleForEntryTrack : public PedDecisionTrack {
+ public:
+  FaceVehicleForEntryTrack();
+  bool Update(float dt) override;
+};
+
+// Looks ahead and to the sides in turn, one glance per unit of elapsed time.
+class LookAroundTrack : public FaceDirectionTrack {
+ public:
+  LookAroundTrack();
+  bool Update(float dt) override;
+  bool End() override;
+};
+
+// Turns the ped as its current facing objective asks and ends that objective
+// once it faces the way.
+class FaceObjectiveTrack : public FaceDirectionTrack {
+ public:
+  FaceObjectiveTrack();
+  bool Update(float dt) override;
+};
+
 class SetTargetTrack : public PedDecisionTrack {
  public:
   SetTargetTrack();
@@ -80,6 +116,14 @@ class GiveTargetToFocusTrack : public PedDecisionTrack {
 class SetMyTargetToMyLeadersTargetTrack : public PedDecisionTrack {
  public:
   SetMyTargetToMyLeadersTargetTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float) override { return false; }
+};
+
+// Queues an attack on the leader's target ped.
+class AttackMyLeadersTargetTrack : public PedDecisionTrack {
+ public:
+  AttackMyLeadersTargetTrack();
   bool Start(ActionContext* context) override;
   bool Update(float) override { return false; }
 };

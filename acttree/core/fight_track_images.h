@@ -115,6 +115,48 @@ struct LookAroundTrackImage {
 };
 static_assert(sizeof(LookAroundTrackImage) == 32);
 
+struct FaceVehicleForEntryTrackImage {
+  TrackBaseImage track;    // 0
+  uint32_t context;        // 24 (run time)
+  int32_t seat;            // 28
+  uint8_t stopWhenFacing;  // 32
+  uint8_t pad[3];          // 33
+};
+static_assert(sizeof(FaceVehicleForEntryTrackImage) == 36);
+
+struct AttackMyLeadersTargetTrackImage {
+  TrackBaseImage track;  // 0
+  uint8_t unused;        // 24: not read
+  uint8_t urgent;        // 25
+  uint8_t append;        // 26: behind the queue, else at its front
+  uint8_t pad;           // 27
+  uint32_t context;      // 28 (run time)
+};
+static_assert(sizeof(AttackMyLeadersTargetTrackImage) == 32);
+static_assert(offsetof(AttackMyLeadersTargetTrackImage, append) == 26);
+
+// The target-relative locomotion tracks.
+struct KeepDistanceLocoTrackImage {
+  TrackBaseImage track;  // 0
+  float nearDistance;    // 24: carried, not read
+  float farDistance;     // 28: carried, not read
+  uint32_t context;      // 32 (run time)
+  uint8_t lastOrderOk;   // 36 (run time)
+  uint8_t cleared;       // 37 (run time)
+  uint8_t pad[2];        // 38
+};
+static_assert(sizeof(KeepDistanceLocoTrackImage) == 40);
+
+struct CircleAroundTargetLocoTrackImage {
+  TrackBaseImage track;  // 0
+  float radius;          // 24
+  float speed;           // 28
+  uint8_t clockwise;     // 32: 1 turns the bearing up, 0 down
+  uint8_t pad[3];        // 33
+  uint32_t context;      // 36 (run time)
+};
+static_assert(sizeof(CircleAroundTargetLocoTrackImage) == 40);
+
 // The attack-rights tracks keep nothing beyond the base.
 struct BareTrackImage {
   TrackBaseImage track;  // 0

@@ -83,12 +83,12 @@
   X(Execute, ExecuteTrack, ExecuteTrackImage, 52)                                                 \
   X(ExecuteDoor, ExecuteDoorTrack, ExecuteDoorTrackImage, 36)                                     \
   X(FaceHitDirection, FaceHitDirectionTrack, ContextTrackImage, 28)                               \
-  X(FaceObjective, FaceObjectiveTrack, PendingTrackImage<24>, 24)                                 \
-  X(FaceStimulus, FaceStimulusTrack, PendingTrackImage<24>, 24)                                   \
+  X(FaceObjective, FaceObjectiveTrack, ContextTrackImage, 28)                                     \
+  X(FaceStimulus, FaceStimulusTrack, ContextTrackImage, 28)                                       \
   X(FaceTarget, FaceTargetTrack, FaceTargetTrackImage, 52)                                        \
-  X(FaceVehicleForEntry, FaceVehicleForEntryTrack, PendingTrackImage<24>, 24)                     \
-  X(FaceDiveEntity, FaceDiveEntityTrack, PendingTrackImage<24>, 24)                               \
-  X(LookAround, LookAroundTrack, PendingTrackImage<24>, 24)                                       \
+  X(FaceVehicleForEntry, FaceVehicleForEntryTrack, FaceVehicleForEntryTrackImage, 36)             \
+  X(FaceDiveEntity, FaceDiveEntityTrack, ContextTrackImage, 28)                                   \
+  X(LookAround, LookAroundTrack, LookAroundTrackImage, 32)                                        \
   X(Flee, FleeTrack, FleeTrackImage, 60)                                                          \
   X(FollowFocus, FollowFocusTrack, FollowFocusTrackImage, 36)                                     \
   X(FollowFocusOnBike, FollowFocusOnBikeTrack, FollowOnBikeTrackImage, 40)                        \
@@ -276,13 +276,13 @@
   X(GameTimer, GameTimerTrack, PendingTrackImage<24>, 24)                                         \
   X(CameraFreeze, CameraFreezeTrack, PendingTrackImage<24>, 24)                                   \
   X(GuardLoco, GuardLocoTrack, PendingTrackImage<24>, 24)                                         \
-  X(KeepDistanceLoco, KeepDistanceLocoTrack, PendingTrackImage<24>, 24)                           \
+  X(KeepDistanceLoco, KeepDistanceLocoTrack, KeepDistanceLocoTrackImage, 40)                      \
   X(TetherLoco, TetherLocoTrack, PendingTrackImage<24>, 24)                                       \
   X(GenerateDynamicPOI, GenerateDynamicPOITrack, GenerateDynamicPOITrackImage, 32)                \
   X(JoinDynamicPOI, JoinDynamicPOITrack, ContextTrackImage, 28)                                   \
   X(WaitForTargetLoco, WaitForTargetLocoTrack, PendingTrackImage<24>, 24)                         \
   X(ClearObjectives, ClearObjectivesTrack, ContextTrackImage, 28)                                 \
-  X(CircleAroundTargetLoco, CircleAroundTargetLocoTrack, PendingTrackImage<24>, 24)               \
+  X(CircleAroundTargetLoco, CircleAroundTargetLocoTrack, CircleAroundTargetLocoTrackImage, 40)    \
   X(OnBikeDash, OnBikeDashTrack, OnBikeDashTrackImage, 48)                                        \
   X(RailDriver, RailDriverTrack, RailDriverTrackImage, 76)                                        \
   X(FleeObjective, FleeObjectiveTrack, FleeObjectiveTrackImage, 32)                               \
@@ -329,7 +329,7 @@
   X(DismissAllySelf, DismissAllySelfTrack, ContextTrackImage, 28)                                 \
   X(ActionRegisterButtonHistory, ActionRegisterButtonHistoryTrack, PendingTrackImage<24>, 24)     \
   X(SetMyTargetToMyLeadersTarget, SetMyTargetToMyLeadersTargetTrack, ContextTrackImage, 28)       \
-  X(AttackMyLeadersTarget, AttackMyLeadersTargetTrack, PendingTrackImage<24>, 24)                 \
+  X(AttackMyLeadersTarget, AttackMyLeadersTargetTrack, AttackMyLeadersTargetTrackImage, 32)       \
   X(SeekToSurface, SeekToSurfaceTrack, PendingTrackImage<24>, 24)                                 \
   X(BalanceMeter, BalanceMeterTrack, BalanceMeterTrackImage, 60)                                  \
   X(PropAlterObstacle, PropAlterObstacleTrack, PropByteTrackImage, 32)                            \

@@ -14,11 +14,6 @@
   X(AttackVehicleTrack)                 \
   X(CheerFightTrack)                    \
   X(CombatLocoTrack)                    \
-  X(FaceObjectiveTrack)                 \
-  X(FaceStimulusTrack)                  \
-  X(FaceVehicleForEntryTrack)           \
-  X(FaceDiveEntityTrack)                \
-  X(LookAroundTrack)                    \
   X(VehicleFlagForActionTrack)          \
   X(GetOffVehicleTrack)                 \
   X(GetOnVehicleTrack)                  \
@@ -67,10 +62,8 @@
   X(GameTimerTrack)                     \
   X(CameraFreezeTrack)                  \
   X(GuardLocoTrack)                     \
-  X(KeepDistanceLocoTrack)              \
   X(TetherLocoTrack)                    \
   X(WaitForTargetLocoTrack)             \
-  X(CircleAroundTargetLocoTrack)        \
   X(SeekToPickupTrack)                  \
   X(PropSetUsageStateTrack)             \
   X(PropReleaseUsageStateTrack)         \
@@ -86,7 +79,6 @@
   X(EvadeGrenadeTrack)                  \
   X(EvadeProjectileTrack)               \
   X(ActionRegisterButtonHistoryTrack)   \
-  X(AttackMyLeadersTargetTrack)         \
   X(SeekToSurfaceTrack)                 \
   X(OffsetCameraMirror180Track)         \
   X(SetCanAcceptGiftTrack)              \

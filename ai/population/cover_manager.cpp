@@ -156,6 +156,9 @@ bool CCoverManager::IsCoverPoint(const CoverPoint* point) {
 }
 
 int32_t CCoverManager::CoverPointCount() { return static_cast<int32_t>(g_cover.points.size()); }
+CoverPoint* CCoverManager::CoverPointAt(int32_t index) {
+  return index >= 0 && index < CoverPointCount() ? g_cover.points[index].get() : nullptr;
+}
 
 float CCoverManager::ScoreCoverPoint(CPed* ped, const CoverPoint& p) {
   if (!ped) return -1.0f;

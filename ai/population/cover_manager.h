@@ -64,6 +64,8 @@ class CCoverManager {
   static void RemoveScriptCover(int32_t script);
   static bool IsCoverPoint(const CoverPoint* point);
   static int32_t CoverPointCount();
+  // The held point at the index in the order added; null outside.
+  static CoverPoint* CoverPointAt(int32_t index);
   // A point's score for the ped (its weight applied); negative when the
   // point is taken, too far, faces away from the ped's target or is blocked
   // by a neighbour.

@@ -3,6 +3,7 @@
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "ai/ai_provider.h"
 #include "ai/ai_services.h"
+#include "ai/objectives/combat_objectives.h"
 #include "ai/objectives/movement_objectives.h"
 #include "ai/objectives/objective_queue.h"
 #include "peds/ped_control.h"
@@ -77,6 +78,49 @@ TEST_F(AIHooksTest, TheWanderSpeedIsTheCurrentWanderOrders) {
   ai->queue.AddObjective(new DoneObjective(ped));
   EXPECT_FALSE(svc::AI().WanderObjectiveSpeed(ped, &speed));
   EXPECT_FALSE(svc::AI().WanderObjectiveSpeed(nullptr, &speed));
+}
+
+// The facing track reads the heading of a face order and whether an entity's ends it.
+TEST_F(AIHooksTest, AFacingOrderGivesItsHeading) {
+  CPed* ped = MakePed(CVector(0, 0, 1), 0.0f);
+  CPed* other = MakePed(CVector(3, 0, 1), 0.0f);
+  ASSERT_TRUE(ped && other);
+  PedAI* ai = GetPedAI(ped);
+  int32_t kind = -1;
+  float heading = 0.0f;
+  bool done = true;
+  EXPECT_FALSE(svc::AI().FacingObjective(ped, &kind, &heading, &done));
+  ai->queue.AddObjective(new FaceHeadingObjective(ped, 1.25f));
+  ASSERT_TRUE(svc::AI().FacingObjective(ped, &kind, &heading, &done));
+  EXPECT_EQ(kind, kObjectiveFaceHeading);
+  EXPECT_FLOAT_EQ(heading, 1.25f);
+  EXPECT_FALSE(done);
+  ai->queue.Clear();
+  ai->queue.AddObjective(new FaceEntityObjective(ped, other->AsEntity(), true));
+  ASSERT_TRUE(svc::AI().FacingObjective(ped, &kind, &heading, &done));
+  EXPECT_EQ(kind, kObjectiveFaceEntity);
+  EXPECT_TRUE(done);
+  ai->queue.Clear();
+  ai->queue.AddObjective(new DoneObjective(ped));
+  EXPECT_FALSE(svc::AI().FacingObjective(ped, &kind, &heading, &done));
+  EXPECT_FALSE(svc::AI().FacingObjective(nullptr, &kind, &heading, &done));
+}
+
+TEST_F(AIHooksTest, AnAttackOrderOnAPedGoesBehindOrInFront) {
+  CPed* ped = MakePed(CVector(0, 0, 1), 0.0f);
+  CPed* other = MakePed(CVector(3, 0, 1), 0.0f);
+  ASSERT_TRUE(ped && other);
+  PedAI* ai = GetPedAI(ped);
+  ai->queue.AddObjective(new FaceHeadingObjective(ped, 0.0f));
+  ASSERT_TRUE(svc::AI().QueueAttackPedObjective(ped, other->AsEntity(), 2, true));
+  EXPECT_EQ(ai->queue.GetCurrentObjective()->kind, kObjectiveFaceHeading);
+  ASSERT_TRUE(svc::AI().QueueAttackPedObjective(ped, other->AsEntity(), 3, false));
+  EXPECT_EQ(ai->queue.GetCurrentObjective()->kind, kObjectiveAttackPed);
+  EXPECT_EQ(ai->queue.count, 3u);
+  // Nobody, or itself, is no target.
+  EXPECT_FALSE(svc::AI().QueueAttackPedObjective(ped, nullptr, 2, true));
+  EXPECT_FALSE(svc::AI().QueueAttackPedObjective(ped, ped->AsEntity(), 2, true));
+  EXPECT_EQ(ai->queue.count, 3u);
 }
 
 class PathObjective : public Objective {

@@ -9,15 +9,15 @@
 
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/nodes/action_context.h"
+#include "app/core/general_maths.h"
 #include "peds/ped.h"
 #include "peds/ped_provider.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"
+#include "services/vehicle_service.h"
 #include "tests/support/scoped_service.h"
 
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 std::map<const CPed*, CEntity*> g_targets;
 CPed* g_player = nullptr;
@@ -39,7 +39,34 @@ struct FakeTargeters : PedProvider {
   }
   CPed* PlayerPed() override { return g_player; }
   bool IsDead(CPed*) override { return g_playerDead; }
+  void SetLookAtPoint(CPed*, const CVector& at) override { lookAt = at; }
+  CVector lookAt{9.0f, 9.0f, 9.0f};
 };
+
+// A car is any entity this answers class 0 for.
+CEntity* g_car = nullptr;
+int32_t g_entryKind = 0;
+struct FakeCars : VehicleService {
+  int32_t VehicleClass(const CEntity* v) override { return v == g_car ? 0 : 1; }
+  int32_t SeatEntryKind(const CEntity*, int32_t) override { return g_entryKind; }
+};
+
+struct FacingOrder {
+  int32_t kind = -1;  // -1: none
+  float heading = 0.0f;
+  bool doneWhenFacing = false;
+  int removed = 0;
+};
+FacingOrder g_order;
+bool g_hasStimulus = false;
+CVector g_stimulusAt;
+struct AttackOrder {
+  CPed* ped;
+  CEntity* target;
+  int32_t flags;
+  bool append;
+};
+std::vector<AttackOrder> g_attacks;
 
 struct RightsCall {
   std::string what;
@@ -62,6 +89,25 @@ struct FakeRecords : AIService {
   CEntity* Focus(CPed*) override { return g_focus; }
   CPed* AllyLeader(CPed*) override { return g_leader; }
   void SetSensedEntity(CPed* p, CEntity* e) override { g_sensed[p] = e; }
+  bool CurrentStimulusPlace(CPed*, CEntity**, CVector* at) override {
+    if (g_hasStimulus && at) *at = g_stimulusAt;
+    return g_hasStimulus;
+  }
+  bool FacingObjective(CPed*, int32_t* kind, float* heading, bool* done) override {
+    if (g_order.kind < 0) return false;
+    *kind = g_order.kind;
+    *heading = g_order.heading;
+    *done = g_order.doneWhenFacing;
+    return true;
+  }
+  void RemoveCurrentObjective(CPed*) override {
+    ++g_order.removed;
+    g_order.kind = -1;
+  }
+  bool QueueAttackPedObjective(CPed* p, CEntity* t, int32_t flags, bool append) override {
+    g_attacks.push_back({p, t, flags, append});
+    return true;
+  }
 };
 
 class TargetTrackTest : public ::testing::Test {
@@ -70,9 +116,16 @@ class TargetTrackTest : public ::testing::Test {
   FakeRecords ai_;
   ScopedService<PedService> pedService_{&peds_};
   ScopedService<AIService> aiService_{&ai_};
+  FakeCars cars_;
+  ScopedService<VehicleService> carService_{&cars_};
   CPed ped, other, third;
 
   void SetUp() override {
+    g_car = nullptr;
+    g_entryKind = 0;
+    g_order = FacingOrder{};
+    g_hasStimulus = false;
+    g_attacks.clear();
     g_targets.clear();
     g_set.clear();
     g_rights.clear();
@@ -218,6 +271,177 @@ TEST_F(TargetTrackTest, RightsAndSemaphoreGoToTheTargetsRecord) {
   EXPECT_EQ(g_rights[1].what, "release");
   EXPECT_FLOAT_EQ(g_rights[2].seconds, 1.0f);
   EXPECT_FLOAT_EQ(g_rights[3].seconds, 2.5f);
+}
+
+TEST_F(TargetTrackTest, AStimulusTurnsThePedTowardsWhereItHappened) {
+  FaceStimulusTrack t;
+  EXPECT_TRUE(t.KeepAlive());
+  t.Start(Context());
+  EXPECT_FALSE(t.Update(0.02f));  // none
+  g_hasStimulus = true;
+  g_stimulusAt = CVector(-4.0f, 0.0f, 3.0f);  // to the left, above
+  EXPECT_TRUE(t.Update(0.02f));
+  EXPECT_NEAR(Requests().FaceDirection[0], -1.0f, 1e-5f);
+  EXPECT_NEAR(Requests().FaceDirection[2], 0.0f, 1e-5f);
+  // Standing on the spot itself turns nowhere.
+  Requests().FaceDirection[0] = 7.0f;
+  g_stimulusAt = CVector(0.0f, 0.0f, 0.0f);
+  EXPECT_TRUE(t.Update(0.02f));
+  EXPECT_FLOAT_EQ(Requests().FaceDirection[0], 7.0f);
+}
+
+TEST_F(TargetTrackTest, ThePedTurnsToWhatKnockedItDownUntilItFacesIt) {
+  FaceDiveEntityTrack t;
+  t.Start(Context());
+  EXPECT_FALSE(t.Update(0.02f));  // nothing knocked it down
+  ped.damageSource = &other;      // to the right
+  EXPECT_TRUE(t.Update(0.02f));
+  EXPECT_NEAR(Requests().FaceDirection[0], 1.0f, 1e-5f);
+  ped.damageSource = &third;  // straight ahead
+  EXPECT_FALSE(t.Update(0.02f));
+  ped.damageSource = nullptr;
+}
+
+// The heading is set at once; the stop flag ends the track once it was already right.
+struct EntryCase {
+  const char* name;
+  int32_t entryKind;
+  int32_t seat;
+  float pedHeading;
+  bool stop;
+  float heading;  // afterwards
+  bool running;
+};
+class FaceEntryTest : public TargetTrackTest, public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(FaceEntryTest, ThePedTurnsToTheDoorsWay) {
+  const EntryCase& c = GetParam();
+  g_car = &other;
+  other.SetHeading(0.5f);
+  g_entryKind = c.entryKind;
+  ped.targetVehicle = &other;
+  ped.SetHeading(c.pedHeading);
+  FaceVehicleForEntryTrack t;
+  t.Image().Set<int32_t>(28, c.seat);
+  t.Image().Set<uint8_t>(32, c.stop ? 1 : 0);
+  t.Start(Context());
+  EXPECT_EQ(t.Update(0.02f), c.running);
+  EXPECT_NEAR(ped.GetHeading(), c.heading, 1e-4f);
+  ped.targetVehicle = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entry, FaceEntryTest,
+    ::testing::Values(EntryCase{"FrontNoStop", 0, 0, 2.0f, false, 0.5f, true},
+                      EntryCase{"FrontStopWithinAQuarterTurn", 0, 0, 1.5f, true, 0.5f, false},
+                      EntryCase{"FrontStopBehind", 0, 0, 3.5f, true, 0.5f, true},
+                      EntryCase{"SideLeft", 3, 0, 0.0f, true, 0.5f + kPi / 2, true},
+                      EntryCase{"SideRightSeatTwo", 3, 2, 0.0f, true, 0.5f - kPi / 2, true},
+                      EntryCase{"SideAlreadyThere", 3, 0, 0.5f + kPi / 2 + 0.05f, true,
+                                0.5f + kPi / 2, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TargetTrackTest, OnlyACarTargetIsFacedForEntry) {
+  FaceVehicleForEntryTrack t;
+  t.Start(Context());
+  EXPECT_FALSE(t.Update(0.02f));  // no vehicle
+  ped.targetVehicle = &other;     // a bike
+  ped.SetHeading(1.0f);
+  EXPECT_FALSE(t.Update(0.02f));
+  EXPECT_FLOAT_EQ(ped.GetHeading(), 1.0f);
+  ped.targetVehicle = nullptr;
+}
+
+TEST_F(TargetTrackTest, LookingAroundGlancesThroughFiveAnglesAndLetsGoAtTheEnd) {
+  ped.visionRange = 10.0f;
+  LookAroundTrack t;
+  t.Start(Context());
+  // Elapsed 0.5, 1.5, ... : angles 0, -40, 15, -15, 40, then 0 again.
+  const float angles[6] = {0.0f, -40.0f, 15.0f, -15.0f, 40.0f, 0.0f};
+  float dt = 0.5f;
+  for (float a : angles) {
+    EXPECT_TRUE(t.Update(dt));
+    dt = 1.0f;
+    const float r = a * kPi / 180.0f;
+    // Forward is +y; the angle turns it anticlockwise.
+    EXPECT_NEAR(peds_.lookAt.x, -10.0f * std::sin(r), 1e-3f) << a;
+    EXPECT_NEAR(peds_.lookAt.y, 10.0f * std::cos(r), 1e-3f) << a;
+    EXPECT_NEAR(peds_.lookAt.z, 1.5f, 1e-5f);
+  }
+  // A bad time step is not added.
+  EXPECT_TRUE(t.Update(std::nanf("")));
+  EXPECT_NEAR(peds_.lookAt.y, 10.0f, 1e-3f);
+  t.End();
+  EXPECT_FLOAT_EQ(peds_.lookAt.MagnitudeSqr(), 0.0f);
+}
+
+struct ObjectiveCase {
+  const char* name;
+  int32_t kind;
+  float heading;
+  bool doneWhenFacing;
+  bool running;
+  int removed;
+};
+class FaceObjectiveTest : public TargetTrackTest,
+                          public ::testing::WithParamInterface<ObjectiveCase> {};
+
+TEST_P(FaceObjectiveTest, TheObjectiveEndsOnceThePedFacesItsWay) {
+  const ObjectiveCase& c = GetParam();
+  g_order.kind = c.kind;
+  g_order.heading = c.heading;
+  g_order.doneWhenFacing = c.doneWhenFacing;
+  Requests().IntentionSpeed = 1.0f;
+  FaceObjectiveTrack t;
+  t.Start(Context());
+  EXPECT_EQ(t.Update(0.02f), c.running);
+  EXPECT_EQ(g_order.removed, c.removed);
+  const CVector d = HeadingToForward(c.heading);
+  EXPECT_NEAR(Requests().FaceDirection[0], d.x, 1e-5f);
+  EXPECT_NEAR(Requests().IntentionDirection[1], d.y, 1e-5f);
+  EXPECT_FLOAT_EQ(Requests().IntentionSpeed, 0.0f);
+}
+
+// 1 - sin(20 degrees) = 0.658: within about 70 degrees counts as facing.
+INSTANTIATE_TEST_SUITE_P(
+    Objective, FaceObjectiveTest,
+    ::testing::Values(ObjectiveCase{"HeadingAhead", 2, 0.3f, false, false, 1},
+                      ObjectiveCase{"HeadingBehind", 2, 3.0f, false, true, 0},
+                      ObjectiveCase{"PositionNearlyAhead", 3, -0.8f, false, false, 1},
+                      ObjectiveCase{"PositionSideways", 3, -1.4f, false, true, 0},
+                      ObjectiveCase{"EntityKeepsFacing", 4, 0.0f, false, true, 0},
+                      ObjectiveCase{"EntityDoneWhenFacing", 4, 0.0f, true, false, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TargetTrackTest, NoFacingObjectiveEndsTheTrack) {
+  FaceObjectiveTrack t;
+  t.Start(Context());
+  Requests().IntentionSpeed = 1.0f;
+  EXPECT_FALSE(t.Update(0.02f));
+  EXPECT_FLOAT_EQ(Requests().IntentionSpeed, 1.0f);
+}
+
+TEST_F(TargetTrackTest, AFollowerQueuesAnAttackOnItsLeadersTarget) {
+  AttackMyLeadersTargetTrack t;
+  EXPECT_FALSE(t.KeepAlive());
+  EXPECT_TRUE(t.Start(Context()));  // no leader
+  g_leader = &third;
+  g_targets[&third] = &other;
+  EXPECT_TRUE(t.Start(Context()));
+  t.Image().Set<uint8_t>(25, 0);  // not urgent
+  t.Image().Set<uint8_t>(26, 0);  // at the front
+  t.Start(Context());
+  ASSERT_EQ(g_attacks.size(), 2u);
+  EXPECT_EQ(g_attacks[0].ped, &ped);
+  EXPECT_EQ(g_attacks[0].target, &other);
+  EXPECT_EQ(g_attacks[0].flags, 2);
+  EXPECT_TRUE(g_attacks[0].append);
+  EXPECT_EQ(g_attacks[1].flags, 3);
+  EXPECT_FALSE(g_attacks[1].append);
+  // A leader whose target is no ped gives nothing.
+  g_targets[&third] = nullptr;
+  t.Start(Context());
+  EXPECT_EQ(g_attacks.size(), 2u);
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 // The ped combat, target, zone, inventory and damage-scale commands on real
 // peds.
+#include <cstring>
 #include <limits>
 
 #include "ai/objectives/combat_objectives.h"
+#include "ai/population/cover_manager.h"
+#include "app/core/general_maths.h"
 #include "gameplay/weapon_inventory.h"
 #include "script/script_command_handlers.h"
+#include "script/script_mgr.h"
 #include "tests/script/ped_command_support.h"
+#include "tools/lib/ped_cover_writer.h"
 #include "weapons/ped_inventories.h"
 
 namespace {
@@ -126,6 +131,82 @@ TEST_F(PedCombatTest, FlagsOfTheFightingPed) {
   EXPECT_EQ(p_->actionTree.actionState.Attacker, nullptr);
   Call(ScriptCmd_PedGetLastHitWeapon, {double(ped_ + 1)});
   EXPECT_EQ(lua_tonumber(L, -1), -1);
+}
+
+class PedCoverHostTest : public PedCommandHostTest {
+ protected:
+  void SetUp() override {
+    PedCommandHostTest::SetUp();
+    Put("Config/Dat/PedCover.dat", WritePedCover(DemoPedCover()));
+    CCoverManager::Init();
+  }
+  void TearDown() override {
+    CCoverManager::Shutdown();
+    ReleaseCoverData();
+    PedCommandHostTest::TearDown();
+  }
+};
+
+TEST_F(PedCoverHostTest, AScriptsCoverPointTakesAProfileOrItsOwnValues) {
+  ASSERT_GE(CCoverManager::ProfileCount(), 1);
+  const CoverProfile guard = *CCoverManager::FindProfile("Guard");
+  const int32_t one = List({{1, 2, 3}}, {180.0f});
+  const int32_t two = List({{4, 5, 6}, {7, 8, 9}});
+  lua_settop(H, 0);
+  lua_pushnumber(H, one);
+  lua_pushstring(H, "Guard");
+  lua_pushnumber(H, 0.5);
+  ScriptCmd_PedAddCover(H);
+  std::vector<double> own = {double(two), 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 1, 2.5};
+  HostCall(ScriptCmd_PedAddCover, own);
+  lua_settop(H, 0);
+  lua_pushnumber(H, one);
+  lua_pushstring(H, "NoSuchProfile");
+  ScriptCmd_PedAddCover(H);
+  ASSERT_EQ(CCoverManager::CoverPointCount(), 3);
+
+  const CoverPoint* a = CCoverManager::CoverPointAt(0);
+  EXPECT_EQ(a->script, script_->m_id);
+  EXPECT_EQ(a->kind, CoverPoint::kSinglePoint);
+  EXPECT_EQ(a->aimPoint.z, 3.0f);
+  // Degrees in the list, then the angle made a heading.
+  EXPECT_NEAR(a->heading, AngleToHeading(kPi), 1e-5f);
+  EXPECT_EQ(std::memcmp(&a->params, &guard, sizeof guard), 0);
+  EXPECT_FLOAT_EQ(a->weight, 0.5f);
+
+  const CoverPoint* b = CCoverManager::CoverPointAt(1);
+  EXPECT_EQ(b->kind, CoverPoint::kWithAimPoint);
+  EXPECT_EQ(b->position.x, 4.0f);
+  EXPECT_EQ(b->aimPoint.x, 7.0f);
+  for (int i = 0; i < 7; ++i) EXPECT_FLOAT_EQ(b->params.values[i], float(i + 1)) << i;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(b->params.ints[i], i + 8) << i;
+  EXPECT_EQ(b->params.flag, 1);
+  EXPECT_FLOAT_EQ(b->weight, 2.5f);
+
+  const CoverPoint* c = CCoverManager::CoverPointAt(2);
+  const CoverProfile d = CoverProfile::Defaults();
+  EXPECT_EQ(std::memcmp(&c->params, &d, sizeof d), 0);
+  EXPECT_FLOAT_EQ(c->weight, 1.0f);
+}
+
+TEST_F(PedCoverHostTest, NoListBadValuesOrNoScriptAddNothingAmiss) {
+  const int32_t one = List({{1, 2, 3}});
+  HostCall(ScriptCmd_PedAddCover, {double(one + 40)});
+  EXPECT_EQ(CCoverManager::CoverPointCount(), 0);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  HostCall(ScriptCmd_PedAddCover, {double(one), nan, 2, 3, 4, 5, 6, 7, 1, 2, 3, 4, 0, nan});
+  ASSERT_EQ(CCoverManager::CoverPointCount(), 1);
+  const CoverPoint* p = CCoverManager::CoverPointAt(0);
+  EXPECT_FLOAT_EQ(p->params.values[0], CoverProfile::Defaults().values[0]);
+  EXPECT_FLOAT_EQ(p->weight, 1.0f);
+  // A call from outside any script owns nothing, so adds nothing.
+  CScriptMgr::SetCurrentScript(nullptr);
+  HostCall(ScriptCmd_PedAddCover, {double(one)});
+  EXPECT_EQ(CCoverManager::CoverPointCount(), 1);
+  // Fifty at most.
+  CScriptMgr::SetCurrentScript(script_);
+  for (int i = 0; i < 60; ++i) HostCall(ScriptCmd_PedAddCover, {double(one)});
+  EXPECT_EQ(CCoverManager::CoverPointCount(), CCoverManager::kMaxCoverPoints);
 }
 
 }  // namespace
