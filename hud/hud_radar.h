@@ -25,6 +25,7 @@ struct RadarRegionMesh {
   std::vector<RadarTriangle> triangles;
 };
 
+class CPed;
 class HUDRadar final : public HUDComponent {
  public:
   static constexpr int32_t kBlinkMs = 2500;
@@ -64,6 +65,10 @@ class HUDRadar final : public HUDComponent {
   void DrawFramedMap();
   void HandleMapInput();
   void DrawCollectibleBlips();
+  // The full-screen map's button hints along the bottom and, while shown, the
+  // legend's categories with their check boxes.
+  void DrawLegendAndHints();
+  void DrawButtonHint(int32_t index, float x);
   // The map view of the current mode, under its blips.
   void DrawMapView();
   // The full map's size factor of icons: grow + least at the smallest zoom
@@ -207,6 +212,9 @@ class HUDRadar final : public HUDComponent {
   int32_t liveRanges[4] = {40, 40, 40, 40};
   int32_t legendLineSpacing = 0;
   int32_t hintIconSize = 0;
+  HUDRect legendRect{};
+  HUDPoint hintPosition{};
+  float hintTextY = 0.0f;
 
   // The frame's view.
   CVector tracked;
@@ -251,6 +259,12 @@ class HUDRadar final : public HUDComponent {
   void DrawEntityBlip(int32_t slot);
 
  public:
+  // Which of the five layout colours (1-5) a ped's shape blip takes; a
+  // mission ped's blip is drawn as icon 0 instead.
+  int32_t PedBlipColour(const RadarBlip& blip, const CPed* ped, bool& asMissionIcon) const;
+
+ private:
+ public:
   // Texture-dictionary slots (-1 none): one per tile for the floor plans,
   // one per pair of tiles for the exterior and its winter look.
   std::vector<int32_t> tileSlots;
@@ -266,6 +280,11 @@ class HUDRadar final : public HUDComponent {
   int32_t legendCursor = 0;
   // Region triangles the last map view drew.
   int32_t regionTrianglesDrawn = 0;
+  // The full map's last hints (their entries, left to right) and the text
+  // colour each legend row took.
+  int32_t hintsDrawn[6] = {};
+  int32_t hintCount = 0;
+  int32_t legendRowColours[kRadarLegendCount] = {};
   // The frame and legend pictures, from the "Radar" dictionary while a map
   // view is open: the legend's window, its check mark, the frame's quarters
   // and their winter look.

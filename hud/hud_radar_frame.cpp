@@ -14,6 +14,7 @@
 #include "platform/call_record.h"
 #include "platform/log.h"
 #include "render/objects/render_states.h"
+#include "services/ai_service.h"
 
 namespace {
 constexpr float kPi = 3.14159265f;
@@ -74,6 +75,16 @@ void HUDRadar::LoadBinary(HtbArchive& archive) {
   SetAnchors(h, v);
   framedMapPosition = ConvertPoint(hudrec::I16(r, 76), hudrec::I16(r, 78));
   framedMapPosition.x = 320.0f - framedMapSize.x * 0.5f * HFactor();
+  // Pair 4 places the legend, pair 5 the button hints, whose two y values
+  // are stored 15 short.
+  Name8Pair(r, 132 + 16 * 3, h, v);
+  SetAnchors(h, v);
+  legendRect =
+      ConvertRect(hudrec::I16(r, 92), hudrec::I16(r, 94), hudrec::I16(r, 96), hudrec::I16(r, 98));
+  Name8Pair(r, 132 + 16 * 4, h, v);
+  SetAnchors(h, v);
+  hintPosition = ConvertPoint(hudrec::I16(r, 112), float(hudrec::I16(r, 114)) + 15.0f);
+  hintTextY = ConvertPoint(hudrec::I16(r, 112), float(hudrec::I16(r, 130)) + 15.0f).y;
   Name8Pair(r, 132, h, v);
   SetAnchors(h, v);
   RadarRestoreMinMax();
@@ -240,6 +251,23 @@ void HUDRadar::DrawCoordBlip(int32_t slot) {
   DrawIcon(icon, screen.x, screen.y, 1.0f, 255, HeightMark(icon, b.z, GetLevel(b.x, b.y, b.z)));
 }
 
+int32_t HUDRadar::PedBlipColour(const RadarBlip& b, const CPed* ped, bool& asMissionIcon) const {
+  asMissionIcon = false;
+  if (b.kind == 6) return 2;
+  const CPed* player = FindPlayerPed();
+  if (ped && player && svc::AI().InAllyChain(player, ped)) return 5;
+  if (b.icon == 27) return 5;
+  if (b.kind == 13 || b.icon == 17) {
+    asMissionIcon = true;
+    return 3;
+  }
+  if (!ped || !player) return 1;
+  if (ped->GetAttitudeToPed(player) <= 1) return 2;
+  if (ped->CanReceiveGift()) return ped->giftRequired ? 2 : 1;
+  if (ped->IsFriendly(player)) return 5;
+  return 1;
+}
+
 void HUDRadar::DrawEntityBlip(int32_t slot) {
   const RadarBlip& b = blips[slot];
   const CPlaceable* e = BlipEntityOf(b);
@@ -263,13 +291,16 @@ void HUDRadar::DrawEntityBlip(int32_t slot) {
   if ((b.flags & kBlipShortRanged) && !near && viewMode == 0) return;
   if (!BlinkShows(b)) return;
   const int32_t mark = viewMode == 0 ? HeightMark(b.icon, at.z, GetLevel(at.x, at.y, at.z)) : 2;
-  if (IsPedBlipKind(b.kind) && (b.icon == 2 || b.icon == 27)) {
-    // The shape peds take: the layout's ped colours, the script ped's
-    // fifth, a kind-6 ped's second.
-    const CColourRGBA& colour = pedColours[b.kind == 6 ? 1 : b.icon == 27 ? 4 : 0];
-    if (suppressIcons || hiddenIcons[b.icon]) return;
-    ++blipsShown;
-    DrawShape(screen.x, screen.y, float(b.size), colour, 255, mark);
+  if (IsPedBlipKind(b.kind) && (b.icon == 2 || b.icon == 17 || b.icon == 27)) {
+    bool asMissionIcon = false;
+    const int32_t colour = PedBlipColour(b, static_cast<const CPed*>(e), asMissionIcon);
+    if (!asMissionIcon) {
+      if (suppressIcons || hiddenIcons[b.icon]) return;
+      ++blipsShown;
+      DrawShape(screen.x, screen.y, float(b.size), pedColours[colour - 1], 255, mark);
+      return;
+    }
+    DrawIcon(0, screen.x, screen.y, 1.0f, 255, mark);
     return;
   }
   DrawIcon(b.icon == 17 ? 0 : b.icon, screen.x, screen.y, 1.0f, 255, mark);
@@ -435,7 +466,10 @@ void HUDRadar::Render() {
   if (viewMode == 0 && drawTiles && TheCamera.letterboxMode == 0) DrawRing();
   if (viewMode != 0) DrawMapView();
   DrawBlips();
-  if (viewMode == 2) DrawCollectibleBlips();
+  if (viewMode == 2) {
+    DrawCollectibleBlips();
+    DrawLegendAndHints();
+  }
   RwSetRenderState(kRsZTest, kept[0]);
   RwSetRenderState(kRsZWrite, kept[1]);
   RwSetRenderState(kRsVertexAlpha, kept[2]);

@@ -8,16 +8,22 @@
 
 #include "app/core/pad.h"
 #include "app/core/preferences.h"
+#include "frontend/font.h"
+#include "frontend/front_end_draw.h"
 #include "frontend/menu_input.h"
+#include "frontend/text_database.h"
 #include "gameplay/chapter_info.h"
 #include "gameplay/collectibles.h"
+#include "hud/hud_manager.h"
 #include "hud/hud_radar.h"
 #include "hud/hud_state.h"
 #include "render/draw_2d.h"
 #include "render/im2d.h"
 #include "render/objects/render_states.h"
 #include "render/objects/txd_store.h"
+#include "services/shell_service.h"
 #include "world/streaming/streaming.h"
+#include "world/streaming/streaming_info.h"
 
 namespace {
 constexpr float kCentreX = 198.0f, kCentreY = -73.0f;
@@ -29,6 +35,19 @@ const CColourRGBA kWhite{255, 255, 255, 255};
 constexpr int kZoomAxis = 19, kPanAxisX = 17, kPanAxisY = 16;
 constexpr int kRecentreInput = 14, kLegendInput = 12, kToggleInput = 7;
 constexpr int kMinusXInput = 3, kPlusXInput = 2, kMinusYInput = 1, kPlusYInput = 0;
+
+struct MapHint {
+  const char* key;
+  int action;
+};
+constexpr int kMapHintCount = 6;
+constexpr MapHint kMapHints[kMapHintCount] = {{"MAP_THUMBNAIL", 8}, {"MAP_SCROLL", 25},
+                                              {"MAP_ZOOM", 26},     {"MAP_RECENTER", 14},
+                                              {"MAP_MENU", 12},     {"MAP_TOGGLE", 7}};
+constexpr int kCheckmarkSprite = 3;
+const CColourRGBA kLegendFill{128, 128, 128, 216};
+const CColourRGBA kCheckBoxColour{96, 96, 96, 225};
+constexpr int kExpandSize = 256;
 
 const char* const kSpriteNames[HUDRadar::kMapSpriteCount] = {
     "HUD_winleft",   "HUD_winmid",    "HUD_winright",  "HUD_checkmark",
@@ -116,6 +135,9 @@ void HUDRadar::SetViewMode(int32_t mode) {
   legendShown = false;
   mapZoom = (smallestZoom + largestZoom) * 0.5f;
   ComputeMapScales();
+  PushStreamingMemoryTag();
+  // Room for the map's own pictures before they load.
+  svc::Shell().FreeCachedMemory(false);
   CTxdStore::SaveCurrent();
   int slot = CTxdStore::FindSlot("Radar");
   if (slot < 0) {
@@ -131,6 +153,7 @@ void HUDRadar::SetViewMode(int32_t mode) {
   }
   if (mode == 2) std::copy(kClampFull, kClampFull + 4, clampRect);
   CTxdStore::RestoreCurrent();
+  PopStreamingMemoryTag();
 }
 
 void HUDRadar::ComputeMapScales() {
@@ -363,6 +386,73 @@ void HUDRadar::DrawCollectibleBlips() {
     WorldToRadar(b.x, b.y, u, v);
     const HUDPoint at = MapToScreen(u, v);
     DrawIcon(b.icon, at.x, at.y, 1.0f, 255, 2);
+  }
+}
+
+void HUDRadar::DrawButtonHint(int32_t index, float x) {
+  if (index < 0 || index >= kMapHintCount) return;
+  if (hintCount < kMapHintCount) hintsDrawn[hintCount++] = index;
+  const float sx = HFactor(), sy = VFactor();
+  const MapHint& hint = kMapHints[index];
+  if (NiTexture* icon = GetButtonIconForCurrentDevice(hint.action); icon && icon->GetHeight() > 0) {
+    const float size = float(hintIconSize);
+    const float width =
+        std::min(size * float(icon->GetWidth()) / float(icon->GetHeight()), 100.0f) * sx;
+    const float height = size * sy;
+    DrawTexturedBox(x - width * 0.5f, hintPosition.y - height * 0.5f, x + width * 0.5f,
+                    hintPosition.y + height * 0.5f, icon, kWhite, CUVPair{0.0f, 0.0f},
+                    CUVPair{1.0f, 1.0f});
+  }
+  char16_t text[kExpandSize];
+  CTextFont::ExpandText(text, kExpandSize, CTextDatabase::Lookup(hint.key));
+  if (CPreferences::s_record.textLanguage == kLanguageJapanese) {
+    SetFrontEndTextStyle(kFeWhite, 2, 1, false);
+    CTextFont::SetScale(0.4f);
+    CTextFont::PrintString(x, hintTextY, text, true);
+    CTextFont::DrawQueuedText();
+  } else {
+    PrintFrontEndText(x, hintTextY, text, kFeWhite, 2, 1, false);
+  }
+}
+
+void HUDRadar::DrawLegendAndHints() {
+  int drawn = 0;
+  hintCount = 0;
+  for (int32_t i = 0; i < 5; ++i) {
+    // Scrolling is the legend cursor's while the legend is up.
+    if (i == 1 && legendShown) continue;
+    DrawButtonHint(i, 160.0f + 80.0f * float(drawn++));
+  }
+  if (legendShown) DrawButtonHint(5, 160.0f + 80.0f * float(drawn));
+  if (!legendShown) return;
+
+  const float sx = HFactor(), sy = VFactor();
+  const RadarLegendCategory* legend = RadarLegend();
+  float widest = 0.0f;
+  for (int i = 0; i < kRadarLegendCount; ++i) {
+    const TextBox box = MeasureFrontEndKey(0.0f, 0.0f, legend[i].textKey, kFeWhite, 0, 1, false);
+    widest = std::max(widest, box.right - box.left);
+  }
+  const float top = legendRect.top, right = legendRect.left + legendRect.width;
+  const float bottom = legendRect.top + legendRect.height;
+  const float left = right - 8.0f - widest - 15.0f - 8.0f - 10.0f * sx - 8.0f;
+  DrawBorderedBox(left, top, right, bottom + 72.0f, 2.0f, kLegendFill, kFrameBorder);
+  const float textX = right - 8.0f - widest - 15.0f;
+  for (int i = 0; i < kRadarLegendCount; ++i) {
+    const float y = top + float(i) * float(legendLineSpacing);
+    const float boxX = left + 8.0f, boxY = y + 6.0f;
+    const float box[4] = {boxX, boxY + 10.0f * sy, boxX + 10.0f * sx, boxY};
+    DrawColouredRect(box, kCheckBoxColour);
+    if (legend[i].shown && mapSprites[kCheckmarkSprite]) {
+      DrawTexturedBox(boxX, boxY, boxX + 16.0f * sx, boxY + 16.0f * sy,
+                      mapSprites[kCheckmarkSprite].Get(), kWhite, CUVPair{0.0f, 0.0f},
+                      CUVPair{1.0f, 1.0f});
+    }
+    const bool cursor = i == legendCursor;
+    const int colour = legend[i].available ? (cursor ? kFeHighlighted : kFeWhite)
+                                           : (cursor ? kFeDark : kFeGreyedOut);
+    legendRowColours[i] = colour;
+    PrintFrontEndKey(textX, y + 1.0f, legend[i].textKey, colour, 0, 1, false);
   }
 }
 

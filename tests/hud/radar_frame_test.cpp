@@ -46,12 +46,16 @@ TEST_F(RadarFrameTest, TheWriterPutsEachFieldAtItsOffset) {
   ASSERT_EQ(r.size(), 212u);
   // Written out by hand from the record's table.
   const std::vector<std::pair<size_t, uint8_t>> golden = {
-      {16, 0x00}, {17, 0x00}, {18, 0x20}, {19, 0x40},  // 2.5f
-      {42, 24},   {43, 0},                             // tiles a side
-      {52, 60},   {86, 90},                            // radius, normal range
-      {124, 30},                                       // hint icon size
-      {132, 'L'}, {140, 'B'},                          // pair 1: Left, Bottom
-      {196, 'C'}, {204, 'B'},                          // pair 5: Center, Bottom
+      {16, 0x00},  {17, 0x00},  {18, 0x20}, {19, 0x40},  // 2.5f
+      {42, 24},    {43, 0},                              // tiles a side
+      {52, 60},    {86, 90},                             // radius, normal range
+      {92, 0xF0},  {93, 0xFF},                           // legend x -16
+      {110, 20},                                         // legend line spacing
+      {114, 0xD3}, {115, 0xFF},                          // hint y -45 (stored 15 short)
+      {124, 30},                                         // hint icon size
+      {130, 0xE2}, {131, 0xFF},                          // hint text y -30
+      {132, 'L'},  {140, 'B'},                           // pair 1: Left, Bottom
+      {196, 'C'},  {204, 'B'},                           // pair 5: Center, Bottom
   };
   for (const auto& [at, byte] : golden) EXPECT_EQ(r[at], byte) << at;
 }

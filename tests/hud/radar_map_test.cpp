@@ -5,6 +5,7 @@
 
 #include "app/core/preferences.h"
 #include "app/game_state.h"
+#include "frontend/front_end_layout.h"
 #include "gameplay/chapter_info.h"
 #include "hud/hud_radar.h"
 #include "hud/hud_state.h"
@@ -155,6 +156,64 @@ TEST_F(RadarMapTest, ACategoryNotAvailableCannotBeSwitchedOnFromTheLegend) {
   HUDRadar::ToggleLegendEntry(3);
   EXPECT_TRUE(RadarLegend()[3].shown);
   HUDRadar::ToggleLegendEntry(10);  // past the table: nothing
+}
+
+TEST_F(RadarMapTest, TheHintsSkipScrollingWhileTheLegendIsUpAndAddItsToggle) {
+  radar->SetViewMode(2);
+  radar->DrawLegendAndHints();
+  EXPECT_EQ(std::vector<int32_t>(radar->hintsDrawn, radar->hintsDrawn + radar->hintCount),
+            (std::vector<int32_t>{0, 1, 2, 3, 4}));
+  radar->legendShown = true;
+  radar->DrawLegendAndHints();
+  EXPECT_EQ(std::vector<int32_t>(radar->hintsDrawn, radar->hintsDrawn + radar->hintCount),
+            (std::vector<int32_t>{0, 2, 3, 4, 5}));
+}
+
+TEST_F(RadarMapTest, LegendRowsTakeTheirColourFromAvailabilityAndTheCursor) {
+  radar->SetViewMode(2);
+  radar->legendShown = true;
+  ASSERT_TRUE(RadarLegend()[3].available);
+  ASSERT_FALSE(RadarLegend()[5].available);
+  radar->legendCursor = 3;
+  radar->DrawLegendAndHints();
+  EXPECT_EQ(radar->legendRowColours[3], kFeHighlighted);
+  EXPECT_EQ(radar->legendRowColours[5], kFeGreyedOut);
+  EXPECT_EQ(radar->legendRowColours[0], RadarLegend()[0].available ? kFeWhite : kFeGreyedOut);
+  radar->legendCursor = 5;
+  radar->DrawLegendAndHints();
+  EXPECT_EQ(radar->legendRowColours[5], kFeDark);
+  EXPECT_EQ(radar->legendRowColours[3], kFeWhite);
+}
+
+TEST_F(RadarMapTest, TheLegendAndHintsArePlacedByTheirAnchorPairs) {
+  // Legend: right, top; hints: centre, bottom, both hint heights 15 short.
+  // The right anchor's origin is the last column, 639.
+  EXPECT_FLOAT_EQ(radar->legendRect.left + radar->legendRect.width,
+                  639.0f - 16.0f * CPreferences::s_scale2D[0]);
+  EXPECT_FLOAT_EQ(radar->legendRect.top, 40.0f);
+  EXPECT_LT(radar->hintPosition.y, radar->hintTextY) << "the icons sit above their texts";
+  EXPECT_FLOAT_EQ(radar->hintTextY - radar->hintPosition.y, 15.0f * CPreferences::s_scale2D[1]);
+}
+
+TEST_F(RadarMapTest, PedShapesTakeTheFirstMatchingLayoutColour) {
+  struct Case {
+    int32_t kind, icon, colour;
+    bool missionIcon;
+  };
+  // With no ped behind the blip only the blip's own kind and icon decide.
+  const Case cases[] = {
+      {6, 2, 2, false}, {2, 27, 5, false},  // the script ped's icon
+      {13, 2, 3, true},                     // a mission ped shows the mission icon
+      {2, 17, 3, true}, {2, 2, 1, false},  {6, 27, 2, false},  // kind 6 comes first
+  };
+  for (const Case& c : cases) {
+    RadarBlip b{};
+    b.kind = c.kind;
+    b.icon = c.icon;
+    bool mission = false;
+    EXPECT_EQ(radar->PedBlipColour(b, nullptr, mission), c.colour) << c.kind << "/" << c.icon;
+    EXPECT_EQ(mission, c.missionIcon) << c.kind << "/" << c.icon;
+  }
 }
 
 }  // namespace

@@ -226,6 +226,13 @@ void AddDemoFrontEndTexts(TextTableBuilder* table) {
       {"FE_SELECT_Z", u"A: zoom   B: back"},
       {"FE_CONTINUE", u"A: continue"},
       {"FE_MAPT", u"Map"},
+      // The full-screen map's button hints.
+      {"MAP_THUMBNAIL", u"Overview"},
+      {"MAP_SCROLL", u"Scroll"},
+      {"MAP_ZOOM", u"Zoom"},
+      {"MAP_RECENTER", u"Recentre"},
+      {"MAP_MENU", u"Legend"},
+      {"MAP_TOGGLE", u"Show"},
       // Options.
       {"FEO_AUD", u"Audio"},
       {"FEO_DIS", u"Display"},

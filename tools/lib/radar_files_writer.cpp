@@ -75,8 +75,15 @@ std::vector<uint8_t> BuildRadarRecord(const RadarRecordSpec& s) {
   PutI16(r, 80, s.framedWidth);
   PutI16(r, 82, s.framedHeight);
   for (int i = 0; i < 4; ++i) PutI16(r, size_t(84 + 2 * i), s.ranges[i]);
+  PutI16(r, 92, s.legendX);
+  PutI16(r, 94, s.legendY);
+  PutI16(r, 96, s.legendWidth);
+  PutI16(r, 98, s.legendHeight);
   PutI16(r, 110, s.legendLineSpacing);
+  PutI16(r, 112, s.hintX);
+  PutI16(r, 114, s.hintY);
   PutI16(r, 124, s.hintIconSize);
+  PutI16(r, 130, s.hintTextY);
   for (int p = 0; p < 5; ++p) {
     PutName8(r, size_t(132 + 16 * p), s.anchors[p][0]);
     PutName8(r, size_t(140 + 16 * p), s.anchors[p][1]);

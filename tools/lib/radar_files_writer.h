@@ -45,7 +45,10 @@ struct RadarRecordSpec {
   int16_t frameScale = 1;
   int16_t framedX = 0, framedY = 40, framedWidth = 400, framedHeight = 400;
   int16_t ranges[4] = {40, 80, 160, 30};  // minimum, normal, maximum, indoor
+  int16_t legendX = -16, legendY = 40, legendWidth = 200, legendHeight = 140;
   int16_t legendLineSpacing = 20;
+  // Both hint heights are stored 15 short, as the record keeps them.
+  int16_t hintX = 0, hintY = -45, hintTextY = -30;
   int16_t hintIconSize = 24;
   // Five anchor pairs: radar, map position, framed map, legend, hints.
   const char* anchors[5][2] = {
