@@ -297,6 +297,7 @@ void RenderSkidMarks() {
 void Render3DMarkers() {
   plat::RecordCall("Render3DMarkers");
   CWorldMarkers::Render(false);
+  CWorldMarkers::RenderGroundIcons();
 }
 void RenderMarkerPass() { plat::RecordCall("RenderMarkerPass"); }
 void CreateRenderObjectLists() {
@@ -399,7 +400,7 @@ void ResetSpecialEffects() { plat::RecordCall("ResetSpecialEffects"); }
 void UpdateSpecialEffects() { plat::RecordCall("UpdateSpecialEffects"); }
 void ReleaseMarkers() {
   plat::RecordCall("ReleaseMarkers");
-  CWorldMarkers::Reset();
+  CWorldMarkers::Shutdown();
 }
 void ReleaseSceneDescriptions(void*) { plat::RecordCall("ReleaseSceneDescriptions"); }
 bool SetRenderListFlag() {
