@@ -18,6 +18,7 @@
 #include "render/shadows.h"
 #include "render/skidmarks.h"
 #include "render/sky.h"
+#include "render/point_lights.h"
 #include "render/world_markers.h"
 #include "render/world_render_lists.h"
 #include "render/zelko_main.h"
@@ -397,7 +398,10 @@ void InitialiseFlashLights() { plat::RecordCall("InitialiseFlashLights"); }
 void ReleaseFlashLights() { plat::RecordCall("ReleaseFlashLights"); }
 void InitialiseSpecialEffects() { plat::RecordCall("InitialiseSpecialEffects"); }
 void ResetSpecialEffects() { plat::RecordCall("ResetSpecialEffects"); }
-void UpdateSpecialEffects() { plat::RecordCall("UpdateSpecialEffects"); }
+void UpdateSpecialEffects() {
+  plat::RecordCall("UpdateSpecialEffects");
+  CStreetLights::UpdateFactor();
+}
 void ReleaseMarkers() {
   plat::RecordCall("ReleaseMarkers");
   CWorldMarkers::Shutdown();

@@ -1,0 +1,227 @@
+#include "render/point_lights.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "render/coronas.h"
+#include "render/draw_2d.h"
+#include "services/gameplay_service.h"
+#include "world/collision/col_model.h"
+#include "world/entities/world.h"
+
+namespace {
+bool Bit(uint32_t value, int bit) { return ((value >> bit) & 1u) != 0; }
+
+void Flicker(LightFlashResult& r, uint32_t w, uint32_t t, uint16_t seed) {
+  if (((w >> 5) & 3u) == ((t >> 5) & 3u)) {
+    r.dim = true;
+    r.on = ((t >> 11) & 3u) != (seed & 3u);
+  } else {
+    r.on = true;
+  }
+}
+
+// The timed patterns: on for the first `on` seconds of each on + |off| seconds after the start.
+bool Timed(const LightFlashInput& in) {
+  const float s = in.start * 1000.0f, p = in.onTime * 1000.0f;
+  const float period = p + std::fabs(in.offTime) * 1000.0f;
+  const float t = static_cast<float>(in.time);
+  if (t < s || !(period > 0.0f)) return false;
+  return std::fmod(t - s, period) < p;
+}
+}  // namespace
+
+LightFlashResult DecideLightFlash(const LightFlashInput& in) {
+  LightFlashResult r;
+  const uint32_t t = in.time, k = static_cast<uint32_t>(in.index);
+  switch (in.flashType) {
+    case 0:
+      r.on = true;
+      break;
+    case 1:
+      r.on = in.night;
+      break;
+    case 2:
+      Flicker(r, in.seed, t, in.seed);
+      break;
+    case 3:
+      if (in.night || in.rain > 0.5f) Flicker(r, in.seed, t, in.seed);
+      break;
+    case 4:
+    case 5:
+      if (in.flashType == 5 && !in.night) break;
+      r.on = Bit(t + 128u * k, 9);
+      r.hazardSound = in.flashType == 4 && r.on && !Bit(in.lastTime + 128u * k, 9);
+      break;
+    case 6:
+    case 7:
+      r.on = (in.flashType == 6 || in.night) && Bit(t + 256u * k, 10);
+      break;
+    case 8:
+    case 9:
+      r.on = (in.flashType == 8 || in.night) && Bit(t + 512u * k, 11);
+      break;
+    case 10:
+    case 11:
+      if (in.flashType == 11 && !in.night) break;
+      if ((in.seed & 0xFFu) > 16u)
+        r.on = true;
+      else
+        Flicker(r, static_cast<uint32_t>(in.seed) * 8u, t, in.seed);
+      break;
+    case 15:
+      r.on = Timed(in);
+      break;
+    case 16:
+      r.on = (in.night || in.rain > 0.5f) && Timed(in);
+      break;
+    default:  // 12-14 and unknown types never shine
+      break;
+  }
+  return r;
+}
+
+bool IsLampNight(int32_t hour, int32_t season) {
+  const int32_t s = std::clamp(season, 0, 3);
+  return hour > kSeasonLightsOn[s] - 2 || hour < kSeasonLightsOff[s];
+}
+
+// --- Point lights --------------------------------------------------------------------------
+
+CPointLight CPointLights::ms_aLights[kCapacity];
+int32_t CPointLights::ms_iCount = 0;
+
+namespace {
+struct GroundCacheEntry {
+  float x = 0.0f, y = 0.0f, z = 0.0f, height = 0.0f;
+  bool used = false;
+};
+GroundCacheEntry g_groundCache[CPointLights::kGroundCacheSize];
+int32_t g_groundNext = 0;
+}  // namespace
+
+void CPointLights::AddLight(uint8_t kind, const CVector& position, const CVector& direction,
+                            float range, float red, float green, float blue, uint8_t fog,
+                            uint8_t shadow) {
+  if (ms_iCount >= kCapacity) return;
+  CPointLight& l = ms_aLights[ms_iCount++];
+  l.kind = kind;
+  l.position = position;
+  l.direction = direction;
+  l.range = range;
+  l.red = red, l.green = green, l.blue = blue;
+  l.fog = fog;
+  l.shadow = shadow;
+}
+
+int32_t CPointLights::ApplyToObject(const CVector& position, PointLightContribution* out,
+                                    int32_t max) {
+  int32_t n = 0;
+  for (int32_t i = 0; i < ms_iCount && n < max; ++i) {
+    const CPointLight& l = ms_aLights[i];
+    if (l.kind > 1) continue;
+    const CVector v = position - l.position;
+    const float d2 = v.x * v.x + v.y * v.y + v.z * v.z;
+    if (d2 == 0.0f || !(d2 < l.range * l.range)) continue;
+    const float d = std::sqrt(d2), u = d / l.range;
+    float w = u < 0.5f ? 1.0f : 1.0f - (u - 0.5f) * 2.0f;
+    const CVector along = v * (1.0f / d);
+    if (l.kind == 1) {
+      const float c = l.direction.x * along.x + l.direction.y * along.y + l.direction.z * along.z;
+      w *= std::max(0.0f, (c - 0.5f) * 2.0f);
+    }
+    if (!(w > 0.0f)) continue;
+    PointLightContribution& c = out[n++];
+    c.direction = along;
+    c.red = w * l.red, c.green = w * l.green, c.blue = w * l.blue, c.alpha = 1.0f;
+  }
+  return n;
+}
+
+bool CPointLights::GetGroundHeight(float x, float y, float z, float* outHeight) {
+  for (const GroundCacheEntry& e : g_groundCache)
+    if (e.used && e.x == x && e.y == y && e.z == z) {
+      if (outHeight) *outHeight = e.height;
+      return true;
+    }
+  CColContact contact;
+  CEntity* entity = nullptr;
+  if (!CWorld::TestVerticalLine(CVector(x, y, z), z - 20.0f, contact, entity, 1, nullptr))
+    return false;
+  GroundCacheEntry& e = g_groundCache[g_groundNext];
+  g_groundNext = (g_groundNext + 1) % kGroundCacheSize;
+  e = GroundCacheEntry{x, y, z, contact.point.z, true};
+  if (outHeight) *outHeight = e.height;
+  return true;
+}
+
+void CPointLights::ResetGroundCache() {
+  for (GroundCacheEntry& e : g_groundCache) e = GroundCacheEntry{};
+  g_groundNext = 0;
+}
+
+// --- Light cones ---------------------------------------------------------------------------
+
+CLightConeRecord CLightCones::ms_aCones[kCapacity];
+int32_t CLightCones::ms_iCount = 0;
+
+bool CLightCones::Add(const CLightConeRecord& record) {
+  if (ms_iCount >= kCapacity) return false;
+  CLightConeRecord& cone = ms_aCones[ms_iCount++];
+  cone = record;
+  for (float& b : cone.brightness) b = std::min(b * 2.0f, 1.0f);
+  CVector u = cone.position - MainCameraPosition();
+  const float length = u.Magnitude();
+  if (!(length > 0.0f)) return true;
+  u = u * (1.0f / length);
+  const float c =
+      std::max(-(cone.direction.x * u.x + cone.direction.y * u.y + cone.direction.z * u.z), -1.0f);
+  if (!(c < -0.8f)) return true;
+  auto byte = [](float v) { return static_cast<uint8_t>(std::clamp(v * 255.0f, 0.0f, 255.0f)); };
+  const uint8_t r = byte(cone.red), g = byte(cone.green), b = byte(cone.blue);
+  const uint8_t intensity = byte(cone.intensityA * cone.intensityB);
+  const float angle = std::fabs(std::acos(c));
+  const auto self = reinterpret_cast<uintptr_t>(&ms_aCones[0]);
+  CCoronas::RegisterCoronaByTexture(self + static_cast<uintptr_t>(ms_iCount), r, g, b, intensity,
+                                    cone.position, 0.65f, 45.0f, 3, 0, false, angle, false, true,
+                                    1.5f);
+  CCoronas::RegisterCoronaByTexture(self, r, g, b, intensity, cone.position, (1.0f - c) * 0.7f,
+                                    50.0f, 7, 0, false, angle, false, true, 1.5f);
+  return true;
+}
+
+// --- Street lights -------------------------------------------------------------------------
+
+float CStreetLights::ms_fFactor = 0.0f;
+bool CStreetLights::ms_bOverride = false;
+float CStreetLights::ms_fOverride = 0.0f;
+
+float CStreetLights::FactorFor(int32_t hour, int32_t minute, int32_t second, int32_t season) {
+  const int32_t s = std::clamp(season, 0, 3);
+  const float e = static_cast<float>(kSeasonLightsOff[s]) / 24.0f;
+  const float l = static_cast<float>(kSeasonLightsOn[s]) / 24.0f;
+  const float hourPart = 1.0f / 24.0f;
+  const float f = (static_cast<float>(hour) + static_cast<float>(minute) / 60.0f +
+                   static_cast<float>(second) / 3600.0f) /
+                  24.0f;
+  if (f < e - hourPart) return 1.0f;
+  if (f < e) return (e - f) * 24.0f;
+  if (f < l - hourPart) return 0.0f;
+  if (f < l) return 1.0f - (l - f) * 24.0f;
+  return 1.0f;
+}
+
+void CStreetLights::UpdateFactor() {
+  if (ms_bOverride) {
+    ms_fFactor = ms_fOverride;
+    return;
+  }
+  GameplayService& g = svc::Gameplay();
+  ms_fFactor = FactorFor(g.ClockHour(), g.ClockMinute(), g.ClockSecond(), g.Season());
+}
+
+void CStreetLights::SetOverride(bool on, float value) {
+  ms_bOverride = on;
+  ms_fOverride = value;
+  UpdateFactor();
+}
