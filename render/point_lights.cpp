@@ -3,11 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/core/frame_timer.h"
+#include "app/core/matrix.h"
+#include "gameplay/weather.h"
 #include "render/coronas.h"
 #include "render/draw_2d.h"
+#include "services/audio_service.h"
 #include "services/gameplay_service.h"
 #include "world/collision/col_model.h"
+#include "world/entities/entity.h"
 #include "world/entities/world.h"
+#include "world/models/base_model_info.h"
+#include "world/models/effect_2d.h"
+#include "world/models/model_info.h"
 
 namespace {
 bool Bit(uint32_t value, int bit) { return ((value >> bit) & 1u) != 0; }
@@ -84,6 +92,89 @@ LightFlashResult DecideLightFlash(const LightFlashInput& in) {
 bool IsLampNight(int32_t hour, int32_t season) {
   const int32_t s = std::clamp(season, 0, 3);
   return hour > kSeasonLightsOn[s] - 2 || hour < kSeasonLightsOff[s];
+}
+
+// --- Model light effects -------------------------------------------------------------------
+
+namespace {
+// The corona texture every lamp takes while the definition reader looks up none.
+constexpr int32_t kLampCoronaTexture = 1;
+constexpr int32_t kMaxChain = 64;  // a broken chain cannot hold the frame
+}  // namespace
+
+uint16_t CLightEffects::SeedOf(const CVector& p) {
+  const auto x = static_cast<uint32_t>(static_cast<int32_t>(p.x * 16.0f));
+  const auto y = static_cast<uint32_t>(static_cast<int32_t>(p.y * 16.0f));
+  return static_cast<uint16_t>((x * 73856093u) ^ (y * 19349663u));
+}
+
+bool CLightEffects::ProcessEffect(const C2dEffect& e, int32_t k, uintptr_t owner, const CMatrix& m,
+                                  uint16_t seed, uint32_t time, uint32_t lastTime, bool night,
+                                  float rain, float depthPull) {
+  LightFlashInput in;
+  in.flashType = e.byteA;
+  in.time = time;
+  in.lastTime = lastTime;
+  in.index = k;
+  in.seed = seed;
+  in.night = night;
+  in.rain = rain;
+  in.start = e.values[0], in.onTime = e.values[1], in.offTime = e.values[2];
+  const LightFlashResult r = DecideLightFlash(in);
+  const CVector at = TransformPoint(m, e.position);
+  if (r.hazardSound) svc::Audio().PlaySoundAt("HazardLite", at);
+  if (e.effectFlags & kFlagDecidesDrawing) return r.on;
+  if (r.on || r.dim) {
+    const bool lit = r.on;
+    CCoronas::RegisterCoronaByTexture(owner + static_cast<uintptr_t>(k), lit ? e.colour[0] : 0,
+                                      lit ? e.colour[1] : 0, lit ? e.colour[2] : 0, 255, at,
+                                      e.ranges[2], e.ranges[0], kLampCoronaTexture, e.byteB,
+                                      (e.effectFlags & kFlagLineOfSight) != 0, 0.0f,
+                                      (e.effectFlags & kFlagNearFade) != 0, true, depthPull);
+  }
+  const CVector none(0.0f, 0.0f, 0.0f);
+  const float r256 = e.colour[0] / 256.0f, g256 = e.colour[1] / 256.0f, b256 = e.colour[2] / 256.0f;
+  if (e.ranges[1] == 0.0f || !r.on) {
+    if (e.effectFlags & kFlagGlowAlways)
+      CPointLights::AddLight(2, at, none, 0.0f, r256, g256, b256, 2, 1);
+    if ((e.effectFlags & kFlagGlowLit) && r.on)
+      CPointLights::AddLight(3, at, none, 0.0f, r256, g256, b256, 1, 1);
+  } else {
+    const float f = CStreetLights::Factor() / 255.0f;
+    CPointLights::AddLight(0, at, none, e.ranges[1], e.colour[0] * f, e.colour[1] * f,
+                           e.colour[2] * f, static_cast<uint8_t>((e.effectFlags >> 1) & 3), 1);
+  }
+  return true;
+}
+
+void CLightEffects::ProcessLightEffects(CEntity* entity) {
+  const uint32_t now = CFrameTimer::m_gameTimeMs;
+  const uint32_t before = CFrameTimer::m_previousGameTimeMs;
+  if (!entity || entity->GetFlag(kEfInvisible)) return;
+  CBaseModelInfo* info = entity->GetModelInfo();
+  const C2dEffect* e = info ? info->GetFirstEffect() : nullptr;
+  if (!e) return;
+  const CMatrix& m = entity->GetMatrix();
+  if (m.up.z < 0.96f) return;
+  GameplayService& g = svc::Gameplay();
+  const bool night = IsLampNight(g.ClockHour(), g.Season());
+  const float rain = CWeather::s_rainIntensity;
+  const uint16_t seed = SeedOf(m.position);
+  const auto owner = reinterpret_cast<uintptr_t>(entity);
+  for (int32_t k = 0; e && k < kMaxChain; ++k) {
+    if (!ProcessEffect(*e, k, owner, m, seed, now, before, night, rain, 0.25f)) break;
+    e = e->next >= 0 ? CModelInfo::Get2dEffect(e->next) : nullptr;
+  }
+}
+
+bool CLightEffects::HasLightEffect(const CEntity* entity) {
+  const CBaseModelInfo* info = entity ? entity->GetModelInfo() : nullptr;
+  const C2dEffect* e = info ? info->GetFirstEffect() : nullptr;
+  for (int32_t k = 0; e && k < kMaxChain; ++k) {
+    if (e->byteC != 0) return true;
+    e = e->next >= 0 ? CModelInfo::Get2dEffect(e->next) : nullptr;
+  }
+  return false;
 }
 
 // --- Point lights --------------------------------------------------------------------------

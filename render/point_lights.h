@@ -8,6 +8,10 @@
 
 #include "app/core/vector.h"
 
+class CEntity;
+class CMatrix;
+struct C2dEffect;
+
 // Lights off and on by season (0-3).
 inline constexpr int32_t kSeasonLightsOff[4] = {7, 7, 7, 7};
 inline constexpr int32_t kSeasonLightsOn[4] = {20, 20, 19, 21};
@@ -33,6 +37,30 @@ struct LightFlashResult {
 LightFlashResult DecideLightFlash(const LightFlashInput& in);
 // Night for the lamps: after the season's on hour less two, or before its off hour.
 bool IsLampNight(int32_t hour, int32_t season);
+
+// A model's light effect as the 2D-effect record holds it: colour bytes 0-2; ranges 0-2 the
+// corona's draw distance, the point light's range and the corona's size; values 0-2 the timed
+// patterns' start, on and off seconds; byte A the flash type, byte B the flare kind, byte C
+// the breakable mark; the flags byte as the light's flags.
+class CLightEffects {
+ public:
+  static constexpr uint8_t kFlagLineOfSight = 0x01;
+  static constexpr uint8_t kFlagGlowLit = 0x02;
+  static constexpr uint8_t kFlagGlowAlways = 0x04;
+  static constexpr uint8_t kFlagDecidesDrawing = 0x08;
+  static constexpr uint8_t kFlagNearFade = 0x10;
+
+  // The entity's lamps this frame: coronas and point lights by each effect's pattern.
+  static void ProcessLightEffects(CEntity* entity);
+  // One effect of the chain (k its place) for an entity placed by `matrix`; false when it
+  // decides the entity is not drawn.
+  static bool ProcessEffect(const C2dEffect& effect, int32_t k, uintptr_t owner,
+                            const CMatrix& matrix, uint16_t seed, uint32_t time, uint32_t lastTime,
+                            bool night, float rain, float depthPull);
+  static bool HasLightEffect(const CEntity* entity);
+  // The entity's seed for the flickers: from where it stands, so runs repeat.
+  static uint16_t SeedOf(const CVector& position);
+};
 
 struct CPointLight {
   CVector position;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/matrix.h"
+#include "render/coronas.h"
 #include "services/gameplay_service.h"
+#include "world/models/effect_2d.h"
 #include "tests/support/scoped_service.h"
 
 namespace {
@@ -177,6 +180,94 @@ TEST(LightConesTest, FiveConesAFrameTheirBrightnessDoubledToOne) {
   EXPECT_FLOAT_EQ(CLightCones::At(0).brightness[0], 0.6f);
   EXPECT_FLOAT_EQ(CLightCones::At(0).brightness[1], 1.0f);
   CLightCones::Clear();
+}
+
+}  // namespace
+
+namespace {
+
+// One lamp of a model's chain, with the demo's figures: red-orange, a corona 1.5 across seen
+// from 60, the flash type and flags as given.
+C2dEffect Lamp(uint8_t flashType, uint8_t flags, float range) {
+  C2dEffect e;
+  e.position = CVector(0.0f, 0.0f, 3.0f);
+  e.colour[0] = 255, e.colour[1] = 128, e.colour[2] = 64;
+  e.ranges[0] = 60.0f;
+  e.ranges[1] = range;
+  e.ranges[2] = 1.5f;
+  e.byteA = flashType;
+  e.effectFlags = flags;
+  return e;
+}
+
+class LightEffectsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CPointLights::Clear();
+    CCoronas::Reset();
+    place_.SetIdentity();
+    place_.position = CVector(2.0f, 1.0f, 0.0f);
+  }
+  void TearDown() override {
+    CPointLights::Clear();
+    CCoronas::Reset();
+  }
+  bool Run(const C2dEffect& e, bool night) {
+    return CLightEffects::ProcessEffect(e, 0, 0x1000, place_, 0, 5000, 4900, night, 0.0f, 0.25f);
+  }
+  CMatrix place_;
+};
+
+// A lit lamp with a range lights the area by the street-light factor; without a range it only
+// glows; an unlit one registers nothing but its always-on glow.
+TEST_F(LightEffectsTest, ALampRegistersItsCoronaAndItsPointLightByItsPattern) {
+  struct Case {
+    uint8_t type, flags;
+    float range;
+    bool night;
+    int32_t coronas, lights;
+    uint8_t kind;
+  };
+  const Case cases[] = {{0, 0, 8.0f, false, 1, 1, 0},
+                        {0, CLightEffects::kFlagGlowLit, 0.0f, false, 1, 1, 3},
+                        {1, CLightEffects::kFlagGlowAlways, 8.0f, false, 0, 1, 2},
+                        {1, CLightEffects::kFlagGlowLit, 0.0f, false, 0, 0, 0},
+                        {12, 0, 8.0f, true, 0, 0, 0}};
+  for (const Case& c : cases) {
+    SetUp();
+    EXPECT_TRUE(Run(Lamp(c.type, c.flags, c.range), c.night)) << int(c.type);
+    EXPECT_EQ(CCoronas::UsedSlots(), c.coronas) << int(c.type) << " flags " << int(c.flags);
+    ASSERT_EQ(CPointLights::Count(), c.lights) << int(c.type) << " flags " << int(c.flags);
+    if (!c.lights) continue;
+    const CPointLight& l = CPointLights::At(0);
+    EXPECT_EQ(l.kind, c.kind);
+    EXPECT_FLOAT_EQ(l.position.x, 2.0f);
+    EXPECT_FLOAT_EQ(l.position.z, 3.0f);
+    EXPECT_EQ(l.shadow, 1);
+  }
+}
+
+TEST_F(LightEffectsTest, ARangedLampTakesTheStreetLightFactor) {
+  CStreetLights::SetOverride(true, 0.5f);
+  Run(Lamp(0, 0, 8.0f), false);
+  ASSERT_EQ(CPointLights::Count(), 1);
+  EXPECT_NEAR(CPointLights::At(0).red, 0.5f, 1e-5f);
+  EXPECT_FLOAT_EQ(CPointLights::At(0).range, 8.0f);
+  CStreetLights::SetOverride(false);
+}
+
+// An effect that decides the drawing stops the walk and registers nothing.
+TEST_F(LightEffectsTest, AnEffectDecidingTheDrawingStopsTheChain) {
+  EXPECT_FALSE(Run(Lamp(1, CLightEffects::kFlagDecidesDrawing, 8.0f), false));
+  EXPECT_TRUE(Run(Lamp(1, CLightEffects::kFlagDecidesDrawing, 8.0f), true));
+  EXPECT_EQ(CCoronas::UsedSlots(), 0);
+  EXPECT_EQ(CPointLights::Count(), 0);
+}
+
+TEST_F(LightEffectsTest, AnEntityTippedOverOrMissingShowsNoLamps) {
+  CLightEffects::ProcessLightEffects(nullptr);
+  EXPECT_EQ(CCoronas::UsedSlots(), 0);
+  EXPECT_EQ(CLightEffects::SeedOf(CVector(1, 2, 3)), CLightEffects::SeedOf(CVector(1, 2, 9)));
 }
 
 }  // namespace
