@@ -401,6 +401,10 @@ void ResetSpecialEffects() { plat::RecordCall("ResetSpecialEffects"); }
 void UpdateSpecialEffects() {
   plat::RecordCall("UpdateSpecialEffects");
   CStreetLights::UpdateFactor();
+  // The lamps the coming draw processes start a fresh frame of lights; nothing draws the
+  // cones yet, so they are forgotten here too.
+  CPointLights::Clear();
+  CLightCones::Clear();
 }
 void ReleaseMarkers() {
   plat::RecordCall("ReleaseMarkers");
