@@ -8,8 +8,11 @@
 #include "gameplay/weather.h"
 #include "render/coronas.h"
 #include "render/draw_2d.h"
+#include "render/legacy_particles.h"
+#include "render/objects/render_states.h"
 #include "services/audio_service.h"
 #include "services/gameplay_service.h"
+#include "services/story_service.h"
 #include "world/collision/col_model.h"
 #include "world/entities/entity.h"
 #include "world/entities/world.h"
@@ -244,6 +247,120 @@ bool CPointLights::GetGroundHeight(float x, float y, float z, float* outHeight) 
   e = GroundCacheEntry{x, y, z, contact.point.z, true};
   if (outHeight) *outHeight = e.height;
   return true;
+}
+
+namespace {
+constexpr float kGlowSizes[8] = {1.3f, 2.0f, 1.7f, 2.0f, 1.4f, 2.1f, 1.5f, 2.3f};
+constexpr float kTwoPi = 6.2831853f;
+
+uint8_t GlowByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f)); }
+
+// The grid's first point: the truncated lower end rounded down to the step.
+int32_t GridStart(float lo, int32_t step) {
+  const auto t = static_cast<int32_t>(lo);
+  return t >= 0 ? t / step * step : -((-t + step - 1) / step * step);
+}
+
+bool GlowSprite(const CVector& at, float brightness, const CPointLight& l, int32_t checker,
+                float angle) {
+  CVector p;
+  float sx = 0.0f, sy = 0.0f;
+  if (!ProjectToScreen(at, &p, &sx, &sy, false, 0.0f, 0.0f, true)) return false;
+  const float size = CPointLights::GlowSize(checker);
+  DrawRotatedScreenSpriteFaded(p.x, p.y, p.z, size * sx, size * sy, GlowByte(brightness * l.red),
+                               GlowByte(brightness * l.green), GlowByte(brightness * l.blue), 256,
+                               angle, GlowByte(1.0f / p.z));
+  return true;
+}
+
+int32_t SpotGlow(const CPointLight& l, float k, float angle) {
+  int32_t drawn = 0;
+  const CVector e = l.position + l.direction * 12.0f;
+  const int32_t x0 = GridStart(std::min(l.position.x, e.x) - 5.0f, 4);
+  const int32_t x1 = static_cast<int32_t>(std::max(l.position.x, e.x) + 5.0f) + 4;
+  const int32_t y0 = GridStart(std::min(l.position.y, e.y) - 5.0f, 4);
+  const int32_t y1 = static_cast<int32_t>(std::max(l.position.y, e.y) + 5.0f) + 4;
+  for (int32_t x = x0; x <= x1; x += 4)
+    for (int32_t y = y0; y <= y1; y += 4) {
+      const int32_t checker = (x / 4) ^ (y / 4);
+      if (!(checker & 1)) continue;
+      const float dx = float(x) - l.position.x, dy = float(y) - l.position.y;
+      const float along = dx * l.direction.x + dy * l.direction.y;
+      if (!(along > 0.0f && along < 12.0f) || !(dx * dx + dy * dy - along * along < 25.0f))
+        continue;
+      CColContact contact;
+      CEntity* entity = nullptr;
+      const CVector from(float(x), float(y), l.position.z + 10.0f);
+      if (!CWorld::TestVerticalLine(from, from.z - 20.0f, contact, entity, 1, nullptr)) continue;
+      const CVector at(float(x), float(y), contact.point.z + 1.3f);
+      const CVector o = at - l.position;
+      const float a = o.x * l.direction.x + o.y * l.direction.y + o.z * l.direction.z;
+      const float r = o.Magnitude();
+      const float p2 = r * r - a * a;
+      if (!(a > 0.0f && a < 12.0f) || !(p2 < 25.0f) || !(r > 0.0f)) continue;
+      const float b = k * 158.0f * a / r * (1.0f - (a / 12.0f) * (a / 12.0f)) * (1.0f - p2 / 25.0f);
+      drawn += GlowSprite(at, b, l, checker, angle);
+    }
+  return drawn;
+}
+
+int32_t GroundGlow(const CPointLight& l, float k, float angle) {
+  float ground = 0.0f;
+  if (!CPointLights::GetGroundHeight(l.position.x, l.position.y, l.position.z, &ground)) return 0;
+  int32_t drawn = 0;
+  const CVector eye = MainCameraPosition();
+  const int32_t x0 = GridStart(l.position.x - 9.0f, 2);
+  const int32_t x1 = static_cast<int32_t>(l.position.x + 9.0f) + 2;
+  const int32_t y0 = GridStart(l.position.y - 9.0f, 2);
+  const int32_t y1 = static_cast<int32_t>(l.position.y + 9.0f) + 2;
+  for (int32_t x = x0; x <= x1; x += 2)
+    for (int32_t y = y0; y <= y1; y += 2) {
+      const int32_t checker = (x / 2) ^ (y / 2);
+      if (!(checker & 1)) continue;
+      const float d = std::hypot(float(x) - l.position.x, float(y) - l.position.y);
+      const float c = std::hypot(float(x) - eye.x, float(y) - eye.y);
+      if (!(d < 9.0f) || !(c < 28.0f)) continue;
+      const float fade = c < 14.0f ? 1.0f : 1.0f - (c - 14.0f) / 14.0f;
+      const float b = (1.0f - (d / 9.0f) * (d / 9.0f)) * k * 132.0f * fade;
+      drawn += GlowSprite(CVector(float(x), float(y), ground + 1.6f), b, l, checker, angle);
+    }
+  return drawn;
+}
+}  // namespace
+
+float CPointLights::GlowSize(int32_t checker) { return kGlowSizes[(checker >> 1) & 7]; }
+
+int32_t CPointLights::RenderFogEffect() {
+  if (ms_iCount == 0 || svc::Story().CutsceneRunning()) return 0;
+  const float fogAmount = svc::Gameplay().WeatherFogAmount();
+  int32_t saved[4] = {0, 0, 0, 0};
+  const int states[4] = {kRsZWrite, kRsVertexAlpha, kRsSrcBlend, kRsDestBlend};
+  for (int i = 0; i < 4; ++i) RwGetRenderState(states[i], &saved[i]);
+  RwRasterImage* raster = RwGetRenderStateRaster();
+  RwSetRenderState(kRsZWrite, 0);
+  RwSetRenderState(kRsVertexAlpha, 1);
+  RwSetRenderState(kRsSrcBlend, 2);
+  RwSetRenderState(kRsDestBlend, 2);
+  RwSetRenderStateRaster(LegacyParticles::PointLightRaster());
+  const uint32_t t = CFrameTimer::m_gameTimeMs;
+  int32_t drawn = 0;
+  for (int32_t i = 0; i < ms_iCount; ++i) {
+    const CPointLight& l = ms_aLights[i];
+    float k = 0.0f;
+    if (l.fog == 1 && fogAmount != 0.0f)
+      k = fogAmount;
+    else if (l.fog == 2)
+      k = 1.0f;
+    else
+      continue;
+    if (l.kind == 1)
+      drawn += SpotGlow(l, k, static_cast<float>(t & 8191u) * kTwoPi / 8192.0f);
+    else
+      drawn += GroundGlow(l, k, static_cast<float>(t & 16383u) * kTwoPi / 16384.0f);
+  }
+  for (int i = 0; i < 4; ++i) RwSetRenderState(states[i], saved[i]);
+  RwSetRenderStateRaster(raster);
+  return drawn;
 }
 
 void CPointLights::ResetGroundCache() {

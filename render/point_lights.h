@@ -93,6 +93,11 @@ class CPointLights {
   static int32_t ApplyToObject(const CVector& position, PointLightContribution* out, int32_t max);
   // The ground below a point (a line down 20), cached for exact repeats.
   static bool GetGroundHeight(float x, float y, float z, float* outHeight);
+  // The glow lights with a fog setting leave in the air and on the ground (after the screen
+  // coronas); returns the sprites drawn.
+  static int32_t RenderFogEffect();
+  // A glow sprite's half size by the bits 1-3 of its grid checker value.
+  static float GlowSize(int32_t checker);
   static void ResetGroundCache();
   static int32_t Count() { return ms_iCount; }
   static const CPointLight& At(int32_t i) { return ms_aLights[i]; }

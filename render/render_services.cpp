@@ -276,6 +276,7 @@ void RenderCoronas() {
 void RenderCoronaOverlays() {
   plat::RecordCall("RenderCoronaOverlays");
   CCoronas::Render(true);
+  CPointLights::RenderFogEffect();
 }
 // The vehicles' body shadows stored for the frame, then every projected
 // shadow drawn.

@@ -271,3 +271,30 @@ TEST_F(LightEffectsTest, AnEntityTippedOverOrMissingShowsNoLamps) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bits 1-3 of the grid's checker value pick the glow's size.
+TEST(PointLightFogTest, TheGlowSizesFollowTheCheckerBits) {
+  struct Case {
+    int32_t checker;
+    float size;
+  };
+  for (const Case& c : {Case{1, 1.3f}, Case{3, 2.0f}, Case{5, 1.7f}, Case{9, 1.4f}, Case{15, 2.3f},
+                        Case{17, 1.3f}})
+    EXPECT_FLOAT_EQ(CPointLights::GlowSize(c.checker), c.size) << c.checker;
+}
+
+// Lights without a fog setting, or over no known ground, leave no glow.
+TEST(PointLightFogTest, NoFogSettingOrNoGroundLeavesNoGlow) {
+  CPointLights::Clear();
+  CPointLights::ResetGroundCache();
+  EXPECT_EQ(CPointLights::RenderFogEffect(), 0);
+  CPointLights::AddLight(0, CVector(0, 0, 2), CVector(0, 0, 0), 5.0f, 1, 1, 1, 0, 1);
+  CPointLights::AddLight(2, CVector(0, 0, 2), CVector(0, 0, 0), 0.0f, 1, 1, 1, 2, 1);
+  CPointLights::AddLight(1, CVector(0, 0, 2), CVector(1, 0, 0), 8.0f, 1, 1, 1, 2, 1);
+  EXPECT_EQ(CPointLights::RenderFogEffect(), 0);
+  CPointLights::Clear();
+}
+
+}  // namespace
