@@ -7,6 +7,8 @@
 #include "services/gameplay_service.h"
 #include "world/models/effect_2d.h"
 #include "tests/support/scoped_service.h"
+#include "tests/world/entities/world_col_support.h"
+#include "world/entities/world.h"
 
 namespace {
 
@@ -280,8 +282,8 @@ TEST(PointLightFogTest, TheGlowSizesFollowTheCheckerBits) {
     int32_t checker;
     float size;
   };
-  for (const Case& c : {Case{1, 1.3f}, Case{3, 2.0f}, Case{5, 1.7f}, Case{9, 1.4f}, Case{15, 2.3f},
-                        Case{17, 1.3f}})
+  for (const Case& c :
+       {Case{1, 1.3f}, Case{3, 2.0f}, Case{5, 1.7f}, Case{9, 1.4f}, Case{15, 2.3f}, Case{17, 1.3f}})
     EXPECT_FLOAT_EQ(CPointLights::GlowSize(c.checker), c.size) << c.checker;
 }
 
@@ -295,6 +297,41 @@ TEST(PointLightFogTest, NoFogSettingOrNoGroundLeavesNoGlow) {
   CPointLights::AddLight(1, CVector(0, 0, 2), CVector(1, 0, 0), 8.0f, 1, 1, 1, 2, 1);
   EXPECT_EQ(CPointLights::RenderFogEffect(), 0);
   CPointLights::Clear();
+}
+
+}  // namespace
+
+namespace {
+
+class GroundLightsTest : public WorldColTest {
+ protected:
+  void SetUp() override {
+    WorldColTest::SetUp();
+    CPointLights::ResetGroundCache();
+    BoxModel(50, CVector(-10, -10, -1), CVector(10, 10, 0));
+    ground_ = Building(50, CVector(0, 0, 0));
+  }
+  void TearDown() override {
+    CPointLights::ResetGroundCache();
+    WorldColTest::TearDown();
+  }
+  CBuilding* ground_ = nullptr;
+};
+
+// The ground under a light is found by a line 20 down and kept: an exact repeat is answered
+// from the cache even once the ground is gone; anywhere else asks the world again.
+TEST_F(GroundLightsTest, TheGroundUnderALightIsFoundAndKeptForExactRepeats) {
+  float h = -1.0f;
+  ASSERT_TRUE(CPointLights::GetGroundHeight(1.0f, 2.0f, 5.0f, &h));
+  EXPECT_NEAR(h, 0.0f, 1e-4f);
+  EXPECT_FALSE(CPointLights::GetGroundHeight(1.0f, 2.0f, 25.0f, &h));  // 20 short of it
+  CWorld::Remove(ground_);
+  h = -1.0f;
+  EXPECT_TRUE(CPointLights::GetGroundHeight(1.0f, 2.0f, 5.0f, &h));
+  EXPECT_NEAR(h, 0.0f, 1e-4f);
+  EXPECT_FALSE(CPointLights::GetGroundHeight(1.5f, 2.0f, 5.0f, &h));
+  delete ground_;
+  ground_ = nullptr;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "services/ped_service.h"
 #include "tests/support/engine_scope.h"
 #include "tests/support/scoped_service.h"
+#include "tests/world/entities/world_col_support.h"
 
 namespace {
 
@@ -270,6 +271,46 @@ TEST_F(WorldMarkerRequestTest, PickupMarkersAreYellowForThePlayersOwnElseBlueWit
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(other->colour[2], 188);
   EXPECT_GE(other->blip, 0);
+}
+
+// A ground icon over ground sits 1 above it once within 100 of the player; farther off it
+// keeps asking at each request.
+class WorldMarkerGroundTest : public WorldColTest {
+ protected:
+  void SetUp() override {
+    WorldColTest::SetUp();
+    CWorldMarkers::Shutdown();
+    BoxModel(50, CVector(-200, -10, -1), CVector(200, 10, 0.5f));
+    Building(50, CVector(0, 0, 0));
+  }
+  void TearDown() override {
+    CWorldMarkers::Shutdown();
+    WorldColTest::TearDown();
+  }
+  MarkerHud hud_;
+  MarkerPlayer player_;
+  ScopedService<HudService> hudGuard_{&hud_};
+  ScopedService<PedService> pedGuard_{&player_};
+};
+
+TEST_F(WorldMarkerGroundTest, AGroundIconSettlesOneAboveTheGroundNearThePlayer) {
+  const CVector none(0, 0, 0);
+  CWorldMarker* near = CWorldMarkers::RequestMarker(1, -1, 0, CVector(5, 0, 3), 1.0f, none, -1, 0,
+                                                    0, 0, nullptr, false, 0);
+  ASSERT_NE(near, nullptr);
+  EXPECT_EQ(near->needsGround, 0);
+  EXPECT_NEAR(near->matrix.position.z, 1.5f, 1e-4f);
+  CWorldMarker* far = CWorldMarkers::RequestMarker(1, -1, 0, CVector(150, 0, 3), 1.0f, none, -1, 0,
+                                                   0, 0, nullptr, false, 0);
+  ASSERT_NE(far, nullptr);
+  EXPECT_EQ(far->needsGround, 1);
+  EXPECT_FLOAT_EQ(far->matrix.position.z, 3.0f);
+  player_.at = CVector(100, 0, 0);
+  EXPECT_EQ(CWorldMarkers::RequestMarker(1, -1, 0, CVector(150, 0, 3), 1.0f, none, -1, 0, 0, 0,
+                                         nullptr, false, 0),
+            far);
+  EXPECT_EQ(far->needsGround, 0);
+  EXPECT_NEAR(far->matrix.position.z, 1.5f, 1e-4f);
 }
 
 }  // namespace
