@@ -195,8 +195,19 @@ void StepWorldView() {
 // fills the picture's upper part.
 const CVector kSkyViewSpot(-20.0f, 35.0f, 1.0f);
 const CVector kSkyViewLookAt(-12.5f, 21.0f, 1.0f);
+// A pointer floats on the open ground ahead while the sky is shown, and a shop's ground icon
+// lies beside it, each asked for every frame as a script's blip asks. (A marker arrow would draw
+// its flicker from the shared random stream and move what every later row draws.)
+const CVector kSkyViewMark(-20.0f, 37.5f, 1.0f);
+const CVector kSkyViewIcon(-18.5f, 37.0f, 1.0f);
+void MarkSkyViewSpot() {
+  svc::Hud().RequestWorldMarker(5, kSkyViewMark, 1.0f, 0.0f);
+  svc::Hud().RequestWorldMarker(6, kSkyViewIcon, 1.0f, 0.0f);
+}
+
 void StepSkyView() {
   ReleaseDemoWalkStick();
+  MarkSkyViewSpot();
   if (HeadlessFramesRun() != kSkyViewFirst) return;
   const CVector to = kSkyViewLookAt - kSkyViewSpot;
   AreaTransitionManager::RequestTeleport(kSkyViewSpot, std::atan2(-to.x, to.y), 0, false);

@@ -91,6 +91,7 @@
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "world/entities/pools.h"
+#include "render/world_markers.h"
 #include "render/render_services.h"
 #include "render/rw_camera.h"
 #include "render/sky.h"
@@ -442,7 +443,8 @@ void CGame::Initialise(const char* levelFileName) {
   }
   SHELL_STEP(RefreshLoadingScreen());
   SHELL_STEP(InitialiseCoronas());
-  CSky::Init();  // the stars, the moon's settings and its mask; not a traced step
+  CSky::Init();           // the stars, the moon's settings and its mask; not a traced step
+  CWorldMarkers::Init();  // the marker models and icon textures; not a traced step
   SHELL_STEP(LoadShadowTextures());
   SHELL_STEP_AS("LoadCrosshairTextures", svc::Weapons().LoadCrosshairTextures());
   SHELL_STEP(LoadSkidTexture());

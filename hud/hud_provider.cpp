@@ -26,6 +26,7 @@
 #include "hud/hud_tutorial.h"
 #include "hud/hud_weapons.h"
 #include "hud/photo_album.h"
+#include "render/world_markers.h"
 #include "services/minigame_service.h"
 
 // The renderer asks:
@@ -310,6 +311,14 @@ void HudProvider::RadarRefresh() {
 }
 
 int32_t HudProvider::RadarAreaCodeAt(const CVector& p) { return FindRadarArea(p.x, p.y, p.z); }
+
+// The callers give no colour: a pointer takes the mission yellow. The angle
+// (radians) turns a ground icon; a kind-2 pointer reads it in degrees.
+void HudProvider::RequestWorldMarker(uint8_t kind, const CVector& at, float size, float angle) {
+  const CVector direction(angle * 57.29578f, 0.0f, angle);
+  CWorldMarkers::RequestMarker(kind, -1, 0, at, size, direction, -1, 255, 255, 0, nullptr, false,
+                               0);
+}
 
 bool HudProvider::BlipPosition(int32_t blip, CVector& out) {
   HUDRadar* radar = Radar();

@@ -97,6 +97,7 @@ class HudProvider : public HudService {
   int32_t RadarAreaCodeAt(const CVector& point) override;
   void RefreshRadarMapMode(int32_t chapter) override;
   bool BlipPosition(int32_t blip, CVector& out) override;
+  void RequestWorldMarker(uint8_t kind, const CVector& at, float size, float angle) override;
 
   // The text system's parameters and formatting:
   void PushTextParamInt(int32_t value) override;

@@ -29,6 +29,7 @@ struct State {
   // room: nothing here outlives the heaps a run makes and unmakes.
   std::array<NiTexture*, 16> textures{};
   size_t textureCount = 0;
+  RwRasterImage* pointLight = nullptr;
   uint32_t drawn = 0;
 };
 State g;
@@ -253,6 +254,7 @@ void LegacyParticles::ReleaseTextures() {
   for (size_t i = 0; i < g.textureCount; ++i) RwReleaseTexture(g.textures[i]);
   g.textures = {};
   g.textureCount = 0;
+  g.pointLight = nullptr;
   for (LegacyParticleKind& k : g.kinds) k.frames = {};
 }
 
@@ -271,10 +273,14 @@ void LegacyParticles::Initialise() {
       g.kinds[size_t(kind)].frames[f] = RwGetTextureRaster(t);
     }
   }
-  if (NiTexture* light = slot >= 0 ? RwFindTexture("pointlight") : nullptr)
+  if (NiTexture* light = slot >= 0 ? RwFindTexture("pointlight") : nullptr) {
     g.textures[g.textureCount++] = light;
+    g.pointLight = RwGetTextureRaster(light);
+  }
   CTxdStore::RestoreCurrent();
 }
+
+RwRasterImage* LegacyParticles::PointLightRaster() { return g.pointLight; }
 
 void LegacyParticles::Shutdown() {
   ReleaseTextures();

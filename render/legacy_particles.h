@@ -95,6 +95,8 @@ class LegacyParticles {
   static int32_t FreeCount();
   // Sprites drawn by the last render.
   static uint32_t LastDrawn();
+  // The "pointlight" picture the point lights' glow draws with; null until loaded.
+  static RwRasterImage* PointLightRaster();
   static uint64_t HashState(uint64_t h);
 
  private:

@@ -21,6 +21,7 @@ void RenderProvider::LockFps30(bool on) { SetLockFPS30(on); }
 
 #include "engine/core/ni_node.h"
 #include "render/model_builder.h"
+#include "render/point_lights.h"
 #include "render/objects/txd_store.h"
 #include "world/models/clump_model_info.h"
 #include "world/models/simple_model_info.h"
@@ -147,6 +148,10 @@ void RenderProvider::DrawScreenPicture(float x0, float y0, float x1, float y1, N
                                        const uint8_t (&rgba)[4]) {
   DrawTexturedBox(x0, y0, x1, y1, texture, CColourRGBA(rgba[0], rgba[1], rgba[2], rgba[3]),
                   CUVPair{0.0f, 0.0f}, CUVPair{1.0f, 1.0f});
+}
+
+void RenderProvider::ProcessLightEffects(CEntity* entity) {
+  CLightEffects::ProcessLightEffects(entity);
 }
 
 bool RenderProvider::IsLitModel(const CEntity* entity) {

@@ -36,6 +36,7 @@ class RenderProvider : public RenderService {
   void BakeZState(NiAVObject* object) override;
   // The world's entities ask: lamps and the penny and dollar coins are lit.
   bool IsLitModel(const CEntity* entity) override;
+  void ProcessLightEffects(CEntity* entity) override;
   // To the application's "Lit Objects" for this frame.
   void AddLitObject(NiAVObject* object) override;
   // The world's entity drawing asks: the clump's skeleton applied.

@@ -18,6 +18,7 @@
 #include "render/shadows.h"
 #include "render/skidmarks.h"
 #include "render/sky.h"
+#include "render/point_lights.h"
 #include "render/world_markers.h"
 #include "render/world_render_lists.h"
 #include "render/zelko_main.h"
@@ -275,6 +276,7 @@ void RenderCoronas() {
 void RenderCoronaOverlays() {
   plat::RecordCall("RenderCoronaOverlays");
   CCoronas::Render(true);
+  CPointLights::RenderFogEffect();
 }
 // The vehicles' body shadows stored for the frame, then every projected
 // shadow drawn.
@@ -297,6 +299,7 @@ void RenderSkidMarks() {
 void Render3DMarkers() {
   plat::RecordCall("Render3DMarkers");
   CWorldMarkers::Render(false);
+  CWorldMarkers::RenderGroundIcons();
 }
 void RenderMarkerPass() { plat::RecordCall("RenderMarkerPass"); }
 void CreateRenderObjectLists() {
@@ -396,10 +399,17 @@ void InitialiseFlashLights() { plat::RecordCall("InitialiseFlashLights"); }
 void ReleaseFlashLights() { plat::RecordCall("ReleaseFlashLights"); }
 void InitialiseSpecialEffects() { plat::RecordCall("InitialiseSpecialEffects"); }
 void ResetSpecialEffects() { plat::RecordCall("ResetSpecialEffects"); }
-void UpdateSpecialEffects() { plat::RecordCall("UpdateSpecialEffects"); }
+void UpdateSpecialEffects() {
+  plat::RecordCall("UpdateSpecialEffects");
+  CStreetLights::UpdateFactor();
+  // The lamps the coming draw processes start a fresh frame of lights; nothing draws the
+  // cones yet, so they are forgotten here too.
+  CPointLights::Clear();
+  CLightCones::Clear();
+}
 void ReleaseMarkers() {
   plat::RecordCall("ReleaseMarkers");
-  CWorldMarkers::Reset();
+  CWorldMarkers::Shutdown();
 }
 void ReleaseSceneDescriptions(void*) { plat::RecordCall("ReleaseSceneDescriptions"); }
 bool SetRenderListFlag() {

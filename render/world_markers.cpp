@@ -3,7 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/core/frame_timer.h"
+#include "engine/core/ni_av_object.h"
+#include "engine/core/ni_node.h"
+#include "engine/core/ni_tri_shape.h"
 #include "platform/crand.h"
+#include "platform/log.h"
+#include "render/objects/txd_store.h"
+#include "services/hud_service.h"
+#include "services/ped_service.h"
+#include "world/entities/entity.h"
+#include "world/entities/world.h"
+#include "world/models/model_scene_loader.h"
 #include "render/draw_2d.h"
 #include "render/im3d.h"
 #include "render/im3d_scratch.h"
@@ -185,8 +196,431 @@ bool CWorldMarkers::AddArrow(const MarkerArrow& arrow) {
   return true;
 }
 
-void CWorldMarkers::Render(bool /*arrowsOnly*/) { RenderArrows(); }
-
 int32_t CWorldMarkers::GetArrowCount() { return g_arrows.count; }
 
-void CWorldMarkers::Reset() { g_arrows.count = 0; }
+// --- World markers and ground icons ----------------------------------------------------
+
+CWorldMarker CWorldMarkers::ms_aMarkers[kMarkerCapacity];
+CGroundIcon CWorldMarkers::ms_aGroundIcons[kGroundIconCapacity];
+int32_t CWorldMarkers::ms_iGroundIcons = 0;
+NiTexture* CWorldMarkers::ms_apIconTextures[kIconTextures] = {};
+RwClumpModel* CWorldMarkers::ms_pPointerModel = nullptr;
+RwClumpModel* CWorldMarkers::ms_pPickupModel = nullptr;
+RwClumpModel* CWorldMarkers::ms_pGlowBeamModel = nullptr;
+int32_t CWorldMarkers::ms_iMarkersDrawn = 0;
+
+namespace {
+constexpr const char* kIconNames[CWorldMarkers::kIconTextures] = {
+    "C_Clothes", "C_Hair",    "C_Common",      "C_Common",        "C_Common", "C_Common",
+    "C_Common",  "C_Common",  "C_Punish",      "C_Snow",          "C_Spray",  "C_Lawn",
+    "C_Common",  "HandLogo",  "Locker_Locked", "Locker_Unlocked", "C_Square", "C_Sleep",
+    "ActivePed", "ActivePed", "ActivePed",     "ActivePed",       "ActivePed"};
+
+bool Same(const CVector& a, const CVector& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+bool IsLiftedKind(uint8_t kind) { return (kind >= 2 && kind <= 5) || kind == 18; }
+bool IsGroundKind(uint8_t kind) { return kind == 1 || (kind >= 6 && kind <= 17); }
+
+// The icon table's entry for a ground kind.
+int32_t GroundIconIndex(uint8_t kind) {
+  switch (kind) {
+    case 6:
+      return 0;
+    case 17:
+      return 1;
+    case 13:
+      return 8;
+    case 14:
+      return 9;
+    case 15:
+      return 10;
+    case 16:
+      return 11;
+    default:
+      return 2;  // "C_Common"
+  }
+}
+
+void KindDefaults(CWorldMarker& m, float size, uint8_t r, uint8_t g, uint8_t b) {
+  struct Row {
+    uint8_t r, g, b, a;
+  };
+  Row row{r, g, b, 228};
+  m.size = 1.0f;
+  switch (m.kind) {
+    case 1:
+      row = {128, 128, 0, 100};
+      break;
+    case 6:
+    case 17:
+      row = {128, 255, 255, 64};
+      break;
+    case 7:
+    case 11:
+      row = {255, 255, 0, 64};
+      break;
+    case 8:
+      row = {0, 128, 255, 100};
+      break;
+    case 9:
+      row = {239, 127, 0, 100};
+      break;
+    case 10:
+      row = {255, 0, 0, 64};
+      break;
+    case 12:
+      row = {0, 255, 0, 55};
+      break;
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+      row = {255, 77, 0, 100};
+      break;
+    default:
+      m.size = size;
+      break;
+  }
+  m.colour[0] = row.r, m.colour[1] = row.g, m.colour[2] = row.b, m.colour[3] = row.a;
+}
+
+float GroundDistanceToPlayer(const CVector& at) {
+  CVector player;
+  bool inVehicle = false;
+  if (!svc::Peds().PlayerPositionAndVehicle(player, inVehicle) &&
+      !svc::Peds().PlayerPosition(player))
+    return 0.0f;
+  return std::hypot(at.x - player.x, at.y - player.y);
+}
+
+// A free-standing atomic drawing a copy of the model's object.
+RwMeshInstance* InstanceOf(RwClumpModel* model) {
+  RwMeshInstance* source = model ? RwClumpModel::GetFirstAtomic(model) : nullptr;
+  if (!source || !source->object) return nullptr;
+  NiCloningContext context;
+  context.m_eCopyType = NiCloningContext::COPY_EXACT;
+  NiObject* copy = source->object->Clone(context);
+  if (!copy || !copy->IsKindOf(&NiAVObject::ms_RTTI)) {
+    NiPointer<NiObject> drop(copy);
+    return nullptr;
+  }
+  RwMeshInstance* atomic = RwMeshInstance::Create();
+  RwMeshInstance::SetObject(atomic, static_cast<NiAVObject*>(copy));
+  return atomic;
+}
+
+void DestroyInstance(RwMeshInstance*& atomic) {
+  if (atomic) RwMeshInstance::Destroy(atomic);
+  atomic = nullptr;
+}
+
+RwTransform TransformOf(const CMatrix& m, float scale) {
+  RwTransform t;
+  const CVector* axes[3] = {&m.right, &m.forward, &m.up};
+  for (int c = 0; c < 3; ++c) {
+    t.rotation[0][c] = axes[c]->x;
+    t.rotation[1][c] = axes[c]->y;
+    t.rotation[2][c] = axes[c]->z;
+  }
+  t.translation = m.position;
+  t.scale = scale;
+  return t;
+}
+
+// The instance's triangles, placed by the matrix and tinted, through the Im3D scratch batch
+// with the texture state: the batch reaches the frame the way the arrows do.
+void DrawInstance(RwMeshInstance* atomic, const CMatrix& m, float scale, const uint8_t rgba[4],
+                  NiTexture* texture) {
+  NiAVObject* object = atomic ? atomic->object.Get() : nullptr;
+  auto* shape = object ? NiDynamicCast<NiTriShape>(object) : nullptr;
+  const auto* data = shape ? static_cast<const NiTriShapeData*>(shape->GetModelData()) : nullptr;
+  if (!data || !data->GetVertices() || !data->GetTriList()) return;
+  const uint32_t count = data->GetVertexCount(), length = data->GetTriListLength();
+  uint16_t* indices = nullptr;
+  RwIm3DVertex* vertices = nullptr;
+  uint32_t base = 0;
+  ResetIm3DScratch();
+  if (!ReserveIm3DScratch(length, count, &indices, &vertices, &base)) return;
+  const NiPoint3* p = data->GetVertices();
+  const NiPoint2* uv = data->GetTextures();
+  for (uint32_t i = 0; i < count; ++i) {
+    const CVector at = m.position + (m.right * p[i].x + m.forward * p[i].y + m.up * p[i].z) * scale;
+    RwIm3DVertex& v = vertices[i];
+    v = RwIm3DVertex{};
+    v.x = at.x, v.y = at.y, v.z = at.z;
+    v.nz = 1.0f;
+    v.colour[0] = rgba[2], v.colour[1] = rgba[1], v.colour[2] = rgba[0], v.colour[3] = rgba[3];
+    if (uv) v.u = uv[i].x, v.v = uv[i].y;
+  }
+  const uint16_t* list = data->GetTriList();
+  for (uint32_t i = 0; i < length; ++i)
+    indices[i] = static_cast<uint16_t>(std::min<uint32_t>(list[i], count - 1) + base);
+  RwSetRenderStateRaster(texture ? RwGetTextureRaster(texture) : nullptr);
+  FlushIm3DScratch();
+}
+
+RwClumpModel* LoadModel(const char* name) {
+  RwClumpModel* model = LoadSceneFileClump(name);
+  if (!model) return nullptr;
+  RwMeshInstance* atomic = RwClumpModel::GetFirstAtomic(model);
+  if (!atomic || !atomic->object) {
+    plat::Log("markers: '%s' holds no geometry", name);
+    RwClumpModel::Destroy(model);
+    return nullptr;
+  }
+  return model;
+}
+
+NiTexture* FindIcon(const char* name) { return RwFindTexture(name); }
+}  // namespace
+
+void CWorldMarkers::Init() {
+  for (CWorldMarker& m : ms_aMarkers) {
+    DestroyInstance(m.pointer);
+    m = CWorldMarker{};
+  }
+  const int hud = CTxdStore::FindSlot("HUDElems");
+  const int effects = CTxdStore::FindSlot("EffectTextures");
+  CTxdStore::SaveCurrent();
+  if (hud >= 0) CTxdStore::MakeCurrent(hud);
+  if (!ms_pPointerModel) ms_pPointerModel = LoadModel("Models\\pointer.nif");
+  if (!ms_pPickupModel) ms_pPickupModel = LoadModel("Models\\pickup.nif");
+  if (effects >= 0) CTxdStore::MakeCurrent(effects);
+  if (!ms_pGlowBeamModel) ms_pGlowBeamModel = LoadModel("Models\\GlowBeam.nif");
+  for (int i = 0; i < kIconTextures; ++i)
+    if (!ms_apIconTextures[i] && effects >= 0) ms_apIconTextures[i] = FindIcon(kIconNames[i]);
+  CTxdStore::RestoreCurrent();
+  for (CGroundIcon& icon : ms_aGroundIcons) {
+    DestroyInstance(icon.instance);
+    icon = CGroundIcon{};
+  }
+  ms_iGroundIcons = 0;
+}
+
+void CWorldMarkers::Shutdown() {
+  g_arrows.count = 0;
+  for (CWorldMarker& m : ms_aMarkers) {
+    Release(m);
+    m = CWorldMarker{};
+  }
+  for (RwClumpModel** model : {&ms_pPointerModel, &ms_pPickupModel, &ms_pGlowBeamModel}) {
+    if (*model) RwClumpModel::Destroy(*model);
+    *model = nullptr;
+  }
+  for (CGroundIcon& icon : ms_aGroundIcons) {
+    DestroyInstance(icon.instance);
+    icon = CGroundIcon{};
+  }
+  ms_iGroundIcons = 0;
+  for (NiTexture*& t : ms_apIconTextures) {
+    if (t) RwReleaseTexture(t);
+    t = nullptr;
+  }
+  ms_iMarkersDrawn = 0;
+}
+
+void CWorldMarkers::Reset() {
+  g_arrows.count = 0;
+  Init();
+}
+
+void CWorldMarkers::Release(CWorldMarker& m) {
+  if (m.blip >= 0) svc::Hud().RemoveBlip(m.blip);
+  m.blip = -1;
+  DestroyInstance(m.pointer);
+  m.kind = 255;
+  m.owner = nullptr;
+}
+
+CWorldMarker* CWorldMarkers::RequestMarker(uint8_t kind, int8_t display, uint8_t blipFlag,
+                                           const CVector& position, float size,
+                                           const CVector& direction, int16_t tag, uint8_t red,
+                                           uint8_t green, uint8_t blue, CEntity* owner,
+                                           bool followOwner, int32_t /*blipColour*/) {
+  CVector at = position;
+  if (IsLiftedKind(kind)) at.z += 0.75f;
+  CWorldMarker* m = nullptr;
+  for (CWorldMarker& e : ms_aMarkers) {
+    const bool same = owner ? (e.owner == owner && e.kind == kind)
+                            : (e.kind != 255 && !e.owner && Same(e.requestedPosition, at) &&
+                               Same(e.requestedDirection, direction));
+    if (same) {
+      m = &e;
+      break;
+    }
+  }
+  if (kind >= 10 && kind <= 12 && owner && followOwner) at = owner->GetPosition();
+  const uint32_t now = CFrameTimer::m_gameTimeMs;
+  if (!m) {
+    for (CWorldMarker& e : ms_aMarkers)
+      if (e.kind == 255 && !e.requested) {
+        m = &e;
+        break;
+      }
+    if (!m)
+      for (int i = kMarkerCapacity - 1; i >= 0 && !m; --i)
+        if (!ms_aMarkers[i].requested) m = &ms_aMarkers[i];
+    if (!m) return nullptr;
+    Release(*m);
+    *m = CWorldMarker{};
+    m->kind = kind;
+    KindDefaults(*m, size, red, green, blue);
+    m->display = display;
+    m->tag = tag;
+    m->owner = owner;
+    m->startTime = now;
+    m->matrix.SetIdentity();
+    if (IsGroundKind(kind)) {
+      m->needsGround = 1;
+      m->matrix.SetRotationZ(direction.z);
+    } else if (kind == 2) {
+      m->matrix.SetEulerRotation(1.5707964f, direction.x * 3.14159265f / 180.0f, 0.0f);
+    }
+    m->matrix.position = at;
+    m->requestedPosition = at;
+    m->requestedDirection = direction;
+  }
+  m->distance = GroundDistanceToPlayer(m->matrix.position);
+  m->display = display;
+  if (IsLiftedKind(kind)) {
+    m->size = size;
+    const float phase = static_cast<float>((now - m->startTime) % 1024u) / 1024.0f;
+    m->matrix.position.z = at.z + std::sin(4.0f * 3.14159265f * phase) * size * 0.195f;
+  }
+  if (m->needsGround && m->distance < 100.0f) {
+    // The least form of a ground-height area: anywhere the ground test finds ground.
+    bool found = false;
+    const CVector& p = m->matrix.position;
+    const float ground = CWorld::GetGroundHeightBelow(p.x, p.y, p.z, &found, 1);
+    if (found && ground != 0.0f) {
+      m->matrix.position.z = ground + 1.0f;
+      m->needsGround = 0;
+    }
+  }
+  if (display == -1) {
+    if (m->blip >= 0) svc::Hud().RemoveBlip(m->blip);
+    m->blip = -1;
+  } else if (m->blip < 0) {
+    m->blip = svc::Hud().AddCoordBlip(display, m->matrix.position, 0, blipFlag, tag);
+    if (m->blip >= 0) svc::Hud().SetBlipSize(m->blip, 5.0f);
+  }
+  m->requested = 1;
+  return m;
+}
+
+CWorldMarker* CWorldMarkers::RequestPickupMarker(const CVector& position, bool ownerIsPlayer,
+                                                 CEntity* owner) {
+  const CVector none(0.0f, 0.0f, 0.0f);
+  if (ownerIsPlayer)
+    return RequestMarker(2, -1, 0, position, 0.5f, none, -1, 255, 255, 0, owner, false, 0);
+  return RequestMarker(2, 0, 0, position, 0.5f, none, -1, 0, 114, 188, owner, false, 0);
+}
+
+void CWorldMarkers::ForgetEntity(const CEntity* entity) {
+  if (!entity) return;
+  for (CWorldMarker& m : ms_aMarkers)
+    if (m.owner == entity) {
+      m.owner = nullptr;
+      m.requested = 0;
+    }
+}
+
+bool CWorldMarkers::IsNearPlayer(const CVector& point) {
+  CVector player;
+  bool inVehicle = false;
+  if (!svc::Peds().PlayerPositionAndVehicle(player, inVehicle) &&
+      !svc::Peds().PlayerPosition(player))
+    return false;
+  const float dx = point.x - player.x, dy = point.y - player.y;
+  return dx * dx + dy * dy < 22500.0f;
+}
+
+void CWorldMarkers::DrawPointer(CWorldMarker& m) {
+  if (!m.pointer) m.pointer = InstanceOf(ms_pPointerModel);
+  if (!m.pointer) return;
+  const float size = m.kind == 2 || m.kind == 3 ? 0.4f : m.size;
+  const CVector eye = MainCameraPosition();
+  CMatrix placed;
+  placed.SetRotationZ(std::atan2(m.matrix.position.y - eye.y, m.matrix.position.x - eye.x));
+  placed.position = m.matrix.position;
+  DrawInstance(m.pointer, placed, size, m.colour, nullptr);
+  ++ms_iMarkersDrawn;
+}
+
+void CWorldMarkers::DrawMarker(CWorldMarker& m) {
+  if (m.kind == 4) return;
+  if (IsLiftedKind(m.kind)) {
+    DrawPointer(m);
+    return;
+  }
+  if (!IsGroundKind(m.kind)) return;
+  const uint32_t age = CFrameTimer::m_gameTimeMs - m.startTime;
+  const float fade = std::min(static_cast<float>(age) / 500.0f, 1.0f);
+  const uint8_t rgba[4] = {m.colour[0], m.colour[1], m.colour[2],
+                           static_cast<uint8_t>(static_cast<float>(m.colour[3]) * fade)};
+  QueueGroundIcon(m.matrix, rgba, ms_apIconTextures[GroundIconIndex(m.kind)], 1.0f, 40.0f);
+}
+
+void CWorldMarkers::Render(bool arrowsOnly) {
+  RenderArrows();
+  if (arrowsOnly) return;
+  SavedState saved[] = {
+      {kRsSrcBlend, 0}, {kRsDestBlend, 0}, {kRsVertexAlpha, 0}, {kRsZTest, 0}, {kRsZWrite, 0}};
+  for (SavedState& s : saved) RwGetRenderState(s.state, &s.value);
+  RwRasterImage* raster = RwGetRenderStateRaster();
+  RwSetRenderState(kRsSrcBlend, 5);
+  RwSetRenderState(kRsDestBlend, 6);
+  RwSetRenderState(kRsVertexAlpha, 1);
+  RwSetRenderState(kRsZTest, 1);
+  RwSetRenderState(kRsZWrite, 1);
+  for (CWorldMarker& m : ms_aMarkers) {
+    if (m.requested) {
+      if (m.distance < 150.0f) DrawMarker(m);
+      m.requested = 0;
+    } else if (m.kind != 255) {
+      Release(m);
+    }
+  }
+  for (const SavedState& s : saved) RwSetRenderState(s.state, s.value);
+  RwSetRenderStateRaster(raster);
+}
+
+bool CWorldMarkers::QueueGroundIcon(const CMatrix& matrix, const uint8_t rgba[4],
+                                    NiTexture* texture, float scale, float range) {
+  if (ms_iGroundIcons >= kGroundIconCapacity) return false;
+  CGroundIcon& icon = ms_aGroundIcons[ms_iGroundIcons++];
+  icon.matrix = matrix;
+  for (int i = 0; i < 4; ++i) icon.colour[i] = rgba[i];
+  icon.texture = texture;
+  icon.scale = scale;
+  icon.range = range;
+  return true;
+}
+
+void CWorldMarkers::RenderGroundIcons() {
+  if (ms_iGroundIcons == 0) return;
+  SavedState saved[] = {{kRsVertexAlpha, 0}, {kRsZTest, 0}, {kRsZWrite, 0}, {kRsFog, 0}};
+  for (SavedState& s : saved) RwGetRenderState(s.state, &s.value);
+  RwRasterImage* raster = RwGetRenderStateRaster();
+  RwSetRenderState(kRsVertexAlpha, 1);
+  RwSetRenderState(kRsZTest, 1);
+  RwSetRenderState(kRsZWrite, 0);
+  RwSetRenderState(kRsFog, 0);
+  const CVector eye = MainCameraPosition();
+  for (int32_t i = 0; i < ms_iGroundIcons; ++i) {
+    CGroundIcon& icon = ms_aGroundIcons[i];
+    if (!((icon.matrix.position - eye).Magnitude() < icon.range)) continue;
+    if (!icon.instance) icon.instance = InstanceOf(ms_pGlowBeamModel);
+    if (!icon.instance) continue;
+    CMatrix m = icon.matrix;
+    m.right = m.right * icon.scale;
+    m.forward = m.forward * icon.scale;
+    m.up = m.up * -icon.scale;
+    m.position = m.position + icon.matrix.forward * 0.01f;
+    DrawInstance(icon.instance, m, 1.0f, icon.colour, icon.texture);
+  }
+  for (const SavedState& s : saved) RwSetRenderState(s.state, s.value);
+  RwSetRenderStateRaster(raster);
+  // The instances stay with their table rows; the queue starts again next frame.
+  ms_iGroundIcons = 0;
+}

@@ -44,6 +44,9 @@ class RenderService {
   // The world's entities ask:
   // Whether an entity's model is lit (lamps, coins, lit objects beyond projectiles).
   virtual bool IsLitModel(const CEntity* /*entity*/) { return false; }
+  // Each drawn entity's pre-render step: its model's light effects register their coronas and
+  // point lights.
+  virtual void ProcessLightEffects(CEntity* /*entity*/) {}
 
   // The rides ask:
   // Lights the coaster's atomics from its animated model's root (unanswered, it keeps the

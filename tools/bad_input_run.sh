@@ -355,6 +355,10 @@ check pedcover-huge 0 "cover: PedCover.dat is larger than 1048576 bytes; read as
 fresh txd-truncated
 truncate -s 40 "$ROOT/TXD/PARTICLE.NFT"
 check txd-truncated 0 "texture dictionary 'TXD/PARTICLE.NFT' could not be read"
+# The world markers' pointer model cut short: no pointer is drawn, the game runs on.
+fresh marker-model-truncated
+truncate -s 40 "$ROOT/Models/pointer.nif"
+check marker-model-truncated 0 "pointer.nif' does not load"
 # The title's front-end textures cut short: the title shows without them.
 fresh fe-textures-truncated
 truncate -s 40 "$ROOT/TXD/fe1.TXD"

@@ -4,6 +4,9 @@
 
 #include "platform/call_record.h"
 #include "render/objects/entity_draw_state.h"
+#include "services/render_service.h"
+
+class CEntity;
 
 std::vector<RecordedEntityDraw> g_entityDraws;
 
@@ -47,7 +50,11 @@ void RenderClumpEntity(RwClumpModel* clump) {
 void PrepareClumpForRender(RwClumpModel*, bool alternate) {
   plat::RecordCall(alternate ? "PrepareClumpAlternate" : "PrepareClump");
 }
-void ProcessEntityEffects(const void*, int32_t) { plat::RecordCall("ProcessEntityEffects"); }
+void ProcessEntityEffects(const void* entity, int32_t) {
+  plat::RecordCall("ProcessEntityEffects");
+  // The entity is the world's; its light effects are the renderer's to process.
+  svc::Render().ProcessLightEffects(const_cast<CEntity*>(static_cast<const CEntity*>(entity)));
+}
 float GetWindStrength() { return 0.0f; }
 float GetWindFactor() { return 0.0f; }
 int8_t SwayRandomWalk(int8_t value, int8_t) { return value; }

@@ -29,6 +29,7 @@
 #include "tools/lib/demo_anims.h"
 #include "tools/lib/demo_gsa.h"
 #include "tools/lib/demo_scenes.h"
+#include "tools/lib/demo_markers.h"
 #include "tools/lib/demo_sky.h"
 #include "tools/lib/demo_level.h"
 #include "tools/lib/demo_stream_archive.h"
@@ -661,6 +662,10 @@ bool BuildDemoDataTree(const std::string& root) {
   }
   if (!BuildDemoSky(root)) {
     plat::Log("demo data: cannot write the demo sky under '%s'", root.c_str());
+    return false;
+  }
+  if (!BuildDemoMarkerModels(root)) {
+    plat::Log("demo data: cannot write the marker models under '%s'", root.c_str());
     return false;
   }
   if (!BuildDemoActor(root)) {

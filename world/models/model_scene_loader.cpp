@@ -154,9 +154,9 @@ RwClumpModel* LoadSceneFileClump(const char* fileName) {
     ScopedMemoryTag tag(MemoryTagName::kSceneAtomics);
     atomic = RwClumpModel::CreateAtomic(clump, frame);
   }
-  // The atomic's geometry is the scene's first object when it is geometry;
-  // render objects have no geometry to hold yet.
-  (void)atomic;
+  NiObject* first = stream.GetObjectCount() ? stream.GetObjectAt(0) : nullptr;
+  if (atomic && IsKindOfClass(first, "NiGeometry"))
+    RwMeshInstance::SetObject(atomic, static_cast<NiAVObject*>(first));
   if (frame) RwTransformFrame::MarkDirty(frame);
   return clump;
 }

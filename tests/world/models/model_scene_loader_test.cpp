@@ -13,6 +13,7 @@
 #include "engine/core/ni_memory.h"
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_stream.h"
+#include "engine/core/ni_tri_shape.h"
 #include "engine/core/ni_tri_strips.h"
 #include "engine/core/ni_value_extra_data.h"
 #include "render/objects/rw_objects.h"
@@ -21,6 +22,7 @@
 #include "services/render_service.h"
 #include "tests/support/scoped_service.h"
 #include "tests/world/models/model_test_support.h"
+#include "tools/lib/demo_markers.h"
 #include "tools/lib/demo_models.h"
 #include "world/models/clump_model_info.h"
 #include "world/models/simple_model_info.h"
@@ -235,10 +237,24 @@ TEST_F(ModelSceneTest, SceneFileClumpsHoldOneAtomicAndAMissingFileMakesNothing) 
   RwClumpModel* clump = LoadSceneFileClump("Models\\pointer.nif");
   ASSERT_NE(clump, nullptr);
   EXPECT_EQ(clump->atomics.size(), 1u);
+  // Extra data first: the atomic draws nothing.
+  EXPECT_FALSE(RwClumpModel::GetFirstAtomic(clump)->object);
   ASSERT_NE(clump->frame, nullptr);
   EXPECT_EQ(clump->frame->children.size(), 1u);
   RwClumpModel::Destroy(clump);
   EXPECT_EQ(RwClumpModel::LiveCount(), clumps);
+}
+
+// A scene whose first object is geometry: the atomic draws it.
+TEST_F(ModelSceneTest, ASceneFileClumpsAtomicHoldsItsGeometry) {
+  const std::vector<uint8_t> bytes = DemoPointerBytes();
+  Put("Models/pointer.nif", std::string(bytes.begin(), bytes.end()));
+  RwClumpModel* clump = LoadSceneFileClump("Models\\pointer.nif");
+  ASSERT_NE(clump, nullptr);
+  const RwMeshInstance* atomic = RwClumpModel::GetFirstAtomic(clump);
+  ASSERT_TRUE(atomic && atomic->object);
+  EXPECT_TRUE(atomic->object->IsKindOf(&NiTriShape::ms_RTTI));
+  RwClumpModel::Destroy(clump);
 }
 
 }  // namespace
