@@ -4,11 +4,14 @@
 #include "app/demo_phases.h"
 #include "app/demo_mission.h"
 #include "app/headless_run.h"
+#include "audio/audio_manager.h"
 #include "minigames/classes/class_art.h"
+#include "minigames/classes/class_biology.h"
 #include "minigames/classes/class_chem.h"
 #include "minigames/classes/class_english.h"
 #include "minigames/classes/class_geography.h"
 #include "minigames/classes/class_math.h"
+#include "minigames/classes/class_music.h"
 #include "minigames/framework/completion_message.h"
 #include "minigames/framework/grades_screen.h"
 #include "minigames/framework/high_scores.h"
@@ -31,7 +34,11 @@ enum class Stage {
   kGeography,
   kGeographyDone,
   kArt,
-  kArtDone
+  kArtDone,
+  kBiology,
+  kBiologyDone,
+  kMusic,
+  kMusicDone
 };
 Stage g_stage = Stage::kIdle;
 int32_t g_englishScore = 0;
@@ -53,6 +60,13 @@ bool g_padHeld = false;
 bool g_acceptHeld = false;
 // The flags pinned when the geography row ended.
 int32_t g_geographyPinned = 0;
+// The frog's stage and the cut segments when the biology row ended; the
+// magnifier taken up first.
+int32_t g_biologyStage = 0;
+int32_t g_biologyCut = 0;
+bool g_magnifierTaken = false;
+// The notes hit when the music row ended.
+int32_t g_musicHits = 0;
 void Press(int32_t button) {
   g_button = button;
   g_heldButtons[0] = g_heldButtons[1] = -1;
@@ -266,6 +280,95 @@ void PlayArt(const MGClassArt& a) {
   if (d.PlayerColumn() > 0) return Hold(0, -1);
   Hold(-1, 3);
 }
+
+// The biology lesson on the frog, with time to spare.
+bool StartBiology() {
+  // MinigameCreate("BIOLOGY", true), ClassBiologySetAnimal(0), MinigameStart,
+  // ClassBiologySetTimer(180), MinigameEnableHUD.
+  if (!CreateMinigameOfKind(kMinigameBiology) || !GetCurrentMinigame()) return false;
+  auto& b = *static_cast<ClassBiology*>(GetCurrentMinigame());
+  b.animal = 0;
+  StartCurrentMinigame();
+  b.timeLeft = 180.0f;
+  b.hudEnabled = 1;
+  g_magnifierTaken = false;
+  return b.active != 0;
+}
+
+// The player: answers the instructions, takes up the magnifier, then pins
+// the frog's four feet, each pin fetched from the tray, then takes the
+// scalpel and cuts down the middle of the belly with the button held.
+void PlayBiology(ClassBiology& b) {
+  if (b.dialog.open) return Press(7);
+  constexpr BioPoint kMagnifier{-220.0f, -100.0f}, kPin{-220.0f, -33.0f}, kScalpel{-220.0f, 33.0f};
+  if (b.tool == kBioMagnifier) g_magnifierTaken = true;
+  BioPoint to;
+  bool cut = false;
+  if (!g_magnifierTaken) {
+    to = kMagnifier;
+  } else if (b.stage == 0) {
+    int32_t k = 0;
+    while (k < b.pinTargetCount && b.pinned[k]) ++k;
+    if (k >= b.pinTargetCount) return LetGo();
+    to = b.tool == kBioPin ? b.pinTargets[k] : kPin;
+  } else if (b.stage == 1 && b.lineCount > 0 && b.dotCount[0] > 1) {
+    if (b.tool != kBioScalpel) {
+      to = kScalpel;
+    } else {
+      // Onto the line's first dot, then along it to its last.
+      to = b.cutting ? b.dots[0][b.dotCount[0] - 1] : b.dots[0][0];
+      cut = true;
+    }
+  } else {
+    return LetGo();
+  }
+  const float dx = to.x - b.cursor.x, dy = to.y - b.cursor.y;
+  const bool arrived = dx > -4.5f && dx < 4.5f && dy > -4.5f && dy < 4.5f;
+  if (cut) {
+    Hold(Steer(dx, 0, 1), b.cutting ? (dy > 0.0f ? 3 : -1) : Steer(dy, 2, 3));
+    g_acceptHeld = b.cutting || arrived;
+    return;
+  }
+  if (arrived) return Press(7);
+  Hold(Steer(dx, 0, 1), Steer(dy, 2, 3));
+}
+
+// The music lesson for one player: the demo's ten-note chart to its song.
+bool StartMusic() {
+  // MinigameCreate("MUSIC", true), ClassMusicSetPlayers(1), ClassMusicInstrument(1, ...),
+  // ClassMusicSetSong(...), MinigameStart, MinigameEnableHUD, ClassMusicStartSeq(1).
+  if (!CreateMinigameOfKind(kMinigameMusic) || !GetCurrentMinigame()) return false;
+  auto& m = *static_cast<ClassMusic*>(GetCurrentMinigame());
+  m.SetPlayers(1);
+  m.Instrument(1, "demo_chart.bin");
+  m.SetSong("MS_MusicClass.rsm", 1.0f, 500, 1000);
+  StartCurrentMinigame();
+  m.hudEnabled = 1;
+  return m.StartSequence(1);
+}
+
+// The player: answers the instructions, then presses the note's buttons
+// once it is in its perfect zone.
+void PlayMusic(const ClassMusic& m) {
+  if (m.dialog.open) return Press(m.dialog.selectButton);
+  const MusicPlayer& p = m.players[0];
+  if (p.current < 0 || p.current >= p.noteCount) return LetGo();
+  const MusicNote& n = p.notes[p.current];
+  if (n.state != kNotePerfectZone || n.buttons == 0) return LetGo();
+  Hold((n.buttons & 1) != 0 ? 10 : -1, (n.buttons & 2) != 0 ? 12 : -1);
+}
+
+int32_t MusicHits(const ClassMusic& m) {
+  int32_t hits = 0;
+  const MusicPlayer& p = m.players[0];
+  for (int32_t i = 0; i < p.noteCount && i < kMusicMaxNotes; ++i)
+    // A hit note pops and finishes half faded; a missed one fades out.
+    hits += p.notes[i].state == kNoteHitGood || p.notes[i].state == kNoteHitPerfect ||
+                    (p.notes[i].state == kNoteFinished && p.notes[i].alpha > 0.0f)
+                ? 1
+                : 0;
+  return hits;
+}
 }  // namespace
 
 void StepDemoLessons() {
@@ -390,6 +493,22 @@ void StepDemoArt() {
   if (a.active) PlayArt(a);
 }
 
+void StepDemoBiology() {
+  Minigame* current = RowLesson(StepDemoBiology, Stage::kBiology, Stage::kBiologyDone, StartBiology,
+                                kMinigameBiology);
+  if (!current) return;
+  auto& b = *static_cast<ClassBiology*>(current);
+  if (b.active) PlayBiology(b);
+}
+
+void StepDemoMusic() {
+  Minigame* current =
+      RowLesson(StepDemoMusic, Stage::kMusic, Stage::kMusicDone, StartMusic, kMinigameMusic);
+  if (!current) return;
+  const auto& m = *static_cast<const ClassMusic*>(current);
+  if (m.active) PlayMusic(m);
+}
+
 void PressDemoLessonPad() {
   EndLessonWithRow(StepDemoMath, Stage::kMath, Stage::kMathDone, kMinigameMath, nullptr);
   EndLessonWithRow(
@@ -398,6 +517,20 @@ void PressDemoLessonPad() {
   // The art lesson ends itself before it goes.
   EndLessonWithRow(StepDemoArt, Stage::kArt, Stage::kArtDone, kMinigameArt,
                    [](Minigame& m) { m.End(); });
+  EndLessonWithRow(StepDemoBiology, Stage::kBiology, Stage::kBiologyDone, kMinigameBiology,
+                   [](Minigame& m) {
+                     const auto& b = static_cast<const ClassBiology&>(m);
+                     g_biologyStage = b.stage;
+                     g_biologyCut = 0;
+                     for (int32_t d = 0; d < b.dotCount[0] && d < kBioMaxDots; ++d)
+                       g_biologyCut += b.lineCount > 0 && b.segmentCut[0][d] ? 1 : 0;
+                   });
+  // The class script stops the song as the lesson goes.
+  EndLessonWithRow(StepDemoMusic, Stage::kMusic, Stage::kMusicDone, kMinigameMusic,
+                   [](Minigame& m) {
+                     g_musicHits = MusicHits(static_cast<const ClassMusic&>(m));
+                     cSNDAudioManager::MusicPlayer().Stop(0);
+                   });
   // The last grades stay until the player takes them away, into the next row.
   if (g_stage == Stage::kFinalGrades) {
     if (!IsShowingGrades())
@@ -409,7 +542,7 @@ void PressDemoLessonPad() {
   }
   if (g_stage != Stage::kEnglish && g_stage != Stage::kGrades && g_stage != Stage::kChem &&
       g_stage != Stage::kFinalGrades && g_stage != Stage::kMath && g_stage != Stage::kGeography &&
-      g_stage != Stage::kArt) {
+      g_stage != Stage::kArt && g_stage != Stage::kBiology && g_stage != Stage::kMusic) {
     // The last press let go once.
     if (g_padHeld) plat::input::SetGamepadState(kLessonPadUser, plat::input::GamepadState{});
     g_padHeld = false;
@@ -423,6 +556,10 @@ void PressDemoLessonPad() {
       state.buttons |= static_cast<uint16_t>(CControllerSettings::s_padMasks[held] & 0xFFFF);
   if (g_acceptHeld)
     state.buttons |= static_cast<uint16_t>(CControllerSettings::s_padMasks[7] & 0xFFFF);
+  // The triggers' bits come from how far they are pulled.
+  constexpr uint16_t kLeftTriggerBit = 1024, kRightTriggerBit = 2048;
+  if (state.buttons & kLeftTriggerBit) state.leftTrigger = 255;
+  if (state.buttons & kRightTriggerBit) state.rightTrigger = 255;
   plat::input::SetGamepadState(kLessonPadUser, state);
   g_padHeld = true;
 }
@@ -435,6 +572,12 @@ void ResetDemoLessonState() {
   g_padHeld = false;
   g_mathQuestion = 0;
   g_geographyPinned = 0;
+  g_biologyStage = g_biologyCut = 0;
+  g_magnifierTaken = false;
+  g_musicHits = 0;
 }
 
 int32_t DemoGeographyPinned() { return g_geographyPinned; }
+int32_t DemoBiologyStage() { return g_biologyStage; }
+int32_t DemoBiologyCutSegments() { return g_biologyCut; }
+int32_t DemoMusicHits() { return g_musicHits; }

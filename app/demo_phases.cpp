@@ -124,6 +124,12 @@ constexpr uint32_t kGeographyFrames = 180;
 // The art lesson's fade, instructions and prompt, then one line across the
 // canvas claiming its bottom rows, shown in colour to the row's end.
 constexpr uint32_t kArtFrames = 300;
+// The frog's four feet pinned, each pin fetched from the tray after the
+// magnifier, then the scalpel halfway down the belly's middle.
+constexpr uint32_t kBiologyFrames = 312;
+// The music lesson's instructions, then the chart's notes falling to the
+// song, the first ones hit in their perfect zones.
+constexpr uint32_t kMusicFrames = 300;
 // The second civilian walks the yard's patrol path through its AI tree.
 constexpr uint32_t kErrandsFrames = 60;
 // The two civilians meet and talk through an exchange.
@@ -167,7 +173,9 @@ constexpr uint32_t kGradesFirst = kChemFirst + kChemFrames;
 constexpr uint32_t kMathFirst = kGradesFirst + kGradesFrames;
 constexpr uint32_t kGeographyFirst = kMathFirst + kMathFrames;
 constexpr uint32_t kArtFirst = kGeographyFirst + kGeographyFrames;
-constexpr uint32_t kYardFirst = kArtFirst + kArtFrames;
+constexpr uint32_t kBiologyFirst = kArtFirst + kArtFrames;
+constexpr uint32_t kMusicFirst = kBiologyFirst + kBiologyFrames;
+constexpr uint32_t kYardFirst = kMusicFirst + kMusicFrames;
 
 // The earlier rows end inside the dormitory, whose area streams the yard
 // out: the player is taken back outside to stand under the yard's spot
@@ -410,6 +418,12 @@ const DemoPhaseRow kTimeline[] = {
     // border to the left side and draws one line across, closed over a low bar of the
     // canvas, which shows in colour to the row's end.
     {"mg-art", kArtFirst, kArtFrames, StepDemoArt},
+    // The biology lesson on the frog: the magnifier taken up, the four feet pinned, and the
+    // first cut down the belly half made as the row ends.
+    {"mg-biology", kBiologyFirst, kBiologyFrames, StepDemoBiology},
+    // The music lesson for one player: its instructions answered, the ten-note chart falls
+    // to the song and the first notes are hit; notes still fall as the row ends.
+    {"mg-music", kMusicFirst, kMusicFrames, StepDemoMusic},
     // Free roaming in the yard until noon; the cutscene is deleted as it starts and a
     // student sets off on the yard's patrol path.
     {"yard", kYardFirst, kYardFrames, StepYard},

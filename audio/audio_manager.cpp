@@ -287,6 +287,8 @@ cSNDStreamPlayer& cSNDAudioManager::SecondPlayer() { return g_secondPlayer; }
 bool cSNDAudioManager::MusicDuringCutscenes() { return g.musicDuringCutscenes; }
 void cSNDAudioManager::SetMusicDuringCutscenes(bool on) { g.musicDuringCutscenes = on; }
 void cSNDAudioManager::SetScriptPause(bool on) { g.scriptPause = on; }
+void cSNDAudioManager::SetMinigamePause(bool on) { g.minigamePause = on; }
+bool cSNDAudioManager::MinigamePause() { return g.minigamePause; }
 
 void cSNDAudioManager::ActivateApplication(bool active) {
   if (!active) {

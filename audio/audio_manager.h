@@ -38,6 +38,10 @@ class cSNDAudioManager {
   static bool SpeechDisabled();
   // The scripts' pause: the frame's pause test sees it.
   static void SetScriptPause(bool on);
+  // A minigame's pause: the game's audio stays paused until the last
+  // minigame dialog closes.
+  static void SetMinigamePause(bool on);
+  static bool MinigamePause();
   // The window's activation: pauses while inactive, the clock skips the gap.
   static void ActivateApplication(bool active);
 

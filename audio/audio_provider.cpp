@@ -135,6 +135,7 @@ bool AudioProvider::StreamPositionLevel(const CVector& source, int32_t curve, fl
 }
 
 bool AudioProvider::AudioPaused() { return cSNDAudioManager::IsPaused(); }
+void AudioProvider::ClearAudioPauseFlag() { cSNDAudioManager::SetMinigamePause(false); }
 int32_t AudioProvider::CurrentSoundArea() { return BankManager().CurrentArea(); }
 bool AudioProvider::MusicDuringCutscenes() { return cSNDAudioManager::MusicDuringCutscenes(); }
 

@@ -52,6 +52,7 @@ class AudioProvider : public AudioService {
   bool StreamPositionLevel(const CVector& source, int32_t curve, float volume, int32_t& level,
                            int32_t& azimuth) override;
   bool AudioPaused() override;
+  void ClearAudioPauseFlag() override;
   int32_t CurrentSoundArea() override;
   bool MusicDuringCutscenes() override;
   // The streaming conditions and the object data ask:

@@ -48,6 +48,7 @@ struct FontState {
   NiTexturePtr customGlyphs[5];
   int fontsTxd = -1;
   float globalScale = 1.0f;
+  float japaneseWidth = 1.4f;
 };
 FontState g_font;
 
@@ -377,6 +378,11 @@ void CTextFont::SetScale(float s) {
 }
 void CTextFont::SetGlobalScale(float s) { g_font.globalScale = s; }
 float CTextFont::GetGlobalScale() { return g_font.globalScale; }
+void CTextFont::SetJapaneseWidthFactor(float f) {
+  // Refused past a sane range: a script's number must not fold or explode the line.
+  if (f >= 0.1f && f <= 4.0f) g_font.japaneseWidth = f;
+}
+float CTextFont::GetJapaneseWidthFactor() { return g_font.japaneseWidth; }
 void CTextFont::SetScaleXY(float x, float y) {
   g_font.current.scaleX = x;
   g_font.current.scaleY = y;
@@ -438,9 +444,11 @@ float CTextFont::GetGlyphWidth(int glyph) {
     if (glyph >= 54 && glyph <= 56) w *= 1.6f;
     return w;
   }
+  const float spacing =
+      s.letterSpacing * (text_detail::IsCJKLanguage() ? g_font.japaneseWidth : 1.0f);
   if (st.flags & kTextProportional)
-    return (static_cast<float>(r.right - r.left) + s.letterSpacing) * st.scaleX;
-  return (static_cast<float>(s.fixedAdvance) + s.letterSpacing) * st.scaleX;
+    return (static_cast<float>(r.right - r.left) + spacing) * st.scaleX;
+  return (static_cast<float>(s.fixedAdvance) + spacing) * st.scaleX;
 }
 
 float CTextFont::GetStringWidth(const char16_t* text, bool countSpaces) {

@@ -144,6 +144,10 @@ class CTextFont {
   // HUD draws Japanese at 0.9).
   static void SetGlobalScale(float s);
   static float GetGlobalScale();
+  // The factor on the letters' spacing in Japanese and Russian (1.4 at
+  // start-up); a screen that lays its letters tight sets 1 while it draws.
+  static void SetJapaneseWidthFactor(float f);
+  static float GetJapaneseWidthFactor();
   static void SetJustify(int justification);
   static void SetFont(int slot);
   static void SetFlag(uint8_t flag, bool on);

@@ -57,6 +57,8 @@ ClipRect2D g_clipRect{0, 0, 640, 480};
 int g_sceneDescriptions = 0;
 
 bool g_lockFPS30 = false;
+// Frames a second a screen asks to be held to; -1 none.
+int32_t g_frameLimit = -1;
 // The counter at the last frame start on the real clock; -1 before one.
 int64_t g_lastFrameStart = -1;
 
@@ -84,9 +86,9 @@ void PumpMessages() {
 
 bool IsWindowActive() { return plat::window::IsActive(); }
 
-uint32_t FramePacingWaitMs(int64_t elapsed, int64_t frequency) {
-  if (frequency <= 0) return 0;
-  const int64_t minimum = (frequency + 29) / 30;
+uint32_t FramePacingWaitMs(int64_t elapsed, int64_t frequency, int32_t framesPerSecond) {
+  if (frequency <= 0 || framesPerSecond <= 0) return 0;
+  const int64_t minimum = (frequency + framesPerSecond - 1) / framesPerSecond;
   if (elapsed >= minimum) return 0;
   // A counter that went back waits one whole frame, never longer.
   const int64_t left = minimum - std::max<int64_t>(elapsed, 0);
@@ -106,8 +108,11 @@ void FrameStart() {
     g_lastFrameStart = -1;
     return;
   }
-  if (g_lockFPS30 && g_lastFrameStart >= 0) {
-    const uint32_t wait = FramePacingWaitMs(now - g_lastFrameStart, frequency);
+  // The slower of the lock and the limit holds the frame.
+  int32_t fps = g_lockFPS30 ? 30 : 0;
+  if (g_frameLimit > 0 && (fps == 0 || g_frameLimit < fps)) fps = g_frameLimit;
+  if (fps > 0 && g_lastFrameStart >= 0) {
+    const uint32_t wait = FramePacingWaitMs(now - g_lastFrameStart, frequency, fps);
     if (wait > 0) {
       plat::SleepMs(wait);
       plat::ReadCounter(&now);
@@ -118,6 +123,10 @@ void FrameStart() {
 
 void SetLockFPS30(bool on) { g_lockFPS30 = on; }
 bool IsFPS30Locked() { return g_lockFPS30; }
+void SetFrameLimit(int32_t framesPerSecond) {
+  g_frameLimit = framesPerSecond >= 1 && framesPerSecond <= kMaxFrameLimit ? framesPerSecond : -1;
+}
+int32_t FrameLimit() { return g_frameLimit; }
 
 ScreenPos AnchoredScreenPos(float x, float y, int anchorX, int anchorY) {
   auto base = [](int anchor, float size) {
@@ -155,6 +164,7 @@ void ResetRenderState() {
   CSkidmarks::Reset();
   ClearCoronaFrameFlag();
   g_lockFPS30 = false;
+  g_frameLimit = -1;
   g_lastFrameStart = -1;
 }
 

@@ -25,15 +25,21 @@ struct RwCamera;
 void PumpMessages();
 bool IsWindowActive();
 // Frame pacing at the start of each active frame: on the fake clock a fixed
-// 1/30 s passes; on the real clock, while the 30-frames lock is on, the frame
-// is held until at least 1/30 s has passed since the last frame start.
+// 1/30 s passes; on the real clock, while the 30-frames lock is on or a frame
+// limit is set, the frame is held until at least a frame of the slower of
+// the two has passed since the last frame start.
 void FrameStart();
 // The 30-frames-a-second lock the missions switch (off at start).
 void SetLockFPS30(bool on);
 bool IsFPS30Locked();
+// The frame limiter's setting: frames a second, 1 to kMaxFrameLimit; -1 (the
+// default, and what any other value gives) holds no frame.
+constexpr int32_t kMaxFrameLimit = 1000;
+void SetFrameLimit(int32_t framesPerSecond);
+int32_t FrameLimit();
 // Whole milliseconds still to wait so that `elapsed` counter ticks (at
-// `frequency` a second) reach 1/30 s; 0 once they have.
-uint32_t FramePacingWaitMs(int64_t elapsed, int64_t frequency);
+// `frequency` a second) reach one frame at `framesPerSecond`; 0 once they have.
+uint32_t FramePacingWaitMs(int64_t elapsed, int64_t frequency, int32_t framesPerSecond = 30);
 
 struct ScreenPos {
   float x = 0.0f;

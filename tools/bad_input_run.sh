@@ -675,5 +675,12 @@ fresh cutscene-camera-key-order
 perl -0pi -e 's/3\.000000,50\.000000,/-1.00000,50.000000,/' "$ROOT/CUTS/CUTS.IMG"
 check cutscene-camera-key-order 0 "cutscene camera: malformed camera block; block refused" \
   GAME_FRAMES= GAME_SCREENSHOT_FRAME=cutscene
+# The music lesson's chart, read as its row starts: a chart cut short of its
+# records is refused with one line and the lesson plays on with no notes. The
+# run ends with the music row, so it is given the time of the whole tour.
+fresh music-chart-cut
+truncate -s 200 "$ROOT/Config/MusicClassData/demo_chart.bin"
+LIMIT=180 check music-chart-cut 0 "music: a chart of [0-9]+ bytes is shorter than its 11 records; the chart is kept" \
+  GAME_FRAMES= GAME_SCREENSHOT_FRAME=mg-music
 echo "bad-input: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/core/frame_timer.h"
+#include "app/core/preferences.h"
 #include "engine/core/ni_texture.h"
 #include "frontend/font.h"
 #include "minigames/classes/class_biology.h"
@@ -67,6 +68,17 @@ void ClassBiology::DrawCutLines() {
 
 void ClassBiology::Render() {
   if (!hudEnabled) return;
+  // Japanese letters sit at their own width on this screen.
+  struct JapaneseWidth {
+    bool japanese = CPreferences::s_record.textLanguage == kLanguageJapanese;
+    float kept = CTextFont::GetJapaneseWidthFactor();
+    JapaneseWidth() {
+      if (japanese) CTextFont::SetJapaneseWidthFactor(1.0f);
+    }
+    ~JapaneseWidth() {
+      if (japanese) CTextFont::SetJapaneseWidthFactor(kept);
+    }
+  } width;
   // The animal under everything.
   {
     const float hw = 426.5f * MGScaleX();

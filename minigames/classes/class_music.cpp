@@ -16,6 +16,7 @@
 #include "minigames/framework/minigame_factory.h"
 #include "platform/log.h"
 #include "render/draw_2d.h"
+#include "render/render_services.h"
 
 namespace {
 constexpr float kPassMarks[kMusicDifficulties] = {0.65f, 0.75f, 0.65f, 0.85f, 0.9f, 0.9f};
@@ -24,6 +25,8 @@ constexpr int32_t kMusicKeys[kKeyMapActions] = {203, 205, 200, 208, 15,  1,   42
                                                 19,  56,  16,  184, 18,  45,  46, 30, 17,
                                                 264, 262, 32,  31,  265, 263, 258};
 constexpr int32_t kLeftButton = 10, kRightButton = 12;
+// Frames a second while the song plays.
+constexpr int32_t kMusicFrameLimit = 35;
 constexpr int32_t kButtonAccept = 7, kButtonBack = 8, kButtonInfo = 6;
 
 enum Outcome { kGood, kPerfect, kWrong, kMiss, kEndNote };
@@ -173,10 +176,16 @@ void ClassMusic::Start() {
   LoadTextures(kMusicTextureCount, kTextures, "MG_Music");
   CControllerSettings::SetButtonMap(kMusicKeys);
   tempKeyMap_ = true;
+  SetFrameLimit(kMusicFrameLimit);
+  frameLimited_ = true;
   if (!Duet()) {
     const bool xinput = IsPadXInput(kPrimaryPad);
     dialog.Open(2, "MC_INFO", xinput ? "MC_FOOTER" : "MC_DI_FOOTER",
                 xinput ? kButtonAccept : kLeftButton, -1);
+    // Held until the last dialog closes.
+    cSNDAudioManager::Pause();
+    cSNDAudioManager::SetMinigamePause(true);
+    audioPaused_ = true;
   }
 }
 
@@ -185,6 +194,11 @@ void ClassMusic::End() {
   ReleaseTextures();
   if (tempKeyMap_) CControllerSettings::RestoreButtonMap();
   tempKeyMap_ = false;
+  if (frameLimited_) SetFrameLimit(-1);
+  frameLimited_ = false;
+  // A lesson gone with its dialog still up must not leave the game silent.
+  if (audioPaused_) cSNDAudioManager::SetMinigamePause(false);
+  audioPaused_ = false;
 }
 
 bool ClassMusic::StartSequence(int32_t difficulty) {

@@ -136,6 +136,8 @@ class ClassMusic : public Minigame {
   void DrawJudgement(int32_t p);
   void DrawScore(int32_t p);
   bool tempKeyMap_ = false;
+  bool audioPaused_ = false;
+  bool frameLimited_ = false;
 };
 
 // Whether the music lesson is playing a song (entities follow its beat).

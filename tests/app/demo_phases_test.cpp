@@ -341,6 +341,10 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   EXPECT_GT(DemoEffectsFigures().particles, 0);
   EXPECT_EQ(DemoMissionState(), "none");
   EXPECT_EQ(DemoGeographyPinned(), 2) << "both flags carried to their countries";
+  EXPECT_EQ(DemoBiologyStage(), 1) << "the frog's feet pinned, the first cut under way";
+  EXPECT_GE(DemoBiologyCutSegments(), 2) << "the cut half made";
+  EXPECT_LT(DemoBiologyCutSegments(), 9) << "the cut not finished";
+  EXPECT_GE(DemoMusicHits(), 3) << "the first notes hit";
   EXPECT_EQ(CGameClock::GetHours(), 12);
   // The school row's high-risk rules charged the player's swing, and ended with the row.
   EXPECT_GT(CStats::GetStatInt(kStatPunishmentPointsEarned), 0);

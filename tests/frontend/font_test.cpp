@@ -58,6 +58,36 @@ TEST_F(FontTest, ReadsNamedGlyphsAndRectangles) {
   EXPECT_EQ(CTextFont::Slot(7).fixedAdvance, 16);
 }
 
+// Japanese and Russian letters take the width factor (1.4 at start-up) on
+// their spacing; other languages never; a factor out of reason is refused.
+TEST_F(FontTest, TheWidthFactorWidensJapaneseAndRussianSpacingOnly) {
+  EXPECT_FLOAT_EQ(CTextFont::GetJapaneseWidthFactor(), 1.4f);
+  CTextFont::SetJapaneseWidthFactor(0.0f);
+  CTextFont::SetJapaneseWidthFactor(50.0f);
+  EXPECT_FLOAT_EQ(CTextFont::GetJapaneseWidthFactor(), 1.4f);
+  struct Case {
+    int32_t language;
+    float factor;
+    float spacing;  // slot 0's spacing of 2, widened or not
+  };
+  const Case cases[] = {{kLanguageJapanese, 1.4f, 2.8f},
+                        {kLanguageRussian, 1.4f, 2.8f},
+                        {kLanguageJapanese, 1.0f, 2.0f},
+                        {0, 1.4f, 2.0f},
+                        {0, 1.0f, 2.0f}};
+  for (const Case& c : cases) {
+    CPreferences::s_record.textLanguage = c.language;
+    CTextFont::SetJapaneseWidthFactor(c.factor);
+    CTextFont::SetFont(0);
+    CTextFont::State().flags &= uint8_t(~kTextProportional);
+    const float advance = float(CTextFont::Slot(0).fixedAdvance);
+    EXPECT_FLOAT_EQ(CTextFont::GetGlyphWidth('A' + kCharGlyphOffset),
+                    (advance + c.spacing) * CTextFont::State().scaleX)
+        << c.language << " at " << c.factor;
+  }
+  CPreferences::s_record.textLanguage = 0;
+}
+
 TEST_F(FontTest, AShortOrMissingFontsBinIsRefusedForTheDefaultFont) {
   FontsBinSpec spec = GridFontsBin(16, 32);
   spec.named = {{"heart", 200}};

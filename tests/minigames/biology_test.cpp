@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/core/preferences.h"
+#include "frontend/font.h"
 #include "minigames/classes/class_biology.h"
 #include "minigames/framework/minigame_factory.h"
 #include "services/audio_service.h"
@@ -148,6 +149,20 @@ TEST_F(BiologyTest, TheScreenCountsTheStageClockOnlyWhileDrawn) {
     g.Render();
     if (g.active) EXPECT_FLOAT_EQ(g.stageClock, 1.0f) << "the new stage's clock";
   }
+}
+
+// The screen draws Japanese letters at width 1 and leaves the factor as it
+// found it, whatever the language.
+TEST_F(BiologyTest, TheScreenPutsTheJapaneseWidthFactorBack) {
+  ClassBiology g;
+  Begin(g, 0);
+  for (const int32_t language : {int32_t(kLanguageJapanese), 0}) {
+    CPreferences::s_record.textLanguage = language;
+    CTextFont::SetJapaneseWidthFactor(1.2f);
+    g.Render();
+    EXPECT_FLOAT_EQ(CTextFont::GetJapaneseWidthFactor(), 1.2f) << language;
+  }
+  CPreferences::s_record.textLanguage = 0;
 }
 
 TEST_F(BiologyTest, TheBatPlaysTheFrogsProgrammeOnItsOwnPictures) {

@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "audio/audio_manager.h"
+#include "audio/audio_provider.h"
 #include "minigames/classes/class_music.h"
 #include "minigames/framework/minigame_factory.h"
 #include "platform/log.h"
+#include "render/render_services.h"
+#include "services/audio_service.h"
 #include "tests/minigames/minigame_fixture.h"
+#include "tests/support/scoped_service.h"
 #include "tools/lib/music_chart_writer.h"
 
 namespace {
@@ -293,6 +297,54 @@ TEST_F(MusicTest, TheSongIsPreloadedUnloopedAtTheScriptsPriority) {
   EXPECT_EQ(r.loop, 0);
   EXPECT_EQ(r.fadeIn, 500);
   EXPECT_EQ(r.fadeOut, 1000);
+}
+
+// The information screen at the start pauses the game's audio until the last
+// dialog closes, and the lesson holds the frames to 35 a second until it ends;
+// a duet opens no screen and pauses nothing.
+TEST_F(MusicTest, TheStartPausesTheAudioUntilTheScreenClosesAndLimitsTheFrames) {
+  ScopedProvider<AudioService, AudioProvider> audio;
+  cSNDAudioManager::Initialise();
+  struct Case {
+    int32_t mode;
+    bool screen;
+  };
+  for (const Case c : {Case{1, true}, Case{2, true}, Case{3, false}}) {
+    SCOPED_TRACE(c.mode);
+    ClassMusic m;
+    ASSERT_TRUE(m.SetPlayers(c.mode));
+    m.Start();
+    EXPECT_EQ(FrameLimit(), 35);
+    EXPECT_EQ(m.dialog.open != 0, c.screen);
+    EXPECT_EQ(cSNDAudioManager::MinigamePause(), c.screen);
+    EXPECT_EQ(cSNDAudioManager::IsPaused(), c.screen);
+    cSNDAudioManager::Update();
+    EXPECT_EQ(cSNDAudioManager::IsPaused(), c.screen) << "held through the audio's frame";
+    if (c.screen) {
+      Release();
+      Hold({m.dialog.selectButton});
+      m.Update();
+      Release();
+      ASSERT_FALSE(m.dialog.open);
+      EXPECT_FALSE(cSNDAudioManager::MinigamePause());
+      cSNDAudioManager::Update();
+      EXPECT_FALSE(cSNDAudioManager::IsPaused()) << "the sound comes back";
+    }
+    m.End();
+    EXPECT_EQ(FrameLimit(), -1);
+  }
+}
+
+// A lesson gone with its screen still up leaves the sound to come back.
+TEST_F(MusicTest, ALessonGoneWithItsScreenUpReleasesTheAudioPause) {
+  {
+    ClassMusic m;
+    m.Start();
+    ASSERT_TRUE(m.dialog.open);
+    EXPECT_TRUE(cSNDAudioManager::MinigamePause());
+  }
+  EXPECT_FALSE(cSNDAudioManager::MinigamePause());
+  EXPECT_EQ(FrameLimit(), -1);
 }
 
 }  // namespace

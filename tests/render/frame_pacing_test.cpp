@@ -72,6 +72,49 @@ TEST_F(FramePacingTest, TheRealClockWaitsOnlyWhileLocked) {
   EXPECT_GE(Counter() - start, 333'334) << "two locked starts lie a frame apart";
 }
 
+TEST(FramePacingWaitTest, AFrameAtOtherRatesRoundsUpToWholeMilliseconds) {
+  EXPECT_EQ(FramePacingWaitMs(0, 10'000'000, 35), 29u);
+  EXPECT_EQ(FramePacingWaitMs(285'714, 10'000'000, 35), 1u);
+  EXPECT_EQ(FramePacingWaitMs(285'715, 10'000'000, 35), 0u);
+  EXPECT_EQ(FramePacingWaitMs(0, 10'000'000, 0), 0u) << "no rate: no pacing";
+  EXPECT_EQ(FramePacingWaitMs(0, 10'000'000, -1), 0u);
+}
+
+TEST_F(FramePacingTest, TheFrameLimitTakesOnlyASaneRateAndTheResetLiftsIt) {
+  EXPECT_EQ(FrameLimit(), -1);
+  struct Case {
+    int32_t asked;
+    int32_t kept;
+  };
+  for (const Case c :
+       {Case{35, 35}, Case{1, 1}, Case{1000, 1000}, Case{0, -1}, Case{-7, -1}, Case{1001, -1}}) {
+    SetFrameLimit(c.asked);
+    EXPECT_EQ(FrameLimit(), c.kept) << c.asked;
+  }
+  SetFrameLimit(35);
+  ResetRenderState();
+  EXPECT_EQ(FrameLimit(), -1);
+}
+
+// On the fake clock a limit changes nothing; on the real one the slower of
+// the limit and the lock holds the frame.
+TEST_F(FramePacingTest, TheFrameLimitHoldsRealFramesAndTheSlowerRateWins) {
+  SetFrameLimit(35);
+  const int64_t fake = Counter();
+  FrameStart();
+  EXPECT_EQ(Counter() - fake, 333'333);
+  plat::clock::SetMode(plat::clock::Mode::Real);
+  int64_t start = Counter();
+  FrameStart();  // measures from the last start
+  FrameStart();
+  EXPECT_GE(Counter() - start, 285'715) << "two starts a 35th of a second apart";
+  SetLockFPS30(true);
+  start = Counter();
+  FrameStart();
+  FrameStart();
+  EXPECT_GE(Counter() - start, 333'334) << "the 30-frames lock is the slower";
+}
+
 TEST_F(FramePacingTest, TheRenderResetLiftsTheLock) {
   SetLockFPS30(true);
   EXPECT_TRUE(IsFPS30Locked());

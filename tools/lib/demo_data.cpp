@@ -38,6 +38,7 @@
 #include "tools/lib/hud_records_writer.h"
 #include "tools/lib/text_table_writer.h"
 #include "tools/lib/demo_cutscene.h"
+#include "tools/lib/demo_bio_music.h"
 #include "tools/lib/demo_front_end.h"
 #include "tools/lib/object_data_writer.h"
 #include "tools/lib/radar_files_writer.h"
@@ -209,6 +210,7 @@ bool BuildDemoText(const std::string& root) {
       u"Sleep in your bed to save the game.", u"The map shows where your tasks wait."};
   for (int i = 0; i < kTutorialKeyCount; ++i) general.Add(kTutorialKeys[i], hints[i % 4]);
   AddDemoPlayTexts(&general);
+  AddDemoBioMusicTexts(&general);
   // The English lesson: a level-1 word set, its screen and the grades.
   general.Add("MGCE_T1G01WORDS", u"4")
       .Add("MGCE_T1G01W01", u"CAT")
@@ -682,6 +684,7 @@ bool BuildDemoDataTree(const std::string& root) {
   }
   if (!WriteDemoSounds(root) || !WriteDemoAudioConfig(root) || !WriteDemoPlaylists(root))
     return false;
+  if (!WriteDemoMusicChart(root)) return false;
   if (!BuildDemoAnimations(root)) return false;
   if (!BuildDemoLevel(root)) {
     plat::Log("demo data: cannot write the level files under '%s'", root.c_str());

@@ -5,6 +5,7 @@
 #include "engine/core/ni_init.h"
 #include "tools/lib/demo_act_trees.h"
 #include "tools/lib/demo_collision.h"
+#include "tools/lib/demo_bio_music.h"
 #include "tools/lib/demo_lesson_textures.h"
 #include "tools/lib/demo_level.h"
 #include "tools/lib/demo_models.h"
@@ -116,6 +117,7 @@ std::vector<DemoStreamItem> DemoStreamArchiveItems() {
   for (DemoStreamItem& part : ClothingDictionaries()) items.push_back(std::move(part));
   // The lessons' dictionaries, streamed in as a lesson starts.
   for (DemoStreamItem& lesson : DemoLessonDictionaries()) items.push_back(std::move(lesson));
+  for (DemoStreamItem& lesson : DemoBioMusicDictionaries()) items.push_back(std::move(lesson));
   // The default prop trees, registered by the directory read.
   for (auto& [name, bytes] : DemoPropTrees()) items.push_back({name, std::move(bytes)});
   for (DemoStreamItem& placement : DemoPlacementItems()) items.push_back(std::move(placement));

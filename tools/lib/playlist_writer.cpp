@@ -69,6 +69,7 @@ bool WriteDemoPlaylists(const std::string& root) {
       {kDemoFreeRoamTrack, SineTone(220.0, 4.0, kRate, 0.2), kRate, true, 0},
       {kDemoMissionTrack, SineTone(330.0, 4.0, kRate, 0.2), kRate, true, 0},
       {kDemoMenuTrack, SineTone(262.0, 2.0, kRate, 0.2), kRate, true, 0},
+      {kDemoMusicLessonSong, SineTone(392.0, 12.0, kRate, 0.2), kRate, false, 0},
   };
   const std::vector<PlaylistStream> ambience = {
       {kDemoAmbienceBed, SineTone(110.0, 3.0, kRate, 0.05), kRate, true, 0},
