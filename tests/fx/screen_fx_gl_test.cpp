@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/dx9/effect/ni_d3dx_effect_state_manager.h"
+#include "engine/dx9/ni_dx9_2d_buffer_data.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "engine/dx9/ni_dx9_texture_data.h"
 #include "fx/effect_primitives.h"
@@ -223,6 +224,43 @@ TEST_F(ScreenFxGlTest, MotionBlurMixesTheLastFramesIntoThisOne) {
       Draw(Frame(false), CColourRGBA{0, 0, 0, 255}, CColourRGBA{0, 0, 0, 255}, all);
   EXPECT_EQ(fx_->FramePassCount(), 2);
   EXPECT_NEAR(At(second, 64, 48).r, 128, 4) << "half white from the frame before";
+}
+
+TEST_F(ScreenFxGlTest, ThePhotoTakesItsPartOfTheSceneAtItsOwnSize) {
+  if (!Start()) GTEST_SKIP() << "no OpenGL here (no EGL context could be made)";
+  Quiet();
+  ASSERT_TRUE(fx_->CreatePhotoTarget(app_->GetRenderer(), kWidth, kHeight, 0.3f, 0.5f));
+  NiRenderedTexture* photo = fx_->PhotoTexture();
+  ASSERT_NE(photo, nullptr);
+  EXPECT_EQ(photo->GetWidth(), 40u) << "38.4 rounded up to eight";
+  EXPECT_EQ(photo->GetHeight(), 48u);
+  const float none[4] = {0, 0, 0, 0};
+  EXPECT_FALSE(fx_->RenderSceneToPhoto(none)) << "outside a frame";
+
+  // The left half red over blue; the photo takes the right three quarters
+  // of the top half, where blue meets red a third of the way in.
+  ASSERT_TRUE(BeginRendererFrame());
+  app_->GetRenderer()->SetBackgroundColor(NiColorA{0.0f, 0.0f, 1.0f, 1.0f});
+  ASSERT_TRUE(BeginScreenRenderTarget(NiRenderer::CLEAR_ALL));
+  Im2DSetCurrentRaster(nullptr);
+  Im2DSetRectColour(CColourRGBA{255, 0, 0, 255});
+  Im2DDrawRect(kLeftHalf[0], kLeftHalf[1], 0.0f, kLeftHalf[2], kLeftHalf[3], 0.0f);
+  EndScreenRenderTarget();
+  ASSERT_TRUE(BeginScreenRenderTarget(0));
+  const float part[4] = {0.25f, 0.0f, 1.0f, 0.5f};
+  EXPECT_TRUE(fx_->RenderSceneToPhoto(part));
+  EXPECT_TRUE(IsRenderTargetInUse()) << "the screen is bound again";
+  EXPECT_TRUE(EndScreenRenderTarget());
+  gpu::Image shot;
+  auto* buffer = dynamic_cast<NiDX92DBufferData*>(photo->GetBuffer()->GetRendererData());
+  ASSERT_NE(buffer, nullptr);
+  ASSERT_EQ(ScreenDevice()->ReadBack(buffer->GetSurface(), &shot), gpu::Result::kOk);
+  EndAndDisplayFrame();
+  const Rgb left = At(shot, 4, 24), right = At(shot, 36, 24);
+  EXPECT_GT(left.r, 240);
+  EXPECT_LT(left.b, 15);
+  EXPECT_LT(right.r, 15);
+  EXPECT_GT(right.b, 240);
 }
 
 }  // namespace
