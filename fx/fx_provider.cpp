@@ -246,11 +246,20 @@ void FxProvider::CreatePostEffectTarget() {
   // Without the folder no effect is read and no state manager is made.
   auto* renderer = NiDynamicCast<NiDX9Renderer>(GetFrameRenderer());
   if (!renderer || !plat::ResolveDataPath(kPostProcessFolder)) return;
-  g_screenFx.LoadMissingEffects(kPostProcessFolder, renderer->GetD3DDevice(),
-                                NiD3DXEffectStateManager::GetEffectStateManager(renderer));
+  if (g_screenFx.LoadMissingEffects(kPostProcessFolder, renderer->GetD3DDevice(),
+                                    NiD3DXEffectStateManager::GetEffectStateManager(renderer)) == 0)
+    return;
+  // Made again after each display change, at the back buffer's size.
+  Ni2DBuffer* back = renderer->GetDefaultBackBuffer();
+  if (back)
+    g_screenFx.CreateTargets(renderer, static_cast<int32_t>(back->GetWidth()),
+                             static_cast<int32_t>(back->GetHeight()));
 }
 
-void FxProvider::ReleaseScreenEffects() { g_screenFx.ReleaseEffects(); }
+void FxProvider::ReleaseScreenEffects() {
+  g_screenFx.ReleaseEffects();
+  g_screenFx.ReleaseTargets();
+}
 
 void FxProvider::LoadZoomMasks() {
   // The scene's start: no shimmer left from before, and this game's area glow.

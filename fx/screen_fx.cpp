@@ -8,13 +8,24 @@
 #include <vector>
 
 #include "app/core/file_mgr.h"
+#include "engine/core/ni_2d_buffer.h"
+#include "engine/core/ni_renderer.h"
+#include "engine/core/ni_texture.h"
+#include "engine/dx9/ni_dx9_renderer.h"
+#include "engine/dx9/ni_dx9_texture_data.h"
 #include "fx/effect_primitives.h"
 #include "platform/effect.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "render/im2d.h"
+#include "render/renderer_frame.h"
 
 CScreenFX g_screenFx;
+
+struct ScreenFxTargets {
+  NiRenderedTexturePtr half, glowA, glowB, history, photo;
+  NiRenderTargetGroupPtr halfGroup, glowBGroup, accumulation, photoGroup;
+};
 
 const char* const kScreenFxEffectNames[kScrFxEffects] = {
     "ScrFX_Combine",      "ScrFX_Glow",       "ScrFX_Luminance",    "ScrFX_Modulate",
@@ -48,6 +59,36 @@ ScreenFxPass ColourPass(int32_t effect, const uint8_t colour[4]) {
   for (int i = 0; i < 4; ++i) pass.values[i] = colour[i] / 255.0f;
   pass.valueCount = 4;
   return pass;
+}
+
+void AddTexture(ScreenFxPass& pass, const char* name, uint32_t texture) {
+  if (pass.textureCount >= 2) return;
+  pass.textureNames[pass.textureCount] = name;
+  pass.textures[pass.textureCount++] = texture;
+}
+
+NiRenderedTexture* MakeTexture(NiRenderer* renderer, int32_t width, int32_t height) {
+  NiTexture::FormatPrefs prefs;
+  prefs.m_eAlphaFmt = 2;
+  prefs.m_eMipMapped = 2;
+  return NiRenderedTexture::Create(static_cast<uint32_t>(std::max(width, 1)),
+                                   static_cast<uint32_t>(std::max(height, 1)), renderer, prefs,
+                                   256);
+}
+
+NiRenderTargetGroup* MakeGroup(NiRenderer* renderer, NiRenderedTexture* texture) {
+  return texture ? NiRenderTargetGroup::Create(texture->GetBuffer(), renderer, false, false)
+                 : nullptr;
+}
+
+uint32_t DeviceTexture(const NiRenderedTexture* texture) {
+  auto* data = texture ? static_cast<NiDX9TextureData*>(texture->GetRendererData()) : nullptr;
+  return data ? data->GetD3DTexture() : 0;
+}
+
+int32_t RoundUpTo8(float v) {
+  const float up = std::ceil(std::clamp(v, 1.0f, 16384.0f));
+  return (static_cast<int32_t>(up) + 7) / 8 * 8;
 }
 
 uint8_t Byte(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
@@ -208,7 +249,77 @@ plat::fx::Effect* CScreenFX::GetEffect(int32_t index) const {
 }
 
 CScreenFX::CScreenFX() = default;
-CScreenFX::~CScreenFX() { ReleaseEffects(); }
+CScreenFX::~CScreenFX() {
+  ReleaseEffects();
+  ReleaseTargets();
+}
+
+bool CScreenFX::CreateTargets(NiRenderer* renderer, int32_t width, int32_t height) {
+  NiRenderedTexturePtr photo = targets_ ? targets_->photo : nullptr;
+  NiRenderTargetGroupPtr photoGroup = targets_ ? targets_->photoGroup : nullptr;
+  targets_.reset();
+  // The pass runner hands the effects device textures of the device renderer.
+  if (!NiDynamicCast<NiDX9Renderer>(renderer) || width < 4 || height < 4) return false;
+  auto t = std::make_unique<ScreenFxTargets>();
+  t->half = MakeTexture(renderer, width / 2, height / 2);
+  t->halfGroup = MakeGroup(renderer, t->half);
+  t->glowA = MakeTexture(renderer, width / 4, height / 4);
+  t->glowB = MakeTexture(renderer, width / 4, height / 4);
+  t->glowBGroup = MakeGroup(renderer, t->glowB);
+  t->history = MakeTexture(renderer, width, height);
+  if (Ni2DBuffer* back = renderer->GetDefaultBackBuffer())
+    t->accumulation = NiRenderTargetGroup::Create(back, renderer, true, false);
+  if (!t->halfGroup || !t->glowA || !t->glowBGroup || !t->history || !t->accumulation) {
+    plat::Log("effects: the post-process targets cannot be made at %dx%d; no pass draws",
+              static_cast<int>(width), static_cast<int>(height));
+    return false;
+  }
+  t->photo = photo;
+  t->photoGroup = photoGroup;
+  targets_ = std::move(t);
+  return true;
+}
+
+bool CScreenFX::CreatePhotoTarget(NiRenderer* renderer, int32_t width, int32_t height, float sx,
+                                  float sy) {
+  if (!targets_ || !NiDynamicCast<NiDX9Renderer>(renderer)) return false;
+  targets_->photoGroup = nullptr;
+  targets_->photo = MakeTexture(renderer, RoundUpTo8(static_cast<float>(width) * sx),
+                                RoundUpTo8(static_cast<float>(height) * sy));
+  targets_->photoGroup = MakeGroup(renderer, targets_->photo);
+  if (!targets_->photoGroup) targets_->photo = nullptr;
+  return targets_->photo != nullptr;
+}
+
+void CScreenFX::ReleaseTargets() { targets_.reset(); }
+
+bool CScreenFX::HasTargets() const { return targets_ != nullptr; }
+
+NiRenderedTexture* CScreenFX::PhotoTexture() const {
+  return targets_ ? targets_->photo.Get() : nullptr;
+}
+
+bool CScreenFX::RenderSceneToPhoto(const float uvRect[4]) {
+  NiRenderer* renderer = GetFrameRenderer();
+  const uint32_t copy = DeviceTexture(GetScreenCopyTexture());
+  if (!targets_ || !targets_->photoGroup || !uvRect || !renderer || !copy ||
+      !GetEffect(kScrFxPassThru) || !IsRenderTargetInUse())
+    return false;
+  EndScreenRenderTarget();
+  // The photo group's own size: binding it with a clear sets the viewport.
+  if (!BeginRenderTarget(targets_->photoGroup, NiRenderer::CLEAR_ALL)) {
+    BeginScreenRenderTarget(0);
+    return false;
+  }
+  sceneTexture_ = copy;
+  uvRect_ = uvRect;
+  const uint64_t drawn = passesDrawn_;
+  RunPass(MakePass(kScrFxPassThru));
+  uvRect_ = nullptr;
+  EndScreenRenderTarget();
+  BeginScreenRenderTarget(0);
+  return passesDrawn_ > drawn;
+}
 
 int32_t CScreenFX::LoadMissingEffects(const char* folder, plat::gpu::Device* device,
                                       plat::fx::StateManager* states) {
@@ -258,6 +369,7 @@ void CScreenFX::Reset() {
   ClearAreaSettings();
   ResetRequests();
   ReleaseEffects();
+  ReleaseTargets();
   for (plat::fx::Effect*& e : effects_) e = nullptr;
   framePasses_ = 0;
   halfBlurDone_ = false;
@@ -265,7 +377,8 @@ void CScreenFX::Reset() {
   width_ = 640;
   height_ = 480;
   lastArea_ = -1;
-  sceneTexture_ = 0;
+  sceneTexture_ = screenCopy_ = 0;
+  uvRect_ = nullptr;
   passesRun_ = passesDrawn_ = 0;
 }
 
@@ -289,6 +402,9 @@ void CScreenFX::RunPass(const ScreenFxPass& pass, int32_t columns, int32_t rows)
       if (const plat::fx::Handle h = effect->GetParameterByName(pass.names[i]))
         effect->SetFloat(h, pass.values[i]);
   }
+  for (int32_t i = 0; i < pass.textureCount; ++i)
+    if (const plat::fx::Handle h = effect->GetParameterByName(pass.textureNames[i]))
+      effect->SetTexture(h, pass.textures[i]);
   if (pass.effect == kScrFxGaussianBlur) {
     float offsets[13][4], weights[13][4];
     ComputeGaussianTables(width_ / 2, height_ / 2, offsets, weights);
@@ -320,7 +436,10 @@ void CScreenFX::RunPass(const ScreenFxPass& pass, int32_t columns, int32_t rows)
   for (uint32_t p = 0; p < passes; ++p) {
     if (!effect->BeginPass(p)) continue;
     effect->CommitChanges();
-    Im2DDrawFullScreenGrid(columns, rows);
+    if (uvRect_)
+      Im2DDrawGrid(columns, rows, uvRect_);
+    else
+      Im2DDrawFullScreenGrid(columns, rows);
     effect->EndPass();
     drew = true;
   }
@@ -328,70 +447,164 @@ void CScreenFX::RunPass(const ScreenFxPass& pass, int32_t columns, int32_t rows)
   if (drew) ++passesDrawn_;
 }
 
+bool CScreenFX::Targeting() const { return targets_ && screenCopy_ != 0; }
+
+void CScreenFX::EndTarget() {
+  if (Targeting()) EndScreenRenderTarget();
+}
+
+void CScreenFX::BindHalf() {
+  if (Targeting()) BeginRenderTarget(targets_->halfGroup, NiRenderer::CLEAR_ALL);
+}
+
+void CScreenFX::BindGlowB() {
+  if (!Targeting()) return;
+  // A clear of nothing still sets the viewport to the group's size.
+  BeginRenderTarget(targets_->glowBGroup, 0);
+}
+
+void CScreenFX::BindAccumulation() {
+  if (Targeting()) BeginRenderTarget(targets_->accumulation, 0);
+}
+
+void CScreenFX::ToScreen() {
+  if (!Targeting()) return;
+  EndScreenRenderTarget();
+  BeginRenderTarget(GetBackBufferRenderTargetGroup(), 0);
+}
+
+void CScreenFX::RefreshScreen() {
+  if (!Targeting()) return;
+  EndScreenRenderTarget();
+  BeginScreenRenderTarget(0);
+}
+
 void CScreenFX::BlurScene() {
+  EndTarget();
+  sceneTexture_ = screenCopy_;
+  BindHalf();
   RunPass(MakePass(kScrFxGaussianBlur));
   halfBlurDone_ = true;
 }
 
 void CScreenFX::Glow(int32_t threshold, int32_t strength, int32_t scale) {
+  const bool targeting = Targeting();
+  const uint32_t a = targeting ? DeviceTexture(targets_->glowA) : 0;
+  auto copyBIntoA = [&] {
+    if (targeting) CopyTargetToTexture(targets_->glowBGroup, targets_->glowA);
+  };
+  EndTarget();
+  BindGlowB();
+  sceneTexture_ = screenCopy_;
   ScreenFxPass bright = MakePass(kScrFxLuminance);
   AddValue(bright, "gGlowThreshold", threshold / 255.0f);
   RunPass(bright);
+
+  EndTarget();
+  copyBIntoA();
+  BindGlowB();
+  if (targeting) sceneTexture_ = a;
   ScreenFxPass horizontal = MakePass(kScrFxBloom, "BloomHorizontalTechnique");
   AddValue(horizontal, "gBloomScale", scale * 0.5f);
   RunPass(horizontal);
+
+  EndTarget();
+  copyBIntoA();
+  BindGlowB();
   RunPass(MakePass(kScrFxBloom, "BloomVerticalTechnique"));
+
+  EndTarget();
+  copyBIntoA();
+  ToScreen();
+  sceneTexture_ = screenCopy_;
   ScreenFxPass combine = MakePass(kScrFxCombine);
   AddValue(combine, "gGlowStrength", strength / 255.0f);
+  AddTexture(combine, "gGlowTexture", a);
   RunPass(combine);
+  RefreshScreen();
 }
 
 void CScreenFX::DepthOfField(int32_t strength) {
   if (!halfBlurDone_) BlurScene();
+  ToScreen();
   ScreenFxPass pass = MakePass(kScrFxDepthOfField);
   AddValue(pass, "gBlurStrength", strength / 255.0f);
+  AddTexture(pass, "gBlurTexture", targets_ ? DeviceTexture(targets_->half) : 0);
   RunPass(pass);
+  RefreshScreen();
 }
 
 void CScreenFX::OutOfFocus(int32_t strength) {
   if (!halfBlurDone_) BlurScene();
+  ToScreen();
   ScreenFxPass pass = MakePass(kScrFxOutOfFocus);
   AddValue(pass, "gBlurStrength", strength / 128.0f);
+  AddTexture(pass, "gBlurTexture", targets_ ? DeviceTexture(targets_->half) : 0);
+  AddTexture(pass, "gBlurMaskTexture", 0);
   RunPass(pass);
+  RefreshScreen();
 }
 
-void CScreenFX::Modulate(const uint8_t colour[4]) { RunPass(ColourPass(kScrFxModulate, colour)); }
+void CScreenFX::Modulate(const uint8_t colour[4]) {
+  RunPass(ColourPass(kScrFxModulate, colour));
+  RefreshScreen();
+}
 
 void CScreenFX::Monochrome(const uint8_t colour[4]) {
+  ToScreen();
   RunPass(ColourPass(kScrFxMonochrome, colour));
+  RefreshScreen();
 }
 
 void CScreenFX::HeatHaze(bool strong) {
   ScreenFxPass pass = MakePass(kScrFxHeatHaze);
   AddValue(pass, "gHeatIntensity", strong ? 0.01f : 0.005f);
   RunPass(pass);
+  RefreshScreen();
 }
 
 void CScreenFX::Wobble(float a, float b) {
   if (!halfBlurDone_) BlurScene();
+  ToScreen();
   ScreenFxPass pass = MakePass(kScrFxWobble);
   AddValue(pass, "gWobbleSpeed", a / 600.0f);
   AddValue(pass, "gWobbleStrength", b / 1.5f);
+  AddTexture(pass, "gBlurTexture", targets_ ? DeviceTexture(targets_->half) : 0);
   RunPass(pass, 17, 10);
+  RefreshScreen();
 }
 
 void CScreenFX::MotionBlur(int32_t strength) {
+  const bool targeting = Targeting();
+  const uint32_t history = targeting ? DeviceTexture(targets_->history) : 0;
+  auto keepHistory = [&] {
+    if (targeting) CopyTargetToTexture(targets_->accumulation, targets_->history);
+  };
+  EndTarget();
   if (requests_.historyInvalid) {
     // The history starts from this frame's image.
+    BindAccumulation();
     ScreenFxPass seed = MakePass(kScrFxMotionBlur, kAccumulate);
     AddValue(seed, "gMotionBlurStrength", 0.0f);
+    AddTexture(seed, "gMotionBlurTexture", history);
     RunPass(seed);
+    EndTarget();
+    keepHistory();
     requests_.historyInvalid = false;
   }
+  BindAccumulation();
   ScreenFxPass accumulate = MakePass(kScrFxMotionBlur, kAccumulate);
   AddValue(accumulate, "gMotionBlurStrength", strength / 200.0f);
+  AddTexture(accumulate, "gMotionBlurTexture", history);
   RunPass(accumulate);
-  RunPass(MakePass(kScrFxMotionBlur, kDefaultTechnique));
+  EndTarget();
+  keepHistory();
+  ToScreen();
+  if (targeting) Im2DDrawFullScreenTexture(screenCopy_);
+  ScreenFxPass show = MakePass(kScrFxMotionBlur, kDefaultTechnique);
+  AddTexture(show, "gMotionBlurTexture", history);
+  RunPass(show);
+  RefreshScreen();
 }
 
 void CScreenFX::UpdateGlow(const ScreenFxFrame& frame) {
@@ -429,7 +642,7 @@ void CScreenFX::Render(const ScreenFxFrame& frame) {
   seconds_ = frame.seconds;
   width_ = frame.width;
   height_ = frame.height;
-  sceneTexture_ = frame.sceneTexture;
+  sceneTexture_ = screenCopy_ = frame.sceneTexture;
   ScreenFxRequests& r = requests_;
   if (frame.area != lastArea_) {
     // The frames kept are of another place.
@@ -475,4 +688,7 @@ void CScreenFX::Render(const ScreenFxFrame& frame) {
   } else if (r.playerBlurOn && !frame.photoShown) {
     MotionBlur(Truncate(130.0f * r.playerBlurFactor, 100));
   }
+  // The back buffer already holds the last pass's picture, which the screen
+  // copy was refreshed from: drawing the copy back over it would change
+  // nothing but for the 2D camera's half-pixel shift, which softens it.
 }

@@ -15,6 +15,9 @@ class StateManager;
 namespace plat::gpu {
 class Device;
 }
+class NiRenderer;
+class NiRenderedTexture;
+struct ScreenFxTargets;
 
 enum ScreenFxEffect : int32_t {
   kScrFxCombine = 0,
@@ -93,6 +96,10 @@ struct ScreenFxPass {
   float values[4] = {};
   int32_t valueCount = 0;
   bool colour = false;
+  // Textures the pass reads besides the scene (device textures, 0 none).
+  const char* textureNames[2] = {};
+  uint32_t textures[2] = {};
+  int32_t textureCount = 0;
 };
 
 // The half-size blur's 13 sample offsets and weights (four floats each) for
@@ -146,6 +153,23 @@ class CScreenFX {
   CScreenFX(const CScreenFX&) = delete;
   CScreenFX& operator=(const CScreenFX&) = delete;
 
+  // The passes' own targets on the device renderer, w x h the screen's:
+  // the half-size texture with its group, glow A and B (quarter size) with
+  // B's group, the history texture and the accumulation group over the
+  // back buffer. False, with none kept, when one cannot be made. Without
+  // them the passes draw into whatever is bound.
+  bool CreateTargets(NiRenderer* renderer, int32_t width, int32_t height);
+  // The photo's texture and group: the fraction sx x sy of w x h, each side
+  // rounded up to a multiple of 8.
+  bool CreatePhotoTarget(NiRenderer* renderer, int32_t width, int32_t height, float sx, float sy);
+  void ReleaseTargets();
+  bool HasTargets() const;
+  NiRenderedTexture* PhotoTexture() const;
+  // The part uvRect (u0, v0, u1, v1) of the screen copy drawn over the
+  // whole photo texture; the screen target is bound again after. False
+  // when there is no photo target, pass-through effect or frame.
+  bool RenderSceneToPhoto(const float uvRect[4]);
+
   // The frame's chain.
   void Render(const ScreenFxFrame& frame);
 
@@ -171,18 +195,32 @@ class CScreenFX {
   void Wobble(float a, float b);
   void MotionBlur(int32_t strength);
   void UpdateGlow(const ScreenFxFrame& frame);
+  // Target steps, taken only while the targets exist and a scene texture
+  // is given.
+  bool Targeting() const;
+  void EndTarget();
+  void BindHalf();
+  void BindGlowB();
+  void BindAccumulation();
+  void ToScreen();
+  void RefreshScreen();
 
   AreaGlowSetting areas_[kAreas];
   ScreenFxRequests requests_;
   plat::fx::Effect* effects_[kScrFxEffects] = {};
   std::unique_ptr<plat::fx::Effect> owned_[kScrFxEffects];
+  std::unique_ptr<ScreenFxTargets> targets_;
   ScreenFxPass frame_[kMaxFramePasses];
   int32_t framePasses_ = 0;
   bool halfBlurDone_ = false;
+  // The part of the scene a pass's grid covers (null: all of it).
+  const float* uvRect_ = nullptr;
   float seconds_ = 0.0f;
   int32_t width_ = 640, height_ = 480;
   int32_t lastArea_ = -1;
   uint32_t sceneTexture_ = 0;
+  // The screen copy's device texture as the frame gave it.
+  uint32_t screenCopy_ = 0;
   uint64_t passesRun_ = 0;
   uint64_t passesDrawn_ = 0;
 };

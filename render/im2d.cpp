@@ -552,6 +552,9 @@ void Im2DDrawNormalisedRect(const float rect[4], gpu::Handle texture) {
   State& s = S();
   Im2DFlushQuads();
   if (!IsRenderTargetInUse()) return;
+  // The unit square maps onto the target through the screen-space camera,
+  // not whatever camera drew last.
+  SetScreenSpaceCamera();
   NiDX9Renderer* r = PrepareDraw();
   if (!r) return;
   gpu::Device& d = *r->GetD3DDevice();
@@ -560,9 +563,11 @@ void Im2DDrawNormalisedRect(const float rect[4], gpu::Handle texture) {
   ApplyDeviceState(*r);
   s.pendingTexture = kept;
   Im2DVertex v[4];
+  // Top left, bottom left, top right, bottom right: wound as the stored
+  // quads are, so the culling the 2D draws live with keeps it.
   const float corners[4][4] = {{rect[0], rect[1], 0, 0},
-                               {rect[2], rect[1], 1, 0},
                                {rect[0], rect[3], 0, 1},
+                               {rect[2], rect[1], 1, 0},
                                {rect[2], rect[3], 1, 1}};
   for (int i = 0; i < 4; ++i) {
     v[i].x = corners[i][0];
@@ -632,6 +637,10 @@ void Im2DDrawGrid(int32_t columns, int32_t rows, const float uvRect[4]) {
   }
   d.SetIndices(ib);
   d.SetStreamSource(0, vb, 0, sizeof(Im2DGridVertex));
+  // Constants the caller's programs were given wait in the renderer's
+  // manager until committed.
+  if (NiDX9ShaderConstantManager* constants = r->GetRenderState()->GetShaderConstantManager())
+    constants->CommitChanges();
   ++s.drawCalls;
   d.DrawIndexedPrimitive(gpu::Primitive::kTriangleStrip, 0, 0, uint32_t(vertices), 0,
                          uint32_t(indices) - 2);

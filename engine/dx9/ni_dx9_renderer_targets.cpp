@@ -70,6 +70,14 @@ bool NiDX9Renderer::Do_BeginUsingRenderTargetGroup(NiRenderTargetGroup* group,
   m_pkCurrentGroup = group;
   m_pkCurrOnscreenGroup =
       dynamic_cast<NiDX9OnscreenBufferData*>(group->GetBufferRendererData(0)) ? group : nullptr;
+  // The viewport follows the new target even when nothing is cleared (a
+  // clear sets it itself): a group bound to be drawn over would otherwise
+  // keep the last one's size.
+  if (clearFlags == 0) {
+    m_auiViewport[2] = group->GetWidth(0);
+    m_auiViewport[3] = group->GetHeight(0);
+    m_spDevice->SetViewport(m_auiViewport[0], m_auiViewport[1], m_auiViewport[2], m_auiViewport[3]);
+  }
   ClearBuffer(nullptr, clearFlags);
   return true;
 }

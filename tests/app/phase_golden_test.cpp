@@ -49,6 +49,8 @@ struct PhaseShot {
   // Frames before the phase's last: a row that puts the game back as it
   // ends is shot just before.
   uint32_t before = 0;
+  // Without the post-process effects in the tree no pass draws.
+  bool postProcess = true;
 };
 void PrintTo(const PhaseShot& s, std::ostream* os) { *os << s.phase; }
 
@@ -86,6 +88,8 @@ ShotResult ShootAndCompare(const PhaseShot& shot) {
   KeepScreenPictureAtRelease(true);
   // As make run's emptied save folder: the gallery holds only what this run keeps.
   std::filesystem::remove(std::filesystem::path(plat::SaveFolder()) / kGalleryFileName);
+  if (!shot.postProcess)
+    std::filesystem::remove_all(std::filesystem::path(plat::DataRoot()) / "Shaders/PostProcess");
   RunWinMain(LastFrameOf(shot.phase) - shot.before);
   const std::string path =
       (std::filesystem::temp_directory_path() / (std::string("zgame_") + shot.picture)).string();
@@ -134,6 +138,7 @@ TEST_P(WorldGoldenTest, ThePhasesLastFrameMatchesThePicture) {
 
 std::string ShotName(const ::testing::TestParamInfo<PhaseShot>& info) {
   std::string name = info.param.phase;
+  if (!info.param.postProcess) name += "_without_post";
   for (char& c : name)
     if (c == '-') c = '_';
   return name;
@@ -171,9 +176,12 @@ INSTANTIATE_TEST_SUITE_P(Radar, WorldGoldenTest,
                                            PhaseShot{"map", "phase_map.png", 1}),
                          ShotName);
 
-// The broken lamp's cyan sparks falling in front of the chimney's smoke.
+// The broken lamp's cyan sparks falling in front of the chimney's smoke, as the
+// world drew them and through the post-process (depth of field outdoors).
 INSTANTIATE_TEST_SUITE_P(Effects, WorldGoldenTest,
-                         ::testing::Values(PhaseShot{"sparks", "phase_sparks.png"}), ShotName);
+                         ::testing::Values(PhaseShot{"sparks", "phase_sparks.png", 0, false},
+                                           PhaseShot{"sparks", "phase_sparks_post.png"}),
+                         ShotName);
 
 // The chemistry grades over the yard: the veil, the gold subject and the five columns; the
 // maths board with its circles question answered and the full score; the level-1 map with

@@ -49,6 +49,7 @@
 #include "tools/lib/weather_zones_writer.h"
 #include "tools/lib/fx_files_writer.h"
 #include "tools/lib/area_glow_writer.h"
+#include "tools/lib/post_process_fx.h"
 #include "tools/lib/step_effects_writer.h"
 #include "tools/lib/playlist_writer.h"
 #include "tools/lib/sound_bank_writer.h"
@@ -529,6 +530,10 @@ bool BuildDemoDataTree(const std::string& root) {
   }
   if (!tools::WriteDemoAreaGlow(root)) {
     plat::Log("demo data: cannot write the area glow settings");
+    return false;
+  }
+  if (!tools::WriteDemoPostProcessEffects(root)) {
+    plat::Log("demo data: cannot write the post-process effects");
     return false;
   }
   const std::string areas = WriteColAreas({{"Main", {"demo_yard", "demo_far"}}});

@@ -83,6 +83,18 @@ TEST_F(RenderTargets, AFrameIsBeginViewportClearEndPresent) {
   EXPECT_EQ(renderer->GetPresentListCount(), 0u);
 }
 
+TEST_F(RenderTargets, TheViewportFollowsAGroupBoundWithoutAClear) {
+  NiRenderTargetGroupPtr small = Group({Target(32, 16)});
+  for (uint32_t flags : {0u, uint32_t(NiRenderer::CLEAR_ALL)}) {
+    ASSERT_TRUE(renderer->BeginUsingRenderTargetGroup(small, flags));
+    EXPECT_EQ(LastLine("SetViewport"), "SetViewport 0 0 32 16") << flags;
+    ASSERT_TRUE(renderer->EndUsingRenderTargetGroup());
+    ASSERT_TRUE(renderer->BeginUsingRenderTargetGroup(renderer->GetDefaultRenderTargetGroup(), 0));
+    EXPECT_EQ(LastLine("SetViewport"), "SetViewport 0 0 640 480") << flags;
+    ASSERT_TRUE(renderer->EndUsingRenderTargetGroup());
+  }
+}
+
 TEST_F(RenderTargets, NothingReachesTheLostDevice) {
   NiPointer<Ni2DBuffer> other = Target(64, 64);
   struct Disarm {
