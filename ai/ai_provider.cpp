@@ -24,6 +24,7 @@
 #include "ai/population/ped_ally.h"
 #include "ai/population/patrol_manager.h"
 #include "ai/population/population_manager.h"
+#include "ai/population/spawner_manager.h"
 #include "world/region/triggers.h"
 #include "acttree/controller/wander_tracks.h"
 #include "ai/paths/stimulus_manager.h"
@@ -750,10 +751,15 @@ int32_t AIProvider::FindPathIndex(const char* name) {
   return index > 0 ? index : -1;
 }
 
-// The spawners are not built yet: the script's docks and patrols go.
+// The script's spawners, docks and patrols go with it.
 void AIProvider::RemoveScriptAreaObjects(int32_t scriptId) {
+  CSpawnerList::RemoveScriptSpawners(scriptId);
   CDockManager::RemoveDockersOfOwner(scriptId);
   CPatrolPathManager::RemovePathsOfOwner(scriptId);
+}
+
+void AIProvider::RecordDoorFollower(CEntity* ped, CEntity* door) {
+  if (ped && ped->IsPed()) CPopulationManager::RecordDoorFollower(static_cast<CPed*>(ped), door);
 }
 
 // The scene streams in round the player, whose position the population reads itself.
@@ -808,6 +814,7 @@ int32_t AIProvider::CountPOIGroupMembers(const CPOIGroup* group) {
 void AIProvider::ReleasePOIGroup(CPOIGroup* group, CPOI* poi) {
   CPool* pool = POIGroupPool();
   if (!group || !pool->Contains(group)) return;
+  CPopulationManager::RemovePOIGroup(group);
   if (group->poi == poi) group->poi = nullptr;
   delete group;
 }
