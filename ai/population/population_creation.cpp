@@ -151,7 +151,9 @@ bool TryPair(CPed* ped, int32_t faction) {
   const bool female = info && info->sexFlag == 1;
   int32_t sex = female ? 1 : 2;
   if (faction == kTownFaction && RandomInRange(0, 10) == 0) sex = female ? 2 : 1;
-  CPed* partner = CPopulationManager::FindRandomPed(faction, sex, -1, ped, kPartnerRange, true);
+  // Partners share the model's ped group (its body size; -1 any).
+  const int32_t group = info ? info->bodySize : -1;
+  CPed* partner = CPopulationManager::FindRandomPed(faction, sex, group, ped, kPartnerRange, true);
   if (!partner) return false;
   CVector target = BesidePartner(partner, 1.0f);
   bool ok = false;
