@@ -758,6 +758,9 @@ void AIProvider::RemoveScriptAreaObjects(int32_t scriptId) {
   CPatrolPathManager::RemovePathsOfOwner(scriptId);
 }
 
+// A new period: points of interest of the old one let their groups go, the new one's gather.
+void AIProvider::RefreshPointsOfInterest() { CPopulationManager::ProcessPOIs(); }
+
 void AIProvider::RecordDoorFollower(CEntity* ped, CEntity* door) {
   if (ped && ped->IsPed()) CPopulationManager::RecordDoorFollower(static_cast<CPed*>(ped), door);
 }

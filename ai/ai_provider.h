@@ -55,6 +55,7 @@ class AIProvider : public AIService {
   int32_t FindPathIndex(const char* name) override;
   void RemoveScriptAreaObjects(int32_t scriptId) override;
   void RecordDoorFollower(CEntity* ped, CEntity* door) override;
+  void RefreshPointsOfInterest() override;
   void PopulationLoadScene(const CVector& position) override;
   bool PedProductionStopped() override;
   int32_t ManagedPathPointCount(int32_t path) override;

@@ -24,6 +24,7 @@
 #include "peds/ped_services.h"
 #include "peds/ped_services_test_control.h"
 #include "peds/player_ped.h"
+#include "services/ai_service.h"
 #include "services/camera_service.h"
 #include "services/script_service.h"
 #include "services/shell_service.h"
@@ -560,6 +561,16 @@ TEST_F(POIGroupTest, APointTheyWalkAwayFromLetsItsGroupGo) {
   CPopulationManager::ProcessPOIs();
   EXPECT_EQ(CPopulationManager::POIGroupCount(), 0);
   EXPECT_EQ(poi_->group, nullptr);
+  EXPECT_FALSE(poi_->active);
+}
+
+TEST_F(POIGroupTest, ANewPeriodRefreshesThePointsThroughTheAIService) {
+  svc::AI().RefreshPointsOfInterest();
+  ASSERT_EQ(CPopulationManager::POIGroupCount(), 1);
+  // The point is not in use in the new period: it lets its group go.
+  for (bool& on : poi_->periods) on = false;
+  svc::AI().RefreshPointsOfInterest();
+  EXPECT_EQ(CPopulationManager::POIGroupCount(), 0);
   EXPECT_FALSE(poi_->active);
 }
 
