@@ -32,7 +32,9 @@
 #include "ai/social/ped_emotions.h"
 #include "ai/social/social_greet.h"
 #include "peds/ped.h"
+#include "peds/ped_services.h"
 #include "peds/ped_services_state.h"
+#include "peds/player_ped.h"
 #include "services/school_rule_facts.h"
 #include "vehicles/vehicle.h"
 #include "app/core/frame_timer.h"
@@ -139,6 +141,21 @@ void AIProvider::RecruitAlly(CPed* recruiter, CPed* ped, bool forced) {
 }
 void AIProvider::DismissAllAllies(CPed* ped) {
   if (CPedAllyInfo* a = FindPedAllyInfo(ped)) a->DismissAllAllies();
+}
+bool AIProvider::FollowsPlayer(const CPed* other) {
+  const CPedAllyInfo* a = FindPedAllyInfo(other);
+  return a && a->HasPlayerLeader();
+}
+bool AIProvider::InAllyChain(const CPed* a, const CPed* b) {
+  const CPedAllyInfo* info = FindPedAllyInfo(a);
+  return info && b && a != b && info->IsInChain(b);
+}
+bool AIProvider::HasLeader(CPed* ped) {
+  const CPedAllyInfo* a = FindPedAllyInfo(ped);
+  return a && a->HasLeader();
+}
+void AIProvider::DismissAllies() {
+  if (CPedAllyInfo* a = FindPedAllyInfo(FindPlayerPed())) a->DismissAllAllies();
 }
 void AIProvider::LeaveLeader(CPed* ped) {
   if (CPedAllyInfo* a = FindPedAllyInfo(ped)) a->LeaveLeader();

@@ -56,6 +56,10 @@ class AIProvider : public AIService {
   void RemoveScriptAreaObjects(int32_t scriptId) override;
   void RecordDoorFollower(CEntity* ped, CEntity* door) override;
   void RefreshPointsOfInterest() override;
+  bool FollowsPlayer(const CPed* other) override;
+  bool InAllyChain(const CPed* a, const CPed* b) override;
+  bool HasLeader(CPed* ped) override;
+  void DismissAllies() override;
   void PopulationLoadScene(const CVector& position) override;
   bool PedProductionStopped() override;
   int32_t ManagedPathPointCount(int32_t path) override;
