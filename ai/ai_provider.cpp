@@ -24,6 +24,7 @@
 #include "ai/population/ped_ally.h"
 #include "ai/population/patrol_manager.h"
 #include "ai/population/population_manager.h"
+#include "ai/population/spawner_manager.h"
 #include "world/region/triggers.h"
 #include "acttree/controller/wander_tracks.h"
 #include "ai/paths/stimulus_manager.h"
@@ -31,7 +32,9 @@
 #include "ai/social/ped_emotions.h"
 #include "ai/social/social_greet.h"
 #include "peds/ped.h"
+#include "peds/ped_services.h"
 #include "peds/ped_services_state.h"
+#include "peds/player_ped.h"
 #include "services/school_rule_facts.h"
 #include "vehicles/vehicle.h"
 #include "app/core/frame_timer.h"
@@ -138,6 +141,21 @@ void AIProvider::RecruitAlly(CPed* recruiter, CPed* ped, bool forced) {
 }
 void AIProvider::DismissAllAllies(CPed* ped) {
   if (CPedAllyInfo* a = FindPedAllyInfo(ped)) a->DismissAllAllies();
+}
+bool AIProvider::FollowsPlayer(const CPed* other) {
+  const CPedAllyInfo* a = FindPedAllyInfo(other);
+  return a && a->HasPlayerLeader();
+}
+bool AIProvider::InAllyChain(const CPed* a, const CPed* b) {
+  const CPedAllyInfo* info = FindPedAllyInfo(a);
+  return info && b && a != b && info->IsInChain(b);
+}
+bool AIProvider::HasLeader(CPed* ped) {
+  const CPedAllyInfo* a = FindPedAllyInfo(ped);
+  return a && a->HasLeader();
+}
+void AIProvider::DismissAllies() {
+  if (CPedAllyInfo* a = FindPedAllyInfo(FindPlayerPed())) a->DismissAllAllies();
 }
 void AIProvider::LeaveLeader(CPed* ped) {
   if (CPedAllyInfo* a = FindPedAllyInfo(ped)) a->LeaveLeader();
@@ -762,10 +780,18 @@ int32_t AIProvider::FindPathIndex(const char* name) {
   return index > 0 ? index : -1;
 }
 
-// The spawners are not built yet: the script's docks and patrols go.
+// The script's spawners, docks and patrols go with it.
 void AIProvider::RemoveScriptAreaObjects(int32_t scriptId) {
+  CSpawnerList::RemoveScriptSpawners(scriptId);
   CDockManager::RemoveDockersOfOwner(scriptId);
   CPatrolPathManager::RemovePathsOfOwner(scriptId);
+}
+
+// A new period: points of interest of the old one let their groups go, the new one's gather.
+void AIProvider::RefreshPointsOfInterest() { CPopulationManager::ProcessPOIs(); }
+
+void AIProvider::RecordDoorFollower(CEntity* ped, CEntity* door) {
+  if (ped && ped->IsPed()) CPopulationManager::RecordDoorFollower(static_cast<CPed*>(ped), door);
 }
 
 // The scene streams in round the player, whose position the population reads itself.
@@ -820,6 +846,7 @@ int32_t AIProvider::CountPOIGroupMembers(const CPOIGroup* group) {
 void AIProvider::ReleasePOIGroup(CPOIGroup* group, CPOI* poi) {
   CPool* pool = POIGroupPool();
   if (!group || !pool->Contains(group)) return;
+  CPopulationManager::RemovePOIGroup(group);
   if (group->poi == poi) group->poi = nullptr;
   delete group;
 }

@@ -54,6 +54,12 @@ class AIProvider : public AIService {
   bool PathExists(int32_t path) override;
   int32_t FindPathIndex(const char* name) override;
   void RemoveScriptAreaObjects(int32_t scriptId) override;
+  void RecordDoorFollower(CEntity* ped, CEntity* door) override;
+  void RefreshPointsOfInterest() override;
+  bool FollowsPlayer(const CPed* other) override;
+  bool InAllyChain(const CPed* a, const CPed* b) override;
+  bool HasLeader(CPed* ped) override;
+  void DismissAllies() override;
   void PopulationLoadScene(const CVector& position) override;
   bool PedProductionStopped() override;
   int32_t ManagedPathPointCount(int32_t path) override;

@@ -16,6 +16,7 @@
 #include "ai/population/ped_ally.h"
 #include "ai/population/ped_group.h"
 #include "ai/population/population_manager.h"
+#include "ai/population/spawner_manager.h"
 #include "ai/social/ped_emotions.h"
 #include "peds/ped.h"
 #include "platform/call_record.h"
@@ -26,6 +27,8 @@ void UpdateTrackedEntities() { plat::RecordCall("UpdateTrackedEntities"); }
 void ReleaseTrackedEntities() { plat::RecordCall("ReleaseTrackedEntities"); }
 
 void ResetAiState() {
+  // Spawners go first: a spawner lets go of the peds it still holds.
+  CSpawnerList::Shutdown();
   ResetPopulationState();
   ReleaseStimulusManager();
   ReleaseAttitudes();
@@ -52,6 +55,7 @@ uint64_t HashAiState(uint64_t h) {
   h = HashPathState(h);
   h = CDockManager::Hash(h);
   h = CPatrolPathManager::Hash(h);
+  h = CSpawnerList::Hash(h);
   h ^= static_cast<uint64_t>(PathFollowManager::Get().GetRecordCount()) |
        static_cast<uint64_t>(CountPOIGroups()) << 8;
   h *= 1099511628211ull;

@@ -331,6 +331,9 @@ class CPed : public CPhysical {
   uint8_t skipNextControl = 0;
   CVector collisionPush;
   uint8_t createdBy = 0;
+  // The mission spawner that made the ped while it is on that spawner's
+  // live list; the spawner clears it as it lets the ped go.
+  class CMissionSpawner* missionSpawner = nullptr;
   int32_t desiredProp = -1;
   int32_t desiredPropHits = 0;
   // Who threw the projectile the ped last caught.

@@ -65,6 +65,24 @@ void ScriptProvider::CallObjectiveCallback(const ObjectiveCallbackSlot& slot, CP
   if (ped) LuaCallCallback(SlotRef(slot), PushPedHandle, ped, 1);
 }
 
+namespace {
+struct SpawnedPed {
+  CPed* ped;
+  void* spawner;
+};
+void PushSpawnedPed(lua_State* L, void* arg) {
+  const auto* s = static_cast<const SpawnedPed*>(arg);
+  LuaPushInt(L, ScriptHandleOfPed(s->ped));
+  LuaPushPointer(L, s->spawner);
+}
+}  // namespace
+
+void ScriptProvider::CallSpawnerCallback(const ObjectiveCallbackSlot& slot, CPed* ped,
+                                         void* spawner) {
+  SpawnedPed arg{ped, spawner};
+  if (ped) LuaCallCallback(SlotRef(slot), PushSpawnedPed, &arg, 2);
+}
+
 void ScriptProvider::ReleaseObjectiveCallback(ObjectiveCallbackSlot& slot) {
   CScriptCallbackRef* ref = SlotRef(slot);
   slot.callback = nullptr;

@@ -25,6 +25,7 @@ class ScriptProvider : public ScriptService {
   bool ObjectiveCallbackLive(const ObjectiveCallbackSlot& slot) override;
   void CallObjectiveCallback(const ObjectiveCallbackSlot& slot, CPed* ped) override;
   void ReleaseObjectiveCallback(ObjectiveCallbackSlot& slot) override;
+  void CallSpawnerCallback(const ObjectiveCallbackSlot& slot, CPed* ped, void* spawner) override;
 
   // The player slot asks:
   void RunMiniObjectiveCallback(int32_t index) override;

@@ -804,6 +804,9 @@ class AIService {
   virtual void RemoveAmbientPeds(float /*radius*/) {}
   // The ambient vehicles a mission took go back to the traffic.
   virtual void RevertAmbientVehicles() {}
+  // The area transitions and the dockers tell: a ped (or the player) went through a door; the
+  // population notes it when the door leads out of the main world.
+  virtual void RecordDoorFollower(CEntity* /*ped*/, CEntity* /*door*/) {}
   // The population back to its ordinary settings as a mission finishes.
   virtual void ResetPopulation() {}
 

@@ -80,6 +80,10 @@ class ScriptService {
   virtual void CallObjectiveCallback(const ObjectiveCallbackSlot& /*slot*/, CPed* /*ped*/) {}
   // Lets go of it; the order empties the slot itself afterwards.
   virtual void ReleaseObjectiveCallback(ObjectiveCallbackSlot& /*slot*/) {}
+  // A mission spawner's callback, held in the same kind of slot: called with the new ped's
+  // handle and the spawner (as the scripts hold it).
+  virtual void CallSpawnerCallback(const ObjectiveCallbackSlot& /*slot*/, CPed* /*ped*/,
+                                   void* /*spawner*/) {}
 
   // The player ped and the stick track ask, of the scripts' hold on the pad:
   // A pad override leaves the axis out of the player's stick.

@@ -90,6 +90,8 @@ bool DockTrack::Update(float) {
       return false;
     }
     CDoorManager::AddDoorUser(svc::Peds().PedEntity(ped), dock.door);
+    // A door out of the main world: the docker may be met again inside.
+    svc::AI().RecordDoorFollower(svc::Peds().PedEntity(ped), dock.door);
   } else if (!dock.hasPoint) {
     return false;
   }

@@ -9,6 +9,7 @@
 #include "ai/population/ped_ally.h"
 #include "ai/population/population_manager.h"
 #include "ai/population/population_manager_state.h"
+#include "ai/population/spawner_manager.h"
 #include "app/core/frame_timer.h"
 #include "gameplay/game_clock.h"
 #include "peds/civilian_ped.h"
@@ -150,7 +151,9 @@ bool TryPair(CPed* ped, int32_t faction) {
   const bool female = info && info->sexFlag == 1;
   int32_t sex = female ? 1 : 2;
   if (faction == kTownFaction && RandomInRange(0, 10) == 0) sex = female ? 2 : 1;
-  CPed* partner = CPopulationManager::FindRandomPed(faction, sex, -1, ped, kPartnerRange, true);
+  // Partners share the model's ped group (its body size; -1 any).
+  const int32_t group = info ? info->bodySize : -1;
+  CPed* partner = CPopulationManager::FindRandomPed(faction, sex, group, ped, kPartnerRange, true);
   if (!partner) return false;
   CVector target = BesidePartner(partner, 1.0f);
   bool ok = false;
@@ -208,6 +211,7 @@ void CPopulationManager::Update(bool creationAllowed) {
   ObjectPass(p);
   DummyPass(p);
   PedRemovalPass(p);
+  ProcessPOIs();
   if (!creationAllowed || g_popProductionStopped) {
     m.lastStatus = 0;
     return;
@@ -220,6 +224,8 @@ void CPopulationManager::Update(bool creationAllowed) {
   }
   if (blocked || svc::Story().CutsceneRunning() || !FindPlayerPed()) return;
   RefreshSpawnNodeCache(p);
+  CSpawnerList::CreateFromAmbientSpawner();
+  TryCreatePOIGroupPed();
   TryCreateAmbientPed(CameraViewMode() == 0);
 }
 
@@ -364,7 +370,7 @@ CPed* CPopulationManager::CreateAmbientPed(int32_t model, const CVector& positio
   }
   const int32_t f = info->faction;
   const bool inZone = InDeteriorationZone(m, position, f);
-  if (inZone && f < kPopulationFactionSlots && Now() < m.cooldowns[f]) return nullptr;
+  if (inZone && IsFactionCoolingDown(f)) return nullptr;
   if (model == m.chosenModel) ForgetChosenModel(m);
   const int16_t limit = info->GetUniqueModelStatus();
   if ((limit == 1 || limit == -1) && SameModelNameLives(model)) {
@@ -384,14 +390,7 @@ CPed* CPopulationManager::CreateAmbientPed(int32_t model, const CVector& positio
   ped->alpha = 1;
   if (CameraViewMode() == 1 || svc::World().IsAreaTransitionRunning()) ped->alpha = 255;
   ped->SetAlpha(ped->alpha);
-  if (inZone) {
-    for (int32_t g = 0; g < kPopulationFactionSlots; ++g) {
-      if (g == f || g == 0 || g == 7 || g == 8 || g == 9) continue;
-      const int32_t level = ped->GetAttitudeToType(g);
-      if (level <= 2) ped->SetAttitudeToType(g, level > 0 ? level - 1 : 0);
-    }
-    ped->deteriorated = 1;
-  }
+  if (inZone) Deteriorate(ped);
   if (!TryPair(ped, f)) MaybeGiveCarriedProp(ped);
   if (f == kCopFaction) m.copDelay = Now() + kCopDelayMs;
   ++m.created;
@@ -441,6 +440,27 @@ void CPopulationManager::PrepareForSceneLoad() {
   }
   for (int32_t r : m.ring)
     if (r >= 0 && !CStreaming::HasModelLoaded(r)) CStreaming::RequestModel(r, kPopulationRequest);
+  KeepDoorFollowersOfPlayerDoor();
+}
+
+bool CPopulationManager::IsInDeteriorationZone(const CVector& at, int32_t faction) {
+  return g_popManager && InDeteriorationZone(*g_popManager, at, faction);
+}
+
+bool CPopulationManager::IsFactionCoolingDown(int32_t faction) {
+  return g_popManager && faction >= 0 && faction < kPopulationFactionSlots &&
+         Now() < g_popManager->cooldowns[faction];
+}
+
+void CPopulationManager::Deteriorate(CPed* ped) {
+  if (!ped) return;
+  const int32_t f = ped->facts.Faction;
+  for (int32_t g = 0; g < kPopulationFactionSlots; ++g) {
+    if (g == f || g == 0 || g == 7 || g == 8 || g == 9) continue;
+    const int32_t level = ped->GetAttitudeToType(g);
+    if (level <= 2) ped->SetAttitudeToType(g, level > 0 ? level - 1 : 0);
+  }
+  ped->deteriorated = 1;
 }
 
 bool CPopulationManager::IsSpaceFree(const CVector& point, const CEntity* ignored) {

@@ -126,6 +126,8 @@ void CPopulationManager::Reset() {
   m.cacheCount = 0;
   m.cacheCentre = CVector(1.0e9f, 1.0e9f, 0.0f);
   m.created = m.removed = 0;
+  for (DoorFollowerEntry& e : m.doorFollowers) e = DoorFollowerEntry();
+  m.doorFollowerWrite = 0;
   for (int32_t& r : m.ring) r = -1;
   m.ringWrite = 0;
   m.flags = static_cast<uint8_t>(

@@ -8,6 +8,7 @@
 
 #include "ai/population/population_info.h"
 #include "app/core/vector.h"
+#include "world/entities/safe_ref.h"
 #include "world/models/model_number_lists.h"
 
 class CDummy;
@@ -15,6 +16,7 @@ class CEntity;
 class CObject;
 class CPathNode;
 class CPed;
+class CPOIGroup;
 class Trigger;
 
 constexpr int32_t kPopulationAreaCount = 64;
@@ -22,6 +24,9 @@ constexpr int32_t kPopulationTriggersPerArea = 40;
 constexpr int32_t kPopulationFactionSlots = 15;
 constexpr int32_t kNoDeteriorationFaction = 15;
 constexpr int32_t kSpawnNodeCacheSize = 40;
+constexpr int32_t kDoorFollowerCount = 21;
+constexpr int32_t kPopulationPOIGroups = 60;
+constexpr int32_t kDoorFollowersRecreated = 4;
 
 // Flag bits.
 constexpr uint8_t kPopFastCulling = 0x01;
@@ -39,6 +44,13 @@ enum PopulationDistance : int32_t {
   kCullOutOfView,
   kSpawnMinOutOfView,
   kSpawnMaxOutOfView,
+};
+
+// A ped (model 0 the player) that went through a door to another area.
+struct DoorFollowerEntry {
+  int32_t model = 0;
+  SafeEntityRef door;  // none: the entry is empty
+  int32_t time = 0;
 };
 
 struct PopulationTriggerEntry {
@@ -140,6 +152,13 @@ class CPopulationManager {
   // null while its model streams in, when none is chosen or the pool is full.
   static CPed* CreatePedAt(int32_t faction, const CVector& position, uint8_t createdBy);
   static bool IsSpaceFree(const CVector& point, const CEntity* ignored);
+  // The point lies in a population trigger of the area whose deterioration
+  // faction is `faction`; while the faction's cool-down runs none is made there.
+  static bool IsInDeteriorationZone(const CVector& at, int32_t faction);
+  static bool IsFactionCoolingDown(int32_t faction);
+  // A ped made inside a deterioration zone: its attitudes to the other kids'
+  // factions drop a step and it is marked deteriorated.
+  static void Deteriorate(CPed* ped);
   // The first live ped from the top of the pool that matches (-1 any; sex 1
   // male, 2 female); within maxDistance of `near` when it is given.
   static CPed* FindRandomPed(int32_t faction, int32_t sex, int32_t group, const CPed* near,
@@ -151,6 +170,30 @@ class CPopulationManager {
   // forgotten, and up to three models for the factions wanted round the
   // player go into the ring and stream in with the scene.
   static void PrepareForSceneLoad();
+  // --- Groups at points of interest (ai/population/poi_groups.cpp) ---
+  // Spectator and hang-out points round the player get a group of their
+  // own (at most 60); a point that should switch off is switched off.
+  static void ProcessPOIs();
+  static void RemovePOIGroup(const CPOIGroup* group);
+  static int32_t POIGroupCount();
+  // One ped for each group that is not full, from a random group on; false
+  // as soon as one is refused room or a model or a clear spot.
+  static bool TryCreatePOIGroupPed();
+  // A model of the faction (-1: drawn 0-10, 11 only on the top draw) by sex
+  // filter (0 any, 1 male, 2 female) and body group (5 any); -1 none.
+  static int32_t RandomModel(int32_t faction, int32_t sexFilter, int32_t group);
+
+  // --- Door followers (ai/population/door_followers.cpp) ---
+  // A ped (or the player, as model 0) went through a door of the main world
+  // that leads to another area: its model and the door are noted.
+  static void RecordDoorFollower(const CPed* ped, CEntity* door);
+  // At the scene load: only followers through the player's own door stay
+  // (their models stream in with the scene); the rest are forgotten.
+  static void KeepDoorFollowersOfPlayerDoor();
+  // In another area: up to the four newest followers appear at the
+  // transition's entry point; the list then empties. How many were made.
+  static int32_t RecreateDoorFollowers();
+  static const DoorFollowerEntry* DoorFollowerAt(int32_t i);
   // The model the next ambient ped is made from; -1 none chosen.
   static int32_t ChosenModel();
   static void SetPedProductionStopped(bool stopped);

@@ -5,6 +5,8 @@
 
 #include "ai/population/population_manager.h"
 
+class CPOIGroup;
+
 struct PopulationManagerState {
   PopulationArea areas[kPopulationAreaCount];
   CPedModelsInfo factions[kPopulationFactionCount];
@@ -25,6 +27,10 @@ struct PopulationManagerState {
   int32_t ring[6] = {-1, -1, -1, -1, -1, -1};
   int32_t ringWrite = 0;
   int32_t created = 0, removed = 0;
+  CPOIGroup* poiGroups[kPopulationPOIGroups] = {};
+  int32_t poiGroupCount = 0;
+  DoorFollowerEntry doorFollowers[kDoorFollowerCount];
+  int32_t doorFollowerWrite = 0;
 };
 
 // Null before Create and after Shutdown.

@@ -114,7 +114,7 @@ bool CPopulationManager::IsExemptFromRemoval(const CPed* ped) {
 }
 
 bool CPopulationManager::IsKeptByRemoval(const CPed* ped) {
-  if (!ped || ped->vehicle || !IsAmbientPed(ped)) return true;
+  if (!ped || ped->vehicle || !IsAmbientPed(ped) || ped->missionSpawner) return true;
   if (IsExemptFromRemoval(ped)) return true;
   auto* self = const_cast<CPed*>(ped);
   return UsesKeptPOI(self) && !ped->IsScenarioPed();

@@ -9,6 +9,7 @@
 #include "ai/ai_provider.h"
 #include "app/core/frame_timer.h"
 #include "peds/ped.h"
+#include "services/ai_service.h"
 #include "services/hud_service.h"
 #include "tests/ai/ai_world_support.h"
 #include "tests/support/scoped_service.h"
@@ -209,6 +210,28 @@ class BlipHud : public HudService {
 
 // Only the player's followers, down the whole chain, show on the radar; the
 // marker goes when the follower is let go.
+// What the bumps and the steering ask of the chains.
+TEST_F(PedAllyTest, TheServiceAnswersForTheChains) {
+  CPed* player = MakePed(CVector(), 0.0f, 13);
+  CPed* b = Follower();
+  CPed* c = Follower();
+  CPed* stranger = MakePed(CVector(), 0.0f);
+  ASSERT_TRUE(player && b && c && stranger);
+  ASSERT_TRUE(Of(player).RecruitAlly(b, true));
+  ASSERT_TRUE(Of(b).RecruitAlly(c, true));
+  AIService& ai = svc::AI();
+  EXPECT_TRUE(ai.FollowsPlayer(c));
+  EXPECT_FALSE(ai.FollowsPlayer(stranger));
+  EXPECT_TRUE(ai.InAllyChain(c, player));
+  EXPECT_FALSE(ai.InAllyChain(c, stranger));
+  EXPECT_FALSE(ai.InAllyChain(c, c));
+  EXPECT_TRUE(ai.HasLeader(b));
+  EXPECT_FALSE(ai.HasLeader(player));
+  Of(player).DismissAllAllies();
+  EXPECT_FALSE(ai.FollowsPlayer(c));
+  EXPECT_FALSE(ai.HasLeader(b));
+}
+
 TEST_F(PedAllyTest, ThePlayersFollowersShowOnTheRadarUntilReleased) {
   BlipHud hud;
   ScopedService<HudService> guard(&hud);

@@ -456,6 +456,19 @@ TEST_F(PopulationPairingTest, AboutOneInFourWalksBesideAnAmbientPartner) {
   EXPECT_LT(pairs, 25);
 }
 
+TEST_F(PopulationPairingTest, OnlyWithAPartnerOfTheModelsPedGroup) {
+  CPed* partner = Partner(kPedCreatedAmbient);
+  ASSERT_NE(partner, nullptr);
+  auto* nerd = static_cast<CPedModelInfo*>(CModelInfo::GetModelInfo(kNerdModel));
+  auto* female = static_cast<CPedModelInfo*>(CModelInfo::GetModelInfo(kFemaleNerd));
+  nerd->bodySize = 1;
+  female->bodySize = 3;
+  EXPECT_EQ(Pairings(partner), 0);
+  female->bodySize = 1;
+  EXPECT_GT(Pairings(partner), 2);
+  nerd->bodySize = female->bodySize = -1;
+}
+
 TEST_F(PopulationPairingTest, NeverWithAMissionPedOrOneThatHasALeader) {
   CPed* mission = Partner(kPedCreatedMission);
   ASSERT_NE(mission, nullptr);

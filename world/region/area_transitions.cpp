@@ -30,8 +30,9 @@
 #include "world/region/world_streaming.h"
 #include "services/gameplay_service.h"
 #include "services/audio_service.h"
-#include "services/camera_service.h"
+#include "services/ai_service.h"
 #include "services/ped_service.h"
+#include "services/camera_service.h"
 #include "services/script_service.h"
 #include "services/shell_service.h"
 #include "services/story_service.h"
@@ -173,6 +174,9 @@ void StartAreaScript(int32_t area) {
 
 void RequestToDoor(int32_t index) {
   const AreaDoor& door = S().doors[index];
+  // The peds that went this way before the player come along inside.
+  if (door.trigger && door.trigger->linkedEntity)
+    svc::AI().RecordDoorFollower(svc::Peds().PlayerPedEntity(), door.trigger->linkedEntity);
   const float heading = (door.angleDegrees - 90.0f) * kPi / 180.0f;
   AreaTransitionManager::RequestTransition(door.point, heading, door.area,
                                            door.hasExit ? &door.exit : nullptr);
