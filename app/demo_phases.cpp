@@ -17,6 +17,7 @@
 #include "app/demo_minigames.h"
 #include "app/demo_mission.h"
 #include "app/demo_photo.h"
+#include "app/demo_races.h"
 #include "app/demo_ped_cycles.h"
 #include "app/demo_actor.h"
 #include "app/demo_scene.h"
@@ -124,6 +125,13 @@ constexpr uint32_t kGeographyFrames = 180;
 // The art lesson's fade, instructions and prompt, then one line across the
 // canvas claiming its bottom rows, shown in colour to the row's end.
 constexpr uint32_t kArtFrames = 300;
+// A lap of the road loop on foot against the second civilian: the player's lap takes about
+// 150 frames, then it stands past the finish line.
+constexpr uint32_t kRaceFrames = 240;
+// The cabinet's script game: drops fall and the paddle catches them; the score is entered.
+constexpr uint32_t kCabinetFrames = 300;
+// Three penalty kicks, each aimed and taken.
+constexpr uint32_t kSoccerFrames = 240;
 // The second civilian walks the yard's patrol path through its AI tree.
 constexpr uint32_t kErrandsFrames = 60;
 // The two civilians meet and talk through an exchange.
@@ -167,7 +175,10 @@ constexpr uint32_t kGradesFirst = kChemFirst + kChemFrames;
 constexpr uint32_t kMathFirst = kGradesFirst + kGradesFrames;
 constexpr uint32_t kGeographyFirst = kMathFirst + kMathFrames;
 constexpr uint32_t kArtFirst = kGeographyFirst + kGeographyFrames;
-constexpr uint32_t kYardFirst = kArtFirst + kArtFrames;
+constexpr uint32_t kRaceFirst = kArtFirst + kArtFrames;
+constexpr uint32_t kCabinetFirst = kRaceFirst + kRaceFrames;
+constexpr uint32_t kSoccerFirst = kCabinetFirst + kCabinetFrames;
+constexpr uint32_t kYardFirst = kSoccerFirst + kSoccerFrames;
 
 // The earlier rows end inside the dormitory, whose area streams the yard
 // out: the player is taken back outside to stand under the yard's spot
@@ -399,6 +410,17 @@ const DemoPhaseRow kTimeline[] = {
     // border to the left side and draws one line across, closed over a low bar of the
     // canvas, which shows in colour to the row's end.
     {"mg-art", kArtFirst, kArtFrames, StepDemoArt},
+    // A race of one lap round the yard's road loop: the player runs from the grid at each
+    // checkpoint in turn, past a boost pad and through a gate, against the second civilian,
+    // who follows the course; the race goes as the row ends.
+    {"mg-race", kRaceFirst, kRaceFrames, StepDemoRace},
+    // The arcade cabinet's own script game over the yard: drops fall between the cabinet's
+    // borders under the scan-line overlay and the paddle catches them; the script enters its
+    // score in high-score game 0 and ends the game.
+    {"mg-cabinet", kCabinetFirst, kCabinetFrames, StepDemoCabinet},
+    // The penalty kick: a goal ahead of the player with three targets and the first civilian
+    // as its keeper; the aim mark is steered three times and each kick taken.
+    {"mg-soccer", kSoccerFirst, kSoccerFrames, StepDemoSoccer},
     // Free roaming in the yard until noon; the cutscene is deleted as it starts and a
     // student sets off on the yard's patrol path.
     {"yard", kYardFirst, kYardFrames, StepYard},
@@ -481,6 +503,7 @@ void InstallDemoPhases() {
     PressDemoWalkPad();
     PressDemoMenuPad();
     PressDemoLessonPad();
+    EndDemoSportsRows();
     StepDemoScene();
     StepDemoActor();
     NoteDemoMission();
@@ -511,6 +534,7 @@ void InstallDemoPhases() {
     ResetDemoPedCyclesState();
     ResetDemoMenuState();
     ResetDemoLessonState();
+    ResetDemoSportsState();
     ResetDemoPhotoState();
     ResetDemoBikeState();
     ResetDemoCarState();
