@@ -17,6 +17,7 @@
 #include "app/demo_minigames.h"
 #include "app/demo_mission.h"
 #include "app/demo_photo.h"
+#include "app/demo_races.h"
 #include "app/demo_ped_cycles.h"
 #include "app/demo_actor.h"
 #include "app/demo_scene.h"
@@ -130,6 +131,13 @@ constexpr uint32_t kBiologyFrames = 312;
 // The music lesson's instructions, then the chart's notes falling to the
 // song, the first ones hit in their perfect zones.
 constexpr uint32_t kMusicFrames = 300;
+// A lap of the road loop on foot against the second civilian: the player's lap takes about
+// 150 frames, then it stands past the finish line.
+constexpr uint32_t kRaceFrames = 240;
+// The cabinet's script game: drops fall and the paddle catches them; the score is entered.
+constexpr uint32_t kCabinetFrames = 300;
+// Three penalty kicks, each aimed and taken.
+constexpr uint32_t kSoccerFrames = 240;
 // The second civilian walks the yard's patrol path through its AI tree.
 constexpr uint32_t kErrandsFrames = 60;
 // The two civilians meet and talk through an exchange.
@@ -175,7 +183,10 @@ constexpr uint32_t kGeographyFirst = kMathFirst + kMathFrames;
 constexpr uint32_t kArtFirst = kGeographyFirst + kGeographyFrames;
 constexpr uint32_t kBiologyFirst = kArtFirst + kArtFrames;
 constexpr uint32_t kMusicFirst = kBiologyFirst + kBiologyFrames;
-constexpr uint32_t kYardFirst = kMusicFirst + kMusicFrames;
+constexpr uint32_t kRaceFirst = kMusicFirst + kMusicFrames;
+constexpr uint32_t kCabinetFirst = kRaceFirst + kRaceFrames;
+constexpr uint32_t kSoccerFirst = kCabinetFirst + kCabinetFrames;
+constexpr uint32_t kYardFirst = kSoccerFirst + kSoccerFrames;
 
 // The earlier rows end inside the dormitory, whose area streams the yard
 // out: the player is taken back outside to stand under the yard's spot
@@ -424,6 +435,17 @@ const DemoPhaseRow kTimeline[] = {
     // The music lesson for one player: its instructions answered, the ten-note chart falls
     // to the song and the first notes are hit; notes still fall as the row ends.
     {"mg-music", kMusicFirst, kMusicFrames, StepDemoMusic},
+    // A race of one lap round the yard's road loop: the player runs from the grid at each
+    // checkpoint in turn, past a boost pad and through a gate, against the second civilian,
+    // who follows the course; the race goes as the row ends.
+    {"mg-race", kRaceFirst, kRaceFrames, StepDemoRace},
+    // The arcade cabinet's own script game over the yard: drops fall between the cabinet's
+    // borders under the scan-line overlay and the paddle catches them; the script enters its
+    // score in high-score game 0 and ends the game.
+    {"mg-cabinet", kCabinetFirst, kCabinetFrames, StepDemoCabinet},
+    // The penalty kick: a goal ahead of the player with three targets and the first civilian
+    // as its keeper; the aim mark is steered three times and each kick taken.
+    {"mg-soccer", kSoccerFirst, kSoccerFrames, StepDemoSoccer},
     // Free roaming in the yard until noon; the cutscene is deleted as it starts and a
     // student sets off on the yard's patrol path.
     {"yard", kYardFirst, kYardFrames, StepYard},
@@ -506,6 +528,7 @@ void InstallDemoPhases() {
     PressDemoWalkPad();
     PressDemoMenuPad();
     PressDemoLessonPad();
+    EndDemoSportsRows();
     StepDemoScene();
     StepDemoActor();
     NoteDemoMission();
@@ -536,6 +559,7 @@ void InstallDemoPhases() {
     ResetDemoPedCyclesState();
     ResetDemoMenuState();
     ResetDemoLessonState();
+    ResetDemoSportsState();
     ResetDemoPhotoState();
     ResetDemoBikeState();
     ResetDemoCarState();

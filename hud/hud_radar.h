@@ -227,6 +227,9 @@ class HUDRadar final : public HUDComponent {
   bool pointLock = false;
   CVector lockPoint;
   float lockHeading = 0.0f;
+  // A race's stand-in for the player's position (RaceOverridePlayerPos), tracked in its place.
+  bool playerOverride = false;
+  CVector playerOverridePos;
   bool hidePlayerBlip = false, showNearestBusStop = true, suppressIcons = false;
   bool drawTiles = true;
   // What the last frame drew: blips shown and tiles, and the player arrow.

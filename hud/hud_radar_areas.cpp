@@ -224,6 +224,7 @@ void HUDRadar::Reset() {
   highlightEnd = 0;
   floorLock = false;
   pointLock = false;
+  playerOverride = false;
   suppressIcons = false;
   hidePlayerBlip = false;
   showNearestBusStop = true;

@@ -145,6 +145,8 @@ void HUDRadar::SetRotation() {
 bool HUDRadar::Update() {
   if (pointLock && viewMode == 0) {
     tracked = lockPoint;
+  } else if (playerOverride) {
+    tracked = playerOverridePos;
   } else if (const CPlayerPed* player = FindPlayerPed()) {
     tracked = player->GetPosition();
   }

@@ -9,6 +9,7 @@
 
 #include "hud/hud_manager.h"
 #include "hud/hud_racing.h"
+#include "hud/hud_radar.h"
 #include "minigames/sports/race.h"
 #include "peds/ped.h"
 #include "script/script_binding.h"
@@ -198,5 +199,30 @@ int ScriptCmd_RaceAddBoostPoint(lua_State* L) {
 
 int ScriptCmd_RaceShowFinishPointOnly(lua_State* L) {
   if (CRace* r = CurrentRace()) r->SetFinishPointOnly(LuaGetArgCount(L) > 0 && LuaGetBool(L, 0));
+  return 0;
+}
+
+int ScriptCmd_RaceDisplayTransition(lua_State* L) {
+  CRace* r = CurrentRace();
+  const bool alternative = LuaGetArgCount(L) > 1 && LuaGetBool(L, 1);
+  LuaPushInt(L, r ? r->DisplayTransition(IntArg(L, 0, -1), alternative) : 0);
+  return 1;
+}
+
+int ScriptCmd_RaceIsTransitionDisplayed(lua_State* L) {
+  LuaPushBool(L, IsRaceTransitionDisplayed());
+  return 1;
+}
+
+int ScriptCmd_RaceDestroyTransition(lua_State*) {
+  if (CRace* r = CurrentRace()) r->DestroyTransition();
+  return 0;
+}
+
+int ScriptCmd_RaceOverridePlayerPos(lua_State* L) {
+  HUDRadar* radar = HUDManager::Get<HUDRadar>(kHudRadar);
+  if (!CurrentRace() || !radar) return 0;
+  radar->playerOverridePos = VectorArgs(L, 0);
+  radar->playerOverride = true;
   return 0;
 }

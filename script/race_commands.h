@@ -28,3 +28,7 @@ int ScriptCmd_RaceClearResults(lua_State* L);
 int ScriptCmd_RaceAddBarrier(lua_State* L);
 int ScriptCmd_RaceAddBoostPoint(lua_State* L);
 int ScriptCmd_RaceShowFinishPointOnly(lua_State* L);
+int ScriptCmd_RaceDisplayTransition(lua_State* L);
+int ScriptCmd_RaceIsTransitionDisplayed(lua_State* L);
+int ScriptCmd_RaceDestroyTransition(lua_State* L);
+int ScriptCmd_RaceOverridePlayerPos(lua_State* L);

@@ -13,6 +13,7 @@
 #include "camera/camera_manager.h"
 #include "hud/hud_manager.h"
 #include "hud/hud_racing.h"
+#include "hud/hud_radar.h"
 #include "minigames/framework/minigame_factory.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
@@ -84,6 +85,8 @@ CRace::CRace() {
 }
 
 CRace::~CRace() {
+  // The radar tracks the player again once the race that moved it is gone.
+  if (HUDRadar* radar = HUDManager::Get<HUDRadar>(kHudRadar)) radar->playerOverride = false;
   RemoveBlip();
   KillAllEffects();
   for (CRaceRacer& r : racers_) r.ped.Set(nullptr);
@@ -212,7 +215,7 @@ bool CRace::SetupRace(int32_t pathId, int32_t laps, int32_t aiCount, bool arcade
   }
   laps_ = laps;
   mainPath_ = pathId;
-  arcade_ = arcadeMode;
+  SetArcade(arcadeMode);
   // A script's count past the ped pool only means the race never finishes;
   // the room reserved stays small.
   expected_ = std::min(std::max(aiCount, 0), INT32_MAX - 1) + 1;
@@ -451,14 +454,22 @@ bool CRace::ReachTarget(int32_t index) {
 
 void CRace::Update() {
   if (dialog.open && dialog.style == 1) {
-    if (dialog.Update() == 2) active = 0;
+    if (dialog.Update() == 2) {
+      DestroyTransition();
+      active = 0;
+    }
     return;
   }
   if (OpenDialogCount() > 0) return;
   if (arcade_ && IsPadButtonBeingPressed(kBackButton, 0)) {
-    dialog.Open(1, "EXIT_QUESTION", "EXIT_BUTTONS", kAcceptButton, kBackButton);
+    // A screen showing answers the button itself: a bump and the question, or nothing.
+    if (IsRaceTransitionDisplayed() && transition_.kind >= 0)
+      transition_.HandleBack(*this);
+    else
+      dialog.Open(1, "EXIT_QUESTION", "EXIT_BUTTONS", kAcceptButton, kBackButton);
     return;
   }
+  if (IsRaceTransitionDisplayed()) return;
   const int32_t pi = PlayerIndex();
   CPed* player = pi >= 0 ? racers_[static_cast<size_t>(pi)].Ped() : nullptr;
   const bool arcadeCamera = TheCamera.GetActiveSlot() == kArcadeCameraSlot;
@@ -511,7 +522,24 @@ void CRace::ShakeAfterBoost(uint32_t boostTime, bool arcadeCamera) {
 }
 
 void CRace::Render() {
-  if (dialog.open) dialog.Render();
+  if (dialog.open)
+    dialog.Render();
+  else if (IsRaceTransitionDisplayed())
+    transition_.Render();
+}
+
+void CRace::SetArcade(bool on) {
+  arcade_ = on;
+  if (on) transition_.SetArcade();
+}
+
+int32_t CRace::DisplayTransition(int32_t screenKind, bool alternative) {
+  return transition_.Display(screenKind, alternative);
+}
+
+void CRace::DestroyTransition() {
+  if (transition_.kind >= 0 || transition_.dictionarySlot >= 0 || IsRaceTransitionDisplayed())
+    transition_.Destroy();
 }
 
 // --- Wrong way -----------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "app/core/vector.h"
 #include "fx/effect_proxy.h"
+#include "minigames/arcade/race_screens.h"
 #include "minigames/framework/minigame.h"
 #include "world/entities/safe_ref.h"
 
@@ -179,7 +180,12 @@ class CRace final : public Minigame {
   int32_t FinishedCount() const { return finished_; }
   bool Running() const { return running_; }
   bool Arcade() const { return arcade_; }
-  void SetArcade(bool on) { arcade_ = on; }
+  // On: the arcade font style for the cabinet screens is loaded too.
+  void SetArcade(bool on);
+  // The cabinet screens between arcade races; while one shows the race stands still.
+  int32_t DisplayTransition(int32_t screenKind, bool alternative);
+  void DestroyTransition();
+  const RaceTransitionScreen& Transition() const { return transition_; }
   bool MarkersEnabled() const { return markers_; }
   void SetFinishPointOnly(bool on) { finishPointOnly_ = on; }
   int32_t GateCount() const { return gateCount_; }
@@ -264,6 +270,7 @@ class CRace final : public Minigame {
   EffectProxySetLocation padFx_[kMaxPads];
   int32_t blip_ = -1;
   int32_t markersPlaced_ = 0;
+  RaceTransitionScreen transition_;
 };
 
 // The current minigame as the race, or null.

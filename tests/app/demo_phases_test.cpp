@@ -2,6 +2,7 @@
 // picture's frame is named by a phase or a number, and each phase shows
 // what it names when the run stops at its last frame.
 #include "app/demo_phases.h"
+#include "app/demo_races.h"
 
 #include <gtest/gtest.h>
 
@@ -345,6 +346,16 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   EXPECT_GE(DemoBiologyCutSegments(), 2) << "the cut half made";
   EXPECT_LT(DemoBiologyCutSegments(), 9) << "the cut not finished";
   EXPECT_GE(DemoMusicHits(), 3) << "the first notes hit";
+  // The sports rows: the player finished the race first, the cabinet's script game ran its
+  // row, and three kicks were taken, each hitting its target.
+  const DemoSportsSummary sports = DemoSportsCounts();
+  EXPECT_EQ(sports.playerPlace, 1);
+  EXPECT_GE(sports.raceNodes, 14);
+  EXPECT_GT(sports.cabinetFrames, 200);
+  EXPECT_EQ(sports.kicks, 3);
+  EXPECT_EQ(sports.hits[0], 0);
+  EXPECT_EQ(sports.hits[1], 1);
+  EXPECT_EQ(sports.hits[2], 2);
   EXPECT_EQ(CGameClock::GetHours(), 12);
   // The school row's high-risk rules charged the player's swing, and ended with the row.
   EXPECT_GT(CStats::GetStatInt(kStatPunishmentPointsEarned), 0);

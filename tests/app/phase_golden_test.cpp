@@ -197,5 +197,13 @@ INSTANTIATE_TEST_SUITE_P(Lessons, WorldGoldenTest,
                                            PhaseShot{"mg-music", "phase_mg_music.png"}),
                          ShotName);
 
+// The race's end on the road loop; the cabinet's screen between its borders with the paddle,
+// the drops and the score under the scan lines; the goal's aim mark after the third kick.
+INSTANTIATE_TEST_SUITE_P(Sports, WorldGoldenTest,
+                         ::testing::Values(PhaseShot{"mg-race", "phase_mg_race.png"},
+                                           PhaseShot{"mg-cabinet", "phase_mg_cabinet.png"},
+                                           PhaseShot{"mg-soccer", "phase_mg_soccer.png"}),
+                         ShotName);
+
 }  // namespace
 }  // namespace shelltest

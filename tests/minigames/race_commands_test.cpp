@@ -10,6 +10,9 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "hud/hud_kinds.h"
+#include "hud/hud_manager.h"
+#include "hud/hud_radar.h"
 #include "script/script_command_handlers.h"
 #include "services/ped_service.h"
 #include "tests/minigames/race_fixture.h"
@@ -138,6 +141,52 @@ TEST_F(RaceCommandsTest, SevenStatsLeaveTheRestAtTheirDefaults) {
   EXPECT_FLOAT_EQ(r.skill, 0.8f);
   // A ped that is not a racer changes nothing.
   Call(ScriptCmd_RaceSetRacerStats, {103, 9, 9, 9, 9, 9, 9});
+}
+
+// A cabinet screen holds the race: the player standing on its checkpoint's line is not
+// counted while it shows, and is once the screen is closed.
+TEST_F(RaceCommandsTest, AShownTransitionScreenHoldsTheRace) {
+  SetUpRace(1);
+  race_->StartRace();
+  race_->Start();
+  EXPECT_EQ(Call(ScriptCmd_RaceIsTransitionDisplayed), 0.0);
+  EXPECT_EQ(Call(ScriptCmd_RaceDisplayTransition, {2}), 0.0);
+  EXPECT_EQ(Call(ScriptCmd_RaceIsTransitionDisplayed), 1.0);
+  EXPECT_EQ(race_->Transition().kind, 2);
+  player_.SetPosition(CVector(85.0f, 0.0f, 0.0f));
+  race_->Update();
+  EXPECT_FALSE(race_->HasRacerFinished(&player_));
+  Call(ScriptCmd_RaceDestroyTransition);
+  EXPECT_EQ(Call(ScriptCmd_RaceIsTransitionDisplayed), 0.0);
+  EXPECT_EQ(race_->Transition().kind, -1);
+  race_->Update();
+  EXPECT_TRUE(race_->HasRacerFinished(&player_));
+  // A screen left up goes with the race.
+  Call(ScriptCmd_RaceDisplayTransition, {5, 1});
+  DestroyCurrentMinigame(false);
+  EXPECT_EQ(Call(ScriptCmd_RaceIsTransitionDisplayed), 0.0);
+  EXPECT_EQ(Call(ScriptCmd_RaceDisplayTransition, {5}), 0.0) << "no race: nothing shown";
+  EXPECT_EQ(Call(ScriptCmd_RaceIsTransitionDisplayed), 0.0);
+}
+
+// The radar tracks the point a race gives for the player until the race goes.
+TEST_F(RaceCommandsTest, TheRadarTracksTheRacesPlayerPointWhileTheRaceLasts) {
+  HUDManager::Initialise();
+  HUDRadar* radar = HUDManager::Get<HUDRadar>(kHudRadar);
+  ASSERT_NE(radar, nullptr);
+  player_.SetPosition(CVector(5.0f, 6.0f, 0.0f));
+  Call(ScriptCmd_RaceOverridePlayerPos, {40, 50, 1});
+  ASSERT_TRUE(radar->playerOverride);
+  radar->Update();
+  EXPECT_FLOAT_EQ(radar->tracked.x, 40.0f);
+  EXPECT_FLOAT_EQ(radar->tracked.y, 50.0f);
+  DestroyCurrentMinigame(false);
+  EXPECT_FALSE(radar->playerOverride);
+  radar->Update();
+  EXPECT_FLOAT_EQ(radar->tracked.x, 5.0f);
+  Call(ScriptCmd_RaceOverridePlayerPos, {40, 50, 1});
+  EXPECT_FALSE(radar->playerOverride) << "no race, no override";
+  HUDManager::Shutdown();
 }
 
 TEST_F(RaceCommandsTest, WithoutARaceTheCommandsDoNothing) {

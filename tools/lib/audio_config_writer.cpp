@@ -5,6 +5,7 @@
 #include "platform/disk_file.h"
 #include "platform/log.h"
 #include "tools/lib/playlist_writer.h"
+#include "tools/lib/demo_cabinet.h"
 #include "tools/lib/sound_bank_writer.h"
 
 std::string WriteBankInfo(const std::vector<BankInfoLine>& banks) {
@@ -75,7 +76,8 @@ bool WriteDemoAudioConfig(const std::string& root) {
     return false;
   }
   const std::string bankInfo =
-      WriteBankInfo({{std::string("OBJECTS\\") + kDemoSoundBankName + ".bnk", "STATIC", ""}});
+      WriteBankInfo({{std::string("OBJECTS\\") + kDemoSoundBankName + ".bnk", "STATIC", ""},
+                     {std::string("MINIGAME\\") + kDemoCabinetBank + ".bnk", "MANUAL", ""}});
   const std::string empty = "# none\n";
   const std::string triggerAmbience =
       WriteAmbience({{kDemoYardAmbienceTrigger, kDemoAmbienceBed, 0.6f, 0, 0, 23, 59, 1000, 1000}});

@@ -33,6 +33,7 @@
 #include "tools/lib/demo_sky.h"
 #include "tools/lib/demo_level.h"
 #include "tools/lib/demo_stream_archive.h"
+#include "tools/lib/demo_cabinet.h"
 #include "tools/lib/ui_border_writer.h"
 #include "tools/lib/htb_writer.h"
 #include "tools/lib/hud_records_writer.h"
@@ -252,6 +253,19 @@ bool BuildDemoText(const std::string& root) {
       .Add("MGCA_instructions_powerups_heading", u"Power-ups")
       .Add("MGCA_instructions_enemies_heading", u"Enemies")
       .Add("PCT", u"~i~%");
+  // The arcade cabinet's score line, and the racing HUD's columns and lap time.
+  general.Add("ARCADE_SCORE", u"SCORE ~i~")
+      .Add("RACE_TIMEH", u"Time")
+      .Add("RACE_POSH", u"Place")
+      .Add("RACE_LAPH", u"Lap")
+      .Add("RACE_TIMER", u"~i~:~z~.~z~")
+      .Add("RACE_POS", u"~i~/~i~")
+      .Add("RACE_LAP", u"~i~/~i~")
+      .Add("RACE_NOTIMER", u"-:--.--")
+      .Add("RACE_NOPOS", u"-/-")
+      .Add("RACE_NOLAP", u"-/-")
+      .Add("RACE_LAPTIME", u"Lap ~f~")
+      .Add("RACE_WRONG_WAY", u"Wrong way!");
   // The geography lesson: its screen and the level-1 map's countries.
   general.Add("MGGE_INFO", u"Carry each flag to its country.")
       .Add("MGGE_FOOTER", u"Continue")
@@ -393,6 +407,8 @@ bool BuildDemoText(const std::string& root) {
         "Social_Gift", "Social_Dismiss", "Social_Join", "Social_Greet", "Social_Burn"})
     records.push_back({name, socialRecord});
   records.push_back({"Social_Errands", BuildSocialErrandsRecord(errands)});
+  // The racing HUD across the top centre (it lays its columns out itself).
+  records.push_back({"Racing_Hud", BuildRacingRecord(RacingRecordSpec{})});
   // The tagging meter's strokes round the middle of the screen.
   SocialRecordSpec tagging;
   tagging.width = 200, tagging.height = 120, tagging.pictureWidth = 180,
@@ -658,7 +674,7 @@ bool BuildDemoDataTree(const std::string& root) {
     plat::Log("demo data: cannot write the action-tree archive under '%s'", root.c_str());
     return false;
   }
-  if (!WriteStandardScriptArchive(root, "main", {"STimeCycle", "Demo_Yard"})) {
+  if (!WriteStandardScriptArchive(root, "main", {"STimeCycle", "Demo_Yard", "Demo_Cabinet"})) {
     plat::Log("demo data: cannot write the script archive");
     return false;
   }
@@ -687,7 +703,8 @@ bool BuildDemoDataTree(const std::string& root) {
     plat::Log("demo data: cannot write the world's and the sky's effects under '%s'", root.c_str());
     return false;
   }
-  if (!WriteDemoSounds(root) || !WriteDemoAudioConfig(root) || !WriteDemoPlaylists(root))
+  if (!WriteDemoSounds(root) || !WriteDemoAudioConfig(root) || !WriteDemoPlaylists(root) ||
+      !WriteDemoCabinet(root))
     return false;
   if (!WriteDemoMusicChart(root)) return false;
   if (!BuildDemoAnimations(root)) return false;

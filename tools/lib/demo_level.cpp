@@ -115,6 +115,22 @@ bool WriteDemoDoors(const std::string& root) {
     p.waitTime = i == 0 ? 2.0f : 0.0f;
     patrol.points.push_back(p);
   }
+  // The race course: the road loop round the yard, from its north-east corner clockwise, its
+  // last node the start and finish line on the north side.
+  DatPathSpec course;
+  course.name = "DemoRaceCourse";
+  course.areaCode = 0;
+  const float road[][2] = {{8, 38},    {8, 18},    {8, -2},    {8, -22},   {8, -42},
+                           {-12, -42}, {-32, -42}, {-50, -42}, {-50, -22}, {-50, -2},
+                           {-50, 18},  {-50, 38},  {-32, 38},  {-12, 38}};
+  for (int32_t i = 0; i < static_cast<int32_t>(sizeof road / sizeof road[0]); ++i) {
+    DatPathPointSpec p;
+    p.position[0] = road[i][0];
+    p.position[1] = road[i][1];
+    p.position[2] = 1.0f;
+    p.unid = i + 1;
+    course.points.push_back(p);
+  }
   // The yard's sounds: a trigger over the whole yard that its ambience bed
   // plays in, and a humming machine by the tower's north-west corner.
   DatTriggerSpec yard;
@@ -160,7 +176,7 @@ bool WriteDemoDoors(const std::string& root) {
   yardPOIs.pois = {bench, hangOut, brawl};
   DatFileSpec spec;
   spec.perimeters = {outline, yardOutline};
-  spec.paths = {patrol};
+  spec.paths = {patrol, course};
   spec.pointLists = {leads, walk, sounds};
   spec.poiLists = {yardPOIs};
   return plat::EnsureFolder(root + "/Dat") &&

@@ -1,0 +1,292 @@
+#include "app/demo_races.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ai/objectives/movement_objectives.h"
+#include "ai/paths/path_manager.h"
+#include "ai/perception/ped_ai.h"
+#include "app/core/pad_buttons.h"
+#include "app/core/user_input.h"
+#include "app/demo_phases.h"
+#include "app/demo_walk.h"
+#include "app/headless_run.h"
+#include "hud/hud_manager.h"
+#include "hud/hud_racing.h"
+#include "minigames/framework/minigame.h"
+#include "minigames/framework/minigame_factory.h"
+#include "minigames/sports/race.h"
+#include "minigames/sports/soccer_penalty.h"
+#include "peds/ped.h"
+#include "peds/ped_services.h"
+#include "peds/player_ped.h"
+#include "peds/player_slot.h"
+#include "platform/log.h"
+#include "script/script_mgr.h"
+#include "world/region/area_transitions.h"
+
+namespace {
+constexpr const char* kCourse = "DemoRaceCourse";
+// The grid: the player just behind the finish line on the north side, facing east along the
+// course, the AI racer beside it.
+const CVector kGridPlayer(-18.0f, 38.0f, 1.0f);
+const CVector kGridRacer(-18.0f, 35.0f, 1.0f);
+// The frames the teleport takes before the race is set up.
+constexpr uint32_t kRaceSetupFrame = 3;
+// The course's extras, by node id: checkpoints at the south-east and west corners, a boost
+// pad on the east side pointing south, a gate across the south side.
+constexpr int32_t kCheckpointIds[2] = {5, 10};
+const CVector kPad(8.0f, 8.0f, 0.0f);
+constexpr float kPadHeading = 180.0f;
+const CVector kGateA(-22.0f, -46.0f, 1.0f), kGateB(-22.0f, -38.0f, 1.0f);
+// The AI racer's pace along the course, and the player's stick beside it.
+constexpr float kRacerSpeed = 1.0f;
+constexpr float kPlayerStick = 0.12f;
+constexpr int32_t kOnceThrough = 0;
+constexpr int32_t kRacingHud = 10;
+
+constexpr const char* kCabinetScript = "Demo_Cabinet.lua";
+
+// The penalty spot in the yard, facing north at the goal 8 units ahead: 6 wide and 2.4 high,
+// three targets on its left half where the kicks go, the keeper on its line in the middle.
+const CVector kSpot(-13.5f, 20.0f, 1.0f);
+constexpr float kGoalAhead = 8.0f, kGoalHalfWidth = 3.0f, kGoalHeight = 2.4f;
+constexpr uint32_t kKickFrames = 80;
+constexpr int32_t kKicks = 3;
+// Each kick: the player put back on the spot and aiming started, the stick steering the mark
+// for a while, then the kick, whose record runs out (two seconds) before the next aim starts.
+constexpr uint32_t kAimStart = 0, kSteerFrom = 2, kSteerUntil = 12, kKickAt = 16;
+const float kSteer[kKicks][2] = {{-0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, -0.5f}};
+
+struct Sports {
+  bool raceMade = false;
+  bool cabinetLaunched = false;
+  bool soccerMade = false;
+  // The course node the player runs at next.
+  int32_t routeNode = 0;
+  DemoSportsSummary summary;
+} g;
+
+// The row's frame number, or -1 when `step` has no row or its row is not playing.
+int64_t RowFrame(void (*step)()) {
+  const DemoPhaseRow* row = DemoPhaseOf(step);
+  if (!row) return -1;
+  const uint32_t f = HeadlessFramesRun();
+  if (f < row->firstFrame || f - row->firstFrame >= row->frames) return -1;
+  return f - row->firstFrame;
+}
+
+bool LastFrameOf(void (*step)()) {
+  const DemoPhaseRow* row = DemoPhaseOf(step);
+  return row && HeadlessFramesRun() + 1 >= row->firstFrame + row->frames;
+}
+
+float HeadingTowards(const CVector& from, const CVector& to) {
+  const CVector d = to - from;
+  return std::atan2(-d.x, d.y);
+}
+
+// The race as the script sets it up: MinigameCreate("RACE", true), RaceSetupRace(course, 1,
+// 1), RaceAddRacer, the checkpoints, a pad and a gate, RaceStartRace; the AI racer follows
+// the course once through.
+void SetUpRace() {
+  PathManager* paths = PathManager::Get();
+  const int32_t course = paths ? paths->FindPathIndexByName(kCourse) : -1;
+  CPed* racer = DemoCivilian(1);
+  if (course < 0 || !racer || !CreateMinigameOfKind(kMinigameRace) || !CurrentRace()) {
+    plat::Log("demo: the race row has no course, racer or race; it plays without one");
+    return;
+  }
+  StartCurrentMinigame();
+  CRace& race = *CurrentRace();
+  if (!race.SetupRace(course, 1, 1, false)) return;
+  race.AddRacer(racer);
+  for (int32_t id : kCheckpointIds) race.AddCheckpoints(id);
+  race.AddBoostPad(kPad.x, kPad.y, kPadHeading);
+  race.AddGate(kGateA, kGateB);
+  race.StartRace();
+  // RaceHUDVisible(true).
+  if (HUDRacing* hud = HUDManager::Get<HUDRacing>(kRacingHud)) {
+    hud->SetVisible(true);
+    hud->ClearResults();
+    hud->StartTimer();
+  }
+  if (PedAI* ai = GetPedAI(racer)) {
+    auto* order = new FollowPathObjective(racer);
+    order->pathIndex = course;
+    order->mode = kOnceThrough;
+    order->speed = kRacerSpeed;
+    ai->queue.AddObjective(order);
+  }
+}
+
+// The player runs the course node by node (straight at a checkpoint it would cut across the
+// yard), on past the finish line to cross it; the AI racer's upkeep is what its racing track
+// asks of the race each frame.
+constexpr float kNodeReached = 4.0f;
+constexpr float kPastFinish = 6.0f;
+void PlayRace(CRace& race) {
+  CPed* player = FindPlayerPed();
+  if (CPed* racer = DemoCivilian(1)) race.UpdateRacer(racer);
+  if (!player || !race.FindRacer(player) || race.HasRacerFinished(player)) {
+    ReleaseDemoWalkStick();
+    if (player && race.HasRacerFinished(player)) g.summary.playerPlace = race.GetPosition(player);
+    return;
+  }
+  const int32_t path = race.MainPath(), nodes = race.NodeCount(path);
+  if (nodes < 2) return ReleaseDemoWalkStick();
+  const CVector at = player->GetPosition();
+  auto flat = [&](const CVector& p) { return CVector(p.x - at.x, p.y - at.y, 0.0f); };
+  while (g.routeNode < nodes &&
+         flat(race.NodePosition(path, g.routeNode)).MagnitudeSqr() < kNodeReached * kNodeReached)
+    ++g.routeNode;
+  CVector goal;
+  if (g.routeNode < nodes) {
+    goal = race.NodePosition(path, g.routeNode);
+  } else {
+    const CVector last = race.NodePosition(path, nodes - 1);
+    CVector along = last - race.NodePosition(path, nodes - 2);
+    along.z = 0.0f;
+    along.Normalise();
+    goal = last + along * kPastFinish;
+  }
+  CVector to = flat(goal);
+  if (to.MagnitudeSqr() <= 0.0f) return ReleaseDemoWalkStick();
+  to.Normalise();
+  HoldDemoWalkStick(to, kPlayerStick);
+}
+
+// The penalty kick as the script sets it: MinigameCreate("SOCCERP", true), the goal, its three
+// targets and its keeper, then SoccerPStartAiming before each kick.
+void SetUpSoccer() {
+  // PlayerSetControl(0): the stick steers the mark, not the player.
+  CPlayerSlot::SetPlayerControl(true);
+  UserInputManager::SetPlayerControl(false);
+  if (!CreateMinigameOfKind(kMinigameSoccer) || !CurrentSoccer()) return;
+  StartCurrentMinigame();
+  SoccerP& s = *CurrentSoccer();
+  const CVector line = kSpot + CVector(0.0f, kGoalAhead, -1.0f);
+  s.SetGoalArea(line - CVector(kGoalHalfWidth, 0.0f, 0.0f),
+                line + CVector(kGoalHalfWidth, 0.0f, 0.0f), kGoalHeight);
+  s.targetCount = 3;
+  s.SetTarget(0, line + CVector(-1.3f, 0.0f, 2.2f), 1.2f, 0.8f, 1);
+  s.SetTarget(1, line + CVector(-2.5f, 0.0f, 1.15f), 1.2f, 0.8f, 2);
+  s.SetTarget(2, line + CVector(-1.7f, 0.0f, 0.6f), 1.2f, 0.8f, 3);
+  s.ballsToKick = kKicks;
+  s.hudEnabled = 1;
+  if (CPed* keeper = DemoCivilian(0)) {
+    keeper->Teleport(line.x, line.y, line.z + 1.0f);
+    s.SetKeeper(keeper);
+  }
+}
+
+void PlaySoccer(SoccerP& s, uint32_t f) {
+  const int32_t kick = static_cast<int32_t>(f / kKickFrames);
+  const uint32_t at = f % kKickFrames;
+  if (kick >= kKicks) return ReleaseDemoWalkStick();
+  if (at == kAimStart) {
+    // PlayerSetPosXYZ at the spot: the stick walks the player a little as it steers.
+    if (CPed* player = FindPlayerPed()) player->Teleport(kSpot.x, kSpot.y, kSpot.z);
+    s.StartAiming();
+    s.ballsToKick = kKicks - kick;
+  }
+  if (at >= kSteerFrom && at < kSteerUntil)
+    HoldDemoRawStick(kSteer[kick][0], kSteer[kick][1]);
+  else
+    ReleaseDemoWalkStick();
+  if (at == kKickAt) PressDemoWalkButton(kPadA);
+  // The script's SoccerPGetHitTarget once the kick is recorded.
+  if (at == kKickAt + 2 && s.kicked && g.summary.kicks == kick) {
+    g.summary.hits[kick] = s.GetHitTarget();
+    ++g.summary.kicks;
+  }
+}
+}  // namespace
+
+void StepDemoRace() {
+  const int64_t f = RowFrame(StepDemoRace);
+  if (f < 0) return;
+  if (f == 0) {
+    ReleaseDemoWalkStick();
+    const CVector ahead = kGridPlayer + CVector(1.0f, 0.0f, 0.0f);
+    AreaTransitionManager::RequestTeleport(kGridPlayer, HeadingTowards(kGridPlayer, ahead), 0,
+                                           false);
+    if (CPed* racer = DemoCivilian(1)) racer->Teleport(kGridRacer.x, kGridRacer.y, kGridRacer.z);
+    return;
+  }
+  if (f == kRaceSetupFrame && !g.raceMade) {
+    g.raceMade = true;
+    SetUpRace();
+  }
+  if (CRace* race = CurrentRace(); race && race->Running()) PlayRace(*race);
+}
+
+void StepDemoCabinet() {
+  const int64_t f = RowFrame(StepDemoCabinet);
+  if (f < 0) return;
+  ReleaseDemoWalkStick();
+  // The cabinet's script makes, plays and ends its arcade game itself.
+  if (f == 0 && !g.cabinetLaunched) {
+    g.cabinetLaunched = true;
+    if (!CScriptMgr::LoadScript(kCabinetScript, true))
+      plat::Log("demo: the cabinet script '%s' does not load", kCabinetScript);
+  }
+  if (Minigame* m = GetCurrentMinigame(); m && m->kind == kMinigameArcade && m->active)
+    ++g.summary.cabinetFrames;
+}
+
+void StepDemoSoccer() {
+  const int64_t f = RowFrame(StepDemoSoccer);
+  if (f < 0) return;
+  if (f == 0) {
+    ReleaseDemoWalkStick();
+    const CVector goal = kSpot + CVector(0.0f, kGoalAhead, 0.0f);
+    AreaTransitionManager::RequestTeleport(kSpot, HeadingTowards(kSpot, goal), 0, false);
+    return;
+  }
+  if (f == 1 && !g.soccerMade) {
+    g.soccerMade = true;
+    SetUpSoccer();
+  }
+  if (SoccerP* s = CurrentSoccer()) PlaySoccer(*s, static_cast<uint32_t>(f));
+}
+
+void EndDemoSportsRows() {
+  struct RowEnd {
+    void (*step)();
+    int32_t kind;
+  };
+  const RowEnd ends[] = {{StepDemoRace, kMinigameRace},
+                         {StepDemoCabinet, kMinigameArcade},
+                         {StepDemoSoccer, kMinigameSoccer}};
+  for (const RowEnd& e : ends) {
+    if (RowFrame(e.step) < 0 || !LastFrameOf(e.step)) continue;
+    ReleaseDemoWalkStick();
+    Minigame* m = GetCurrentMinigame();
+    if (!m || m->kind != e.kind) continue;
+    if (e.kind == kMinigameRace) {
+      CRace* race = CurrentRace();
+      CPed* player = FindPlayerPed();
+      if (race && player && race->HasRacerFinished(player))
+        g.summary.playerPlace = race->GetPosition(player);
+      if (race) {
+        for (const CRaceRacer& r : race->Racers())
+          g.summary.raceNodes +=
+              r.progress.lap * race->NodeCount(race->MainPath()) + r.progress.target;
+        race->CleanUpRace();
+      }
+      if (HUDRacing* hud = HUDManager::Get<HUDRacing>(kRacingHud)) hud->SetVisible(false);
+    }
+    if (e.kind == kMinigameSoccer) {
+      // PlayerSetControl(1).
+      CPlayerSlot::SetPlayerControl(false);
+      UserInputManager::SetPlayerControl(true);
+    }
+    m->End();
+    DestroyCurrentMinigame(false);
+  }
+}
+
+void ResetDemoSportsState() { g = Sports{}; }
+
+DemoSportsSummary DemoSportsCounts() { return g.summary; }
