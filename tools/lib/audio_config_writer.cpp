@@ -75,7 +75,8 @@ bool WriteDemoAudioConfig(const std::string& root) {
     return false;
   }
   const std::string bankInfo =
-      WriteBankInfo({{std::string("OBJECTS\\") + kDemoSoundBankName + ".bnk", "STATIC", ""}});
+      WriteBankInfo({{std::string("OBJECTS\\") + kDemoSoundBankName + ".bnk", "STATIC", ""},
+                     {std::string("MINIGAME\\") + kEngClassBankName + ".bnk", "MANUAL", ""}});
   const std::string empty = "# none\n";
   const std::string triggerAmbience =
       WriteAmbience({{kDemoYardAmbienceTrigger, kDemoAmbienceBed, 0.6f, 0, 0, 23, 59, 1000, 1000}});
