@@ -260,6 +260,7 @@ void RenderWorldLists() {
   SHELL_STEP(RenderWorldList2());
   SHELL_STEP(RenderWorldList3());
   SHELL_STEP(RenderWorldList4());
+  SHELL_STEP_AS("Minigame::RenderWorld", svc::Minigames().RenderMinigameWorld());
 }
 
 void RunApplicationFrame() {

@@ -78,6 +78,11 @@ uint16_t AudioProvider::ObjectSoundBank(const char* fileName) {
   return bank < 0 ? kObjectDataNone : static_cast<uint16_t>(bank);
 }
 
+bool AudioProvider::IsBankLoaded(const char* fileName) {
+  const int32_t bank = BankManager().FindBankByFileName(fileName);
+  return bank >= 0 && BankManager().IsBankLoaded(bank);
+}
+
 void AudioProvider::ReleaseAudioUsers() { cSNDAudioManager::Shutdown(); }
 
 // The sound banks and their scripts ask:

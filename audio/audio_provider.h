@@ -35,6 +35,7 @@ class AudioProvider : public AudioService {
 
   // The world's object data asks while it reads:
   uint16_t ObjectSoundBank(const char* fileName) override;
+  bool IsBankLoaded(const char* fileName) override;
 
   // The sound layer's shutdown asks:
   void ReleaseAudioUsers() override;

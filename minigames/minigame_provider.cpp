@@ -94,6 +94,18 @@ void MinigameProvider::UpdateMinigameDialog() {
 
 void MinigameProvider::DestroyCurrentMinigame() { ::DestroyCurrentMinigame(true); }
 
+// The world is drawn on after the minigame's pass, so its states go back as they were.
+void MinigameProvider::RenderMinigameWorld() {
+  Minigame* m = GetCurrentMinigame();
+  if (!m) return;
+  const int states[5] = {kRsZTest, kRsZWrite, kRsVertexAlpha, kRsSrcBlend, kRsDestBlend};
+  int kept[5] = {};
+  for (int i = 0; i < 5; ++i) RwGetRenderState(states[i], &kept[i]);
+  SetMinigameRenderStates();
+  m->RenderWorld();
+  for (int i = 0; i < 5; ++i) RwSetRenderState(states[i], kept[i]);
+}
+
 void MinigameProvider::RenderMinigameResults() {
   if (Minigame* m = GetCurrentMinigame()) {
     SetMinigameRenderStates();

@@ -16,6 +16,7 @@ class MinigameProvider : public MinigameService {
   bool MinigameDialogOpen() override;
   void UpdateMinigameDialog() override;
   void DestroyCurrentMinigame() override;
+  void RenderMinigameWorld() override;
   void RenderMinigameResults() override;
   bool ShowingCompletionMessage() override;
   void ShowMissionCompletion(const char* titleKey, const char* detailKey, bool passed) override;

@@ -58,6 +58,8 @@ class MinigameService {
   // The main view asks: the running game hides the world (nothing of it is
   // drawn).
   virtual bool MinigameHidesWorld() { return false; }
+  // The world render asks right after the world's lists: the minigame's own 3D drawing.
+  virtual void RenderMinigameWorld() {}
   virtual void RenderMinigameResults() {}
   virtual void RenderMinigameHud() {}
   // The HUD and the doors ask: a minigame's completion message shows (it keeps

@@ -257,6 +257,15 @@ check text-table-bad-magic 0 "text table [0-9A-F]+: bad magic"
 fresh text-dir-missing
 rm "$ROOT/Config/Text/AMERICAN.dir"
 check text-directory-missing 0 'text="  "'
+# The English lesson's level-1 word count made 9999 (the text "4" and the first word after
+# it overwritten in place): the lesson, started at frame 3,611, reads its 70 words.
+fresh english-word-count-9999
+perl -e '
+  open(my $f, "+<", $ARGV[0]) or die; binmode $f; local $/; my $b = <$f>;
+  my $at = index($b, "4\0\0\0C\0A\0T\0\0\0"); die "no word count" if $at < 0;
+  seek($f, $at, 0); print $f "9\09\09\09\0\0\0";' "$ROOT/Config/Text/AMERICAN.img"
+check english-word-count-9999 0 "english: the list 'MGCE_T1G01WORDS' holds 9999 words; 70 are read" \
+  GAME_FRAMES=3615
 fresh fonts-truncated
 truncate -s 30 "$ROOT/Config/fonts.bin"
 check fonts-bin-truncated 0 "fonts.bin: 30 bytes are too few .*; default font"

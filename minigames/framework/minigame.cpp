@@ -5,6 +5,10 @@
 #include <new>
 
 #include "app/core/frame_timer.h"
+#include "audio/audio_manager.h"
+#include "audio/bank_manager.h"
+#include "fx/effect_definition.h"
+#include "fx/effect_manager.h"
 #include "minigames/framework/minigame_draw.h"
 #include "render/objects/txd_store.h"
 #include "services/audio_service.h"
@@ -150,11 +154,24 @@ NiTexture* Minigame::GetTexture(int32_t id) const {
   return textures[id];
 }
 
+namespace {
+// A non-positional front-end sound at full volume.
+SFXItem* PlayFlat(int32_t soundId) {
+  return cSNDAudioManager::PlaySFX(soundId, nullptr, 1, nullptr, 0, 120, 0, 0, nullptr, nullptr, 6,
+                                   true, 1.0f, 0);
+}
+void StopHandle(SFXItemHandle& handle) {
+  if (SFXItem* item = handle.Get()) item->Stop();
+  handle.Clear();
+}
+}  // namespace
+
 bool Minigame::LoadSoundBank(int32_t count, const MinigameSoundEntry* entries,
                              const char* bankName) {
   char file[256];
   std::snprintf(file, sizeof file, "MINIGAME\\%s.bnk", bankName ? bankName : "");
-  soundBankId = svc::Audio().IsBankLoaded(file) ? 1 : 0;
+  soundBankId = BankManager().FindBankByFileName(file);
+  BankManager().LoadManualBank(soundBankId, true, false);
   if (count <= 0) return false;
   delete[] soundIds;
   soundIds = new (std::nothrow) int32_t[count]();
@@ -163,13 +180,16 @@ bool Minigame::LoadSoundBank(int32_t count, const MinigameSoundEntry* entries,
   soundEntries_ = entries;
   for (int32_t i = 0; i < count; ++i)
     if (entries[i].id >= 0 && entries[i].id < count)
-      soundIds[entries[i].id] = svc::Audio().SoundIdByName(entries[i].name);
+      soundIds[entries[i].id] = cSNDAudioManager::GetSoundId(entries[i].name);
   return true;
 }
 
 void Minigame::ReleaseSounds() {
-  warnLoopSound = warnSound = bellSound = 0;
+  StopHandle(warnLoopSound);
+  StopHandle(warnSound);
+  StopHandle(bellSound);
   if (!soundIds) return;
+  BankManager().UnloadManualBank(soundBankId, true, true);
   delete[] soundIds;
   soundIds = nullptr;
   soundEntries_ = nullptr;
@@ -209,24 +229,21 @@ void Minigame::ReleaseDialogTextures() {
 void Minigame::Succeed() {
   success = 1;
   active = 0;
-  warnLoopSound = 0;
+  StopHandle(warnLoopSound);
 }
 
 void Minigame::UpdateTimerWarnings(float left) {
   if (!bellPlayed && left <= 1.0f) {
     bellPlayed = 1;
-    warnLoopSound = 0;
-    svc::Audio().PlaySound2D("TimerBell");
-    bellSound = 1;
+    StopHandle(warnLoopSound);
+    SFXItemHandle::Set(&bellSound, PlayFlat(cSNDAudioManager::GetSoundId("TimerBell")));
   }
   if (!warnLoopPlayed && left <= warnLoopTime + 1.0f) {
     warnLoopPlayed = 1;
-    svc::Audio().PlaySound2D("TimerWarnLoop");
-    warnLoopSound = 1;
+    SFXItemHandle::Set(&warnLoopSound, PlayFlat(cSNDAudioManager::GetSoundId("TimerWarnLoop")));
   }
   if (!warnPlayed && left <= warnTime + 1.0f) {
-    svc::Audio().PlaySound2D("TimerWarn");
-    warnSound = 1;
+    SFXItemHandle::Set(&warnSound, PlayFlat(cSNDAudioManager::GetSoundId("TimerWarn")));
     warnPlayed = 1;
   }
 }
@@ -235,20 +252,31 @@ ScreenEffectSlot* SpawnScreenEffect(const char* effectName, const CVector& scree
                                     int32_t ring) {
   const int32_t r = Ring(ring);
   ScreenEffectSlot& slot = g_effects[r][g_effectNext[r]];
-  slot = ScreenEffectSlot{};
+  slot.Clear();
   g_effectNext[r] = (g_effectNext[r] + 1) % kEffectSlots;
   MGCopyKey(slot.name, effectName, static_cast<int32_t>(sizeof slot.name));
   slot.live = 1;
+  const EffectId id = g_effectDefinitionManager.FindDefinition(slot.name);
+  g_effectManager.CreateEffect(&id, &slot.proxy, 0);
   MoveScreenEffect(&slot, screenPos);
   return &slot;
 }
 
 void MoveScreenEffect(ScreenEffectSlot* proxy, const CVector& screenPos) {
-  if (proxy) proxy->position = CVector(screenPos.x + 320.0f, screenPos.y + 240.0f, 20.0f);
+  if (!proxy) return;
+  proxy->position = CVector(screenPos.x + 320.0f, screenPos.y + 240.0f, 20.0f);
+  proxy->proxy.SetPosition(proxy->position, true);
+}
+
+void ScreenEffectSlot::Clear() {
+  proxy.KillEffect();
+  name[0] = '\0';
+  position = CVector();
+  live = 0;
 }
 
 void KillScreenEffects(int32_t ring) {
-  for (ScreenEffectSlot& s : g_effects[Ring(ring)]) s = ScreenEffectSlot{};
+  for (ScreenEffectSlot& s : g_effects[Ring(ring)]) s.Clear();
 }
 
 const ScreenEffectSlot* GetScreenEffectSlot(int32_t ring, int32_t slot) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "app/core/vector.h"
+#include "audio/sfx_item.h"
+#include "fx/effect_proxy.h"
 #include "minigames/framework/mg_dialog.h"
 
 class NiTexture;
@@ -93,10 +95,10 @@ class Minigame {
   int32_t soundBankId = 0;
   int32_t* soundIds = nullptr;
   MGDialog dialog;
-  // Sound handles: 0 while nothing plays.
-  int32_t warnLoopSound = 0;
-  int32_t warnSound = 0;
-  int32_t bellSound = 0;
+  // Empty while nothing plays.
+  SFXItemHandle warnLoopSound;
+  SFXItemHandle warnSound;
+  SFXItemHandle bellSound;
 
  private:
   int32_t dialogDictSlot_ = -1;
@@ -127,6 +129,9 @@ struct ScreenEffectSlot {
   char name[32] = {};
   CVector position{};
   uint8_t live = 0;
+  EffectProxySetLocation proxy;
+  // Kills the slot's effect and empties it.
+  void Clear();
 };
 ScreenEffectSlot* SpawnScreenEffect(const char* effectName, const CVector& screenPos, int32_t ring);
 void MoveScreenEffect(ScreenEffectSlot* proxy, const CVector& screenPos);

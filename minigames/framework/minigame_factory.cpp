@@ -2,12 +2,16 @@
 
 #include <cstring>
 
+#include "ai/population/population_manager.h"
 #include "app/core/frame_timer.h"
 #include "camera/camera_manager.h"
 #include "gameplay/game_clock.h"
+#include "gameplay/poi_manager.h"
 #include "minigames/framework/minigame.h"
 #include "platform/log.h"
 #include "services/ai_service.h"
+#include "story/missions/mission_objectives.h"
+#include "vehicles/ambient_vehicles.h"
 
 namespace {
 constexpr const char* kKindNames[kMinigameKindCount + 1] = {
@@ -65,10 +69,14 @@ void DestroyCurrentMinigame(bool resetWorld) {
   if (resetWorld) {
     svc::AI().ResetPopulation();
     svc::AI().ClearDisabledPedTypes();
-    svc::AI().RevertAmbientVehicles();
+    CPopulationManager::SetPOIGroupsEnabled(true);
+    if (CAmbientVehicles* traffic = CAmbientVehicles::Get()) traffic->RevertToDefaultVehicles();
+    CPOIManager::SetEnabled(true);
   }
   g_schoolRulesSuspended[0] = g_schoolRulesSuspended[1] = false;
   TheCamera.fovOverride = 0;
+  if (CMissionObjective* objective = CMissionObjectiveMgr::Current())
+    objective->SetTimeLimit(-1.0f);
 }
 
 void StartCurrentMinigame() {

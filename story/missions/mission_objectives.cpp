@@ -80,6 +80,12 @@ void CObjectiveParam::SetText(const char* key) {
   type = kText;
 }
 
+void CMissionObjective::SetTimeLimit(float seconds) {
+  deadlineMs = seconds < 0.0f ? -1
+                              : static_cast<int64_t>(CFrameTimer::m_gameTimeMs) +
+                                    static_cast<int64_t>(seconds * 1000.0f);
+}
+
 void CMissionObjective::PrintText(char* buffer, size_t size) const {
   if (!buffer || size == 0) return;
   for (int p = 0; p < paramCount && p < kObjectiveParams; ++p) {
@@ -100,6 +106,7 @@ void CMissionObjectiveMgr::Reset() {
     o.paramCount = 0;
     o.completed = 0;
     o.inUse = 0;
+    o.deadlineMs = -1;
     for (CObjectiveParam& p : o.params) p.Clear();
     o.next = static_cast<int8_t>(i + 1 < kMissionObjectives ? i + 1 : -1);
   }
@@ -123,6 +130,7 @@ int32_t CMissionObjectiveMgr::Add(const char* textKey, int32_t paramCount) {
                                                                       : paramCount);
   o.completed = 0;
   o.inUse = 1;
+  o.deadlineMs = -1;
   g.freeHead = o.next;
   o.next = g.head;
   g.head = static_cast<int8_t>(index);
@@ -161,6 +169,7 @@ void CMissionObjectiveMgr::Remove(int32_t index) {
   o.paramCount = 0;
   o.completed = 0;
   o.inUse = 0;
+  o.deadlineMs = -1;
   if (g.head == index) {
     g.head = o.next;
   } else {
@@ -186,6 +195,10 @@ void CMissionObjectiveMgr::SetReminderTime(int32_t seconds) {
 
 CMissionObjective* CMissionObjectiveMgr::GetObjective(int32_t index) {
   return index >= 0 && index < kMissionObjectives ? &g.objectives[index] : nullptr;
+}
+
+CMissionObjective* CMissionObjectiveMgr::Current() {
+  return g.head >= 0 ? &g.objectives[g.head] : nullptr;
 }
 
 bool CMissionObjectiveMgr::IsListed(int32_t index) {

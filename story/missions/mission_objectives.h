@@ -40,6 +40,12 @@ class CMissionObjective {
   uint8_t inUse = 0;
   CObjectiveParam params[kObjectiveParams];
   int8_t next = -1;
+  // The game time in ms by which the objective is due; -1 for none.
+  int64_t deadlineMs = -1;
+
+  // Negative seconds take the limit away.
+  void SetTimeLimit(float seconds);
+  bool HasTimeLimit() const { return deadlineMs >= 0; }
 
   // Pushes the used parameters as text parameters, then formats the key.
   void PrintText(char* buffer, size_t size) const;
@@ -58,6 +64,8 @@ class CMissionObjectiveMgr {
   static void Remove(int32_t index);
   static void SetReminderTime(int32_t seconds);
   static CMissionObjective* GetObjective(int32_t index);
+  // The newest listed objective, or null.
+  static CMissionObjective* Current();
   static bool IsListed(int32_t index);
   static void BeginIteration();
   static CMissionObjective* NextOpen(int32_t* index);

@@ -397,6 +397,7 @@ inline const std::vector<std::string> kFrameSteps = {
     "RenderWorldList2",
     "RenderWorldList3",
     "RenderWorldList4",
+    "Minigame::RenderWorld",
     "RenderEffectPrimitives",
     "EffectManager::Render",
     "DrawWindowGlow",

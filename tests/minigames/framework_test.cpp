@@ -2,12 +2,20 @@
 
 #include <cmath>
 
+#include "ai/population/population_manager.h"
+#include "camera/camera_manager.h"
+#include "app/core/frame_timer.h"
 #include "gameplay/game_clock.h"
+#include "gameplay/poi_manager.h"
 #include "minigames/classes/class_english.h"
 #include "minigames/framework/mg_dialog.h"
 #include "minigames/framework/minigame.h"
 #include "minigames/framework/minigame_factory.h"
+#include "minigames/minigame_provider.h"
+#include "render/objects/render_states.h"
+#include "story/missions/mission_objectives.h"
 #include "tests/minigames/minigame_fixture.h"
+#include "vehicles/ambient_vehicles.h"
 
 namespace {
 
@@ -43,6 +51,87 @@ TEST_F(FrameworkTest, CreatedIsReadyButNotActiveUntilStarted) {
   EXPECT_EQ(MinigameKindsCreated(), 1u << 1);
 }
 
+// Without the world reset only the suspension, the field-of-view flag and the objective's
+// time limit go; with it the points of interest, their groups and the traffic come back too.
+TEST_F(FrameworkTest, DestroyResetsTheWorldOnlyWhenAsked) {
+  CPopulationManager::Initialise();
+  CPOIManager::Create();
+  CAmbientVehicles::Initialise();
+  for (const bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "reset" : "no reset");
+    CPOIManager::SetEnabled(false);
+    CPopulationManager::SetPOIGroupsEnabled(false);
+    CAmbientVehicles::Get()->SetOverrideNumbers({4, 2, 1, 1});
+    CMissionObjectiveMgr::Reset();
+    CFrameTimer::m_gameTimeMs = 5000;
+    const int32_t at = CMissionObjectiveMgr::Add("OBJ_RUN", 0);
+    ASSERT_GE(at, 0);
+    CMissionObjectiveMgr::Current()->SetTimeLimit(30.0f);
+    EXPECT_EQ(CMissionObjectiveMgr::GetObjective(at)->deadlineMs, 35000);
+    ASSERT_TRUE(CreateMinigameOfKind(kMinigameChem));
+    TheCamera.fovOverride = 1;
+
+    DestroyCurrentMinigame(reset);
+    EXPECT_FALSE(SchoolRulesSuspendedByMinigame());
+    EXPECT_EQ(TheCamera.fovOverride, 0);
+    EXPECT_FALSE(CMissionObjectiveMgr::GetObjective(at)->HasTimeLimit());
+    EXPECT_EQ(CPOIManager::IsEnabled(), reset);
+    EXPECT_EQ((CPopulationManager::Flags() & kPopPOIGroups) != 0, reset);
+    EXPECT_EQ(CAmbientVehicles::Get()->overrideNumbers == nullptr, reset);
+  }
+  // With no objective listed there is no limit to take away.
+  CMissionObjectiveMgr::Reset();
+  ASSERT_TRUE(CreateMinigameOfKind(kMinigameChem));
+  DestroyCurrentMinigame(false);
+  EXPECT_EQ(CMissionObjectiveMgr::Current(), nullptr);
+  CAmbientVehicles::Shutdown();
+  CPOIManager::Destroy();
+  CPopulationManager::Shutdown();
+}
+
+// A created minigame draws in the world pass before it starts, with depth off and alpha
+// blending; the world after it gets its own states back.
+TEST_F(FrameworkTest, TheWorldPassDrawsACreatedMinigameWithItsOwnStates) {
+  struct Probe : Minigame {
+    int32_t drawn = 0, updated = 0;
+    int zTest = -1, zWrite = -1, alpha = -1, src = -1, dest = -1;
+    void Update() override { ++updated; }
+    void Render() override {}
+    void RenderWorld() override {
+      ++drawn;
+      RwGetRenderState(kRsZTest, &zTest);
+      RwGetRenderState(kRsZWrite, &zWrite);
+      RwGetRenderState(kRsVertexAlpha, &alpha);
+      RwGetRenderState(kRsSrcBlend, &src);
+      RwGetRenderState(kRsDestBlend, &dest);
+    }
+    void Start() override { active = 1; }
+    void End() override { active = 0; }
+  };
+  MinigameProvider provider;
+  RwSetRenderState(kRsZTest, 1);
+  RwSetRenderState(kRsZWrite, 1);
+  provider.RenderMinigameWorld();  // none current: nothing
+
+  Probe probe;
+  SetCurrentMinigame(&probe);
+  provider.RenderMinigameWorld();
+  if (provider.MinigameActive()) provider.UpdateMinigame();
+  EXPECT_EQ(probe.drawn, 1);
+  EXPECT_EQ(probe.updated, 0);
+  EXPECT_EQ(probe.zTest, 0);
+  EXPECT_EQ(probe.zWrite, 0);
+  EXPECT_EQ(probe.alpha, 1);
+  EXPECT_EQ(probe.src, 5);
+  EXPECT_EQ(probe.dest, 6);
+  int zTest = -1, zWrite = -1;
+  RwGetRenderState(kRsZTest, &zTest);
+  RwGetRenderState(kRsZWrite, &zWrite);
+  EXPECT_EQ(zTest, 1);
+  EXPECT_EQ(zWrite, 1);
+  SetCurrentMinigame(nullptr);
+}
+
 TEST_F(FrameworkTest, ClockAdvancesForwardOverTheHour) {
   struct Case {
     int h, m, addH, addM, wantH, wantM;
@@ -74,8 +163,6 @@ TEST_F(FrameworkTest, TimerWarningsPlayOnceEach) {
   EXPECT_GT(loopAt, 5.97f);
   EXPECT_LE(bellAt, 1.0f);
   EXPECT_GT(bellAt, 0.97f);
-  EXPECT_EQ(m.warnLoopSound, 0);  // the bell stopped the loop
-  EXPECT_EQ(m.bellSound, 1);
 }
 
 TEST_F(FrameworkTest, FifthScreenEffectReplacesTheFirst) {

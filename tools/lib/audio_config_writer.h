@@ -44,6 +44,6 @@ std::string WriteReverb(const std::vector<ReverbLine>& lines);
 // The demo yard's ambience trigger.
 constexpr const char* kDemoYardAmbienceTrigger = "AMB_Yard";
 
-// The demo tree's audio configuration: the demo bank resident for the run,
-// the yard's ambience bed, the dormitory's bed and its room.
+// The demo tree's audio configuration: the demo bank resident for the run, the English
+// lesson's bank loaded by hand, the yard's ambience bed, the dormitory's bed and its room.
 bool WriteDemoAudioConfig(const std::string& root);

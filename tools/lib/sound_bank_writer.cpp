@@ -168,6 +168,32 @@ Bytes DemoSeaFile() {
   return WriteSeaFile({chime, blip, bounce, hit, crash, walk, hum}, soundBank, waveBank);
 }
 
+Bytes EngClassSeaFile() {
+  constexpr uint32_t kRate = 22050;
+  const std::vector<WaveSpec> waves = {{SineTone(1760.0, 0.06, kRate, 0.3), kRate},
+                                       {SineTone(1480.0, 0.2, kRate, 0.3), kRate},
+                                       {SineTone(330.0, 0.35, kRate, 0.3), kRate},
+                                       {SineTone(2637.0, 0.3, kRate, 0.2), kRate},
+                                       {SineTone(880.0, 0.4, kRate, 0.4), kRate}};
+  const Bytes waveBank = WriteWaveBank("EngClassWaves", waves);
+  const Bytes soundBank = WriteEngineSoundBank("EngClassWaves", {{"EngChalk1", 0, 0},
+                                                                 {"EngChalk2", 1, 0},
+                                                                 {"EngChalk3", 2, 0},
+                                                                 {"EngChalk4", 3, 0},
+                                                                 {"EngChalk5", 4, 0}});
+  std::vector<SeaSound> sounds;
+  for (const auto& [name, wave] : {std::pair<const char*, int32_t>{"ChalkShort", 1},
+                                   {"ChalkLong", 2},
+                                   {"ChalkMedWrite", 2},
+                                   {"ChalkBoardWipe", 3},
+                                   {"ChalkSelectDWN", 1},
+                                   {"ChalkNails", 4},
+                                   {"TimeWarning", 5},
+                                   {"Scramble", 3}})
+    sounds.push_back({name, "EngChalk", 0.6f, {grain::Wave(wave)}});
+  return WriteSeaFile(sounds, soundBank, waveBank);
+}
+
 bool WriteDemoSounds(const std::string& root) {
   for (const char* folder : {"/audio", "/audio/xact"})
     if (!plat::MakeFolder(root + folder)) {
@@ -175,10 +201,13 @@ bool WriteDemoSounds(const std::string& root) {
       return false;
     }
   const Bytes bank = DemoSeaFile();
+  const Bytes english = EngClassSeaFile();
   // The engine carries its global settings without reading them.
   const std::string settings = "zgame sound engine settings 1\n";
   if (!plat::WriteFileAtomic(root + "/audio/xact/" + kDemoSoundBankName + ".sea", bank.data(),
                              bank.size()) ||
+      !plat::WriteFileAtomic(root + "/audio/xact/" + kEngClassBankName + ".sea", english.data(),
+                             english.size()) ||
       !plat::WriteFileAtomic(root + "/audio/xact/VRNQSTL.xgs", settings.data(), settings.size())) {
     plat::Log("demo data: cannot write the demo sound bank under '%s'", root.c_str());
     return false;

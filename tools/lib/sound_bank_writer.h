@@ -61,6 +61,11 @@ constexpr const char* kDemoMachineHumSound = "DemoMachineHum";
 constexpr const char* kDemoFootstepSound = "Walk";
 Bytes DemoSeaFile();
 
-// Writes the demo bank and the engine's global settings under
+// The English lesson's manual bank "EngClass": its chalk, wipe, warning and
+// scramble sounds, each a short tone.
+constexpr const char* kEngClassBankName = "EngClass";
+Bytes EngClassSeaFile();
+
+// Writes the demo bank, the English lesson's bank and the engine's global settings under
 // root/audio/xact; false, with a log line, when it cannot.
 bool WriteDemoSounds(const std::string& root);
