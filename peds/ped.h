@@ -483,6 +483,9 @@ class CPed : public CPhysical {
   // The desired direction: the ped's forward, flat and normalised.
   void ResetMotionIntention();
   float actionTimerEnd = 0.0f;
+  // Game times of the last attack and block the ped's tree asked for.
+  uint32_t lastAttackTime = 0;
+  uint32_t lastBlockTime = 0;
   // The pose is driven while joint drivers run or the ped skitches.
   bool IsPoseLocked() const { return jointDriversActive || GetPedFlag(kPedFlagSkitching); }
   // The entity's answer, or a grapple partner that needs the pose too.

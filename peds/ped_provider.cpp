@@ -481,6 +481,12 @@ CEntity* PedProvider::PedTarget(const CEntity* e) {
 
 PedConditionFacts* PedProvider::ConditionFacts(CPed* p) { return p ? &p->facts : nullptr; }
 PedActionRequests* PedProvider::ActionRequests(CPed* p) { return p ? p->Requests() : nullptr; }
+void PedProvider::SetLastAttackTime(CPed* p, uint32_t ms) {
+  if (p) p->lastAttackTime = ms;
+}
+void PedProvider::SetLastBlockTime(CPed* p, uint32_t ms) {
+  if (p) p->lastBlockTime = ms;
+}
 const PedConditionFacts* PedProvider::EntityConditionFacts(CEntity* e) {
   CPed* p = LivePed(e);
   return p ? &p->facts : nullptr;

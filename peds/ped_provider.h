@@ -122,6 +122,8 @@ class PedProvider : public PedService {
   // The action trees' tracks and conditions ask, of a ped's tree records:
   PedConditionFacts* ConditionFacts(CPed* ped) override;
   PedActionRequests* ActionRequests(CPed* ped) override;
+  void SetLastAttackTime(CPed* ped, uint32_t ms) override;
+  void SetLastBlockTime(CPed* ped, uint32_t ms) override;
   const PedConditionFacts* EntityConditionFacts(CEntity* entity) override;
   CPed* ControllerPed(int32_t controller) override;
   bool PlayerHasControl() override;

@@ -15,6 +15,7 @@
 #include "render/objects/rw_objects.h"
 #include "render/objects/txd_store.h"
 #include "services/camera_service.h"
+#include "services/render_service.h"
 #include "world/models/model_info.h"
 #include "world/models/ped_model_info.h"
 #include "world/streaming/streaming.h"
@@ -174,12 +175,30 @@ RwMeshInstance* PartAtomic(RwClumpModel* clump, RwTransformFrame* frame,
   return atomic;
 }
 
-// The clump's atomics go and `make` gives the new ones, on the frame the first
-// old one hung on.
+// The frame the parts hang on: one of their own at the model's origin, right
+// below the clump's. Every atomic but the clump's first is drawn at its own
+// frame's place below the clump's, so on the body's frame (the hips, a joint
+// off the origin) all but one part would be drawn that far off. A rebuild
+// finds the frame the last build made.
+RwTransformFrame* PartsFrame(RwClumpModel* clump) {
+  RwTransformFrame* top = RwBaseObject::GetFrame(clump);
+  if (!top) return nullptr;
+  const RwMeshInstance* first = RwClumpModel::GetFirstAtomic(clump);
+  RwTransformFrame* own = first ? first->frame : nullptr;
+  if (own && own->parent == top && own->nameKey == 0 && own->children.empty() &&
+      own->transform.translation.x == 0.0f && own->transform.translation.y == 0.0f &&
+      own->transform.translation.z == 0.0f)
+    return own;
+  RwTransformFrame* frame = RwTransformFrame::Create();
+  RwTransformFrame::AddChild(top, frame);
+  return frame;
+}
+
+// The clump's atomics go and `make` gives the new ones, on the parts' frame.
 template <typename Make>
 void ReplaceAtomics(RwClumpModel* clump, Make make) {
   RwMeshInstance* first = RwClumpModel::GetFirstAtomic(clump);
-  RwTransformFrame* frame = first ? first->frame : RwBaseObject::GetFrame(clump);
+  RwTransformFrame* frame = PartsFrame(clump);
   const std::vector<RwMeshInstance*> old = clump->atomics;
   if (frame) make(frame, first);
   for (RwMeshInstance* atomic : old) {
@@ -187,9 +206,10 @@ void ReplaceAtomics(RwClumpModel* clump, Make make) {
     RwMeshInstance::Destroy(atomic);
   }
 }
+}  // namespace
 
-// A copy of the base model's frames with one atomic for each built part,
-// drawn as the base model's first atomic was.
+namespace ModelBuilder {
+
 RwClumpModel* AssembleModel(RwClumpModel* base, const NiAVObjectPtr (&parts)[6]) {
   RwClumpModel* root = RwClumpModel::Clone(base);
   if (!root) return nullptr;
@@ -202,29 +222,44 @@ RwClumpModel* AssembleModel(RwClumpModel* base, const NiAVObjectPtr (&parts)[6])
   return root;
 }
 
-// Puts the built root into the model record and the live entity. The
-// entity's instance keeps its frames and skeleton, so the animation goes on:
-// only its atomics are swapped for copies of the built ones.
-void InstallPedModel(CEntity* entity, CPedModelInfo* info, RwClumpModel* root) {
-  const int32_t txd = info->txdSlot;
-  if (txd >= 0) CTxdStore::AddSlotRef(txd);
-  // The body's spheres stay: the ped holds them, and the skeleton is the same.
-  info->CClumpModelInfo::DeleteRwObject();
-  info->SetClump(root, true);
-  if (txd >= 0) CTxdStore::ReleaseSlotRef(txd);
-  RwBaseObject* instance = entity->rwObject;
-  if (!instance || instance->type != RwObjectType::Clump) return;
-  auto* clump = static_cast<RwClumpModel*>(instance);
-  ReplaceAtomics(clump, [&](RwTransformFrame* frame, const RwMeshInstance* own) {
-    for (const RwMeshInstance* built : root->atomics) {
-      RwMeshInstance* copy = RwMeshInstance::Clone(built);
+void DressInstance(RwClumpModel* instance, const RwClumpModel* built) {
+  if (!instance || !built) return;
+  ReplaceAtomics(instance, [&](RwTransformFrame* frame, const RwMeshInstance* own) {
+    for (const RwMeshInstance* part : built->atomics) {
+      RwMeshInstance* copy = RwMeshInstance::Clone(part);
       if (!copy) continue;
       // The skin record of the instance's own frames, not the template's.
       copy->skin = own ? own->skin : nullptr;
       RwBaseObject::AttachToFrame(copy, frame);
-      RwClumpModel::AddAtomic(clump, copy);
+      RwClumpModel::AddAtomic(instance, copy);
+      // Each part was loaded on a skeleton of its own: its bones are mapped
+      // to the instance's joints by name, so it follows the live pose.
+      svc::Render().BindSkinsToClump(copy->object, instance);
     }
   });
+}
+
+}  // namespace ModelBuilder
+
+namespace {
+// Puts the built root into the live entity and, for a ped, into its model
+// record. The entity's instance keeps its frames and skeleton, so the
+// animation goes on: only its atomics are swapped for copies of the built
+// ones. A cutscene double shares the player's record, which keeps the
+// player's own model.
+void InstallPedModel(CEntity* entity, CPedModelInfo* info, RwClumpModel* root) {
+  if (entity->IsPed()) {
+    const int32_t txd = info->txdSlot;
+    if (txd >= 0) CTxdStore::AddSlotRef(txd);
+    // The body's spheres stay: the ped holds them, and the skeleton is the same.
+    info->CClumpModelInfo::DeleteRwObject();
+    info->SetClump(root, true);
+    if (txd >= 0) CTxdStore::ReleaseSlotRef(txd);
+  }
+  RwBaseObject* instance = entity->rwObject;
+  if (instance && instance->type == RwObjectType::Clump)
+    ModelBuilder::DressInstance(static_cast<RwClumpModel*>(instance), root);
+  if (!entity->IsPed()) RwClumpModel::Destroy(root);
 }
 
 void ApplyMascotHead(CEntity* entity, HashID headKey, CClothingInventory& wardrobe) {
@@ -252,7 +287,7 @@ bool CClothingManager::BuildPedModel(CEntity* entity) {
   if (fade) svc::Camera().Fade(0.0f, true);
   CFrameTimer::Suspend();
   HashID parts[6];
-  ChoosePlayerModelParts(wardrobe, false, parts);
+  ChoosePlayerModelParts(wardrobe, !entity->IsPed(), parts);
   RwClumpModel* root = nullptr;
   {
     ScopedMemoryTag tag(kMemoryTagFirstMain);
@@ -265,7 +300,7 @@ bool CClothingManager::BuildPedModel(CEntity* entity) {
     // builder cannot make yet, so the torso keeps its own textures.
     NiAVObjectPtr geometry[6];
     ModelBuilder::ConstructGeometryArray(info->txdSlot, parts, geometry);
-    root = AssembleModel(info->clump, geometry);
+    root = ModelBuilder::AssembleModel(info->clump, geometry);
   }
   if (root) {
     InstallPedModel(entity, info, root);

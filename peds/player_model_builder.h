@@ -9,6 +9,7 @@
 #include "engine/core/ni_av_object.h"
 
 class CClothingInventory;
+class RwClumpModel;
 class CEntity;
 class TexDictionary;
 
@@ -31,6 +32,12 @@ void ConstructGeometryArray(int32_t txdSlot, const HashID (&keys)[6], NiAVObject
 // The texture's role by its file name: 0 diffuse, 1 normal map, 2 specular,
 // -1 none.
 int32_t TextureRole(const char* fileName);
+// A copy of the base model's frames with one atomic for each built part,
+// drawn as the base model's first atomic was.
+RwClumpModel* AssembleModel(RwClumpModel* base, const NiAVObjectPtr (&parts)[6]);
+// Swaps a live instance's atomics for copies of the built model's, hung
+// where its own hung, their skins bound to its skeleton by joint name.
+void DressInstance(RwClumpModel* instance, const RwClumpModel* built);
 }  // namespace ModelBuilder
 
 // Builds the player's model now, starting the catalogue for the call when it

@@ -499,11 +499,25 @@ void UpdateSkinPalette(NiGeometry* geometry, const rw::AM_Hierarchy* hierarchy) 
   if (NiRenderer* renderer = NiRenderer::GetRenderer()) palette.m_uiFrame = renderer->GetFrameID();
 }
 
-void ApplySkeletonToClump(RwClumpModel* clump) {
-  // A built model of several bones keeps its skeleton one frame below the
-  // atomic's: look there too.
+namespace {
+// A built model of several bones keeps its skeleton one frame below the
+// atomic's: look there too.
+rw::AM_Hierarchy* ClumpSkeleton(RwClumpModel* clump) {
   rw::AM_Hierarchy* hierarchy = RwClumpModel::GetHierarchy(clump);
-  if (!hierarchy) hierarchy = RwClumpModel::FindHierarchy(clump);
+  return hierarchy ? hierarchy : RwClumpModel::FindHierarchy(clump);
+}
+}  // namespace
+
+void BindSkinsToClump(NiAVObject* object, RwClumpModel* clump) {
+  rw::AM_Hierarchy* hierarchy = clump ? ClumpSkeleton(clump) : nullptr;
+  if (!object || !hierarchy) return;
+  std::vector<NiGeometry*> skinned;
+  CollectSkinnedGeometry(object, skinned);
+  for (NiGeometry* g : skinned) BuildBoneIndexMap(g, hierarchy);
+}
+
+void ApplySkeletonToClump(RwClumpModel* clump) {
+  rw::AM_Hierarchy* hierarchy = ClumpSkeleton(clump);
   if (!hierarchy) return;
   for (auto it = clump->atomics.rbegin(); it != clump->atomics.rend(); ++it) {
     NiAVObject* object = (*it)->object;

@@ -48,6 +48,9 @@ void PrepareModelMaterials(NiAVObject* root, rw::AM_Hierarchy* hierarchy, bool f
 void BuildBoneIndexMap(NiGeometry* geometry, const rw::AM_Hierarchy* hierarchy);
 void UpdateSkinPalette(NiGeometry* geometry, const rw::AM_Hierarchy* hierarchy);
 void ApplySkeletonToClump(RwClumpModel* clump);
+// The skinned geometry below `object` maps its bones onto the clump's
+// skeleton (found as ApplySkeletonToClump finds it) by joint name.
+void BindSkinsToClump(NiAVObject* object, RwClumpModel* clump);
 
 // The skeletons of built models.
 constexpr int32_t kBuiltHierarchyFlags = 0x3000;

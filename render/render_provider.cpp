@@ -104,6 +104,10 @@ void RenderProvider::ApplySkeletonToClump(RwClumpModel* clump) {
   if (clump) ::ApplySkeletonToClump(clump);
 }
 
+void RenderProvider::BindSkinsToClump(NiAVObject* object, RwClumpModel* clump) {
+  ::BindSkinsToClump(object, clump);
+}
+
 void RenderProvider::LoadSkyDome(const char* modelPath) { CSky::AddDomeLayer(modelPath); }
 void RenderProvider::AddParticle(int32_t kind, const CVector& point, const CVector& velocity,
                                  float size, uint32_t colour, int16_t spin, uint8_t frame) {

@@ -41,6 +41,7 @@ class RenderProvider : public RenderService {
   void AddLitObject(NiAVObject* object) override;
   // The world's entity drawing asks: the clump's skeleton applied.
   void ApplySkeletonToClump(RwClumpModel* clump) override;
+  void BindSkinsToClump(NiAVObject* object, RwClumpModel* clump) override;
   // A level file's sky-dome line: the scene file as the next dome layer.
   void LoadSkyDome(const char* modelPath) override;
   void AddParticle(int32_t kind, const CVector& point, const CVector& velocity, float size,

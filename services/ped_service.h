@@ -548,6 +548,9 @@ class PedService {
   virtual PedConditionFacts* ConditionFacts(CPed* /*ped*/) { return nullptr; }
   // The ped's action requests; null when it keeps none.
   virtual PedActionRequests* ActionRequests(CPed* /*ped*/) { return nullptr; }
+  // The game time of the ped's last attack and last block.
+  virtual void SetLastAttackTime(CPed* /*ped*/, uint32_t /*ms*/) {}
+  virtual void SetLastBlockTime(CPed* /*ped*/, uint32_t /*ms*/) {}
   // The facts of an entity that is a ped; null for other entities.
   virtual const PedConditionFacts* EntityConditionFacts(CEntity* /*entity*/) { return nullptr; }
   // The ped bound to game controller 0 or 1.

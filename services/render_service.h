@@ -128,6 +128,9 @@ class RenderService {
   // The world's entity drawing asks, before a clump is drawn: its skeleton's
   // joints into its skinned geometry's bone palettes and its object.
   virtual void ApplySkeletonToClump(RwClumpModel* /*clump*/) {}
+  // The clothing builder asks, as it dresses a live model: the skinned
+  // geometry below `object` maps its bones by name onto the clump's skeleton.
+  virtual void BindSkinsToClump(NiAVObject* /*object*/, RwClumpModel* /*clump*/) {}
 };
 
 namespace svc {

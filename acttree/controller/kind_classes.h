@@ -54,6 +54,7 @@
 #include "acttree/controller/poi_tracks.h"
 #include "acttree/controller/loco_mode_tracks.h"
 #include "acttree/controller/shop_tracks.h"
+#include "acttree/controller/action_request_tracks.h"
 #include "gameplay/mission_data.h"
 #include "acttree/core/hash_id.h"
 #include "acttree/core/kind_table.h"

@@ -17,6 +17,7 @@
 #include "acttree/core/kind_images.h"
 #include "acttree/core/player_feedback_track_images.h"
 #include "acttree/core/prop_track_images.h"
+#include "acttree/core/action_request_track_images.h"
 #include "acttree/core/riding_kind_images.h"
 #include "acttree/core/social_kind_images.h"
 #include "acttree/core/story_track_images.h"
@@ -24,8 +25,8 @@
 
 // Tracks, in registration order.
 #define ACT_TRACK_KINDS(X)                                                                        \
-  X(ActionRequest, ActionRequestTrack, PendingTrackImage<24>, 24)                                 \
-  X(ActionNodeRequest, ActionNodeRequestTrack, PendingTrackImage<24>, 24)                         \
+  X(ActionRequest, ActionRequestTrack, ActionRequestTrackImage, 44)                               \
+  X(ActionNodeRequest, ActionNodeRequestTrack, ActionNodeRequestTrackImage, 40)                   \
   X(ActivateDoor, ActivateDoorTrack, ContextTrackImage, 28)                                       \
   X(NISobject, NISobjectTrack, NISobjectTrackImage, 188)                                          \
   X(AttachedEffect, AddAttachedEffectTrack, PendingTrackImage<24>, 24)                            \

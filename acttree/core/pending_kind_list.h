@@ -1,8 +1,6 @@
 #pragma once
 // Generated from the kind table: the kinds whose classes are still to come.
 #define ACT_PENDING_TRACK_CLASSES(X)    \
-  X(ActionRequestTrack)                 \
-  X(ActionNodeRequestTrack)             \
   X(AddAttachedEffectTrack)             \
   X(DetachEffectTrack)                  \
   X(BreathTrack)                        \

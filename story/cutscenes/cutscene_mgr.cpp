@@ -24,6 +24,7 @@
 #include "audio/streams/sound_stream.h"
 #include "camera/camera_manager.h"
 #include "camera/cutscene_camera.h"
+#include "peds/clothing_manager.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "services/hud_service.h"
@@ -379,6 +380,9 @@ void CreateObjects() {
       return;
     }
     e->SetModelIndex(o.modelIndex, true);
+    // The player's double wears the player's clothes, in their cutscene models.
+    if (IsPlayerObject(o.name))
+      if (CClothingManager* clothing = GetClothingManager()) clothing->BuildPedModel(e);
     g.entityObject[g.entityCount] = static_cast<int32_t>(i);
     g.entities[g.entityCount++] = e;
   }

@@ -2,16 +2,32 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "acttree/nodes/butes_tree.h"
 #include "app/core/name_hash.h"
+#include "engine/core/ni_geometry.h"
+#include "engine/core/ni_geometry_data.h"
+#include "engine/core/ni_node.h"
+#include "engine/core/ni_skin_data.h"
+#include "engine/core/ni_skin_instance.h"
+#include "engine/core/ni_stream.h"
+#include "engine/core/ni_value_extra_data.h"
 #include "peds/clothing_inventory.h"
 #include "peds/clothing_manager.h"
 #include "peds/ped.h"
+#include "render/model_builder.h"
+#include "render/objects/am_hierarchy.h"
+#include "render/objects/rw_objects.h"
+#include "render/render_provider.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"
+#include "tests/support/engine_scope.h"
 #include "tests/support/scoped_service.h"
+#include "tools/lib/demo_models.h"
 #include "world/entities/pools.h"
 
 namespace {
@@ -115,6 +131,189 @@ TEST_F(PlayerModelBuildTest, NothingIsBuiltForAnEntityWithoutAPedModel) {
   std::unique_ptr<CPed> ped(new CPed(-1, kPedCreatedAmbient));
   EXPECT_FALSE(catalogue.BuildPedModel(ped.get()));
   EXPECT_EQ(PlayerModelBuilds(), 0);
+}
+
+// The demo's ped body and its clothing parts, loaded as streaming loads
+// them: the body as a model of no known folder (the clump on the "Root"
+// node, its atomic on the hips' frame) for a live ped's instance, each part
+// as a clothing model (its skeleton from the model's own root, a joint more
+// than the ped's) whose first atomic's object the builder takes.
+class PlayerModelFitTest : public EngineTest {
+ protected:
+  static constexpr int32_t kNoDictionary = 112199;
+
+  void SetUp() override {
+    EngineTest::SetUp();
+    for (DemoModelFile& file : BuildDemoModelFiles()) files_.push_back(std::move(file));
+  }
+  void TearDown() override {
+    for (RwClumpModel* c : clumps_) RwClumpModel::Destroy(c);
+    clumps_.clear();
+    RwTransformFrame::SyncDirtyFrames();
+    EngineTest::TearDown();
+  }
+  RwClumpModel* Load(const std::string& name, int32_t kind) {
+    for (const DemoModelFile& file : files_) {
+      if (file.name != name + ".nif") continue;
+      NiStream stream;
+      if (!stream.LoadFromBuffer(file.bytes.data(), uint32_t(file.bytes.size()))) return nullptr;
+      auto* root = NiDynamicCast<NiNode>(stream.GetObjectAt(0));
+      RwClumpModel* clump = BuildClumpFromModel(root, kNoDictionary, kind, name.c_str());
+      if (clump) clumps_.push_back(clump);
+      return clump;
+    }
+    return nullptr;
+  }
+  NiAVObject* Part(const std::string& name) {
+    RwClumpModel* clump = Load(name, kModelKindClothing);
+    RwMeshInstance* atomic = clump ? RwClumpModel::GetFirstAtomic(clump) : nullptr;
+    return atomic ? static_cast<NiAVObject*>(atomic->object) : nullptr;
+  }
+  RwClumpModel* Keep(RwClumpModel* clump) {
+    if (clump) clumps_.push_back(clump);
+    return clump;
+  }
+  // Draws nothing, but places the instance's objects as the entity pass
+  // does before a clump is drawn.
+  static void Place(RwClumpModel* instance, const RwTransform& at) {
+    RwTransformFrame::GetMatrix(instance->frame) = at;
+    RwTransformFrame::MarkDirty(instance->frame);
+    RwTransformFrame::SyncDirtyFrames();
+    ApplySkeletonToClump(instance);
+    RwClumpModel::PlaceObjects(instance);
+    for (RwMeshInstance* atomic : instance->atomics) atomic->object->Update(0.0f, true);
+  }
+  // Every skinned vertex where the renderer's bone palette puts it: the
+  // geometry's world into skin space, then each bone's world after its
+  // skin-to-bone transform, weighted.
+  static void Drawn(NiAVObject* object, std::vector<NiPoint3>& out) {
+    if (auto* node = NiDynamicCast<NiNode>(object)) {
+      for (uint32_t i = 0; i < node->GetArrayCount(); ++i) Drawn(node->GetAt(i), out);
+      return;
+    }
+    auto* geometry = NiDynamicCast<NiGeometry>(object);
+    NiSkinInstance* skin = geometry ? geometry->GetSkinInstance() : nullptr;
+    if (!skin || !skin->GetSkinData() || !geometry->GetModelData()) return;
+    const NiSkinData* data = skin->GetSkinData();
+    NiTransform rootInverse;
+    skin->GetRootParent()->GetWorldTransform().Invert(rootInverse);
+    const NiTransform all =
+        geometry->GetWorldTransform() * (data->GetRootParentToSkin() * rootInverse);
+    const NiGeometryData* mesh = geometry->GetModelData();
+    std::vector<NiPoint3> placed(mesh->GetVertexCount(), NiPoint3(0, 0, 0));
+    for (uint32_t b = 0; b < data->GetBoneCount(); ++b) {
+      const NiTransform bone =
+          all * (skin->GetBone(b)->GetWorldTransform() * data->GetBone(b).m_kSkinToBone);
+      for (const NiSkinData::BoneVertData& w : data->GetBone(b).m_kWeights)
+        placed[w.m_usVert] += (bone * mesh->GetVertices()[w.m_usVert]) * w.m_fWeight;
+    }
+    out.insert(out.end(), placed.begin(), placed.end());
+  }
+  static std::vector<NiPoint3> Drawn(RwClumpModel* instance) {
+    std::vector<NiPoint3> out;
+    for (RwMeshInstance* atomic : instance->atomics) Drawn(atomic->object, out);
+    std::sort(out.begin(), out.end(), [](const NiPoint3& a, const NiPoint3& b) {
+      return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z;
+    });
+    return out;
+  }
+  // Off the standing place: turned a quarter and moved well away.
+  static RwTransform Standing() {
+    RwTransform at;
+    at.rotation[0][0] = at.rotation[1][1] = 0.0f;
+    at.rotation[0][1] = -1.0f;
+    at.rotation[1][0] = 1.0f;
+    at.translation = CVector(12.0f, -30.0f, 4.5f);
+    return at;
+  }
+  // The skeleton the ped's animation puts on its instance: the joints only,
+  // without the model's own root.
+  static void AnimatedSkeleton(RwClumpModel* instance) {
+    static constexpr const char* kJoints[] = {"Root",  "Hips",    "RightLeg", "LeftLeg", "Spine",
+                                              "Right", "LeftArm", "Neck",     "Head"};
+    rw::AM_Hierarchy* hierarchy =
+        rw::AM_Hierarchy::Create(9, nullptr, nullptr, kBuiltHierarchyFlags, kStandardKeySize);
+    for (int32_t i = 0; i < 9; ++i) hierarchy->nodes[i].name = kJoints[i];
+    RwTransformFrame* frame = RwClumpModel::FindHierarchy(instance)->parentFrame;
+    RwTransformFrame::DetachHierarchy(frame);
+    RwTransformFrame::SetHierarchy(frame, hierarchy);
+  }
+  std::vector<DemoModelFile> files_;
+  std::vector<RwClumpModel*> clumps_;
+  ScopedProvider<RenderService, RenderProvider> render_;
+};
+
+TEST_F(PlayerModelFitTest, TheDressedPlayersPartsLandWhereTheOldBodysShapesWere) {
+  RwClumpModel* body = Load("demo_ped", kModelKindOther);
+  ASSERT_NE(body, nullptr);
+  RwClumpModel* instance = Keep(RwClumpModel::Clone(body));
+  AnimatedSkeleton(instance);
+  Place(instance, Standing());
+  const std::vector<NiPoint3> before = Drawn(instance);
+  ASSERT_FALSE(before.empty());
+
+  // The shirt and the trousers are the body's two shapes, each its own part.
+  NiAVObjectPtr parts[6];
+  parts[kClothingTorso] = Part("DM_Shirt");
+  parts[kClothingLegs] = Part("DM_Pants");
+  ASSERT_TRUE(parts[kClothingTorso] && parts[kClothingLegs]);
+  RwClumpModel* built = Keep(ModelBuilder::AssembleModel(body, parts));
+  ASSERT_NE(built, nullptr);
+  ModelBuilder::DressInstance(instance, built);
+  ASSERT_EQ(instance->atomics.size(), 2u);
+  Place(instance, Standing());
+  const auto same = [&before](const std::vector<NiPoint3>& after) {
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+      EXPECT_NEAR(after[i].x, before[i].x, 1e-4f) << i;
+      EXPECT_NEAR(after[i].y, before[i].y, 1e-4f) << i;
+      EXPECT_NEAR(after[i].z, before[i].z, 1e-4f) << i;
+    }
+  };
+  same(Drawn(instance));
+
+  // Dressed again, as a later build does: the parts' frame is reused.
+  const int32_t frames = RwTransformFrame::LiveCount();
+  ModelBuilder::DressInstance(instance, built);
+  EXPECT_EQ(RwTransformFrame::LiveCount(), frames);
+  Place(instance, Standing());
+  same(Drawn(instance));
+}
+
+TEST_F(PlayerModelFitTest, APartsBonesAreMappedToTheLiveSkeletonsJointsByName) {
+  RwClumpModel* body = Load("demo_ped", kModelKindOther);
+  ASSERT_NE(body, nullptr);
+  RwClumpModel* instance = Keep(RwClumpModel::Clone(body));
+  AnimatedSkeleton(instance);
+  NiAVObjectPtr parts[6];
+  parts[kClothingHead] = Part("DM_Head");
+  parts[kClothingLegs] = Part("DM_Pants");
+  RwClumpModel* built = Keep(ModelBuilder::AssembleModel(body, parts));
+  ASSERT_NE(built, nullptr);
+  ModelBuilder::DressInstance(instance, built);
+  const rw::AM_Hierarchy* live = RwClumpModel::FindHierarchy(instance);
+  int32_t checked = 0;
+  for (RwMeshInstance* atomic : instance->atomics) {
+    std::vector<NiGeometry*> shapes;
+    auto* node = NiDynamicCast<NiNode>(static_cast<NiAVObject*>(atomic->object));
+    ASSERT_NE(node, nullptr);
+    for (uint32_t i = 0; i < node->GetArrayCount(); ++i)
+      if (auto* g = NiDynamicCast<NiGeometry>(node->GetAt(i))) shapes.push_back(g);
+    for (NiGeometry* g : shapes) {
+      auto* map = NiDynamicCast<NiIntegersExtraData>(g->GetExtraData("BoneIdx"));
+      ASSERT_NE(map, nullptr);
+      NiSkinInstance* skin = g->GetSkinInstance();
+      ASSERT_EQ(map->GetSize(), skin->GetBoneCount());
+      for (uint32_t b = 0; b < skin->GetBoneCount(); ++b, ++checked) {
+        const int32_t joint = map->GetArray()[b];
+        ASSERT_GE(joint, 0);
+        ASSERT_LT(joint, live->nodeCount);
+        EXPECT_STREQ(static_cast<const char*>(live->nodes[joint].name),
+                     static_cast<const char*>(skin->GetBone(b)->GetName()));
+      }
+    }
+  }
+  EXPECT_EQ(checked, 3) << "the head's one bone and the legs' two";
 }
 
 }  // namespace
