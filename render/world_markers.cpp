@@ -314,19 +314,6 @@ void DestroyInstance(RwMeshInstance*& atomic) {
   atomic = nullptr;
 }
 
-RwTransform TransformOf(const CMatrix& m, float scale) {
-  RwTransform t;
-  const CVector* axes[3] = {&m.right, &m.forward, &m.up};
-  for (int c = 0; c < 3; ++c) {
-    t.rotation[0][c] = axes[c]->x;
-    t.rotation[1][c] = axes[c]->y;
-    t.rotation[2][c] = axes[c]->z;
-  }
-  t.translation = m.position;
-  t.scale = scale;
-  return t;
-}
-
 // The instance's triangles, placed by the matrix and tinted, through the Im3D scratch batch
 // with the texture state: the batch reaches the frame the way the arrows do.
 void DrawInstance(RwMeshInstance* atomic, const CMatrix& m, float scale, const uint8_t rgba[4],
