@@ -129,6 +129,10 @@ bool WriteDemoTextureDictionaries(const std::string& root) {
       {"TXD/hand2.NFT",
        {{"hand2", kDemoFontAtlasWidth, kDemoFontAtlasHeight, false, 0, 0, DemoFontAtlasPixels()},
         {"HAND2M", 256, 512, true}}},
+      // The score style the biology lesson loads, on the same letters.
+      {"TXD/score1.NFT",
+       {{"score1", kDemoFontAtlasWidth, kDemoFontAtlasHeight, false, 0, 0, DemoFontAtlasPixels()},
+        {"SCORE1M", 256, 512, true}}},
       // A few HUD symbols, pad buttons and key legends.
       {"TXD/HUDElems.NFT",
        {{"CantMove", 32, 32, true},
