@@ -10,6 +10,7 @@ extern "C" {
 
 #include "app/core/frame_timer.h"
 #include "gameplay/game_clock.h"
+#include "minigames/framework/completion_message.h"
 #include "script/script_command_handlers.h"
 #include "story/missions/mission_objectives.h"
 #include "tests/support/case_names.h"
@@ -19,6 +20,8 @@ namespace {
 class MissionObjectiveCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A completion message left up by an earlier test refuses every objective.
+    ResetCompletionMessageState();
     CMissionObjectiveMgr::Reset();
     g_MissionTimer = CPausableCountdown{};
     CFrameTimer::m_gameTimeMs = 10000;
