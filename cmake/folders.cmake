@@ -196,6 +196,11 @@ foreach(dir IN LISTS test_dirs)
   # most tests take. `build/test_x --gtest_filter=Case.Name` runs one alone.
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 --gtest_shuffle --gtest_random_seed=1)
   set_tests_properties(${name} PROPERTIES TIMEOUT 1200)
+  # The shell's tests replay the demo's tour to each phase they picture, and
+  # the tour keeps growing: under the sanitizers they pass 1,200 s.
+  if(name STREQUAL "test_app")
+    set_tests_properties(${name} PROPERTIES TIMEOUT 3000)
+  endif()
 endforeach()
 
 # Every test program reaching the graphics entry points links the back end.
