@@ -134,6 +134,7 @@ void RunSessionFrame() {
     SHELL_STEP(CFrameTimer::Update(false));
   }
   CountSteadyAllocations();
+  EndHeadlessFrame();
 }
 
 namespace {

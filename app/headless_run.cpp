@@ -1,5 +1,6 @@
 #include "app/headless_run.h"
 
+#include <utility>
 #include <vector>
 
 #include "frontend/front_end.h"
@@ -20,8 +21,11 @@ struct HeadlessRun {
   uint32_t framesRun = 0;
   bool titleMenu = false;
   std::vector<ScheduledRestart> restarts;
+  uint32_t framesObserved = 0;
 };
 HeadlessRun g_run;
+// Outlives the run's state: a test sets it before the run resets that.
+std::function<void(uint32_t)> g_frameObserver;
 
 // The title's "start game", chosen at once: no start menu opens.
 void StartFromTitle() {
@@ -57,3 +61,13 @@ void StepHeadlessRun() {
 }
 
 void ResetHeadlessRunState() { g_run = HeadlessRun{}; }
+
+void SetHeadlessFrameObserver(std::function<void(uint32_t frame)> observer) {
+  g_frameObserver = std::move(observer);
+}
+
+void EndHeadlessFrame() {
+  if (g_run.framesObserved == g_run.framesRun) return;
+  g_run.framesObserved = g_run.framesRun;
+  if (g_frameObserver) g_frameObserver(g_run.framesRun);
+}

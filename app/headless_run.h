@@ -5,6 +5,7 @@
 // demo's scripted pad) or, as tests that play the game a few frames want,
 // starts the game at once in the player's place.
 #include <cstdint>
+#include <functional>
 
 // The frames the run plays; at the limit the quit flag is set (0 = never).
 void SetHeadlessFrameLimit(uint32_t frames);
@@ -18,3 +19,9 @@ uint32_t HeadlessFramesRun();
 // Once a game update, before the front end's step.
 void StepHeadlessRun();
 void ResetHeadlessRunState();
+// Called with the frame's number as each session frame ends (drawn and
+// shown), so one run can be looked at on many frames; empty: none.
+void SetHeadlessFrameObserver(std::function<void(uint32_t frame)> observer);
+// The session loop's end of frame: tells the observer of a frame it has not
+// seen yet.
+void EndHeadlessFrame();

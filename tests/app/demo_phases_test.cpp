@@ -8,11 +8,12 @@
 
 #include <cstdio>
 #include <filesystem>
-
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/demo_ai.h"
 #include "app/demo_areas.h"
@@ -149,193 +150,194 @@ class DemoTimelineRun : public ShellTest {
   }
 };
 
-// Each phase, played to its last frame, has shown what it is named for: the
+// Each phase, as its last frame ends, has shown what it is named for: the
 // walk is done before the mission starts, the mission runs through its
 // camera shot and has passed once the box has been drawn, and the yard ends
-// free of missions at noon.
+// free of missions at noon. One run is looked at on each phase's frame (the
+// tour replayed to every phase would cost minutes under the sanitizers).
 TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
-  // The title's last frame: the start menu still shows, the story picked
-  // from it has started the game and asked the menu to close.
-  RunWinMain(LastFrameOf("title"));
-  EXPECT_TRUE(CurrentFrontEnd().startMenuActive);
-  EXPECT_TRUE(CurrentFrontEnd().startMenuCloseRequested);
-  EXPECT_FALSE(CurrentFrontEnd().title);
-  EXPECT_EQ(g_bGameStarted, 1);
-
-  ResetEverything();
-  AsMakeRunPlays();
-  RunWinMain(LastFrameOf("walk"));
-  EXPECT_FALSE(CurrentFrontEnd().startMenuActive);
-  EXPECT_TRUE(IsDemoWalkDone());
-  EXPECT_EQ(DemoMissionResult(), "none:0/-") << "the mission waits for its phase";
-
-  ResetEverything();
-  AsMakeRunPlays();
-  RunWinMain(LastFrameOf("mission"));
-  EXPECT_EQ(DemoMissionResult().rfind("run:", 0), 0u)
-      << "the script's camera shot holds the pass back: " << DemoMissionResult();
-
-  ResetEverything();
-  AsMakeRunPlays();
-  // Drawn means drawn on a screen: the headless game's recording one.
-  SelectScreenBackEnd(ScreenBackEnd::kRecording);
-  RunWinMain(LastFrameOf("effect-box"));
-  EXPECT_GT(DemoSceneObjectsDrawn(), 0u) << "the box's scene was drawn";
-  EXPECT_EQ(DemoMissionResult().rfind("pass:1/", 0), 0u) << DemoMissionResult();
-  SelectScreenBackEnd(ScreenBackEnd::kNone);
-
-  // Early in the menus Options is open over the pause menu; then the
-  // controls; at the save point the game is saved to slot 1, which the load
-  // screen then lists and loads; at the end the menu is closed and Options
-  // has gone to the settings store.
+  struct FrameCheck {
+    uint32_t frame;
+    const char* what;
+    std::function<void()> check;
+    bool seen = false;
+  };
+  // Options, two steps lower, as the options row leaves it.
+  int32_t music = 0;
   const uint32_t menusFirst = LastFrameOf("menus") + 1 - 400;
-  ResetEverything();
-  AsMakeRunPlays();
-  RunWinMain(menusFirst + 30);
-  EXPECT_TRUE(CurrentFrontEnd().pauseMenuActive);
-  EXPECT_TRUE(CurrentFrontEnd().screenOpen);
-  EXPECT_EQ(CurrentFrontEnd().currentScreen, 5) << "Options, the fifth row";
-  EXPECT_FALSE(plat::settings::GetInt("user/Options/MusicVolume").has_value());
-
-  ResetEverything();
-  AsMakeRunPlays();
-  RunWinMain(menusFirst + 80);
-  EXPECT_EQ(CurrentFrontEnd().currentScreen, 4) << "the controls";
-
   const std::filesystem::path slot1 =
       std::filesystem::path(plat::SaveFolder()) / SaveSlotFileName(1);
-  std::filesystem::remove(slot1);
-  ResetEverything();
-  AsMakeRunPlays();
-  RunWinMain(menusFirst + 200);
-  EXPECT_EQ(CurrentFrontEnd().currentScreen, kPauseMenuSave) << "saving at the save point";
-  EXPECT_TRUE(std::filesystem::exists(slot1));
-
-  ResetEverything();
-  AsMakeRunPlays();
-  RunWinMain(menusFirst + 268);
-  EXPECT_EQ(CurrentFrontEnd().currentScreen, kPauseMenuLoad) << "the load screen's list";
-  ASSERT_NE(CSaveGameMgr::GetSlotEntry(1), nullptr);
-  EXPECT_TRUE(CSaveGameMgr::GetSlotEntry(1)->used) << "the new save in the list";
-
-  ResetEverything();
-  AsMakeRunPlays();
-  RunWinMain(menusFirst + 300);
-  EXPECT_EQ(CSaveGameMgr::GetState(), kSaveStateLoadDone) << "slot 1 read, its message up";
-  EXPECT_EQ(CSaveGameMgr::GetSelectedSlot(), 1);
-  EXPECT_EQ(DemoMenuCounts().loaded, 0u) << "not before the store's three seconds";
-
-  ResetEverything();
-  AsMakeRunPlays();
-  RunWinMain(LastFrameOf("menus"));
-  EXPECT_FALSE(CurrentFrontEnd().pauseMenuActive);
-  EXPECT_FALSE(CurrentFrontEnd().screenOpen);
-  EXPECT_EQ(DemoMenuCounts().opened, 9u)
-      << "the start menu; the pause menu, Options; the pause menu, the controls; the save "
-         "point's menu and its save screen; the pause menu and the load screen";
-  EXPECT_EQ(DemoMenuCounts().loaded, 1u) << "slot 1, loaded from the load screen";
-  EXPECT_EQ(CSaveGameMgr::s_saveBlockLoaded, 0) << "the block handed to its owners";
-  EXPECT_FALSE(CurrentFrontEnd().restart) << "the demo plays on without a restart";
-  EXPECT_TRUE(plat::settings::GetInt("user/Options/MusicVolume").has_value());
-
-  // The player got on the bike, hopped once and got off: the bike stands
-  // abandoned and the player is on foot again.
-  ResetEverything();
-  AsMakeRunPlays();
-  RunWinMain(LastFrameOf("bike"));
-  const DemoRideSummary ride = DemoRideCounts();
-  EXPECT_TRUE(ride.made);
-  EXPECT_EQ(ride.hops, 1u);
-  EXPECT_GT(ride.metres, 5.0f);
-  EXPECT_EQ(ride.status, 4u);
-  // The bike rode on the three spheres the demo's collision file gives its model: the col
-  // store handed them over when it read the file.
-  EXPECT_EQ(ride.colSpheres, 3);
-
-  // Options open over the pause menu with the music two steps down; then
-  // Options left, its settings written, and the pause menu held.
-  ResetEverything();
-  AsMakeRunPlays();
-  RunWinMain(LastFrameOf("options"));
-  EXPECT_TRUE(CurrentFrontEnd().pauseMenuActive);
-  EXPECT_TRUE(CurrentFrontEnd().screenOpen);
-  EXPECT_EQ(CurrentFrontEnd().currentScreen, 5);
-  const int32_t music = cSNDAudioManager::GetVolumeLevel(1);
-  EXPECT_EQ(plat::settings::GetInt("user/Options/MusicVolume"), std::optional<int64_t>(music + 2))
-      << "the menus row wrote the level before it was lowered";
-
-  // The world through the game's camera: its atomics reached the frames and
-  // the world's effect served their techniques.
-  ResetEverything();
-  AsMakeRunPlays();
+  std::vector<FrameCheck> checks = {
+      // The title's last frame: the start menu still shows, the story picked
+      // from it has started the game and asked the menu to close.
+      {LastFrameOf("title"), "title",
+       [] {
+         EXPECT_TRUE(CurrentFrontEnd().startMenuActive);
+         EXPECT_TRUE(CurrentFrontEnd().startMenuCloseRequested);
+         EXPECT_FALSE(CurrentFrontEnd().title);
+         EXPECT_EQ(g_bGameStarted, 1);
+       }},
+      {LastFrameOf("walk"), "walk",
+       [] {
+         EXPECT_FALSE(CurrentFrontEnd().startMenuActive);
+         EXPECT_TRUE(IsDemoWalkDone());
+         EXPECT_EQ(DemoMissionResult(), "none:0/-") << "the mission waits for its phase";
+       }},
+      {LastFrameOf("mission"), "mission",
+       [] {
+         EXPECT_EQ(DemoMissionResult().rfind("run:", 0), 0u)
+             << "the script's camera shot holds the pass back: " << DemoMissionResult();
+       }},
+      {LastFrameOf("effect-box"), "effect-box",
+       [] {
+         EXPECT_GT(DemoSceneObjectsDrawn(), 0u) << "the box's scene was drawn";
+         EXPECT_EQ(DemoMissionResult().rfind("pass:1/", 0), 0u) << DemoMissionResult();
+       }},
+      // Early in the menus Options is open over the pause menu; then the
+      // controls; at the save point the game is saved to slot 1, which the
+      // load screen then lists and loads; at the end the menu is closed and
+      // Options has gone to the settings store.
+      {menusFirst + 30, "menus: Options",
+       [] {
+         EXPECT_TRUE(CurrentFrontEnd().pauseMenuActive);
+         EXPECT_TRUE(CurrentFrontEnd().screenOpen);
+         EXPECT_EQ(CurrentFrontEnd().currentScreen, 5) << "Options, the fifth row";
+         EXPECT_FALSE(plat::settings::GetInt("user/Options/MusicVolume").has_value());
+       }},
+      {menusFirst + 80, "menus: the controls",
+       [] { EXPECT_EQ(CurrentFrontEnd().currentScreen, 4) << "the controls"; }},
+      {menusFirst + 200, "menus: the save",
+       [&slot1] {
+         EXPECT_EQ(CurrentFrontEnd().currentScreen, kPauseMenuSave) << "saving at the save point";
+         EXPECT_TRUE(std::filesystem::exists(slot1));
+       }},
+      {menusFirst + 268, "menus: the load screen",
+       [] {
+         EXPECT_EQ(CurrentFrontEnd().currentScreen, kPauseMenuLoad) << "the load screen's list";
+         ASSERT_NE(CSaveGameMgr::GetSlotEntry(1), nullptr);
+         EXPECT_TRUE(CSaveGameMgr::GetSlotEntry(1)->used) << "the new save in the list";
+       }},
+      {menusFirst + 300, "menus: the load",
+       [] {
+         EXPECT_EQ(CSaveGameMgr::GetState(), kSaveStateLoadDone) << "slot 1 read, its message up";
+         EXPECT_EQ(CSaveGameMgr::GetSelectedSlot(), 1);
+         EXPECT_EQ(DemoMenuCounts().loaded, 0u) << "not before the store's three seconds";
+       }},
+      {LastFrameOf("menus"), "menus",
+       [] {
+         EXPECT_FALSE(CurrentFrontEnd().pauseMenuActive);
+         EXPECT_FALSE(CurrentFrontEnd().screenOpen);
+         EXPECT_EQ(DemoMenuCounts().opened, 9u)
+             << "the start menu; the pause menu, Options; the pause menu, the controls; the "
+                "save point's menu and its save screen; the pause menu and the load screen";
+         EXPECT_EQ(DemoMenuCounts().loaded, 1u) << "slot 1, loaded from the load screen";
+         EXPECT_EQ(CSaveGameMgr::s_saveBlockLoaded, 0) << "the block handed to its owners";
+         EXPECT_FALSE(CurrentFrontEnd().restart) << "the demo plays on without a restart";
+         EXPECT_TRUE(plat::settings::GetInt("user/Options/MusicVolume").has_value());
+       }},
+      // The player got on the bike, hopped once and got off: the bike stands
+      // abandoned and the player is on foot again. The bike rode on the three
+      // spheres the demo's collision file gives its model: the col store
+      // handed them over when it read the file.
+      {LastFrameOf("bike"), "bike",
+       [] {
+         const DemoRideSummary ride = DemoRideCounts();
+         EXPECT_TRUE(ride.made);
+         EXPECT_EQ(ride.hops, 1u);
+         EXPECT_GT(ride.metres, 5.0f);
+         EXPECT_EQ(ride.status, 4u);
+         EXPECT_EQ(ride.colSpheres, 3);
+       }},
+      // Options open over the pause menu with the music two steps down.
+      {LastFrameOf("options"), "options",
+       [&music] {
+         EXPECT_TRUE(CurrentFrontEnd().pauseMenuActive);
+         EXPECT_TRUE(CurrentFrontEnd().screenOpen);
+         EXPECT_EQ(CurrentFrontEnd().currentScreen, 5);
+         music = cSNDAudioManager::GetVolumeLevel(1);
+         EXPECT_EQ(plat::settings::GetInt("user/Options/MusicVolume"),
+                   std::optional<int64_t>(music + 2))
+             << "the menus row wrote the level before it was lowered";
+       }},
+      // The world through the game's camera: its atomics reached the frames
+      // and the world's effect served their techniques.
+      {LastFrameOf("world-view"), "world-view",
+       [] {
+         EXPECT_GT(GetWorldDrawCounts().atomics, 0u);
+         EXPECT_GT(GetWorldDrawCounts().techniques, 0u);
+       }},
+      // The player and both civilians stand on the demo ped model, each with
+      // its six body parts on its skeleton; the player, facing one way, has
+      // walked ahead, stepped right and backed up on its own cycles.
+      {LastFrameOf("ped-cycles"), "ped-cycles",
+       [] {
+         EXPECT_EQ(BodySummaryWithModel(), 3u);
+         EXPECT_EQ(BodySummaryPartsFound(), 18u);
+         EXPECT_EQ(DemoPedCyclesSeen(), 1u | 2u | 4u) << "ahead, right and back";
+       }},
+      // Options left, its settings written, and the pause menu held.
+      {LastFrameOf("pause"), "pause",
+       [&music] {
+         EXPECT_TRUE(CurrentFrontEnd().pauseMenuActive);
+         EXPECT_FALSE(CurrentFrontEnd().screenOpen);
+         EXPECT_EQ(plat::settings::GetInt("user/Options/MusicVolume"),
+                   std::optional<int64_t>(music));
+         EXPECT_EQ(DemoMenuCounts().opened, 11u) << "the menus row's nine, then pause and Options";
+       }},
+      // The camera raised in first person: a photo of the yard taken and kept
+      // beside the gallery's first one, the viewfinder up again.
+      {LastFrameOf("photo"), "photo",
+       [] {
+         EXPECT_EQ(GetDemoPhotoFigures().photos, 2) << "the gallery's first photo and the new one";
+         EXPECT_TRUE(GetDemoPhotoFigures().viewfinderUp);
+         EXPECT_TRUE(GetDemoPhotoFigures().photoTaken);
+       }},
+      // The album from the pause menu after the map, the new photo shown large.
+      {LastFrameOf("album"), "album",
+       [] {
+         EXPECT_TRUE(CurrentFrontEnd().pauseMenuActive);
+         EXPECT_TRUE(CurrentFrontEnd().screenOpen);
+         EXPECT_EQ(CurrentFrontEnd().currentScreen, kPauseMenuPhotoAlbum);
+         EXPECT_EQ(GetDemoPhotoFigures().albumShown, 1) << "the new photo, shown large";
+       }},
+      // The chimney's smoke and the landing dust were made through the demo's
+      // proxies; the smoke is still held as the phase ends (asleep while the
+      // camera, turned north by the photo, looks away from it) and the dust
+      // was drawn.
+      {LastFrameOf("effects"), "effects",
+       [] {
+         EXPECT_EQ(DemoEffectsStarted(), 2u);
+         EXPECT_TRUE(DemoEffectsFigures().smokeHeld);
+         EXPECT_GT(DemoEffectsFigures().quads, 0u) << "the particles were drawn";
+       }},
+      // The lamp's sparks are one impact, drawn through the phase and gone by
+      // its end; the player's footfalls raised dust from the ground's entry.
+      {LastFrameOf("sparks"), "sparks",
+       [] {
+         EXPECT_EQ(DemoSparksImpacts(), 1u);
+         EXPECT_EQ(DemoFootfalls(), 6u);
+       }},
+  };
+  // As make run plays it: drawn on the headless game's recording screen, from
+  // an emptied save folder (no slot 1, no gallery).
   SelectScreenBackEnd(ScreenBackEnd::kRecording);
-  RunWinMain(LastFrameOf("world-view"));
-  EXPECT_GT(GetWorldDrawCounts().atomics, 0u);
-  EXPECT_GT(GetWorldDrawCounts().techniques, 0u);
-  SelectScreenBackEnd(ScreenBackEnd::kNone);
-
-  // The player and both civilians stand on the demo ped model, each with
-  // its six body parts on its skeleton; the player, facing one way, has
-  // walked ahead, stepped right and backed up on its own cycles.
-  ResetEverything();
-  AsMakeRunPlays();
-  RunWinMain(LastFrameOf("ped-cycles"));
-  EXPECT_EQ(BodySummaryWithModel(), 3u);
-  EXPECT_EQ(BodySummaryPartsFound(), 18u);
-  EXPECT_EQ(DemoPedCyclesSeen(), 1u | 2u | 4u) << "ahead, right and back";
-
-  ResetEverything();
-  AsMakeRunPlays();
-  RunWinMain(LastFrameOf("pause"));
-  EXPECT_TRUE(CurrentFrontEnd().pauseMenuActive);
-  EXPECT_FALSE(CurrentFrontEnd().screenOpen);
-  EXPECT_EQ(plat::settings::GetInt("user/Options/MusicVolume"), std::optional<int64_t>(music));
-  EXPECT_EQ(DemoMenuCounts().opened, 11u) << "the menus row's nine, then pause and Options";
-
-  // The camera raised in first person: a photo of the yard taken and kept
-  // beside the gallery's first one, the viewfinder up again.
-  ResetEverything();
-  AsMakeRunPlays();
-  // As make run's emptied save folder: no gallery yet.
+  std::filesystem::remove(slot1);
   std::filesystem::remove(std::filesystem::path(plat::SaveFolder()) / kGalleryFileName);
-  RunWinMain(LastFrameOf("photo"));
-  EXPECT_EQ(GetDemoPhotoFigures().photos, 2) << "the gallery's first photo and the new one";
-  EXPECT_TRUE(GetDemoPhotoFigures().viewfinderUp);
-  EXPECT_TRUE(GetDemoPhotoFigures().photoTaken);
-
-  // The album from the pause menu after the map, the new photo shown large.
-  ResetEverything();
-  AsMakeRunPlays();
-  std::filesystem::remove(std::filesystem::path(plat::SaveFolder()) / kGalleryFileName);
-  RunWinMain(LastFrameOf("album"));
-  EXPECT_TRUE(CurrentFrontEnd().pauseMenuActive);
-  EXPECT_TRUE(CurrentFrontEnd().screenOpen);
-  EXPECT_EQ(CurrentFrontEnd().currentScreen, kPauseMenuPhotoAlbum);
-  EXPECT_EQ(GetDemoPhotoFigures().albumShown, 1) << "the new photo, shown large";
-
-  // The chimney's smoke and the landing dust were made through the demo's
-  // proxies; the smoke is still held as the phase ends (asleep while the
-  // camera, turned north by the photo, looks away from it) and the dust was
-  // drawn. Effects still play with their particles in the yard at the end.
-  ResetEverything();
-  AsMakeRunPlays();
-  RunWinMain(LastFrameOf("effects"));
-  EXPECT_EQ(DemoEffectsStarted(), 2u);
-  EXPECT_TRUE(DemoEffectsFigures().smokeHeld);
-  EXPECT_GT(DemoEffectsFigures().quads, 0u) << "the particles were drawn";
-
-  // The lamp's sparks are one impact, drawn through the phase and gone by
-  // its end; the player's footfalls raised dust from the ground's entry.
-  ResetEverything();
-  AsMakeRunPlays();
-  RunWinMain(LastFrameOf("sparks"));
-  EXPECT_EQ(DemoSparksImpacts(), 1u);
-  EXPECT_EQ(DemoFootfalls(), 6u);
-
-  ResetEverything();
-  AsMakeRunPlays();
+  SetHeadlessFrameObserver([&checks](uint32_t frame) {
+    for (FrameCheck& c : checks) {
+      if (c.frame != frame) continue;
+      SCOPED_TRACE(testing::Message() << "at the end of frame " << frame << ": " << c.what);
+      c.seen = true;
+      c.check();
+    }
+  });
   plat::ClearLog();
   RunWinMain(LastFrameOf("yard"));
+  SetHeadlessFrameObserver(nullptr);
+  SelectScreenBackEnd(ScreenBackEnd::kNone);
+  for (const FrameCheck& c : checks) EXPECT_TRUE(c.seen) << c.what << " was never looked at";
+
+  // The yard, as the run ends: effects still play with their particles.
   EXPECT_FALSE(CurrentFrontEnd().pauseMenuActive) << "play resumed as the yard started";
   EXPECT_TRUE(DemoEffectsFigures().smokeHeld);
   EXPECT_GE(DemoEffectsFigures().live, 1) << "effects still play in the yard";
