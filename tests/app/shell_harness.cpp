@@ -41,6 +41,28 @@
 
 namespace shelltest {
 
+namespace {
+// The demo tree as the data builder writes it, made on first use and removed
+// as the test program ends.
+struct PristineTree {
+  std::string path = ::testing::TempDir() + "shell_demo_pristine_" + std::to_string(getpid());
+  PristineTree() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    if (!BuildDemoDataTree(path)) path.clear();
+  }
+  ~PristineTree() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+};
+
+const std::string& PristineDemoTree() {
+  static const PristineTree tree;
+  return tree.path;
+}
+}  // namespace
+
 void ResetEverything() {
   ResetStartupState();
   plat::clock::SetMode(plat::clock::Mode::Fake);
@@ -60,9 +82,17 @@ void ResetEverything() {
   plat::input::ResetInput();
   plat::SetLogMuted(true);
   plat::ClearLog();
-  // One tree per test process: ctest runs tests side by side.
+  // One tree per test process: ctest runs tests side by side. Each test
+  // starts from an untouched copy of a tree made once: making it costs
+  // seconds a test under the sanitizers.
   const std::string root = ::testing::TempDir() + "shell_demo_data_" + std::to_string(getpid());
-  BuildDemoDataTree(root);
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
+  std::filesystem::copy(
+      PristineDemoTree(), root,
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+      ec);
+  if (ec) BuildDemoDataTree(root);
   // The shell's call orders are checked without the start-up movies; the
   // movie tests write the movies they play.
   std::filesystem::remove(root + "/Movies/Halvorn.wmv");
