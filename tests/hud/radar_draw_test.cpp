@@ -6,6 +6,7 @@
 #include "hud/hud_kinds.h"
 #include "hud/hud_radar.h"
 #include "render/objects/txd_store.h"
+#include "render/world_markers.h"
 #include "tests/hud/hud_fixture.h"
 #include "tools/lib/texture_dictionary_writer.h"
 
@@ -150,3 +151,42 @@ TEST_F(RadarDrawTest, HeightMarksOutdoorsAndIndoors) {
 }
 
 }  // namespace
+
+// Displays 2, 4 and 5 put a pointer (kind 2, no blip of its own) over a
+// coordinate blip in the player's area, in the icon's colour; 1 and 3 show
+// on the radar only.
+TEST_F(RadarDrawTest, CoordinateBlipsAskForTheirWorldPointerByDisplay) {
+  struct Row {
+    int display;
+    int trackedArea;
+    bool pointer;
+  };
+  const Row rows[] = {{1, 0, false}, {2, 0, true}, {3, 0, false},
+                      {4, 0, true},  {5, 0, true}, {2, 3, false}};
+  const CVector at(-118.0f, 122.0f, 2.0f);
+  for (const Row& r : rows) {
+    CWorldMarkers::Reset();
+    radar->ResetBlips();
+    radar->trackedArea = r.trackedArea;
+    const BlipHandle h = radar->AddBlipForCoord(4, at, 0, r.display, 0, false);
+    ASSERT_NE(h, kNoBlip);
+    radar->SetBlipMarkerSize(h, 1.5f);
+    radar->DrawBlips();
+    int found = 0;
+    for (int i = 0; i < CWorldMarkers::kMarkerCapacity; ++i) {
+      const CWorldMarker& m = CWorldMarkers::Entry(i);
+      if (!m.requested) continue;
+      ++found;
+      EXPECT_EQ(m.kind, 2) << r.display;
+      EXPECT_EQ(m.blip, -1) << r.display;
+      EXPECT_FLOAT_EQ(m.requestedPosition.x, at.x);
+      EXPECT_FLOAT_EQ(m.requestedPosition.z, at.z + 0.75f);
+      EXPECT_FLOAT_EQ(m.size, 1.5f);
+      EXPECT_EQ(m.colour[0], kRadarIcons[0].red);
+      EXPECT_EQ(m.colour[1], kRadarIcons[0].green);
+      EXPECT_EQ(m.colour[2], kRadarIcons[0].blue);
+    }
+    EXPECT_EQ(found, r.pointer ? 1 : 0) << "display " << r.display << " area " << r.trackedArea;
+  }
+  CWorldMarkers::Reset();
+}
