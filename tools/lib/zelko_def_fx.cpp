@@ -191,7 +191,7 @@ std::string ZelkoRwIm3DEffectText() {
   std::string text =
       R"(// Immediate-mode lines and triangles: each vertex's own colour, times the
 // base texture when the batch has one. Blending, depth and culling come from
-// the draw's render states.
+// the draw's render states, which the techniques ask the renderer to apply.
 float4x4 WorldViewProj : WorldViewProj;
 texture BaseMap <string NTM = "base";>;
 sampler2D BaseSampler = sampler_state {
@@ -237,7 +237,7 @@ float4 PlainPs(PsIn i) : COLOR {
        {std::pair<const char*, const char*>{"ZelkoRwIm3D", "TexturedPs"},
         std::pair<const char*, const char*>{"ZelkoRwIm3DNoTex", "PlainPs"}})
     text += std::string("\ntechnique ") + name + " <string shadername = \"" + name +
-            "\"; int implementation = 0;> {\n  pass P0 {\n"
+            "\"; int implementation = 0; bool UsesNiRenderState = true;> {\n  pass P0 {\n"
             "    VertexShader = compile vs_2_0 Im3DVs();\n"
             "    PixelShader = compile ps_2_0 " +
             pixel + "();\n  }\n}\n";
