@@ -5,10 +5,12 @@
 #include "engine/core/ni_init.h"
 #include "hud/hud_kinds.h"
 #include "hud/hud_radar.h"
+#include "peds/ped.h"
 #include "render/objects/txd_store.h"
 #include "render/world_markers.h"
 #include "tests/hud/hud_fixture.h"
 #include "tools/lib/texture_dictionary_writer.h"
+#include "world/entities/pools.h"
 
 namespace {
 
@@ -189,4 +191,31 @@ TEST_F(RadarDrawTest, CoordinateBlipsAskForTheirWorldPointerByDisplay) {
     EXPECT_EQ(found, r.pointer ? 1 : 0) << "display " << r.display << " area " << r.trackedArea;
   }
   CWorldMarkers::Reset();
+}
+
+// A ped's blip shown in the world puts a pointer over its head that follows
+// the ped; removing the ped's blips lets the pointer go.
+TEST_F(RadarDrawTest, APedsBlipPointsOverItsHeadUntilTheBlipGoes) {
+  CPools::Initialise();
+  CWorldMarkers::Reset();
+  CPed* ped = new CPed(-1, kPedCreatedAmbient);
+  ped->SetPosition(CVector(-118.0f, 122.0f, 1.0f));
+  const int32_t handle = int32_t(CPools::GetPool(PoolId::Ped)->GetHandle(ped));
+  const BlipHandle h = radar->AddBlipForEntity(2, handle, 0, 4, 0, false);
+  ASSERT_NE(h, kNoBlip);
+  radar->DrawBlips();
+  const CWorldMarker* pointer = nullptr;
+  for (int i = 0; i < CWorldMarkers::kMarkerCapacity; ++i)
+    if (CWorldMarkers::Entry(i).requested) pointer = &CWorldMarkers::Entry(i);
+  ASSERT_NE(pointer, nullptr);
+  EXPECT_EQ(pointer->kind, 2);
+  EXPECT_EQ(pointer->owner, ped->AsEntity());
+  EXPECT_EQ(pointer->blip, -1);
+  EXPECT_FLOAT_EQ(pointer->requestedPosition.z, 1.0f + ped->GetHeight() + 0.75f);
+  radar->RemoveBlipsForEntity(2, handle);
+  EXPECT_EQ(pointer->owner, nullptr);
+  EXPECT_FALSE(pointer->requested);
+  delete ped;
+  CWorldMarkers::Reset();
+  CPools::ShutDown();
 }
