@@ -6,6 +6,7 @@
 #include "hud/hud_radar.h"
 #include "hud/hud_state.h"
 #include "peds/ped.h"
+#include "render/world_markers.h"
 #include "services/script_service.h"
 #include "world/entities/pools.h"
 
@@ -162,6 +163,12 @@ void HUDRadar::RemoveBlipsForEntity(int32_t kind, int32_t target) {
   for (int32_t slot = 0; slot < kRadarBlipCount; ++slot) {
     RadarBlip& b = blips[slot];
     if (b.kind != kind || b.target != target) continue;
+    // The ped's pointers go with its blip (its vehicle's too when it rides one).
+    if ((b.display == 2 || b.display == 4 || b.display == 5) && IsPedBlipKind(kind))
+      if (const auto* ped = static_cast<const CPed*>(BlipEntity(kind, target))) {
+        CWorldMarkers::ForgetEntity(ped);
+        if (ped->IsInVehicle()) CWorldMarkers::ForgetEntity(ped->vehicle);
+      }
     const BlipHandle handle = HandleOf(slot);
     Free(b);
     svc::Script().BlipRemoved(handle);

@@ -14,7 +14,9 @@
 #include "platform/call_record.h"
 #include "platform/log.h"
 #include "render/objects/render_states.h"
+#include "render/world_markers.h"
 #include "services/ai_service.h"
+#include "services/ped_service.h"
 
 namespace {
 constexpr float kPi = 3.14159265f;
@@ -236,16 +238,53 @@ bool HUDRadar::PlaceBlip(const CVector& at, HUDPoint& screen) const {
   return length <= 1.0f;
 }
 
+namespace {
+// Displays 2, 4 and 5 show the blip in the world too.
+bool HasWorldMarker(const RadarBlip& b) {
+  return b.display == 2 || b.display == 4 || b.display == 5;
+}
+bool OnRadar(const RadarBlip& b) { return b.display == 1 || (b.display >= 3 && b.display <= 5); }
+
+// The blip's pointer over its place this frame: no radar blip of its own.
+void RequestBlipMarker(const RadarBlip& b, const CVector& at, const CColourRGBA& colour,
+                       CEntity* owner) {
+  CWorldMarkers::RequestMarker(2, -1, 0, at, b.markerSize, CVector(0.0f, 0.0f, 0.0f), -1, colour.r,
+                               colour.g, colour.b, owner, false, 0);
+}
+
+CColourRGBA IconColour(int32_t icon) {
+  const RadarIconInfo& i = kRadarIcons[icon];
+  return CColourRGBA(i.red, i.green, i.blue, 255);
+}
+
+// Where an entity blip's pointer floats: at a ped's eyes (the top of its
+// spheres until the head is known), above the top of anything else's
+// collision box.
+CVector MarkerPoint(const CEntity* e, bool ped) {
+  CVector at = e->GetPosition();
+  if (ped) {
+    CVector eyes;
+    if (svc::Peds().EyePosition(const_cast<CPed*>(static_cast<const CPed*>(e)), &eyes)) return eyes;
+    at.z += e->GetHeight();
+    return at;
+  }
+  ColModelBounds bounds;
+  if (e->GetColBounds(bounds)) at.z += bounds.boxMax.z;
+  return at;
+}
+}  // namespace
+
 void HUDRadar::DrawCoordBlip(int32_t slot) {
   const RadarBlip& b = blips[slot];
   if (!(b.flags & kBlipCanSee)) return;
-  if (b.display != 1 && b.display < 3) return;
-  if (b.display > 5) return;
   if (viewMode != 0 && b.icon != 0 && b.icon != 29 && !IsPointUnlocked(b.x, b.y)) return;
   const CVector at(b.x, b.y, b.z);
+  const int32_t area = FindRadarArea(b.x, b.y, b.z);
+  if (HasWorldMarker(b) && area == trackedArea)
+    RequestBlipMarker(b, at, IconColour(b.icon), nullptr);
+  if (!OnRadar(b)) return;
   HUDPoint screen;
   const bool within = PlaceBlip(at, screen);
-  const int32_t area = FindRadarArea(b.x, b.y, b.z);
   const bool near = within && area == trackedArea && GetLevel(b.x, b.y, b.z) == currentLevel;
   if ((b.flags & kBlipShortRanged) && !near && viewMode == 0) return;
   if (!BlinkShows(b)) return;
@@ -278,24 +317,32 @@ void HUDRadar::DrawEntityBlip(int32_t slot) {
     RemoveBlipsForEntity(b.kind, b.target);
     return;
   }
-  if (b.display != 1 && b.display < 3) return;
-  if (b.display > 5) return;
+  if (b.display < 1 || b.display > 5) return;
   const CVector at = e->GetPosition();
-  const int32_t area = FindRadarArea(at.x, at.y, at.z);
-  if (area != trackedArea && !kRadarIcons[b.icon].anyArea) return;
   if (viewMode != 0 && !IsPointUnlocked(at.x, at.y)) {
     const int32_t i = b.icon;
     if (i != 0 && i != 17 && i != 26 && i != 29 && i != 34) return;
   }
+  const bool pedShape = IsPedBlipKind(b.kind) && (b.icon == 2 || b.icon == 17 || b.icon == 27);
+  bool asMissionIcon = false;
+  const int32_t colour =
+      pedShape ? PedBlipColour(b, static_cast<const CPed*>(e), asMissionIcon) : 0;
+  if (HasWorldMarker(b)) {
+    const auto* entity = static_cast<const CEntity*>(e);
+    RequestBlipMarker(b, MarkerPoint(entity, IsPedBlipKind(b.kind)),
+                      pedShape ? pedColours[colour - 1] : IconColour(b.icon),
+                      const_cast<CEntity*>(entity));
+  }
+  if (!OnRadar(b)) return;
+  const int32_t area = FindRadarArea(at.x, at.y, at.z);
+  if (area != trackedArea && !kRadarIcons[b.icon].anyArea) return;
   HUDPoint screen;
   const bool within = PlaceBlip(at, screen);
   const bool near = within && area == trackedArea && GetLevel(at.x, at.y, at.z) == currentLevel;
   if ((b.flags & kBlipShortRanged) && !near && viewMode == 0) return;
   if (!BlinkShows(b)) return;
   const int32_t mark = viewMode == 0 ? HeightMark(b.icon, at.z, GetLevel(at.x, at.y, at.z)) : 2;
-  if (IsPedBlipKind(b.kind) && (b.icon == 2 || b.icon == 17 || b.icon == 27)) {
-    bool asMissionIcon = false;
-    const int32_t colour = PedBlipColour(b, static_cast<const CPed*>(e), asMissionIcon);
+  if (pedShape) {
     if (!asMissionIcon) {
       if (suppressIcons || hiddenIcons[b.icon]) return;
       ++blipsShown;

@@ -8,6 +8,7 @@
 #include "peds/player_ped.h"
 #include "platform/crand.h"
 #include "services/ai_service.h"
+#include "services/render_service.h"
 #include "services/story_service.h"
 #include "services/vehicle_service.h"
 #include "services/weapon_service.h"
@@ -194,6 +195,7 @@ CPed::~CPed() {
     if (p->facts.GrappleTarget == AsEntity()) p->facts.GrappleTarget = nullptr;
   }
   grapplePartner = nullptr;
+  svc::Render().ForgetMarkerOwner(AsEntity());
   if (IsInSectors()) CWorld::Remove(this);
   // The vehicle outlives its rider: the ped only leaves its seat.
   if (vehicle) svc::Vehicles().RemoveDriver(vehicle, this);
@@ -219,6 +221,8 @@ CPed::~CPed() {
   if (PedServices().spawnedPlayer == this) PedServices().spawnedPlayer = nullptr;
   g_pedUnderConstruction = nullptr;
 }
+
+void CPed::SetupLighting() { svc::Render().SetupEntityLighting(GetPosition()); }
 
 namespace {
 // Bits 16-23 of a script handle: how often the slot's 7-bit generation has

@@ -141,7 +141,7 @@ class CPed : public CPhysical {
 
   static int32_t TypeId();
   bool IsA(int32_t typeId) const override;
-  void SetupLighting() override {}
+  void SetupLighting() override;
   void Teleport(float x, float y, float z) override;
   void* GetActionContext() override { return context; }
   // The ped's step in the world's control pass (peds/ped_control.cpp).

@@ -232,6 +232,9 @@ int32_t CPointLights::ApplyToObject(const CVector& position, PointLightContribut
   return n;
 }
 
+PointLightContribution CEntityLighting::ms_aLights[kCapacity];
+int32_t CEntityLighting::ms_iCount = 0;
+
 bool CPointLights::GetGroundHeight(float x, float y, float z, float* outHeight) {
   for (const GroundCacheEntry& e : g_groundCache)
     if (e.used && e.x == x && e.y == y && e.z == z) {

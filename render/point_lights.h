@@ -107,6 +107,23 @@ class CPointLights {
   static int32_t ms_iCount;
 };
 
+// The lighting of the entity being drawn: what the frame's point lights add
+// at its place, set up just before it draws and reset after.
+class CEntityLighting {
+ public:
+  static constexpr int32_t kCapacity = 8;
+  static void SetUp(const CVector& position) {
+    ms_iCount = CPointLights::ApplyToObject(position, ms_aLights, kCapacity);
+  }
+  static void Reset() { ms_iCount = 0; }
+  static int32_t Count() { return ms_iCount; }
+  static const PointLightContribution& At(int32_t i) { return ms_aLights[i]; }
+
+ private:
+  static PointLightContribution ms_aLights[kCapacity];
+  static int32_t ms_iCount;
+};
+
 // One light cone of a frame as its caller gives it.
 struct CLightConeRecord {
   CVector position;

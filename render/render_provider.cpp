@@ -22,6 +22,7 @@ void RenderProvider::LockFps30(bool on) { SetLockFPS30(on); }
 #include "engine/core/ni_node.h"
 #include "render/model_builder.h"
 #include "render/point_lights.h"
+#include "render/world_markers.h"
 #include "render/objects/txd_store.h"
 #include "world/models/clump_model_info.h"
 #include "world/models/simple_model_info.h"
@@ -156,6 +157,14 @@ void RenderProvider::DrawScreenPicture(float x0, float y0, float x1, float y1, N
 
 void RenderProvider::ProcessLightEffects(CEntity* entity) {
   CLightEffects::ProcessLightEffects(entity);
+}
+
+void RenderProvider::SetupEntityLighting(const CVector& position) {
+  CEntityLighting::SetUp(position);
+}
+
+void RenderProvider::ForgetMarkerOwner(const CEntity* entity) {
+  CWorldMarkers::ForgetEntity(entity);
 }
 
 bool RenderProvider::IsLitModel(const CEntity* entity) {

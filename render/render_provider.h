@@ -37,6 +37,8 @@ class RenderProvider : public RenderService {
   // The world's entities ask: lamps and the penny and dollar coins are lit.
   bool IsLitModel(const CEntity* entity) override;
   void ProcessLightEffects(CEntity* entity) override;
+  void SetupEntityLighting(const CVector& position) override;
+  void ForgetMarkerOwner(const CEntity* entity) override;
   // To the application's "Lit Objects" for this frame.
   void AddLitObject(NiAVObject* object) override;
   // The world's entity drawing asks: the clump's skeleton applied.

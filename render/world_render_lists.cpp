@@ -10,6 +10,7 @@
 #include "platform/call_record.h"
 #include "render/light_manager.h"
 #include "render/objects/render_states.h"
+#include "render/point_lights.h"
 #include "render/objects/rw_objects.h"
 #include "render/reflection_manager.h"
 #include "render/rw_camera.h"
@@ -852,7 +853,9 @@ void CWorldRenderLists::DrawFadingList() {
 void CWorldRenderLists::DrawEntity(CEntity* entity) {
   if (!entity) return;
   if (entity->IsVehicle()) g_vehicleParts.Clear();
+  entity->SetupLighting();
   entity->Render();
+  CEntityLighting::Reset();
 }
 
 void CWorldRenderLists::DrawEntityFaded(CEntity* entity, float distance) {
@@ -865,7 +868,9 @@ void CWorldRenderLists::DrawEntityFaded(CEntity* entity, float distance) {
   const int32_t a = static_cast<int32_t>(f * static_cast<float>(level));
   if (a <= 32) return;
   entity->SetAlpha(static_cast<uint8_t>(a));
+  entity->SetupLighting();
   entity->Render();
+  CEntityLighting::Reset();
   entity->SetAlpha(255);
 }
 

@@ -47,6 +47,11 @@ class RenderService {
   // Each drawn entity's pre-render step: its model's light effects register their coronas and
   // point lights.
   virtual void ProcessLightEffects(CEntity* /*entity*/) {}
+  // A ped's, vehicle's or weapon's lighting set-up just before it draws: the frame's point
+  // lights that reach the place.
+  virtual void SetupEntityLighting(const CVector& /*position*/) {}
+  // A ped goes: the world markers that follow it let it go.
+  virtual void ForgetMarkerOwner(const CEntity* /*entity*/) {}
 
   // The rides ask:
   // Lights the coaster's atomics from its animated model's root (unanswered, it keeps the

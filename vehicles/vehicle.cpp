@@ -19,6 +19,7 @@
 #include "hud/hud_radar.h"
 #include "peds/player_ped.h"
 #include "render/objects/rw_objects.h"
+#include "render/point_lights.h"
 #include "services/ai_service.h"
 #include "services/gameplay_service.h"
 #include "services/minigame_service.h"
@@ -235,6 +236,8 @@ void CVehicle::ResetState() {
   contactValues = CVector();
   contactByte2 = 0;
 }
+
+void CVehicle::SetupLighting() { CEntityLighting::SetUp(GetPosition()); }
 
 void CVehicle::SetStatus(uint8_t status) {
   const uint8_t old = GetStatus();

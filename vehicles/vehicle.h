@@ -131,6 +131,7 @@ class CVehicle : public CPhysical, public VehicleSeatList {
   // Only the vehicle's own type number: cars and bikes answer theirs and this one.
   bool IsA(int32_t typeId) const override;
   void SetStatus(uint8_t status) override;
+  void SetupLighting() override;
   void SetModelIndex(int32_t index, bool create) override;
   void Teleport(float, float, float) override {}
   bool ApplyDamage(const EntityDamage&) override { return false; }

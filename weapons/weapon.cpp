@@ -12,6 +12,7 @@
 #include "app/core/random_generator.h"
 #include "app/core/rect.h"
 #include "render/objects/render_states.h"
+#include "render/point_lights.h"
 #include "services/effect_service.h"
 #include "weapons/projectile_slots.h"
 #include "weapons/weapon_effects.h"
@@ -326,6 +327,8 @@ CProjectile* CWeapon::Scatter(bool spin) {
 }
 
 // --- Rendering ------------------------------------------------------------------------
+
+void CWeapon::SetupLighting() { CEntityLighting::SetUp(GetPosition()); }
 
 void CWeapon::PreRender() {
   if (!rwObject) return;

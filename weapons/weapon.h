@@ -86,7 +86,7 @@ class CWeapon : public CEntity {
 
   void PreRender() override;
   void Render() override;
-  void SetupLighting() override {}
+  void SetupLighting() override;
   void RenderFirstPerson();
 };
 

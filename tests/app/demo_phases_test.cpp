@@ -35,6 +35,7 @@
 #include "peds/ped_services.h"
 #include "platform/log.h"
 #include "platform/settings.h"
+#include "render/coronas.h"
 #include "render/screen_device.h"
 #include "render/zelko_main.h"
 #include "app/demo_photo.h"
@@ -368,6 +369,9 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   ASSERT_EQ(std::sscanf(DemoErrandSummary().c_str(), "%d/%d/%d", &served, &points, &docked), 3);
   EXPECT_GE(served, 1);
   EXPECT_GE(points, 1);
+  // The lamp north of the yard shone through the sky view and the rows after: its corona is
+  // drawn every frame it is in view, several times the sun's alone (about 420 over the tour).
+  EXPECT_GT(CCoronas::Drawn(), 1000u) << "the yard's lamp shows its corona";
   // The demo's in-memory models are asked of no streaming record.
   EXPECT_FALSE(LogMentions("has no record")) << "the demo's data lacks what the run asks";
   EXPECT_FALSE(LogMentions("still held at shutdown")) << "something outlived the engine";

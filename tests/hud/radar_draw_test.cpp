@@ -5,9 +5,12 @@
 #include "engine/core/ni_init.h"
 #include "hud/hud_kinds.h"
 #include "hud/hud_radar.h"
+#include "peds/ped.h"
 #include "render/objects/txd_store.h"
+#include "render/world_markers.h"
 #include "tests/hud/hud_fixture.h"
 #include "tools/lib/texture_dictionary_writer.h"
+#include "world/entities/pools.h"
 
 namespace {
 
@@ -150,3 +153,69 @@ TEST_F(RadarDrawTest, HeightMarksOutdoorsAndIndoors) {
 }
 
 }  // namespace
+
+// Displays 2, 4 and 5 put a pointer (kind 2, no blip of its own) over a
+// coordinate blip in the player's area, in the icon's colour; 1 and 3 show
+// on the radar only.
+TEST_F(RadarDrawTest, CoordinateBlipsAskForTheirWorldPointerByDisplay) {
+  struct Row {
+    int display;
+    int trackedArea;
+    bool pointer;
+  };
+  const Row rows[] = {{1, 0, false}, {2, 0, true}, {3, 0, false},
+                      {4, 0, true},  {5, 0, true}, {2, 3, false}};
+  const CVector at(-118.0f, 122.0f, 2.0f);
+  for (const Row& r : rows) {
+    CWorldMarkers::Reset();
+    radar->ResetBlips();
+    radar->trackedArea = r.trackedArea;
+    const BlipHandle h = radar->AddBlipForCoord(4, at, 0, r.display, 0, false);
+    ASSERT_NE(h, kNoBlip);
+    radar->SetBlipMarkerSize(h, 1.5f);
+    radar->DrawBlips();
+    int found = 0;
+    for (int i = 0; i < CWorldMarkers::kMarkerCapacity; ++i) {
+      const CWorldMarker& m = CWorldMarkers::Entry(i);
+      if (!m.requested) continue;
+      ++found;
+      EXPECT_EQ(m.kind, 2) << r.display;
+      EXPECT_EQ(m.blip, -1) << r.display;
+      EXPECT_FLOAT_EQ(m.requestedPosition.x, at.x);
+      EXPECT_FLOAT_EQ(m.requestedPosition.z, at.z + 0.75f);
+      EXPECT_FLOAT_EQ(m.size, 1.5f);
+      EXPECT_EQ(m.colour[0], kRadarIcons[0].red);
+      EXPECT_EQ(m.colour[1], kRadarIcons[0].green);
+      EXPECT_EQ(m.colour[2], kRadarIcons[0].blue);
+    }
+    EXPECT_EQ(found, r.pointer ? 1 : 0) << "display " << r.display << " area " << r.trackedArea;
+  }
+  CWorldMarkers::Reset();
+}
+
+// A ped's blip shown in the world puts a pointer over its head that follows
+// the ped; removing the ped's blips lets the pointer go.
+TEST_F(RadarDrawTest, APedsBlipPointsOverItsHeadUntilTheBlipGoes) {
+  CPools::Initialise();
+  CWorldMarkers::Reset();
+  CPed* ped = new CPed(-1, kPedCreatedAmbient);
+  ped->SetPosition(CVector(-118.0f, 122.0f, 1.0f));
+  const int32_t handle = int32_t(CPools::GetPool(PoolId::Ped)->GetHandle(ped));
+  const BlipHandle h = radar->AddBlipForEntity(2, handle, 0, 4, 0, false);
+  ASSERT_NE(h, kNoBlip);
+  radar->DrawBlips();
+  const CWorldMarker* pointer = nullptr;
+  for (int i = 0; i < CWorldMarkers::kMarkerCapacity; ++i)
+    if (CWorldMarkers::Entry(i).requested) pointer = &CWorldMarkers::Entry(i);
+  ASSERT_NE(pointer, nullptr);
+  EXPECT_EQ(pointer->kind, 2);
+  EXPECT_EQ(pointer->owner, ped->AsEntity());
+  EXPECT_EQ(pointer->blip, -1);
+  EXPECT_FLOAT_EQ(pointer->requestedPosition.z, 1.0f + ped->GetHeight() + 0.75f);
+  radar->RemoveBlipsForEntity(2, handle);
+  EXPECT_EQ(pointer->owner, nullptr);
+  EXPECT_FALSE(pointer->requested);
+  delete ped;
+  CWorldMarkers::Reset();
+  CPools::ShutDown();
+}

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "acttree/nodes/butes_tree.h"
 #include "peds/ped.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"
+#include "services/render_service.h"
 #include "tests/support/scoped_service.h"
 #include "world/collision/builtin_col_models.h"
 #include "world/collision/col_model.h"
@@ -64,6 +67,35 @@ TEST(PedBodyTest, GeometryComesFromTheBodyParts) {
     delete ped;
   }
   ShutdownBuiltInColModels();
+  CPools::ShutDown();
+}
+
+// The ped asks the rendering layer for its lighting at its own place, and
+// going away, lets the world markers that follow it go.
+TEST(PedBodyTest, APedIsLitWhereItStandsAndItsMarkersForgetItWhenItGoes) {
+  struct Recorder : RenderService {
+    void SetupEntityLighting(const CVector& at) override { lit.push_back(at); }
+    void ForgetMarkerOwner(const CEntity* e) override { forgotten.push_back(e); }
+    std::vector<CVector> lit;
+    std::vector<const CEntity*> forgotten;
+  };
+  CPools::Initialise();
+  ResetButesTree();
+  {
+    ScopedService<AIService> noAi;
+    ScopedService<PedService> noPeds;
+    Recorder render;
+    ScopedService<RenderService> guard(&render);
+    CPed* ped = new CPed(-1, kPedCreatedAmbient);
+    ASSERT_NE(ped, nullptr);
+    ped->SetPositionXYZ(3.0f, 4.0f, 5.0f);
+    ped->SetupLighting();
+    ASSERT_EQ(render.lit.size(), 1u);
+    EXPECT_FLOAT_EQ(render.lit[0].y, 4.0f);
+    const CEntity* self = ped->AsEntity();
+    delete ped;
+    EXPECT_EQ(render.forgotten, std::vector<const CEntity*>{self});
+  }
   CPools::ShutDown();
 }
 

@@ -12,6 +12,7 @@
 #include "camera/camera_provider.h"
 #include "peds/ped_provider.h"
 #include "render/objects/rw_objects.h"
+#include "render/point_lights.h"
 #include "render/reflection_manager.h"
 #include "render/render_provider.h"
 #include "render/render_services.h"
@@ -253,6 +254,49 @@ TEST_F(VisibilityScanTest, PastItsDrawDistanceAModelFadesOutOverTwentyUnits) {
   EXPECT_EQ(DrawnAlpha(inside->GetPosition()), 255);
   EXPECT_FALSE(DrawnAt(beyond->GetPosition()));
   EXPECT_EQ(InterimEntityDraws().size(), 2u);
+}
+
+// A building lit as a ped is: it takes the frame's point lights at its place.
+struct LitBuilding : CBuilding {
+  void SetupLighting() override {
+    ++setUps;
+    CEntityLighting::SetUp(GetPosition());
+  }
+  void Render() override {
+    lightsWhileDrawn = CEntityLighting::Count();
+    CBuilding::Render();
+  }
+  int setUps = 0;
+  int lightsWhileDrawn = -1;
+};
+
+// Plain and faded, an entity's lighting is set up just before it draws and
+// reset after, so the next entity starts unlit.
+TEST_F(VisibilityScanTest, AnEntityDrawsLitByTheLightsThatReachItAndTheLightingIsResetAfter) {
+  CPointLights::Clear();
+  CPointLights::AddLight(0, CVector(1.0f, 21.0f, 1.0f), CVector(0, 0, 0), 8.0f, 1, 1, 1, 0, 1);
+  CPointLights::AddLight(0, CVector(1.0f, 80.0f, 1.0f), CVector(0, 0, 0), 8.0f, 1, 1, 1, 0, 1);
+  const int32_t model = AddSphereModel(nextModel_++, 0.5f);
+  auto* info = static_cast<CSimpleModelInfo*>(CModelInfo::GetModelInfo(model));
+  info->SetAtomic(RwMeshInstance::Create("lit"));
+  info->SetLodDistance(100.0f);
+  info->visibilityByte = 255;
+  auto* b = new LitBuilding;
+  b->SetModelIndex(model, true);
+  b->SetPositionXYZ(1.0f, 20.0f, 0.0f);
+  CWorldRenderLists::DrawEntity(b);
+  EXPECT_EQ(b->setUps, 1);
+  EXPECT_EQ(b->lightsWhileDrawn, 1);
+  EXPECT_EQ(CEntityLighting::Count(), 0);
+  CWorldRenderLists::DrawEntityFaded(b, 50.0f);
+  EXPECT_EQ(b->setUps, 2);
+  EXPECT_EQ(b->lightsWhileDrawn, 1);
+  EXPECT_EQ(CEntityLighting::Count(), 0);
+  b->SetPositionXYZ(1.0f, 40.0f, 0.0f);
+  CWorldRenderLists::DrawEntity(b);
+  EXPECT_EQ(b->lightsWhileDrawn, 0) << "no light reaches it there";
+  CPointLights::Clear();
+  delete b;
 }
 
 TEST_F(VisibilityScanTest, AFadedAlphaOf32DrawsNothingAnd33Draws) {

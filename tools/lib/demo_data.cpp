@@ -699,8 +699,10 @@ bool BuildDemoDataTree(const std::string& root) {
     plat::Log("demo data: cannot write the GSA scene under '%s'", root.c_str());
     return false;
   }
-  if (!tools::WriteZelkoDefEffect(root) || !tools::WriteZelkoSkyEffect(root)) {
-    plat::Log("demo data: cannot write the world's and the sky's effects under '%s'", root.c_str());
+  if (!tools::WriteZelkoDefEffect(root) || !tools::WriteZelkoSkyEffect(root) ||
+      !tools::WriteZelkoRwIm3DEffect(root)) {
+    plat::Log("demo data: cannot write the world's, the sky's and Im3D's effects under '%s'",
+              root.c_str());
     return false;
   }
   if (!WriteDemoSounds(root) || !WriteDemoAudioConfig(root) || !WriteDemoPlaylists(root) ||

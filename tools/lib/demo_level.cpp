@@ -40,6 +40,8 @@ constexpr int32_t kLastPickupModel = 611;
 constexpr int32_t kFarBlockModel = 639;
 // The record the clothing builder loads the player's parts through.
 constexpr int32_t kGenericClothModel = 644;
+// The street lamp north of the yard, with its light effect.
+constexpr int32_t kLampModel = 650;
 
 struct Placed {
   int32_t model;
@@ -53,7 +55,8 @@ constexpr Placed kWest[] = {{kYardModel, {-30.0f, 10.0f, 0.0f, 0.0f}, 0.0f},
                             {kPropModel, {25.0f, 25.0f, 0.0f, 0.0f}, 0.0f},
                             {kPropModel, {-50.0f, 75.0f, 1.0f, 2.0f}, 0.0f},
                             {kWalkableModel, {-10.0f, -4.0f, 0.0f, 0.0f}, 0.0f},
-                            {kWalkableLoopModel, {-43.5f, -3.5f, 0.0f, 0.0f}, 0.0f}};
+                            {kWalkableLoopModel, {-43.5f, -3.5f, 0.0f, 0.0f}, 0.0f},
+                            {kLampModel, {-22.5f, 39.5f, 0.0f, 0.0f}, 0.0f}};
 constexpr Placed kEast[] = {{kShedModel, {310.0f, -75.0f, 2.0f, 1.5f}, 0.0f},
                             {kPropModel, {330.0f, -60.0f, 0.0f, 1.0f}, 0.0f}};
 constexpr Placed kDorm[] = {{kYardModel, {-20.0f, 20.0f, 0.0f, 0.0f}, 14.0f},
@@ -265,6 +268,19 @@ bool BuildDemoLevel(const std::string& root) {
   defs.Peds(
       {ambient(kNerdModel, "demo_nerd", "NERD"), ambient(kStudentModel, "demo_student", "STUDENT")},
       kNerdModel, kStudentModel);
+  // The lamp's light: always on, a warm corona 3 up seen from 60 away, and a point light
+  // reaching 8 that the street-light factor turns up at night.
+  IdeObjectRecord lamp;
+  lamp.index = kLampModel, lamp.name = "demo_lamp", lamp.txd = "demo_box";
+  lamp.distances = {150.0f};
+  defs.Objects({lamp}, false, kLampModel, kLampModel);
+  Ide2dEffectRecord light;
+  light.index = kLampModel;
+  light.z = 3.0f;
+  light.colour[0] = 255, light.colour[1] = 214, light.colour[2] = 150;
+  light.tex1 = "corona";
+  light.ranges[0] = 60.0f, light.ranges[1] = 8.0f, light.ranges[2] = 0.7f;
+  defs.Effects({light});
   IdeWeaponRecord sling;
   sling.index = kSlingModel, sling.name = "demo_sling", sling.txd = "demo_box";
   defs.Weapons({sling}, kSlingModel, kSlingModel);

@@ -179,6 +179,18 @@ NiNode* Shed() {
   root->AttachChild(window);
   return root;
 }
+// A street lamp: a post and its head; the light itself is the model's
+// light effect, 3 up.
+NiNode* Lamp() {
+  NiNode* root = Root("demo_lamp", "");
+  NiTriShape* post = Column({0, 0, 0}, 0.06f, 2.8f, 2);
+  Texture(post, "demo_brick");
+  root->AttachChild(post);
+  NiTriShape* head = Column({0, 0, 2.75f}, 0.18f, 0.2f, 2);
+  Texture(head, "demo_marker");
+  root->AttachChild(head);
+  return root;
+}
 NiNode* Marker() {
   NiNode* root = Root("nogo_demo_marker", "marker = nogo");
   // The billboard turns its local z to the camera: the face lies across x, y.
@@ -454,6 +466,7 @@ std::vector<DemoModelFile> BuildDemoModelFiles() {
                                       {"demo_shed.nif", Bytes(Shed())},
                                       {"demo_far_block.nif", Bytes(FarBlock())},
                                       {"nogo_demo_marker.nif", Bytes(Marker())},
+                                      {"demo_lamp.nif", Bytes(Lamp())},
                                       {"demo_ped.nif", Bytes(Ped())},
                                       {"bike.nif", Bytes(Bike())},
                                       {"car.nif", Bytes(Car())},

@@ -99,6 +99,15 @@ std::vector<uint8_t> GlowPicture(uint32_t size, uint32_t colour) {
   return pixels;
 }
 
+// A glow for additive drawing, where alpha plays no part: the colour itself
+// falls to black at the edge, as the alpha does.
+std::vector<uint8_t> LightGlowPicture(uint32_t size, uint32_t colour) {
+  std::vector<uint8_t> pixels = GlowPicture(size, colour);
+  for (size_t p = 0; p < pixels.size(); p += 4)
+    for (int k = 0; k < 3; ++k) pixels[p + k] = uint8_t(pixels[p + k] * pixels[p + 3] / 255);
+  return pixels;
+}
+
 // An arrow pointing up: a triangle of `colour` on clear.
 std::vector<uint8_t> ArrowPicture(uint32_t size, uint32_t colour) {
   std::vector<uint8_t> pixels(size_t{size} * size * 4, 0);
@@ -193,13 +202,13 @@ bool WriteDemoTextureDictionaries(const std::string& root) {
       {"TXD/HudMontr.nft", {{"monitor", 64, 48, false, 0, 0, FramePicture(64, 48, 4, 0x303030FF)}}},
       // The shared particle set: the coronas' glows and streak, the skid
       // mark, the ground shadows and the moon's mask, all soft white shapes
-      // the draws tint.
+      // the draws tint (the glows drawn additively dark at their edges too).
       {"TXD/PARTICLE.NFT",
        {{"smoke", 16, 16},
         {"spark", 8, 8},
         {"dust", 16, 16},
-        {"coronastar", 32, 32, false, 0, 0, GlowPicture(32, 0xFFFFFFFF)},
-        {"corona", 32, 32, false, 0, 0, GlowPicture(32, 0xFFFFFFFF)},
+        {"coronastar", 32, 32, false, 0, 0, LightGlowPicture(32, 0xFFFFFFFF)},
+        {"corona", 32, 32, false, 0, 0, LightGlowPicture(32, 0xFFFFFFFF)},
         {"coronamoon", 32, 32, false, 0, 0, RingPicture(32, 0.0f, 1.0f, 0xFFFFFFFF)},
         {"coronaheadlightline", 32, 8, false, 0xFFFFFF80},
         {"coronahex", 32, 32, false, 0, 0, RingPicture(32, 0.0f, 0.9f, 0xFFFFFF60)},
@@ -227,7 +236,7 @@ bool WriteDemoTextureDictionaries(const std::string& root) {
         {"rubber3", 16, 16, false, 0, 0, GlowPicture(16, 0x404040FF)},
         {"rubber4", 16, 16, false, 0, 0, GlowPicture(16, 0x484848FF)},
         {"rubber5", 16, 16, false, 0, 0, GlowPicture(16, 0x505050FF)},
-        {"pointlight", 32, 32, false, 0, 0, GlowPicture(32, 0xFFFFFFFF)}}},
+        {"pointlight", 32, 32, false, 0, 0, LightGlowPicture(32, 0xFFFFFFFF)}}},
       {"TXD/liNA.NFT", {{"loadicon", 32, 32}}},
       // The effects' own textures: the particles, the trails and the hint glow.
       {"TXD/Effects.NFT",

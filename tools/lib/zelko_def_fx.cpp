@@ -187,4 +187,68 @@ bool WriteZelkoSkyEffect(const std::string& root) {
   return plat::WriteFileAtomic(root + "/" + kZelkoSkyEffectFile, text.data(), text.size());
 }
 
+std::string ZelkoRwIm3DEffectText() {
+  std::string text =
+      R"(// Immediate-mode lines and triangles: each vertex's own colour, times the
+// base texture when the batch has one. Blending, depth and culling come from
+// the draw's render states, which the techniques ask the renderer to apply.
+float4x4 WorldViewProj : WorldViewProj;
+texture BaseMap <string NTM = "base";>;
+sampler2D BaseSampler = sampler_state {
+  Texture = <BaseMap>;
+  MinFilter = Linear;
+  MagFilter = Linear;
+  AddressU = Wrap;
+  AddressV = Wrap;
+};
+
+struct VsIn {
+  float4 pos : POSITION;
+  float4 colour : COLOR0;
+  float2 uv : TEXCOORD0;
+};
+struct VsOut {
+  float4 pos : POSITION;
+  float4 colour : COLOR0;
+  float2 uv : TEXCOORD0;
+};
+struct PsIn {
+  float4 colour : COLOR0;
+  float2 uv : TEXCOORD0;
+};
+
+VsOut Im3DVs(VsIn i) {
+  VsOut o;
+  o.pos = mul(i.pos, WorldViewProj);
+  o.colour = i.colour;
+  o.uv = i.uv;
+  return o;
+}
+
+float4 TexturedPs(PsIn i) : COLOR {
+  return tex2D(BaseSampler, i.uv) * i.colour;
+}
+
+float4 PlainPs(PsIn i) : COLOR {
+  return i.colour;
+}
+)";
+  for (const auto& [name, pixel] :
+       {std::pair<const char*, const char*>{"ZelkoRwIm3D", "TexturedPs"},
+        std::pair<const char*, const char*>{"ZelkoRwIm3DNoTex", "PlainPs"}})
+    text += std::string("\ntechnique ") + name + " <string shadername = \"" + name +
+            "\"; int implementation = 0; bool UsesNiRenderState = true;> {\n  pass P0 {\n"
+            "    VertexShader = compile vs_2_0 Im3DVs();\n"
+            "    PixelShader = compile ps_2_0 " +
+            pixel + "();\n  }\n}\n";
+  return text;
+}
+
+bool WriteZelkoRwIm3DEffect(const std::string& root) {
+  std::error_code ec;
+  std::filesystem::create_directories(root + "/ShaderBinaries/Shaders", ec);
+  const std::string text = ZelkoRwIm3DEffectText();
+  return plat::WriteFileAtomic(root + "/" + kZelkoRwIm3DEffectFile, text.data(), text.size());
+}
+
 }  // namespace tools

@@ -25,4 +25,12 @@ inline constexpr const char kZelkoSkyEffectFile[] = "ShaderBinaries/Shaders/Zelk
 std::string ZelkoSkyEffectText();
 bool WriteZelkoSkyEffect(const std::string& root);
 
+// The immediate-mode 3D layer's effect (ShaderBinaries/Shaders/ZelkoRwIm3D.fx):
+// "ZelkoRwIm3D" and "ZelkoRwIm3DNoTex", the vertex colour times the base
+// texture or alone; the passes set no states, and the techniques take the
+// draw's blending, depth and culling from its render-state properties.
+inline constexpr const char kZelkoRwIm3DEffectFile[] = "ShaderBinaries/Shaders/ZelkoRwIm3D.fx";
+std::string ZelkoRwIm3DEffectText();
+bool WriteZelkoRwIm3DEffect(const std::string& root);
+
 }  // namespace tools
