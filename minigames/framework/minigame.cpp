@@ -67,6 +67,13 @@ Minigame::Minigame() {
 }
 
 Minigame::~Minigame() {
+  // A box left open would keep the game paused for good, and the exit
+  // question its held stream.
+  if (dialog.open) {
+    const bool question = dialog.style == 1;
+    dialog.Dismiss();
+    if (question) ResumeHeldStream();
+  }
   ReleaseDialogTextures();
   ReleaseTextures();
   ReleaseSounds();
