@@ -13,8 +13,10 @@
 #include "minigames/framework/minigame_factory.h"
 #include "minigames/minigame_provider.h"
 #include "render/objects/render_states.h"
+#include "services/audio_service.h"
 #include "story/missions/mission_objectives.h"
 #include "tests/minigames/minigame_fixture.h"
+#include "tests/support/scoped_service.h"
 #include "vehicles/ambient_vehicles.h"
 
 namespace {
@@ -52,7 +54,8 @@ TEST_F(FrameworkTest, CreatedIsReadyButNotActiveUntilStarted) {
 }
 
 // Without the world reset only the suspension, the field-of-view flag and the objective's
-// time limit go; with it the points of interest, their groups and the traffic come back too.
+// time limit go; with it the points of interest, their groups, the traffic, the population's
+// numbers and the disabled ped types come back too.
 TEST_F(FrameworkTest, DestroyResetsTheWorldOnlyWhenAsked) {
   CPopulationManager::Initialise();
   CPOIManager::Create();
@@ -62,6 +65,8 @@ TEST_F(FrameworkTest, DestroyResetsTheWorldOnlyWhenAsked) {
     CPOIManager::SetEnabled(false);
     CPopulationManager::SetPOIGroupsEnabled(false);
     CAmbientVehicles::Get()->SetOverrideNumbers({4, 2, 1, 1});
+    CPopulationManager::SetOverride({6, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0});
+    CPopulationManager::DisableFaction(3, true);
     CMissionObjectiveMgr::Reset();
     CFrameTimer::m_gameTimeMs = 5000;
     const int32_t at = CMissionObjectiveMgr::Add("OBJ_RUN", 0);
@@ -78,6 +83,9 @@ TEST_F(FrameworkTest, DestroyResetsTheWorldOnlyWhenAsked) {
     EXPECT_EQ(CPOIManager::IsEnabled(), reset);
     EXPECT_EQ((CPopulationManager::Flags() & kPopPOIGroups) != 0, reset);
     EXPECT_EQ(CAmbientVehicles::Get()->overrideNumbers == nullptr, reset);
+    EXPECT_EQ(CPopulationManager::HasOverride(), !reset);
+    EXPECT_EQ(CPopulationManager::IsFactionDisabled(3), !reset);
+    CPopulationManager::ClearDisabledFactions();
   }
   // With no objective listed there is no limit to take away.
   CMissionObjectiveMgr::Reset();
@@ -226,6 +234,52 @@ TEST_F(FrameworkTest, TwoDialogsKeepThePauseUntilBothClose) {
   Hold({7});
   EXPECT_EQ(b.Update(), 2);
   EXPECT_EQ(CFrameTimer::m_userPause, 0);
+}
+
+// A lesson destroyed behind its own box lets the game go on: the count, the frame timer's pause
+// and the audio pause byte go with it, the exit question's held stream plays again, and a box of
+// someone else's keeps the pause.
+TEST_F(FrameworkTest, DestroyingALessonBehindItsBoxLetsTheGameGoOn) {
+  struct Audio : AudioService {
+    bool FirstStreamPaused() override { return paused; }
+    void ResumeFirstStream() override { paused = false; }
+    void ClearAudioPauseFlag() override { ++flagClears; }
+    bool paused = true;
+    int flagClears = 0;
+  };
+  struct Case {
+    const char* name;
+    int32_t style;  // -1: the lesson's own instructions
+    bool otherBox;
+    bool resumed;
+  };
+  for (const Case& c :
+       {Case{"instructions", -1, false, false}, Case{"exit question", 1, false, true},
+        Case{"beside another box", 1, true, true}}) {
+    SCOPED_TRACE(c.name);
+    Audio audio;
+    ScopedService<AudioService> guard{&audio};
+    ResetOpenDialogCount();
+    CFrameTimer::m_userPause = 0;
+    MGDialog other;
+    if (c.otherBox) other.Open(2, "EXIT_MISSION", "EXIT_BUTTONS", 7, 8);
+    ASSERT_TRUE(CreateMinigameOfKind(kMinigameEnglish));
+    StartCurrentMinigame();
+    Minigame* m = GetCurrentMinigame();
+    if (c.style == 1) m->dialog.Open(1, "EXIT_QUESTION", "EXIT_BUTTONS", 7, 8);
+    ASSERT_TRUE(m->dialog.open);
+    EXPECT_EQ(OpenDialogCount(), c.otherBox ? 2 : 1);
+    DestroyCurrentMinigame(false);
+    EXPECT_EQ(OpenDialogCount(), c.otherBox ? 1 : 0);
+    EXPECT_EQ(CFrameTimer::m_userPause, c.otherBox ? 1 : 0);
+    EXPECT_EQ(audio.flagClears, c.otherBox ? 0 : 1);
+    EXPECT_EQ(audio.paused, !c.resumed);
+    other.Dismiss();
+    EXPECT_EQ(OpenDialogCount(), 0);
+    EXPECT_EQ(CFrameTimer::m_userPause, 0);
+    other.Dismiss();  // a closed box: nothing
+    EXPECT_EQ(OpenDialogCount(), 0);
+  }
 }
 
 TEST_F(FrameworkTest, PausedGameStillAnswersAnOpenDialog) {
