@@ -12,11 +12,14 @@
 #include "minigames/framework/minigame.h"
 #include "minigames/framework/minigame_factory.h"
 #include "minigames/minigame_provider.h"
+#include "engine/core/ni_init.h"
 #include "render/objects/render_states.h"
+#include "render/objects/txd_store.h"
 #include "services/audio_service.h"
 #include "story/missions/mission_objectives.h"
 #include "tests/minigames/minigame_fixture.h"
 #include "tests/support/scoped_service.h"
+#include "tools/lib/texture_dictionary_writer.h"
 #include "vehicles/ambient_vehicles.h"
 
 namespace {
@@ -138,6 +141,46 @@ TEST_F(FrameworkTest, TheWorldPassDrawsACreatedMinigameWithItsOwnStates) {
   EXPECT_EQ(zTest, 1);
   EXPECT_EQ(zWrite, 1);
   SetCurrentMinigame(nullptr);
+}
+
+// A kind's table from one dictionary: each entry at its own id, the picture found by its name
+// whatever its mask (the picture carries its alpha), and a name the dictionary lacks left empty
+// and reported, the others still filled.
+TEST_F(FrameworkTest, TexturesLoadByNameWithTheMaskAsThePicturesOwnAlpha) {
+  NiInit(nullptr);
+  CTxdStore::Init();
+  const std::vector<uint8_t> bytes = BuildTextureDictionaryBytes(
+      {{"pin", 4, 4, false, 0xFF000080u}, {"pin_x", 4, 4}, {"hand", 4, 4}});
+  ASSERT_FALSE(bytes.empty());
+  const int slot = CTxdStore::FindOrAddSlot("MG_Probe");
+  ASSERT_GE(slot, 0);
+  ASSERT_TRUE(CTxdStore::LoadSlotFromBuffer(slot, bytes.data(), uint32_t(bytes.size())));
+  const TexDictionary* d = CTxdStore::GetDictionary(slot);
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(FindDictionaryTexture(d, "pin"), nullptr);
+  struct Probe : Minigame {
+    void Update() override {}
+    void Render() override {}
+    void Start() override {}
+    void End() override {}
+  };
+  {
+    Probe p;
+    const MinigameTextureEntry all[] = {{1, "pin", "pin_x"}, {0, "hand", nullptr}};
+    EXPECT_TRUE(p.LoadTextures(2, all, "MG_Probe"));
+    EXPECT_EQ(p.textureDictSlot, slot);
+    EXPECT_EQ(p.GetTexture(1), FindDictionaryTexture(d, "pin"));
+    EXPECT_EQ(p.GetTexture(0), FindDictionaryTexture(d, "hand"));
+    const MinigameTextureEntry lacking[] = {{0, "pin", "no_mask_x"}, {1, "foot", "foot_x"}};
+    EXPECT_FALSE(p.LoadTextures(2, lacking, "MG_Probe"));
+    EXPECT_EQ(p.GetTexture(0), FindDictionaryTexture(d, "pin"));
+    EXPECT_EQ(p.GetTexture(1), nullptr);
+    p.ReleaseTextures();
+    EXPECT_EQ(p.GetTexture(0), nullptr);
+    EXPECT_EQ(p.textureDictSlot, -1);
+  }
+  CTxdStore::Shutdown();
+  NiShutdown();
 }
 
 TEST_F(FrameworkTest, ClockAdvancesForwardOverTheHour) {
