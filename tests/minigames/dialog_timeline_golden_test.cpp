@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 
+#include "engine/core/ni_init.h"
 #include "minigames/classes/class_chem.h"
 #include "minigames/framework/mg_dialog.h"
 #include "minigames/framework/minigame.h"
@@ -64,6 +65,11 @@ void ChemTimeline() {
 
 class MinigameScreenGoldenTest : public demo_frame::DemoModelsFrameTest {
  protected:
+  void SetUp() override {
+    // The dictionary writers earlier tests called leave the engine running with its defaults.
+    if (NiIsInitialised()) NiShutdown();
+    demo_frame::DemoModelsFrameTest::SetUp();
+  }
   void TearDown() override {
     ResetIm2D();
     ResetOpenDialogCount();
