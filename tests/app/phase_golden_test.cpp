@@ -183,13 +183,15 @@ INSTANTIATE_TEST_SUITE_P(Effects, WorldGoldenTest,
                                            PhaseShot{"sparks", "phase_sparks_post.png"}),
                          ShotName);
 
-// The chemistry grades over the yard: the veil, the gold subject and the five columns; the
+// The English board early in the lesson, its first word found; the chemistry grades
+// over the yard: the veil, the gold subject and the five columns; the
 // maths board with its circles question answered and the full score; the level-1 map with
 // Italy's and Germany's flags pinned; the art canvas with its bottom rows claimed in colour over
 // the grey picture; the frog pinned with its first cut half made; the music lane with notes
 // falling.
 INSTANTIATE_TEST_SUITE_P(Lessons, WorldGoldenTest,
-                         ::testing::Values(PhaseShot{"mg-grades", "phase_mg_grades.png"},
+                         ::testing::Values(PhaseShot{"mg-english", "phase_mg_english.png", 330},
+                                           PhaseShot{"mg-grades", "phase_mg_grades.png"},
                                            PhaseShot{"mg-maths", "phase_mg_maths.png"},
                                            PhaseShot{"mg-geography", "phase_mg_geography.png"},
                                            PhaseShot{"mg-art", "phase_mg_art.png"},
