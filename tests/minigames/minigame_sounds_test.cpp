@@ -139,7 +139,12 @@ TEST_F(LessonBankTest, EachLessonsBankHoldsEverySoundItsLessonLoads) {
         "FlagSlide", "FlagFalls", "TimedWarning"}},
       {kMthClassBankName,
        MthClassSeaFile(),
-       {"NewEquation", "MathCorrect", "MathIncorrect", "MathTimeWarn", "MathTimeWarnLOO"}}};
+       {"NewEquation", "MathCorrect", "MathIncorrect", "MathTimeWarn", "MathTimeWarnLOO"}},
+      {kArtClassBankName,
+       ArtClassSeaFile(),
+       {"Brush", "LineDraw", "LineSuccess", "TimeWarning", "PlyrHitsCrawlr", "EnemySpawn",
+        "EnemyDestroyd", "HatrickDestroyd", "PwrUpSpawn", "GlueFreeze", "Scissors", "SpeedBoost",
+        "Erasor", "ArtMusic", "ArtFail", "ArtSuccess"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bank);
     SoundBankSlot* slot = Sys().LoadBank(AddBank(c.bank, c.bytes), false);

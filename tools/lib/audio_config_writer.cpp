@@ -81,6 +81,7 @@ bool WriteDemoAudioConfig(const std::string& root) {
                      {std::string("MINIGAME\\") + kBioClassBankName + ".bnk", "MANUAL", ""},
                      {std::string("MINIGAME\\") + kGeoClassBankName + ".bnk", "MANUAL", ""},
                      {std::string("MINIGAME\\") + kMthClassBankName + ".bnk", "MANUAL", ""},
+                     {std::string("MINIGAME\\") + kArtClassBankName + ".bnk", "MANUAL", ""},
                      {std::string("MINIGAME\\") + kDemoCabinetBank + ".bnk", "MANUAL", ""}});
   const std::string empty = "# none\n";
   const std::string triggerAmbience =

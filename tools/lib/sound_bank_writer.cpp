@@ -250,6 +250,28 @@ Bytes MthClassSeaFile() {
                         {"MathTimeWarnLOO", 4}});
 }
 
+Bytes ArtClassSeaFile() {
+  return LessonSeaFile(kArtClassBankName, "ArtTone",
+                       {Tone(392.0, 0.1, 0.25), Tone(784.0, 0.15, 0.3), Tone(1174.7, 0.25, 0.3),
+                        Tone(196.0, 0.2, 0.4), Tone(261.63, 1.0, 0.2)},
+                       {{"Brush", 1},
+                        {"LineDraw", 1},
+                        {"LineSuccess", 3},
+                        {"TimeWarning", 2},
+                        {"PlyrHitsCrawlr", 4},
+                        {"EnemySpawn", 2},
+                        {"EnemyDestroyd", 3},
+                        {"HatrickDestroyd", 4},
+                        {"PwrUpSpawn", 2},
+                        {"GlueFreeze", 1},
+                        {"Scissors", 2},
+                        {"SpeedBoost", 3},
+                        {"Erasor", 1},
+                        {"ArtMusic", 5},
+                        {"ArtFail", 4},
+                        {"ArtSuccess", 3}});
+}
+
 bool WriteDemoSounds(const std::string& root) {
   for (const char* folder : {"/audio", "/audio/xact"})
     if (!plat::MakeFolder(root + folder)) {
@@ -263,7 +285,8 @@ bool WriteDemoSounds(const std::string& root) {
         {kEngClassBankName, EngClassSeaFile()},
         {kBioClassBankName, BioClassSeaFile()},
         {kGeoClassBankName, GeoClassSeaFile()},
-        {kMthClassBankName, MthClassSeaFile()}})
+        {kMthClassBankName, MthClassSeaFile()},
+        {kArtClassBankName, ArtClassSeaFile()}})
     if (!plat::WriteFileAtomic(root + "/audio/xact/" + name + ".sea", bytes.data(), bytes.size())) {
       plat::Log("demo data: cannot write the sound bank '%s' under '%s'", name, root.c_str());
       return false;
