@@ -36,6 +36,7 @@
 #include "peds/ped_services_state.h"
 #include "peds/player_ped.h"
 #include "services/school_rule_facts.h"
+#include "vehicles/ambient_vehicles.h"
 #include "vehicles/vehicle.h"
 #include "app/core/frame_timer.h"
 
@@ -730,6 +731,10 @@ bool AIProvider::PedDock(CPed* ped, PedDockFacts* out) {
 void AIProvider::RemoveAmbientPeds(float radius) {
   CPopulationManager::RemovePedsInRadius(CVector(0.0f, 0.0f, 0.0f), radius);
 }
+void AIProvider::RevertAmbientVehicles() {
+  if (CAmbientVehicles* traffic = CAmbientVehicles::Get()) traffic->RevertToDefaultVehicles();
+}
+void AIProvider::ResetPopulation() { CPopulationManager::ClearOverride(); }
 
 // A placement path's name key and bytes, then its points: a position, the
 // yaw, pitch and roll, and a wait time with the point's id.

@@ -139,6 +139,10 @@ class AIProvider : public AIService {
   bool AllyMorale(CPed* ped, int32_t* morale) override;
   // A mission setting up clears the ambient peds around the world's origin.
   void RemoveAmbientPeds(float radius) override;
+  // And, as it ends, the traffic's default numbers and the population's
+  // (a script's override dropped).
+  void RevertAmbientVehicles() override;
+  void ResetPopulation() override;
   // The dock conditions ask: a ped's chosen dock location lasts while its docker does.
   bool HasDock(CPed* ped) override;
   void* FindDock(CPed* ped, int32_t* usePercent) override;

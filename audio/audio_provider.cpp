@@ -141,6 +141,21 @@ bool AudioProvider::StreamPositionLevel(const CVector& source, int32_t curve, fl
 
 bool AudioProvider::AudioPaused() { return cSNDAudioManager::IsPaused(); }
 void AudioProvider::ClearAudioPauseFlag() { cSNDAudioManager::SetMinigamePause(false); }
+// The first stream of the table: the music player's slot.
+bool AudioProvider::FirstStreamCanPause() {
+  const cSNDStream* s = cSNDStreamManager::Get().GetSlot(0);
+  return s && s->CanPause();
+}
+bool AudioProvider::FirstStreamPaused() {
+  const cSNDStream* s = cSNDStreamManager::Get().GetSlot(0);
+  return s && s->IsHeld();
+}
+void AudioProvider::PauseFirstStream() {
+  if (cSNDStream* s = cSNDStreamManager::Get().GetSlot(0)) s->Pause();
+}
+void AudioProvider::ResumeFirstStream() {
+  if (cSNDStream* s = cSNDStreamManager::Get().GetSlot(0)) s->Resume();
+}
 int32_t AudioProvider::CurrentSoundArea() { return BankManager().CurrentArea(); }
 bool AudioProvider::MusicDuringCutscenes() { return cSNDAudioManager::MusicDuringCutscenes(); }
 

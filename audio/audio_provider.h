@@ -54,6 +54,10 @@ class AudioProvider : public AudioService {
                            int32_t& azimuth) override;
   bool AudioPaused() override;
   void ClearAudioPauseFlag() override;
+  bool FirstStreamCanPause() override;
+  bool FirstStreamPaused() override;
+  void PauseFirstStream() override;
+  void ResumeFirstStream() override;
   int32_t CurrentSoundArea() override;
   bool MusicDuringCutscenes() override;
   // The streaming conditions and the object data ask:

@@ -17,6 +17,7 @@ extern "C" {
 #include "script/minigame_commands.h"
 #include "script/object_commands.h"
 #include "script/patrol_commands.h"
+#include "script/population_commands.h"
 #include "script/spawner_commands.h"
 #include "script/ped_ally_commands.h"
 #include "script/ped_combat_commands.h"

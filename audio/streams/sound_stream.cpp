@@ -214,6 +214,16 @@ void cSNDStream::Resume() {
   if (m_state == kStreamPaused) m_state = kStreamPlaying;
 }
 
+bool cSNDStream::CanPause() const {
+  return m_state == kStreamPlaying || m_state == kStreamStartRequested ||
+         m_state == kStreamPreparing || m_state == kStreamPrepared;
+}
+
+bool cSNDStream::IsHeld() const {
+  return m_state == kStreamPaused ||
+         (m_state == kStreamPrepared && m_cue != -1 && QMXact_IsCuePaused(m_cue));
+}
+
 void cSNDStream::SetPosition(const CVector& position, int32_t curve) {
   if (m_entity) m_entity->RemoveSafeReference(&m_entity);
   m_entity = nullptr;

@@ -75,6 +75,11 @@ class cSNDStream {
   bool IsPaused() const { return m_state == kStreamPaused; }
   bool IsPrepared() const { return m_state == kStreamPrepared; }
   bool IsIdle() const { return !IsPlaying() && !IsPaused() && !IsPrepared(); }
+  // Playing, or on its way to play: a pause would hold it.
+  bool CanPause() const;
+  // Paused, or prepared with its cue paused so that it does not start: a
+  // resume lets it go on.
+  bool IsHeld() const;
 
   int32_t State() const { return m_state; }
   int32_t LoadStep() const { return m_loadStep; }

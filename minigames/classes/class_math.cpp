@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/core/controller_settings.h"
+#include "app/core/pad.h"
 #include "app/core/preferences.h"
 #include "frontend/font.h"
 #include "frontend/text_database.h"
@@ -116,7 +118,15 @@ ClassMath::ClassMath() {
 
 ClassMath::~ClassMath() {
   if (active) End();
+  RestoreMouse();
   ReleaseTrigger();
+}
+
+void ClassMath::RestoreMouse() {
+  if (!stickClampOff_) return;
+  SetRightStickClamp(true);
+  CControllerSettings::PopMinimumSensitivity();
+  stickClampOff_ = false;
 }
 
 void ClassMath::ReleaseTrigger() { trigger.Release(); }
@@ -195,6 +205,11 @@ void ClassMath::Start() {
   CTextFont::LoadFontStyle(3);
   LoadSoundBank(kMathSoundCount, kMathSounds, "MthClass");
   dialog.Open(2, "MGMA_INFO", "MGMA_FOOTER", kButtonAccept, -1);
+  if (!stickClampOff_) {
+    SetRightStickClamp(false);
+    CControllerSettings::PushMinimumSensitivity(1.6f);
+    stickClampOff_ = true;
+  }
 }
 
 void ClassMath::End() {
@@ -203,6 +218,7 @@ void ClassMath::End() {
   ReleaseSounds();
   CTextFont::UnloadFontStyle(3);
   ReleaseTextures();
+  RestoreMouse();
 }
 
 void ClassMath::LayOutAnswers(int32_t n) {

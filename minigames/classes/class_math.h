@@ -88,4 +88,7 @@ class ClassMath : public Minigame {
   void LoadTitles();
   void LayOutAnswers(int32_t n);
   void MoveCursor();
+  // The mouse's stick clamp back on and its sensitivity restored, once.
+  void RestoreMouse();
+  bool stickClampOff_ = false;
 };

@@ -66,6 +66,14 @@ void MGDialog::Open(int32_t style_, const char* title, const char* text, int32_t
 
 void MGDialog::Close() {
   DispatchAllPadEvents();
+  Release();
+}
+
+void MGDialog::Dismiss() {
+  if (open) Release();
+}
+
+void MGDialog::Release() {
   open = 0;
   if (g_openDialogs > 0) --g_openDialogs;
   if (g_openDialogs == 0) {

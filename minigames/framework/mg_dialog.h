@@ -25,6 +25,9 @@ class MGDialog {
   // 0 no answer this frame, 1 the lower choice (or the back button), 2 the upper.
   int32_t Update();
   void Render();
+  // Closes an open box with no answer, as its owner goes: the count, the
+  // frame timer's pause and the audio pause byte are let go as on a close.
+  void Dismiss();
 
   int32_t style = 0;
   int32_t selectButton = -1;
@@ -40,6 +43,7 @@ class MGDialog {
 
  private:
   void Close();
+  void Release();
 };
 
 // Dialogs open at once (a minigame's and the mission manager's).

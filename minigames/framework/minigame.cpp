@@ -67,6 +67,13 @@ Minigame::Minigame() {
 }
 
 Minigame::~Minigame() {
+  // A box left open would keep the game paused for good, and the exit
+  // question its held stream.
+  if (dialog.open) {
+    const bool question = dialog.style == 1;
+    dialog.Dismiss();
+    if (question) ResumeHeldStream();
+  }
   ReleaseDialogTextures();
   ReleaseTextures();
   ReleaseSounds();
@@ -99,6 +106,8 @@ bool Minigame::LoadTextures(int32_t count, const MinigameTextureEntry* entries,
   bool all = true;
   for (int32_t i = 0; i < count; ++i) {
     const MinigameTextureEntry& e = entries[i];
+    // The mask is the picture's own alpha: the dictionaries keep pictures
+    // whole, and the renderer lets go of their pixels once uploaded.
     NiTexture* texture = FindInDictionary(textureDictSlot, e.name);
     if (e.id >= 0 && e.id < count) textures[e.id] = texture;
     if (!texture) all = false;

@@ -9,7 +9,6 @@
 #include "gameplay/poi_manager.h"
 #include "minigames/framework/minigame.h"
 #include "platform/log.h"
-#include "services/ai_service.h"
 #include "story/missions/mission_objectives.h"
 #include "vehicles/ambient_vehicles.h"
 
@@ -67,8 +66,8 @@ void DestroyCurrentMinigame(bool resetWorld) {
     delete m;
   }
   if (resetWorld) {
-    svc::AI().ResetPopulation();
-    svc::AI().ClearDisabledPedTypes();
+    CPopulationManager::ClearOverride();
+    CPopulationManager::ClearDisabledFactions();
     CPopulationManager::SetPOIGroupsEnabled(true);
     if (CAmbientVehicles* traffic = CAmbientVehicles::Get()) traffic->RevertToDefaultVehicles();
     CPOIManager::SetEnabled(true);

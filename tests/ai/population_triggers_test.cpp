@@ -11,6 +11,7 @@
 #include "tests/support/scoped_service.h"
 #include "tests/support/temp_data_root.h"
 #include "tools/lib/world_data_writer.h"
+#include "vehicles/ambient_vehicles.h"
 #include "world/region/dat_manager.h"
 #include "world/region/triggers.h"
 
@@ -88,4 +89,21 @@ TEST_F(PopulationTriggerTest, AFullPoolPassesTheBlockOver) {
   EXPECT_EQ(next, 7);
 }
 
+}  // namespace
+
+namespace {
+// A mission's end through the AI's answers: a script's population numbers are dropped and the
+// traffic goes back to its default numbers; with no traffic manager nothing happens.
+TEST_F(PopulationTriggerTest, AMissionsEndDropsThePopulationOverrideAndTheTraffics) {
+  CPopulationManager::SetOverride({4, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0});
+  svc::AI().RevertAmbientVehicles();  // no traffic manager yet
+  CAmbientVehicles::Initialise();
+  CAmbientVehicles::Get()->SetOverrideNumbers({4, 2, 1, 1});
+  ASSERT_TRUE(CPopulationManager::HasOverride());
+  svc::AI().ResetPopulation();
+  svc::AI().RevertAmbientVehicles();
+  EXPECT_FALSE(CPopulationManager::HasOverride());
+  EXPECT_EQ(CAmbientVehicles::Get()->overrideNumbers, nullptr);
+  CAmbientVehicles::Shutdown();
+}
 }  // namespace

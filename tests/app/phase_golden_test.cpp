@@ -159,7 +159,8 @@ void ShootInOwnProcess(const std::vector<PhaseShot>& shots, bool postProcess) {
 // ring) and the full-screen map with its orange tile, both blips and the
 // player arrow, a frame before play comes back; the photo's viewfinder and
 // the album; the broken lamp's cyan sparks in front of the chimney's smoke
-// through the post-process (depth of field outdoors); the chemistry grades
+// through the post-process (depth of field outdoors); the English board early
+// in the lesson, its first word found; the chemistry grades
 // over the yard (the veil, the gold subject and the five columns); the maths
 // board with its circles question answered and the full score; the level-1
 // map with Italy's and Germany's flags pinned; the art canvas with its bottom
@@ -183,6 +184,7 @@ const std::vector<PhaseShot>& TourShots() {
       {"album", "phase_album.png"},
       {"sparks", "phase_sparks_post.png"},
       {"sky-view", "phase_sky_view.png"},
+      {"mg-english", "phase_mg_english.png", 330},
       {"mg-grades", "phase_mg_grades.png"},
       {"mg-maths", "phase_mg_maths.png"},
       {"mg-geography", "phase_mg_geography.png"},

@@ -12,9 +12,14 @@
 #include "minigames/framework/minigame.h"
 #include "minigames/framework/minigame_factory.h"
 #include "minigames/minigame_provider.h"
+#include "engine/core/ni_init.h"
 #include "render/objects/render_states.h"
+#include "render/objects/txd_store.h"
+#include "services/audio_service.h"
 #include "story/missions/mission_objectives.h"
 #include "tests/minigames/minigame_fixture.h"
+#include "tests/support/scoped_service.h"
+#include "tools/lib/texture_dictionary_writer.h"
 #include "vehicles/ambient_vehicles.h"
 
 namespace {
@@ -52,7 +57,8 @@ TEST_F(FrameworkTest, CreatedIsReadyButNotActiveUntilStarted) {
 }
 
 // Without the world reset only the suspension, the field-of-view flag and the objective's
-// time limit go; with it the points of interest, their groups and the traffic come back too.
+// time limit go; with it the points of interest, their groups, the traffic, the population's
+// numbers and the disabled ped types come back too.
 TEST_F(FrameworkTest, DestroyResetsTheWorldOnlyWhenAsked) {
   CPopulationManager::Initialise();
   CPOIManager::Create();
@@ -62,6 +68,8 @@ TEST_F(FrameworkTest, DestroyResetsTheWorldOnlyWhenAsked) {
     CPOIManager::SetEnabled(false);
     CPopulationManager::SetPOIGroupsEnabled(false);
     CAmbientVehicles::Get()->SetOverrideNumbers({4, 2, 1, 1});
+    CPopulationManager::SetOverride({6, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0});
+    CPopulationManager::DisableFaction(3, true);
     CMissionObjectiveMgr::Reset();
     CFrameTimer::m_gameTimeMs = 5000;
     const int32_t at = CMissionObjectiveMgr::Add("OBJ_RUN", 0);
@@ -78,6 +86,9 @@ TEST_F(FrameworkTest, DestroyResetsTheWorldOnlyWhenAsked) {
     EXPECT_EQ(CPOIManager::IsEnabled(), reset);
     EXPECT_EQ((CPopulationManager::Flags() & kPopPOIGroups) != 0, reset);
     EXPECT_EQ(CAmbientVehicles::Get()->overrideNumbers == nullptr, reset);
+    EXPECT_EQ(CPopulationManager::HasOverride(), !reset);
+    EXPECT_EQ(CPopulationManager::IsFactionDisabled(3), !reset);
+    CPopulationManager::ClearDisabledFactions();
   }
   // With no objective listed there is no limit to take away.
   CMissionObjectiveMgr::Reset();
@@ -130,6 +141,46 @@ TEST_F(FrameworkTest, TheWorldPassDrawsACreatedMinigameWithItsOwnStates) {
   EXPECT_EQ(zTest, 1);
   EXPECT_EQ(zWrite, 1);
   SetCurrentMinigame(nullptr);
+}
+
+// A kind's table from one dictionary: each entry at its own id, the picture found by its name
+// whatever its mask (the picture carries its alpha), and a name the dictionary lacks left empty
+// and reported, the others still filled.
+TEST_F(FrameworkTest, TexturesLoadByNameWithTheMaskAsThePicturesOwnAlpha) {
+  NiInit(nullptr);
+  CTxdStore::Init();
+  const std::vector<uint8_t> bytes = BuildTextureDictionaryBytes(
+      {{"pin", 4, 4, false, 0xFF000080u}, {"pin_x", 4, 4}, {"hand", 4, 4}});
+  ASSERT_FALSE(bytes.empty());
+  const int slot = CTxdStore::FindOrAddSlot("MG_Probe");
+  ASSERT_GE(slot, 0);
+  ASSERT_TRUE(CTxdStore::LoadSlotFromBuffer(slot, bytes.data(), uint32_t(bytes.size())));
+  const TexDictionary* d = CTxdStore::GetDictionary(slot);
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(FindDictionaryTexture(d, "pin"), nullptr);
+  struct Probe : Minigame {
+    void Update() override {}
+    void Render() override {}
+    void Start() override {}
+    void End() override {}
+  };
+  {
+    Probe p;
+    const MinigameTextureEntry all[] = {{1, "pin", "pin_x"}, {0, "hand", nullptr}};
+    EXPECT_TRUE(p.LoadTextures(2, all, "MG_Probe"));
+    EXPECT_EQ(p.textureDictSlot, slot);
+    EXPECT_EQ(p.GetTexture(1), FindDictionaryTexture(d, "pin"));
+    EXPECT_EQ(p.GetTexture(0), FindDictionaryTexture(d, "hand"));
+    const MinigameTextureEntry lacking[] = {{0, "pin", "no_mask_x"}, {1, "foot", "foot_x"}};
+    EXPECT_FALSE(p.LoadTextures(2, lacking, "MG_Probe"));
+    EXPECT_EQ(p.GetTexture(0), FindDictionaryTexture(d, "pin"));
+    EXPECT_EQ(p.GetTexture(1), nullptr);
+    p.ReleaseTextures();
+    EXPECT_EQ(p.GetTexture(0), nullptr);
+    EXPECT_EQ(p.textureDictSlot, -1);
+  }
+  CTxdStore::Shutdown();
+  NiShutdown();
 }
 
 TEST_F(FrameworkTest, ClockAdvancesForwardOverTheHour) {
@@ -226,6 +277,52 @@ TEST_F(FrameworkTest, TwoDialogsKeepThePauseUntilBothClose) {
   Hold({7});
   EXPECT_EQ(b.Update(), 2);
   EXPECT_EQ(CFrameTimer::m_userPause, 0);
+}
+
+// A lesson destroyed behind its own box lets the game go on: the count, the frame timer's pause
+// and the audio pause byte go with it, the exit question's held stream plays again, and a box of
+// someone else's keeps the pause.
+TEST_F(FrameworkTest, DestroyingALessonBehindItsBoxLetsTheGameGoOn) {
+  struct Audio : AudioService {
+    bool FirstStreamPaused() override { return paused; }
+    void ResumeFirstStream() override { paused = false; }
+    void ClearAudioPauseFlag() override { ++flagClears; }
+    bool paused = true;
+    int flagClears = 0;
+  };
+  struct Case {
+    const char* name;
+    int32_t style;  // -1: the lesson's own instructions
+    bool otherBox;
+    bool resumed;
+  };
+  for (const Case& c :
+       {Case{"instructions", -1, false, false}, Case{"exit question", 1, false, true},
+        Case{"beside another box", 1, true, true}}) {
+    SCOPED_TRACE(c.name);
+    Audio audio;
+    ScopedService<AudioService> guard{&audio};
+    ResetOpenDialogCount();
+    CFrameTimer::m_userPause = 0;
+    MGDialog other;
+    if (c.otherBox) other.Open(2, "EXIT_MISSION", "EXIT_BUTTONS", 7, 8);
+    ASSERT_TRUE(CreateMinigameOfKind(kMinigameEnglish));
+    StartCurrentMinigame();
+    Minigame* m = GetCurrentMinigame();
+    if (c.style == 1) m->dialog.Open(1, "EXIT_QUESTION", "EXIT_BUTTONS", 7, 8);
+    ASSERT_TRUE(m->dialog.open);
+    EXPECT_EQ(OpenDialogCount(), c.otherBox ? 2 : 1);
+    DestroyCurrentMinigame(false);
+    EXPECT_EQ(OpenDialogCount(), c.otherBox ? 1 : 0);
+    EXPECT_EQ(CFrameTimer::m_userPause, c.otherBox ? 1 : 0);
+    EXPECT_EQ(audio.flagClears, c.otherBox ? 0 : 1);
+    EXPECT_EQ(audio.paused, !c.resumed);
+    other.Dismiss();
+    EXPECT_EQ(OpenDialogCount(), 0);
+    EXPECT_EQ(CFrameTimer::m_userPause, 0);
+    other.Dismiss();  // a closed box: nothing
+    EXPECT_EQ(OpenDialogCount(), 0);
+  }
 }
 
 TEST_F(FrameworkTest, PausedGameStillAnswersAnOpenDialog) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/controller_settings.h"
 #include "app/core/preferences.h"
 #include "minigames/classes/class_math.h"
 #include "minigames/framework/minigame_factory.h"
@@ -193,6 +194,28 @@ TEST_F(MathTest, TheExitQuestionHoldsTheStream) {
   EXPECT_FALSE(audio.paused);  // the information box leaves the music alone
   Frame(m, {7});
   EXPECT_FALSE(m.dialog.open);
+}
+
+// The lesson raises the mouse's sensitivity to 1.6 from its start; it comes back as the lesson
+// ends, as it goes while still running, and as it goes after ending itself.
+TEST_F(MathTest, TheLessonRaisesTheSensitivityUntilItEndsOrGoes) {
+  for (const char* how : {"ended", "destroyed running", "destroyed after its own end"}) {
+    SCOPED_TRACE(how);
+    CControllerSettings::s_mouseSensitivity = 1.0f;
+    {
+      ClassMath m;
+      m.Start();
+      m.Start();  // a second start raises it once
+      EXPECT_FLOAT_EQ(CControllerSettings::s_mouseSensitivity, 1.6f);
+      if (std::strcmp(how, "ended") == 0) {
+        m.End();
+        EXPECT_FLOAT_EQ(CControllerSettings::s_mouseSensitivity, 1.0f);
+      } else if (std::strcmp(how, "destroyed after its own end") == 0) {
+        m.active = 0;
+      }
+    }
+    EXPECT_FLOAT_EQ(CControllerSettings::s_mouseSensitivity, 1.0f);
+  }
 }
 
 }  // namespace

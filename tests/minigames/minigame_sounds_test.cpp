@@ -15,6 +15,7 @@
 #include "tests/audio/banks/sound_bank_fixture.h"
 #include "tests/support/scoped_service.h"
 #include "tools/lib/audio_config_writer.h"
+#include "tools/lib/sound_bank_writer.h"
 
 namespace {
 
@@ -112,6 +113,47 @@ TEST_F(MinigameSoundTest, TheBellStopsTheWarningLoop) {
   q.Succeed();
   EXPECT_EQ(q.warnLoopSound.Get(), nullptr);
   EXPECT_TRUE(q.success);
+}
+
+// The demo tree's lesson banks hold every sound their lessons load, under the lessons' names.
+class LessonBankTest : public SoundBankTest {};
+
+TEST_F(LessonBankTest, EachLessonsBankHoldsEverySoundItsLessonLoads) {
+  struct Case {
+    const char* bank;
+    Bytes bytes;
+    std::vector<const char*> sounds;
+  };
+  const Case cases[] = {
+      {kEngClassBankName,
+       EngClassSeaFile(),
+       {"ChalkShort", "ChalkLong", "ChalkMedWrite", "ChalkBoardWipe", "ChalkSelectDWN",
+        "ChalkNails", "TimeWarning", "Scramble"}},
+      {kBioClassBankName,
+       BioClassSeaFile(),
+       {"SELECT_TOOL", "PIN", "SCALPEL", "TWEEZE", "DROP", "LIFT", "ERROR", "TimeWarning",
+        "IDENTIFY"}},
+      {kGeoClassBankName,
+       GeoClassSeaFile(),
+       {"SelFlag", "DropCorrect", "DropIncorrect", "MapFinish", "NewMap", "RollOverFlag",
+        "FlagSlide", "FlagFalls", "TimedWarning"}},
+      {kMthClassBankName,
+       MthClassSeaFile(),
+       {"NewEquation", "MathCorrect", "MathIncorrect", "MathTimeWarn", "MathTimeWarnLOO"}},
+      {kArtClassBankName,
+       ArtClassSeaFile(),
+       {"Brush", "LineDraw", "LineSuccess", "TimeWarning", "PlyrHitsCrawlr", "EnemySpawn",
+        "EnemyDestroyd", "HatrickDestroyd", "PwrUpSpawn", "GlueFreeze", "Scissors", "SpeedBoost",
+        "Erasor", "ArtMusic", "ArtFail", "ArtSuccess"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bank);
+    SoundBankSlot* slot = Sys().LoadBank(AddBank(c.bank, c.bytes), false);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->m_state, kSlotReady);
+    EXPECT_EQ(slot->m_soundCount, static_cast<int32_t>(c.sounds.size()));
+    for (const char* name : c.sounds)
+      EXPECT_NE(slot->FindSound(HashSoundName(name)), kNoSound) << name;
+  }
 }
 
 }  // namespace

@@ -78,6 +78,10 @@ bool WriteDemoAudioConfig(const std::string& root) {
   const std::string bankInfo =
       WriteBankInfo({{std::string("OBJECTS\\") + kDemoSoundBankName + ".bnk", "STATIC", ""},
                      {std::string("MINIGAME\\") + kEngClassBankName + ".bnk", "MANUAL", ""},
+                     {std::string("MINIGAME\\") + kBioClassBankName + ".bnk", "MANUAL", ""},
+                     {std::string("MINIGAME\\") + kGeoClassBankName + ".bnk", "MANUAL", ""},
+                     {std::string("MINIGAME\\") + kMthClassBankName + ".bnk", "MANUAL", ""},
+                     {std::string("MINIGAME\\") + kArtClassBankName + ".bnk", "MANUAL", ""},
                      {std::string("MINIGAME\\") + kDemoCabinetBank + ".bnk", "MANUAL", ""}});
   const std::string empty = "# none\n";
   const std::string triggerAmbience =

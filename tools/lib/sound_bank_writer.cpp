@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 #include "audio/banks/grains.h"
 #include "audio/banks/sound_bank_slot.h"
@@ -168,30 +170,106 @@ Bytes DemoSeaFile() {
   return WriteSeaFile({chime, blip, bounce, hit, crash, walk, hum}, soundBank, waveBank);
 }
 
+namespace {
+struct LessonSound {
+  const char* name;
+  int32_t wave;  // from 1
+};
+// A lesson's manual bank: its tones, each a wave, and the sounds that play them.
+Bytes LessonSeaFile(const std::string& bank, const std::string& stem,
+                    const std::vector<WaveSpec>& waves, std::initializer_list<LessonSound> sounds) {
+  const std::string waveBankName = bank + "Waves";
+  std::vector<CueSpec> cues;
+  for (size_t i = 0; i < waves.size(); ++i)
+    cues.push_back({stem + std::to_string(i + 1), static_cast<uint16_t>(i), 0});
+  const Bytes waveBank = WriteWaveBank(waveBankName, waves);
+  const Bytes soundBank = WriteEngineSoundBank(waveBankName, cues);
+  std::vector<SeaSound> list;
+  for (const LessonSound& s : sounds) list.push_back({s.name, stem, 0.6f, {grain::Wave(s.wave)}});
+  return WriteSeaFile(list, soundBank, waveBank);
+}
+
+constexpr uint32_t kLessonRate = 22050;
+WaveSpec Tone(double hz, double seconds, double amplitude) {
+  return {SineTone(hz, seconds, kLessonRate, amplitude), kLessonRate};
+}
+}  // namespace
+
 Bytes EngClassSeaFile() {
-  constexpr uint32_t kRate = 22050;
-  const std::vector<WaveSpec> waves = {{SineTone(1760.0, 0.06, kRate, 0.3), kRate},
-                                       {SineTone(1480.0, 0.2, kRate, 0.3), kRate},
-                                       {SineTone(330.0, 0.35, kRate, 0.3), kRate},
-                                       {SineTone(2637.0, 0.3, kRate, 0.2), kRate},
-                                       {SineTone(880.0, 0.4, kRate, 0.4), kRate}};
-  const Bytes waveBank = WriteWaveBank("EngClassWaves", waves);
-  const Bytes soundBank = WriteEngineSoundBank("EngClassWaves", {{"EngChalk1", 0, 0},
-                                                                 {"EngChalk2", 1, 0},
-                                                                 {"EngChalk3", 2, 0},
-                                                                 {"EngChalk4", 3, 0},
-                                                                 {"EngChalk5", 4, 0}});
-  std::vector<SeaSound> sounds;
-  for (const auto& [name, wave] : {std::pair<const char*, int32_t>{"ChalkShort", 1},
-                                   {"ChalkLong", 2},
-                                   {"ChalkMedWrite", 2},
-                                   {"ChalkBoardWipe", 3},
-                                   {"ChalkSelectDWN", 1},
-                                   {"ChalkNails", 4},
-                                   {"TimeWarning", 5},
-                                   {"Scramble", 3}})
-    sounds.push_back({name, "EngChalk", 0.6f, {grain::Wave(wave)}});
-  return WriteSeaFile(sounds, soundBank, waveBank);
+  return LessonSeaFile(kEngClassBankName, "EngChalk",
+                       {Tone(1760.0, 0.06, 0.3), Tone(1480.0, 0.2, 0.3), Tone(330.0, 0.35, 0.3),
+                        Tone(2637.0, 0.3, 0.2), Tone(880.0, 0.4, 0.4)},
+                       {{"ChalkShort", 1},
+                        {"ChalkLong", 2},
+                        {"ChalkMedWrite", 2},
+                        {"ChalkBoardWipe", 3},
+                        {"ChalkSelectDWN", 1},
+                        {"ChalkNails", 4},
+                        {"TimeWarning", 5},
+                        {"Scramble", 3}});
+}
+
+Bytes BioClassSeaFile() {
+  return LessonSeaFile(kBioClassBankName, "BioTool",
+                       {Tone(660.0, 0.08, 0.3), Tone(1320.0, 0.05, 0.3), Tone(2200.0, 0.25, 0.15),
+                        Tone(220.0, 0.15, 0.4), Tone(880.0, 0.4, 0.4)},
+                       {{"SELECT_TOOL", 1},
+                        {"PIN", 2},
+                        {"SCALPEL", 3},
+                        {"TWEEZE", 2},
+                        {"DROP", 4},
+                        {"LIFT", 1},
+                        {"ERROR", 4},
+                        {"TimeWarning", 5},
+                        {"IDENTIFY", 5}});
+}
+
+Bytes GeoClassSeaFile() {
+  return LessonSeaFile(kGeoClassBankName, "GeoFlag",
+                       {Tone(587.33, 0.08, 0.3), Tone(784.0, 0.2, 0.35), Tone(185.0, 0.3, 0.4),
+                        Tone(1046.5, 0.5, 0.3), Tone(440.0, 0.12, 0.2)},
+                       {{"SelFlag", 1},
+                        {"DropCorrect", 2},
+                        {"DropIncorrect", 3},
+                        {"MapFinish", 4},
+                        {"NewMap", 4},
+                        {"RollOverFlag", 5},
+                        {"FlagSlide", 5},
+                        {"FlagFalls", 3},
+                        {"TimedWarning", 2}});
+}
+
+Bytes MthClassSeaFile() {
+  return LessonSeaFile(kMthClassBankName, "MthTone",
+                       {Tone(523.25, 0.1, 0.3), Tone(1046.5, 0.25, 0.35), Tone(155.56, 0.3, 0.4),
+                        Tone(880.0, 0.4, 0.3)},
+                       {{"NewEquation", 1},
+                        {"MathCorrect", 2},
+                        {"MathIncorrect", 3},
+                        {"MathTimeWarn", 4},
+                        {"MathTimeWarnLOO", 4}});
+}
+
+Bytes ArtClassSeaFile() {
+  return LessonSeaFile(kArtClassBankName, "ArtTone",
+                       {Tone(392.0, 0.1, 0.25), Tone(784.0, 0.15, 0.3), Tone(1174.7, 0.25, 0.3),
+                        Tone(196.0, 0.2, 0.4), Tone(261.63, 1.0, 0.2)},
+                       {{"Brush", 1},
+                        {"LineDraw", 1},
+                        {"LineSuccess", 3},
+                        {"TimeWarning", 2},
+                        {"PlyrHitsCrawlr", 4},
+                        {"EnemySpawn", 2},
+                        {"EnemyDestroyd", 3},
+                        {"HatrickDestroyd", 4},
+                        {"PwrUpSpawn", 2},
+                        {"GlueFreeze", 1},
+                        {"Scissors", 2},
+                        {"SpeedBoost", 3},
+                        {"Erasor", 1},
+                        {"ArtMusic", 5},
+                        {"ArtFail", 4},
+                        {"ArtSuccess", 3}});
 }
 
 bool WriteDemoSounds(const std::string& root) {
@@ -200,16 +278,21 @@ bool WriteDemoSounds(const std::string& root) {
       plat::Log("demo data: cannot create '%s%s'", root.c_str(), folder);
       return false;
     }
-  const Bytes bank = DemoSeaFile();
-  const Bytes english = EngClassSeaFile();
   // The engine carries its global settings without reading them.
   const std::string settings = "zgame sound engine settings 1\n";
-  if (!plat::WriteFileAtomic(root + "/audio/xact/" + kDemoSoundBankName + ".sea", bank.data(),
-                             bank.size()) ||
-      !plat::WriteFileAtomic(root + "/audio/xact/" + kEngClassBankName + ".sea", english.data(),
-                             english.size()) ||
-      !plat::WriteFileAtomic(root + "/audio/xact/VRNQSTL.xgs", settings.data(), settings.size())) {
-    plat::Log("demo data: cannot write the demo sound bank under '%s'", root.c_str());
+  for (const auto& [name, bytes] :
+       {std::pair<const char*, Bytes>{kDemoSoundBankName, DemoSeaFile()},
+        {kEngClassBankName, EngClassSeaFile()},
+        {kBioClassBankName, BioClassSeaFile()},
+        {kGeoClassBankName, GeoClassSeaFile()},
+        {kMthClassBankName, MthClassSeaFile()},
+        {kArtClassBankName, ArtClassSeaFile()}})
+    if (!plat::WriteFileAtomic(root + "/audio/xact/" + name + ".sea", bytes.data(), bytes.size())) {
+      plat::Log("demo data: cannot write the sound bank '%s' under '%s'", name, root.c_str());
+      return false;
+    }
+  if (!plat::WriteFileAtomic(root + "/audio/xact/VRNQSTL.xgs", settings.data(), settings.size())) {
+    plat::Log("demo data: cannot write the sound engine's settings under '%s'", root.c_str());
     return false;
   }
   return true;

@@ -65,7 +65,17 @@ Bytes DemoSeaFile();
 // scramble sounds, each a short tone.
 constexpr const char* kEngClassBankName = "EngClass";
 Bytes EngClassSeaFile();
+// The biology, geography, maths and art lessons' manual banks, every sound
+// their lessons load, each a short tone.
+constexpr const char* kBioClassBankName = "BioClass";
+constexpr const char* kGeoClassBankName = "GeoClass";
+constexpr const char* kMthClassBankName = "MthClass";
+constexpr const char* kArtClassBankName = "ArtClass";
+Bytes BioClassSeaFile();
+Bytes GeoClassSeaFile();
+Bytes MthClassSeaFile();
+Bytes ArtClassSeaFile();
 
-// Writes the demo bank, the English lesson's bank and the engine's global settings under
+// Writes the demo bank, the lessons' banks and the engine's global settings under
 // root/audio/xact; false, with a log line, when it cannot.
 bool WriteDemoSounds(const std::string& root);

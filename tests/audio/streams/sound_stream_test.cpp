@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "audio/audio_provider.h"
 #include "audio/banks/sound_bank_slot.h"
 #include "audio/xact/qmxact_internal.h"
 #include "platform/log.h"
@@ -177,6 +178,46 @@ TEST_F(SlotTest, PauseAndResumeAllFollowTheSlots) {
   EXPECT_TRUE(slot.IsPlaying());
   Manager().StopSlot(0);
   EXPECT_EQ(slot.State(), kStreamIdle);
+}
+
+// The classroom games hold the music player's slot under their exit question: a playing slot
+// pauses and plays on; one prepared but not yet started waits, held, and starts once let go;
+// an idle slot has nothing to hold.
+TEST_F(SlotTest, TheFirstStreamIsHeldAndLetGoThroughTheProvider) {
+  AudioProvider provider;
+  cSNDStream& slot = Slot(0);
+  EXPECT_FALSE(provider.FirstStreamCanPause());
+  EXPECT_FALSE(provider.FirstStreamPaused());
+  provider.PauseFirstStream();
+  EXPECT_EQ(slot.State(), kStreamIdle);
+
+  ASSERT_TRUE(slot.Play("TrackA", 0, 1.0f, 1, 0));
+  EXPECT_TRUE(provider.FirstStreamCanPause());  // on its way
+  ASSERT_TRUE(RunUntil(slot, kStreamPlaying));
+  ASSERT_TRUE(provider.FirstStreamCanPause());
+  provider.PauseFirstStream();
+  EXPECT_TRUE(slot.IsPaused());
+  EXPECT_TRUE(provider.FirstStreamPaused());
+  EXPECT_FALSE(provider.FirstStreamCanPause());
+  Frames(5);
+  EXPECT_TRUE(slot.IsPaused());
+  provider.ResumeFirstStream();
+  EXPECT_TRUE(slot.IsPlaying());
+  EXPECT_FALSE(provider.FirstStreamPaused());
+  Manager().StopSlot(0);
+
+  ASSERT_TRUE(slot.Preload(nullptr, HashSoundName("TrackB"), 1.0f, 1, 0, false));
+  slot.SetHold(true);
+  ASSERT_TRUE(RunUntil(slot, kStreamPrepared));
+  ASSERT_TRUE(provider.FirstStreamCanPause());
+  provider.PauseFirstStream();
+  EXPECT_TRUE(provider.FirstStreamPaused());
+  Manager().PlayPreloaded(0);
+  Frames(10);
+  EXPECT_FALSE(slot.IsPlaying());  // held under the question
+  provider.ResumeFirstStream();
+  EXPECT_FALSE(provider.FirstStreamPaused());
+  EXPECT_TRUE(RunUntil(slot, kStreamPlaying));
 }
 
 TEST_F(SlotTest, AnAreaChangeAwayFromTheMainMapPausesTheMusicAndStopsTheRest) {
