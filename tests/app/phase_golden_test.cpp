@@ -205,5 +205,10 @@ INSTANTIATE_TEST_SUITE_P(Sports, WorldGoldenTest,
                                            PhaseShot{"mg-soccer", "phase_mg_soccer.png"}),
                          ShotName);
 
+// The striker's pulsing prompt as the stalls' row ends.
+INSTANTIATE_TEST_SUITE_P(Stalls, WorldGoldenTest,
+                         ::testing::Values(PhaseShot{"mg-stalls", "phase_mg_stalls.png"}),
+                         ShotName);
+
 }  // namespace
 }  // namespace shelltest
