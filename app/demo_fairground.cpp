@@ -12,6 +12,7 @@
 #include "minigames/fairground/striker.h"
 #include "minigames/framework/minigame.h"
 #include "minigames/framework/minigame_factory.h"
+#include "minigames/sports/lawn_mowing.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
 
@@ -26,8 +27,11 @@ struct Stalls {
   DemoStallsSummary summary;
 } g;
 
-int64_t RowFrame() {
-  const DemoPhaseRow* row = DemoPhaseOf(StepDemoStalls);
+constexpr float kLawnAhead = 3.0f, kLawnSize = 16.0f;
+constexpr int32_t kLawnMinScore = 80;
+
+int64_t RowFrame(void (*step)() = StepDemoStalls) {
+  const DemoPhaseRow* row = DemoPhaseOf(step);
   if (!row) return -1;
   const uint32_t f = HeadlessFramesRun();
   if (f < row->firstFrame || f - row->firstFrame >= row->frames) return -1;
@@ -99,14 +103,38 @@ void StepDemoStalls() {
   }
 }
 
-void EndDemoStallsRow() {
-  const DemoPhaseRow* row = DemoPhaseOf(StepDemoStalls);
-  if (!row || RowFrame() < 0 || HeadlessFramesRun() + 1 < row->firstFrame + row->frames) return;
+void StepDemoLawn() {
+  const int64_t at = RowFrame(StepDemoLawn);
+  if (at < 0) return;
   ReleaseDemoWalkStick();
-  Minigame* m = GetCurrentMinigame();
-  if (!m || m->category != kMinigameCarnival) return;
-  if (m->active) m->End();
-  DestroyCurrentMinigame(false);
+  if (at == 1) {
+    // MinigameCreate("LAWNMOWING", true), LawnMowingSetMinScore, LawnMowingSetLawnArea and
+    // MinigameEnableHUD(true), the lawn a square ahead of the player.
+    PLawnMowing* lawn = static_cast<PLawnMowing*>(Open(kMinigameLawnMowing));
+    CPlayerPed* p = FindPlayerPed();
+    if (!lawn || !p) return;
+    lawn->SetMinScore(kLawnMinScore);
+    const CMatrix& m = p->GetMatrix();
+    const CVector centre = m.position + m.forward * (kLawnAhead + kLawnSize * 0.5f);
+    const float h = kLawnSize * 0.5f;
+    lawn->SetLawnArea(centre.x - h, centre.y - h, centre.x + h, centre.y + h);
+    g.summary.lawnCells = lawn->totalCells;
+  }
+  if (const PLawnMowing* lawn = CurrentLawnMowing())
+    g.summary.lawnTufts = std::max(g.summary.lawnTufts, lawn->tuftsDrawn);
+}
+
+void EndDemoStallsRow() {
+  for (void (*step)() : {StepDemoStalls, StepDemoLawn}) {
+    const DemoPhaseRow* row = DemoPhaseOf(step);
+    if (!row || RowFrame(step) < 0 || HeadlessFramesRun() + 1 < row->firstFrame + row->frames)
+      continue;
+    ReleaseDemoWalkStick();
+    Minigame* m = GetCurrentMinigame();
+    if (!m || (m->category != kMinigameCarnival && m->kind != kMinigameLawnMowing)) continue;
+    if (m->active) m->End();
+    DestroyCurrentMinigame(false);
+  }
 }
 
 void ResetDemoStallsState() { g = Stalls{}; }

@@ -118,9 +118,16 @@ void CarnivalStriker::Render() {
   NiTexture* icon = GetButtonIconForCurrentDevice(kAcceptButton);
   const CColourRGBA shadow{16, 16, 16, Mix(90, 200, p)};
   const CColourRGBA face{Mix(192, 235, p), Mix(192, 235, p), Mix(192, 235, p), Mix(100, 255, p)};
+  // Without a picture for the button the prompt still pulses, as plain boxes.
+  const auto box = [icon](float l, float t, float r, float b, const CColourRGBA& c) {
+    if (icon)
+      MGTextureBox(l, t, r, b, icon, c);
+    else
+      MGFillBox(l, t, r, b, c);
+  };
   const float hw = 17.6f * s * sx, hh = 17.6f * s * sy;
-  MGTextureBox(cx - hw, cy - hh, cx + hw, cy + hh, icon, shadow);
+  box(cx - hw, cy - hh, cx + hw, cy + hh, shadow);
   const float iw = 16.0f * s * sx, ih = 16.0f * s * sy;
-  MGTextureBox(cx - iw, cy - ih, cx + iw, cy + ih, icon, face);
+  box(cx - iw, cy - ih, cx + iw, cy + ih, face);
   promptDrawn = 1;
 }
