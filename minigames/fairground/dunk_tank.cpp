@@ -71,11 +71,12 @@ CarnivalDunkTank::CarnivalDunkTank() {
     savedHitEffect2 = int16_t(p->EffectId(1));
     p->SetEffectId(0, kNoHitEffect);
     p->SetEffectId(1, svc::Effects().EffectDefinitionId("HitSweat"));
+    swappedHitEffects_ = true;
   }
 }
 
 CarnivalDunkTank::~CarnivalDunkTank() {
-  if (ProjectileButes* p = BaseballProjectile()) {
+  if (ProjectileButes* p = swappedHitEffects_ ? BaseballProjectile() : nullptr) {
     p->SetEffectId(0, uint16_t(savedHitEffect1));
     p->SetEffectId(1, uint16_t(savedHitEffect2));
     savedHitEffect1 = savedHitEffect2 = -1;

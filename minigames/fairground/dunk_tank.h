@@ -35,6 +35,8 @@ class CarnivalDunkTank final : public Minigame {
 
  private:
   void ResetAim();
+  // Only a swap the constructor made is put back.
+  bool swappedHitEffects_ = false;
 };
 
 CarnivalDunkTank* CurrentDunkTank();
