@@ -12,7 +12,6 @@
 #include "minigames/fairground/striker.h"
 #include "minigames/framework/minigame.h"
 #include "minigames/framework/minigame_factory.h"
-#include "minigames/sports/lawn_mowing.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
 
@@ -26,9 +25,6 @@ constexpr uint32_t kTapEvery = 12;
 struct Stalls {
   DemoStallsSummary summary;
 } g;
-
-constexpr float kLawnAhead = 3.0f, kLawnSize = 16.0f;
-constexpr int32_t kLawnMinScore = 80;
 
 int64_t RowFrame(void (*step)() = StepDemoStalls) {
   const DemoPhaseRow* row = DemoPhaseOf(step);
@@ -103,38 +99,14 @@ void StepDemoStalls() {
   }
 }
 
-void StepDemoLawn() {
-  const int64_t at = RowFrame(StepDemoLawn);
-  if (at < 0) return;
-  ReleaseDemoWalkStick();
-  if (at == 1) {
-    // MinigameCreate("LAWNMOWING", true), LawnMowingSetMinScore, LawnMowingSetLawnArea and
-    // MinigameEnableHUD(true), the lawn a square ahead of the player.
-    PLawnMowing* lawn = static_cast<PLawnMowing*>(Open(kMinigameLawnMowing));
-    CPlayerPed* p = FindPlayerPed();
-    if (!lawn || !p) return;
-    lawn->SetMinScore(kLawnMinScore);
-    const CMatrix& m = p->GetMatrix();
-    const CVector centre = m.position + m.forward * (kLawnAhead + kLawnSize * 0.5f);
-    const float h = kLawnSize * 0.5f;
-    lawn->SetLawnArea(centre.x - h, centre.y - h, centre.x + h, centre.y + h);
-    g.summary.lawnCells = lawn->totalCells;
-  }
-  if (const PLawnMowing* lawn = CurrentLawnMowing())
-    g.summary.lawnTufts = std::max(g.summary.lawnTufts, lawn->tuftsDrawn);
-}
-
 void EndDemoStallsRow() {
-  for (void (*step)() : {StepDemoStalls, StepDemoLawn}) {
-    const DemoPhaseRow* row = DemoPhaseOf(step);
-    if (!row || RowFrame(step) < 0 || HeadlessFramesRun() + 1 < row->firstFrame + row->frames)
-      continue;
-    ReleaseDemoWalkStick();
-    Minigame* m = GetCurrentMinigame();
-    if (!m || (m->category != kMinigameCarnival && m->kind != kMinigameLawnMowing)) continue;
-    if (m->active) m->End();
-    DestroyCurrentMinigame(false);
-  }
+  const DemoPhaseRow* row = DemoPhaseOf(StepDemoStalls);
+  if (!row || RowFrame() < 0 || HeadlessFramesRun() + 1 < row->firstFrame + row->frames) return;
+  ReleaseDemoWalkStick();
+  Minigame* m = GetCurrentMinigame();
+  if (!m || m->category != kMinigameCarnival) return;
+  if (m->active) m->End();
+  DestroyCurrentMinigame(false);
 }
 
 void ResetDemoStallsState() { g = Stalls{}; }

@@ -1,15 +1,11 @@
 #pragma once
 // The demo's carnival stalls row, as the stalls' scripts would drive them:
 // three counted throws at the ball toss, an aimed dunk, the gallery's floating
-// scores, and the striker's meter tapped to the row's end; then the lawn.
+// scores, and the striker's meter tapped to the row's end.
 #include <cstdint>
 
 void StepDemoStalls();
-// The lawn-mowing job marked out over the yard's grass ahead of the player,
-// its tufts standing and its share shown; the demo has no mower, so the
-// player stands and nothing is cut.
-void StepDemoLawn();
-// At the frame's end: the stalls' and the lawn's minigames go as their rows end.
+// At the frame's end: the stalls' last minigame goes as the row ends.
 void EndDemoStallsRow();
 void ResetDemoStallsState();
 
@@ -23,8 +19,5 @@ struct DemoStallsSummary {
   int32_t galleryNumbers = 0;
   int32_t strikerTaps = 0;
   float strikerLevel = 0.0f;
-  // The lawn's mowable cells and the most tufts one frame drew.
-  int32_t lawnCells = 0;
-  int32_t lawnTufts = 0;
 };
 DemoStallsSummary DemoStallsCounts();

@@ -141,8 +141,6 @@ constexpr uint32_t kCabinetFrames = 300;
 constexpr uint32_t kSoccerFrames = 240;
 // The carnival stalls in turn: counted throws, an aimed dunk, floating scores, striker taps.
 constexpr uint32_t kStallsFrames = 400;
-// The lawn marked out over the yard's grass, its tufts standing and its share shown.
-constexpr uint32_t kLawnFrames = 240;
 // The second civilian walks the yard's patrol path through its AI tree.
 constexpr uint32_t kErrandsFrames = 60;
 // The two civilians meet and talk through an exchange.
@@ -192,8 +190,7 @@ constexpr uint32_t kRaceFirst = kMusicFirst + kMusicFrames;
 constexpr uint32_t kCabinetFirst = kRaceFirst + kRaceFrames;
 constexpr uint32_t kSoccerFirst = kCabinetFirst + kCabinetFrames;
 constexpr uint32_t kStallsFirst = kSoccerFirst + kSoccerFrames;
-constexpr uint32_t kLawnFirst = kStallsFirst + kStallsFrames;
-constexpr uint32_t kYardFirst = kLawnFirst + kLawnFrames;
+constexpr uint32_t kYardFirst = kStallsFirst + kStallsFrames;
 
 // The earlier rows end inside the dormitory, whose area streams the yard
 // out: the player is taken back outside to stand under the yard's spot
@@ -457,9 +454,6 @@ const DemoPhaseRow kTimeline[] = {
     // cursor wandering until the throw, three scores floating up from the gallery's targets,
     // and the striker's meter tapped, its prompt pulsing, to the row's end.
     {"mg-stalls", kStallsFirst, kStallsFrames, StepDemoStalls},
-    // The lawn-mowing job over the yard's grass ahead of the player: the tufts of its mowable
-    // cells stand and its share cut shows; the demo has no mower, so none is cut.
-    {"mg-lawn", kLawnFirst, kLawnFrames, StepDemoLawn},
     // Free roaming in the yard until noon; the cutscene is deleted as it starts and a
     // student sets off on the yard's patrol path.
     {"yard", kYardFirst, kYardFrames, StepYard},

@@ -369,9 +369,6 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   EXPECT_GE(stalls.strikerTaps, 10);
   EXPECT_GT(stalls.strikerLevel, 0.2f);
   EXPECT_LT(stalls.strikerLevel, 1.0f);
-  // The lawn over the yard's grass: its cells found and their tufts drawn.
-  EXPECT_GT(stalls.lawnCells, 1000);
-  EXPECT_GT(stalls.lawnTufts, 500);
   EXPECT_EQ(CGameClock::GetHours(), 12);
   // The school row's high-risk rules charged the player's swing, and ended with the row.
   EXPECT_GT(CStats::GetStatInt(kStatPunishmentPointsEarned), 0);
