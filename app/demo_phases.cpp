@@ -17,6 +17,7 @@
 #include "app/demo_minigames.h"
 #include "app/demo_mission.h"
 #include "app/demo_photo.h"
+#include "app/demo_fairground.h"
 #include "app/demo_races.h"
 #include "app/demo_ped_cycles.h"
 #include "app/demo_actor.h"
@@ -138,6 +139,8 @@ constexpr uint32_t kRaceFrames = 240;
 constexpr uint32_t kCabinetFrames = 300;
 // Three penalty kicks, each aimed and taken.
 constexpr uint32_t kSoccerFrames = 240;
+// The carnival stalls in turn: counted throws, an aimed dunk, floating scores, striker taps.
+constexpr uint32_t kStallsFrames = 400;
 // The second civilian walks the yard's patrol path through its AI tree.
 constexpr uint32_t kErrandsFrames = 60;
 // The two civilians meet and talk through an exchange.
@@ -186,7 +189,8 @@ constexpr uint32_t kMusicFirst = kBiologyFirst + kBiologyFrames;
 constexpr uint32_t kRaceFirst = kMusicFirst + kMusicFrames;
 constexpr uint32_t kCabinetFirst = kRaceFirst + kRaceFrames;
 constexpr uint32_t kSoccerFirst = kCabinetFirst + kCabinetFrames;
-constexpr uint32_t kYardFirst = kSoccerFirst + kSoccerFrames;
+constexpr uint32_t kStallsFirst = kSoccerFirst + kSoccerFrames;
+constexpr uint32_t kYardFirst = kStallsFirst + kStallsFrames;
 
 // The earlier rows end inside the dormitory, whose area streams the yard
 // out: the player is taken back outside to stand under the yard's spot
@@ -446,6 +450,10 @@ const DemoPhaseRow kTimeline[] = {
     // The penalty kick: a goal ahead of the player with three targets and the first civilian
     // as its keeper; the aim mark is steered three times and each kick taken.
     {"mg-soccer", kSoccerFirst, kSoccerFrames, StepDemoSoccer},
+    // The carnival stalls over the yard: three balls thrown at the ball toss, the dunk tank's
+    // cursor wandering until the throw, three scores floating up from the gallery's targets,
+    // and the striker's meter tapped, its prompt pulsing, to the row's end.
+    {"mg-stalls", kStallsFirst, kStallsFrames, StepDemoStalls},
     // Free roaming in the yard until noon; the cutscene is deleted as it starts and a
     // student sets off on the yard's patrol path.
     {"yard", kYardFirst, kYardFrames, StepYard},
@@ -529,6 +537,7 @@ void InstallDemoPhases() {
     PressDemoMenuPad();
     PressDemoLessonPad();
     EndDemoSportsRows();
+    EndDemoStallsRow();
     StepDemoScene();
     StepDemoActor();
     NoteDemoMission();
@@ -560,6 +569,7 @@ void InstallDemoPhases() {
     ResetDemoMenuState();
     ResetDemoLessonState();
     ResetDemoSportsState();
+    ResetDemoStallsState();
     ResetDemoPhotoState();
     ResetDemoBikeState();
     ResetDemoCarState();

@@ -74,6 +74,7 @@ set(GAME_LAYER_subsystems
   vehicles
   ai/navigation ai/objectives ai/perception ai/paths ai/population ai/social ai
   minigames/framework minigames/classes minigames/dodgeball minigames/arcade minigames/sports
+  minigames/fairground
   minigames
   script)
 # Start-up, the loops and CGame: everything below is theirs to call.

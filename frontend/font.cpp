@@ -353,6 +353,17 @@ void CTextFont::SetCustomGlyph(int index, const NiTexturePtr& picture) {
                                      static_cast<int16_t>(picture->GetHeight())};
 }
 
+void CTextFont::ClearCustomGlyph(int index, const NiTexture* picture) {
+  if (index < 0 || index > 3 || !picture || g_font.customGlyphs[index] != picture) return;
+  g_font.customGlyphs[index] = nullptr;
+  for (FontSlot& s : g_font.slots)
+    s.glyphs[54 + index] = GlyphRect{0, 0, kButtonGlyphSize, kButtonGlyphSize};
+}
+
+NiTexture* CTextFont::GetCustomGlyph(int index) {
+  return index >= 0 && index <= 3 ? g_font.customGlyphs[index] : nullptr;
+}
+
 void CTextFont::SetLineSpacing(int slot, float value) {
   if (slot >= 0 && slot < kFontSlotCount) g_font.slots[slot].lineSpacing = value;
 }

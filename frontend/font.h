@@ -132,6 +132,10 @@ class CTextFont {
   static void LoadFontStyle(int slot);
   static void UnloadFontStyle(int slot);
   static void SetCustomGlyph(int index, const NiTexturePtr& picture);
+  // Drops custom glyph `index` when it still shows `picture` (a game freeing
+  // its textures), so no text draws a released picture.
+  static void ClearCustomGlyph(int index, const NiTexture* picture);
+  static NiTexture* GetCustomGlyph(int index);
   static void SetLineSpacing(int slot, float value);
   static void LoadFontSetups();
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -117,10 +118,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reader in{data, size};
   lua_State* L = host.L;
   // The first byte picks the current minigame the lesson, race, penalty and arcade commands
-  // find: none, a race, a penalty kick, the art lesson or the arcade.
+  // find: none, a race, a penalty kick, the art lesson, the arcade, a carnival stall or the
+  // lawn mowing.
   DestroyCurrentMinigame(false);
-  constexpr int kGames[] = {kMinigameRace, kMinigameSoccer, kMinigameArt, kMinigameArcade};
-  const uint8_t game = in.Byte() % 5;
+  constexpr int kGames[] = {kMinigameRace,     kMinigameSoccer,  kMinigameArt,
+                            kMinigameArcade,   kMinigameStriker, kMinigameBallToss,
+                            kMinigameDunkTank, kMinigameShoot,   kMinigameLawnMowing};
+  const uint8_t game = in.Byte() % (std::size(kGames) + 1);
   if (game != 0) CreateMinigameOfKind(kGames[game - 1]);
   while (in.at < in.size) {
     const size_t pick = (static_cast<size_t>(in.Byte()) << 8 | in.Byte()) % host.names.size();

@@ -15,12 +15,17 @@
 #include "minigames/classes/class_music.h"
 #include "minigames/dodgeball/dodgeball_ball.h"
 #include "minigames/dodgeball/dodgeball_game.h"
+#include "minigames/fairground/ball_toss.h"
+#include "minigames/fairground/dunk_tank.h"
+#include "minigames/fairground/shooting_gallery.h"
+#include "minigames/fairground/striker.h"
 #include "minigames/framework/completion_message.h"
 #include "minigames/framework/grades_screen.h"
 #include "minigames/framework/high_scores.h"
 #include "minigames/framework/mg_dialog.h"
 #include "minigames/framework/minigame.h"
 #include "minigames/framework/minigame_factory.h"
+#include "minigames/sports/lawn_mowing.h"
 #include "minigames/sports/race.h"
 #include "minigames/sports/soccer_penalty.h"
 #include "peds/ped.h"
@@ -59,6 +64,11 @@ void InstallMinigameMakers() {
   InstallMinigameMaker(kMinigameArcade, MakeArcade);
   InstallMinigameMaker(kMinigameArt, MakeArt);
   InstallMinigameMaker(kMinigameBiology, MakeBiology);
+  InstallMinigameMaker(kMinigameStriker, MakeStriker);
+  InstallMinigameMaker(kMinigameBallToss, MakeBallToss);
+  InstallMinigameMaker(kMinigameDunkTank, MakeDunkTank);
+  InstallMinigameMaker(kMinigameShoot, MakeShooting);
+  InstallMinigameMaker(kMinigameLawnMowing, MakeLawnMowing);
 }
 
 bool MinigameProvider::MinigameRunning() { return GetCurrentMinigame() != nullptr; }
@@ -219,6 +229,7 @@ void ResetMinigameState() {
   ResetArtDisplayState();
   SetWorldRenderSuppressed(false);
   ResetRaceWorldProbes();
+  SetLawnGroundProbe(nullptr);
 }
 
 uint64_t HashMinigameState(uint64_t h) {

@@ -8,6 +8,7 @@ extern "C" {
 #include "script/arcade_commands.h"
 #include "script/area_trigger_commands.h"
 #include "script/blip_commands.h"
+#include "script/carnival_commands.h"
 #include "script/clock_cutscene_commands.h"
 #include "script/clothing_collectible_commands.h"
 #include "script/credit_commands.h"

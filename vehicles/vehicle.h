@@ -99,6 +99,10 @@ class CVehicle : public CPhysical, public VehicleSeatList {
   uint8_t onlyPlayerDamages = 0;
   // Contacts counted in the current round of a collision pass.
   int32_t collisionCount = 0;
+  // The impulse of the last impact in the vehicle's own frame (right, forward,
+  // up) and a flag the impact sets for whoever reads it (the lawn mowing).
+  CVector lastCollision;
+  uint8_t collided = 0;
   uint8_t touchingFixed = 0;  // touched a building or a fixed object this pass
   uint8_t surface = 0;        // surface of the last wheel contact made against an entity
   uint8_t inDeepWater = 0;

@@ -51,6 +51,10 @@ void CVehicle::StaticResponseFactors(int32_t kind, int32_t type, bool supportedO
 }
 
 void CVehicle::RecordImpact(float impulse, const CColContact& contact) {
+  const CMatrix& m = GetMatrix();
+  const CVector push = contact.normal * impulse;
+  lastCollision = CVector(push.Dot(m.right), push.Dot(m.forward), push.Dot(m.up));
+  collided = 1;
   if (impulse <= lastImpactImpulse) return;
   lastImpactImpulse = impulse;
   lastImpactPiece = contact.pieceB;

@@ -287,6 +287,12 @@ uint16_t ProjectileButes::EffectId(int i) const {
   return i >= 0 && i < 3 ? Image().Get<uint16_t>(kIds[i]) : uint16_t{0xFFFF};
 }
 
+void ProjectileButes::SetEffectId(int i, uint16_t id) {
+  using namespace projectile_butes;
+  static constexpr uint32_t kIds[] = {kFirstEffectId, kSecondEffectId, kThirdEffectId};
+  if (i >= 0 && i < 3) Image().Set<uint16_t>(kIds[i], id);
+}
+
 void ProjectileButes::Resolve() {
   using namespace projectile_butes;
   if (Image().Get<uint32_t>(kNameKey) == 0)

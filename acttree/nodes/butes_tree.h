@@ -138,6 +138,8 @@ class ProjectileButes : public LaidOutButes {
   void Resolve();
   HashID NameKey() const { return Image().Get<uint32_t>(projectile_butes::kNameKey); }
   uint16_t EffectId(int i) const;
+  // A game that swaps what a projectile shows on a hit (0xFFFF for none).
+  void SetEffectId(int i, uint16_t id);
   int32_t SoundId() const { return Image().Get<int32_t>(projectile_butes::kSoundId); }
   // Red, green, blue, alpha.
   uint8_t Colour(int channel) const {

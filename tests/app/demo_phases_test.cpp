@@ -2,10 +2,12 @@
 // picture's frame is named by a phase or a number, and each phase shows
 // what it names when the run stops at its last frame.
 #include "app/demo_phases.h"
+#include "app/demo_fairground.h"
 #include "app/demo_races.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -359,6 +361,17 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   EXPECT_EQ(sports.hits[0], 0);
   EXPECT_EQ(sports.hits[1], 1);
   EXPECT_EQ(sports.hits[2], 2);
+  // The stalls: the toss's three balls thrown, the dunk tank thrown at from inside its area,
+  // three gallery scores, and the striker tapped but never full, so its prompt stays up.
+  const DemoStallsSummary stalls = DemoStallsCounts();
+  EXPECT_EQ(stalls.tossLeft, 0);
+  EXPECT_EQ(stalls.dunkThrown, 1);
+  EXPECT_LE(std::fabs(stalls.dunkTarget[0]), 70.0f / 114.58333f + 1e-4f);
+  EXPECT_LE(std::fabs(stalls.dunkTarget[1]), 110.0f / 114.58333f + 1e-4f);
+  EXPECT_EQ(stalls.galleryNumbers, 3);
+  EXPECT_GE(stalls.strikerTaps, 10);
+  EXPECT_GT(stalls.strikerLevel, 0.2f);
+  EXPECT_LT(stalls.strikerLevel, 1.0f);
   EXPECT_EQ(CGameClock::GetHours(), 12);
   // The school row's high-risk rules charged the player's swing, and ended with the row.
   EXPECT_GT(CStats::GetStatInt(kStatPunishmentPointsEarned), 0);

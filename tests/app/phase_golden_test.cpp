@@ -226,5 +226,10 @@ TEST(PhaseShots, EachIsARowOfTheTimelineAndEachPictureIsTakenOnce) {
   }
 }
 
+// The striker's pulsing prompt as the stalls' row ends.
+INSTANTIATE_TEST_SUITE_P(Stalls, WorldGoldenTest,
+                         ::testing::Values(PhaseShot{"mg-stalls", "phase_mg_stalls.png"}),
+                         ShotName);
+
 }  // namespace
 }  // namespace shelltest

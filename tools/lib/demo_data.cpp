@@ -253,6 +253,11 @@ bool BuildDemoText(const std::string& root) {
       .Add("MGCA_instructions_powerups_heading", u"Power-ups")
       .Add("MGCA_instructions_enemies_heading", u"Enemies")
       .Add("PCT", u"~i~%");
+  // The shooting gallery's floating scores and the lawn mowing's share cut.
+  general.Add("MGSG_POSNUM", u"+~i~")
+      .Add("MGSG_NEGNUM", u"-~i~")
+      .Add("MGSG_NUMBER", u"~i~")
+      .Add("LMOW_SCORENUM", u"~i~%");
   // The arcade cabinet's score line, and the racing HUD's columns and lap time.
   general.Add("ARCADE_SCORE", u"SCORE ~i~")
       .Add("RACE_TIMEH", u"Time")

@@ -1,0 +1,9 @@
+#pragma once
+// The carnival stalls' and the lawn mowing's streamed dictionaries in the
+// demo archive: the baseball icon, the ball toss's and the gallery's inline
+// pictures, and the lawn's grass and flowers, all the demo's own.
+#include <vector>
+
+#include "tools/lib/demo_stream_archive.h"
+
+std::vector<DemoStreamItem> DemoFairgroundDictionaries();
