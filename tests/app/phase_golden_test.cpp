@@ -168,7 +168,7 @@ void ShootInOwnProcess(const std::vector<PhaseShot>& shots, bool postProcess) {
 // cut half made; the music lane with notes falling; the race's end on the
 // road loop; the cabinet's screen between its borders with the paddle, the
 // drops and the score under the scan lines; the goal's aim mark after the
-// third kick.
+// third kick; the striker's pulsing prompt as the stalls' row ends.
 const std::vector<PhaseShot>& TourShots() {
   static const std::vector<PhaseShot> shots = {
       {"title", "phase_title.png"},
@@ -194,6 +194,7 @@ const std::vector<PhaseShot>& TourShots() {
       {"mg-race", "phase_mg_race.png"},
       {"mg-cabinet", "phase_mg_cabinet.png"},
       {"mg-soccer", "phase_mg_soccer.png"},
+      {"mg-stalls", "phase_mg_stalls.png"},
   };
   return shots;
 }
@@ -225,11 +226,6 @@ TEST(PhaseShots, EachIsARowOfTheTimelineAndEachPictureIsTakenOnce) {
     EXPECT_TRUE(pictures.insert(shot.picture).second) << "twice: " << shot.picture;
   }
 }
-
-// The striker's pulsing prompt as the stalls' row ends.
-INSTANTIATE_TEST_SUITE_P(Stalls, WorldGoldenTest,
-                         ::testing::Values(PhaseShot{"mg-stalls", "phase_mg_stalls.png"}),
-                         ShotName);
 
 }  // namespace
 }  // namespace shelltest
