@@ -73,7 +73,8 @@ set(GAME_LAYER_subsystems
   frontend frontend/screens hud
   vehicles
   ai/navigation ai/objectives ai/perception ai/paths ai/population ai/social ai
-  minigames/framework minigames/classes minigames/dodgeball minigames/arcade minigames/sports
+  minigames/framework minigames/classes minigames/dodgeball minigames/arcade minigames/fairground
+  minigames/sports
   minigames
   script)
 # Start-up, the loops and CGame: everything below is theirs to call.

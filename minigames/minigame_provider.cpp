@@ -15,6 +15,9 @@
 #include "minigames/classes/class_music.h"
 #include "minigames/dodgeball/dodgeball_ball.h"
 #include "minigames/dodgeball/dodgeball_game.h"
+#include "minigames/fairground/darts.h"
+#include "minigames/fairground/keep_ups.h"
+#include "minigames/fairground/lock_picking.h"
 #include "minigames/framework/completion_message.h"
 #include "minigames/framework/grades_screen.h"
 #include "minigames/framework/high_scores.h"
@@ -26,6 +29,7 @@
 #include "peds/ped.h"
 #include "render/objects/render_states.h"
 #include "render/render_services.h"
+#include "world/collision/col_model.h"
 #include "world/entities/object.h"
 
 namespace {
@@ -59,6 +63,9 @@ void InstallMinigameMakers() {
   InstallMinigameMaker(kMinigameArcade, MakeArcade);
   InstallMinigameMaker(kMinigameArt, MakeArt);
   InstallMinigameMaker(kMinigameBiology, MakeBiology);
+  InstallMinigameMaker(kMinigameDarts, MakeDarts);
+  InstallMinigameMaker(kMinigameKeepUps, MakeKeepUps);
+  InstallMinigameMaker(kMinigameLock, MakeLock);
 }
 
 bool MinigameProvider::MinigameRunning() { return GetCurrentMinigame() != nullptr; }
@@ -134,6 +141,13 @@ bool MinigameProvider::MinigameAimPoint(CVector* at, int32_t) {
   if (!m || !at) return false;
   m->GetImpulseTarget(at);
   return true;
+}
+
+void MinigameProvider::DartLanded(CEntity*, const CColContact& contact) {
+  MGDarts* darts = CurrentDarts();
+  if (!darts) return;
+  darts->PlayDartHitSound();
+  darts->AddDartMark(contact.point, contact.normal);
 }
 
 bool MinigameProvider::KeepsCollisionIn(const CRect& rect) {
@@ -217,6 +231,7 @@ void ResetMinigameState() {
   ResetChemDisplayState();
   ResetRaceScreenState();
   ResetArtDisplayState();
+  ResetLockPickingState();
   SetWorldRenderSuppressed(false);
   ResetRaceWorldProbes();
 }
