@@ -2,6 +2,7 @@
 // picture's frame is named by a phase or a number, and each phase shows
 // what it names when the run stops at its last frame.
 #include "app/demo_phases.h"
+#include "app/demo_darts_lock.h"
 #include "app/demo_races.h"
 
 #include <gtest/gtest.h>
@@ -356,6 +357,15 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   EXPECT_EQ(sports.hits[0], 0);
   EXPECT_EQ(sports.hits[1], 1);
   EXPECT_EQ(sports.hits[2], 2);
+  // Darts, keep-ups and the lock: one dart stuck in the board with its score, three prompts
+  // made and one let pass, each called back, and the padlock opened on its default combination.
+  const DemoDartsLockSummary fair = DemoDartsLockCounts();
+  EXPECT_GT(fair.dartPoints, 0);
+  EXPECT_EQ(fair.dartMarks, 1);
+  EXPECT_EQ(fair.keepUpsHits, 3);
+  EXPECT_EQ(fair.keepUpsMisses, 1);
+  EXPECT_EQ(fair.lockStage, 3);
+  EXPECT_TRUE(fair.lockOpened);
   EXPECT_EQ(CGameClock::GetHours(), 12);
   // The school row's high-risk rules charged the player's swing, and ended with the row.
   EXPECT_GT(CStats::GetStatInt(kStatPunishmentPointsEarned), 0);

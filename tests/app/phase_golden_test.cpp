@@ -205,5 +205,12 @@ INSTANTIATE_TEST_SUITE_P(Sports, WorldGoldenTest,
                                            PhaseShot{"mg-soccer", "phase_mg_soccer.png"}),
                          ShotName);
 
+// The darts reticle over the yard with the stuck dart's mark and its score rising; the padlock
+// at the screen's right, its shackle springing open on the default combination.
+INSTANTIATE_TEST_SUITE_P(Fairground, WorldGoldenTest,
+                         ::testing::Values(PhaseShot{"mg-darts", "phase_mg_darts.png"},
+                                           PhaseShot{"mg-lock", "phase_mg_lock.png"}),
+                         ShotName);
+
 }  // namespace
 }  // namespace shelltest

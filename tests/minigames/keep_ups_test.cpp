@@ -8,13 +8,19 @@ extern "C" {
 #include <lua.h>
 }
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "minigames/fairground/keep_ups.h"
 #include "minigames/framework/minigame_factory.h"
+#include "peds/player_slot.h"
+#include "script/lua_script.h"
+#include "script/script_binding.h"
 #include "script/script_command_handlers.h"
+#include "script/script_mgr.h"
 #include "tests/minigames/minigame_fixture.h"
+#include "tools/lib/script_archive_writer.h"
 
 namespace {
 
@@ -170,6 +176,61 @@ TEST_F(KeepUpsTest, AnEmptySequenceEndsAtOnceAndRestartingClearsTheSequences) {
   StartCurrentMinigame();
   EXPECT_EQ(game_->entryCount[0], 0);
   EXPECT_EQ(game_->active, 1);
+}
+
+// A script of our own: compiled here, run by the script manager.
+std::vector<uint8_t> Compile(const char* source) {
+  lua_State* S = luaL_newstate();
+  std::vector<uint8_t> bytes;
+  if (luaL_loadstring(S, source) == 0)
+    lua_dump(
+        S,
+        [](lua_State*, const void* p, size_t n, void* out) {
+          auto* v = static_cast<std::vector<uint8_t>*>(out);
+          v->insert(v->end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+          return 0;
+        },
+        &bytes);
+  lua_close(S);
+  return bytes;
+}
+
+// The hit function adds 1 + 10 x the entry to counter 1, the miss function 100 + the entry to
+// counter 2: a code-8 entry made, then a left-stick prompt let pass.
+constexpr const char* kKeepUpsScript = R"(
+function gamemain() while true do Wait(1000000) end end
+function setup()
+  MinigameCreate("KEEPUPS", true)
+  MGKeepUpsSetFuncs(function(i)
+    PlayerSetScriptSavedData(1, PlayerGetScriptSavedData(1) + 1 + 10 * i)
+  end, function(i)
+    PlayerSetScriptSavedData(2, PlayerGetScriptSavedData(2) + 100 + i)
+  end)
+  MGKeepUpsAddAction(0, 8, 0, 0.05)
+  MGKeepUpsAddAction(0, 1, 0, 0.05)
+  MGKeepUpsStartSeq(0)
+end
+)";
+
+TEST_F(MinigameLuaTest, KeepUpsCallsTheScriptsFunctionsWithTheEntry) {
+  const std::vector<uint8_t> util = CompiledScriptBytes("util");
+  const std::vector<uint8_t> main = Compile(kKeepUpsScript);
+  ASSERT_FALSE(util.empty());
+  ASSERT_FALSE(main.empty());
+  ASSERT_TRUE(WriteScriptArchive(root_, {{"util.lur", util}, {"main.lur", main}}));
+  CScriptMgr::Initialise();
+  CLuaScript* script = CScriptMgr::FindScript("main.lua");
+  ASSERT_NE(script, nullptr);
+  CScriptMgr::SetCurrentScript(script);
+  script->CallFunction("setup", 0, 0, false);
+  MGKeepUps* k = CurrentKeepUps();
+  ASSERT_NE(k, nullptr);
+  for (int f = 0; f < 10; ++f) k->Update();
+  EXPECT_EQ(CPlayerSlot::GetStoredCounter(1), 1) << "entry 0 made";
+  EXPECT_EQ(CPlayerSlot::GetStoredCounter(2), 101) << "entry 1 missed";
+  EXPECT_EQ(k->active, 0);
+  DestroyCurrentMinigame(false);
+  EXPECT_EQ(CountLiveCallbacks(), 0) << "both functions let go with the game";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "tools/lib/demo_act_trees.h"
 #include "tools/lib/demo_collision.h"
 #include "tools/lib/demo_bio_music.h"
+#include "tools/lib/demo_darts_lock.h"
 #include "tools/lib/demo_lesson_textures.h"
 #include "tools/lib/demo_level.h"
 #include "tools/lib/demo_models.h"
@@ -118,6 +119,7 @@ std::vector<DemoStreamItem> DemoStreamArchiveItems() {
   // The lessons' dictionaries, streamed in as a lesson starts.
   for (DemoStreamItem& lesson : DemoLessonDictionaries()) items.push_back(std::move(lesson));
   for (DemoStreamItem& lesson : DemoBioMusicDictionaries()) items.push_back(std::move(lesson));
+  for (DemoStreamItem& game : DemoDartsLockDictionaries()) items.push_back(std::move(game));
   // The default prop trees, registered by the directory read.
   for (auto& [name, bytes] : DemoPropTrees()) items.push_back({name, std::move(bytes)});
   for (DemoStreamItem& placement : DemoPlacementItems()) items.push_back(std::move(placement));
