@@ -25,10 +25,9 @@
 
 namespace {
 // The dart: the reticle pushed up off the board's bottom edge for a few frames and let drift,
-// thrown once it is well inside the board (as a player would; late in the row at the latest),
-// stuck in the board 1.5 units ahead 12 frames later, its score still rising as the row ends.
-constexpr uint32_t kSteerFrom = 2, kSteerUntil = 5, kAimFrom = 60, kThrowBy = 90,
-                   kFlightFrames = 12;
+// thrown once it is well inside the board (as a player would; by frame 60 at the latest), and
+// stuck in the board 1.5 units ahead at frame 75, its score still rising as the row ends.
+constexpr uint32_t kSteerFrom = 2, kSteerUntil = 5, kAimFrom = 15, kThrowBy = 60, kLandAt = 75;
 constexpr float kThrowInside = 60.0f;
 constexpr float kBoardAhead = 1.5f;
 
@@ -125,7 +124,7 @@ void StepDemoDarts() {
     g.thrownAt = f;
   }
   // The script's dart sticks in the board: world collision hands its landing to the game.
-  if (g.thrownAt >= 0 && f == g.thrownAt + kFlightFrames && darts->success) {
+  if (g.thrownAt >= 0 && f == kLandAt && darts->success) {
     const CameraTransform& view = TheCamera.GetCameraTransform();
     CColContact contact;
     contact.point = view.position + view.forward * kBoardAhead;

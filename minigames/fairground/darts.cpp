@@ -73,7 +73,8 @@ void DrawMark(const DartMark& m, NiTexture* shadow) {
   }
   const float uv[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
   for (int i = 0; i < 4; ++i) v[i].u = uv[i][0], v[i].v = uv[i][1];
-  static const uint16_t kIndices[6] = {2, 1, 0, 0, 2, 3};
+  // The two triangles meet on the p + u to p - v diagonal, so together they cover the square.
+  static const uint16_t kIndices[6] = {2, 1, 0, 1, 2, 3};
   if (RwIm3DBeginBatch(v, 4, nullptr, shadow ? kIm3DTextured : 0)) {
     RwIm3DDrawIndexed(kIm3DTriList, kIndices, 6, 0);
     RwIm3DEndBatch();
