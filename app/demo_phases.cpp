@@ -12,6 +12,7 @@
 #include "app/demo_car.h"
 #include "app/demo_effects.h"
 #include "app/demo_conversation.h"
+#include "app/demo_darts_lock.h"
 #include "app/demo_cutscene.h"
 #include "app/demo_menus.h"
 #include "app/demo_minigames.h"
@@ -141,6 +142,12 @@ constexpr uint32_t kCabinetFrames = 300;
 constexpr uint32_t kSoccerFrames = 240;
 // The carnival stalls in turn: counted throws, an aimed dunk, floating scores, striker taps.
 constexpr uint32_t kStallsFrames = 400;
+// One dart: the reticle let drift, thrown, and the dart stuck with its score.
+constexpr uint32_t kDartsFrames = 120;
+// Four timed stick prompts, three made and one let pass.
+constexpr uint32_t kKeepUpsFrames = 180;
+// The padlock spins in and is opened on its default combination with the right stick.
+constexpr uint32_t kLockFrames = 150;
 // The second civilian walks the yard's patrol path through its AI tree.
 constexpr uint32_t kErrandsFrames = 60;
 // The two civilians meet and talk through an exchange.
@@ -190,7 +197,10 @@ constexpr uint32_t kRaceFirst = kMusicFirst + kMusicFrames;
 constexpr uint32_t kCabinetFirst = kRaceFirst + kRaceFrames;
 constexpr uint32_t kSoccerFirst = kCabinetFirst + kCabinetFrames;
 constexpr uint32_t kStallsFirst = kSoccerFirst + kSoccerFrames;
-constexpr uint32_t kYardFirst = kStallsFirst + kStallsFrames;
+constexpr uint32_t kDartsFirst = kStallsFirst + kStallsFrames;
+constexpr uint32_t kKeepUpsFirst = kDartsFirst + kDartsFrames;
+constexpr uint32_t kLockFirst = kKeepUpsFirst + kKeepUpsFrames;
+constexpr uint32_t kYardFirst = kLockFirst + kLockFrames;
 
 // The earlier rows end inside the dormitory, whose area streams the yard
 // out: the player is taken back outside to stand under the yard's spot
@@ -454,6 +464,15 @@ const DemoPhaseRow kTimeline[] = {
     // cursor wandering until the throw, three scores floating up from the gallery's targets,
     // and the striker's meter tapped, its prompt pulsing, to the row's end.
     {"mg-stalls", kStallsFirst, kStallsFrames, StepDemoStalls},
+    // Darts: the reticle wanders over the board from below its centre and is thrown;
+    // the dart sticks in the board ahead, leaving its mark and its score rising from it.
+    {"mg-darts", kDartsFirst, kDartsFrames, StepDemoDarts},
+    // Keep-ups: four stick prompts over the sticks' icons, each in its window; three are
+    // made (each called back a frame after), the third let pass and called back as missed.
+    {"mg-keepups", kKeepUpsFirst, kKeepUpsFrames, StepDemoKeepUps},
+    // Lock picking: the padlock spins in at the right, and the right stick turns its dial down
+    // to 16, up past a full turn to 30 and down to 36; the shackle springs and the lock goes.
+    {"mg-lock", kLockFirst, kLockFrames, StepDemoLock},
     // Free roaming in the yard until noon; the cutscene is deleted as it starts and a
     // student sets off on the yard's patrol path.
     {"yard", kYardFirst, kYardFrames, StepYard},
@@ -538,6 +557,7 @@ void InstallDemoPhases() {
     PressDemoLessonPad();
     EndDemoSportsRows();
     EndDemoStallsRow();
+    EndDemoDartsLockRows();
     StepDemoScene();
     StepDemoActor();
     NoteDemoMission();
@@ -570,6 +590,7 @@ void InstallDemoPhases() {
     ResetDemoLessonState();
     ResetDemoSportsState();
     ResetDemoStallsState();
+    ResetDemoDartsLockState();
     ResetDemoPhotoState();
     ResetDemoBikeState();
     ResetDemoCarState();

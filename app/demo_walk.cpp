@@ -45,6 +45,8 @@ struct Walk {
   enum class Held { kNone, kDirection, kRaw } held = Held::kNone;
   CVector heldDirection;
   float heldFraction = 0.0f;
+  // The right stick beside a raw left stick.
+  float heldRight[2] = {};
   // Buttons pressed with the stick for the next pad read only.
   uint16_t buttons = 0;
   // The pad buttons a later phase holds with the stick.
@@ -121,6 +123,8 @@ void PressWalkPad() {
       plat::input::GamepadState state;
       state.thumbLX = ThumbValue(g.heldDirection.x);
       state.thumbLY = ThumbValue(g.heldDirection.y);
+      state.thumbRX = ThumbValue(g.heldRight[0]);
+      state.thumbRY = ThumbValue(g.heldRight[1]);
       HoldButtons(state);
       state.buttons = static_cast<uint16_t>(state.buttons | g.buttons);
       plat::input::SetGamepadState(kWalkPadUser, state);
@@ -210,6 +214,13 @@ void HoldDemoRawStick(float x, float y) {
   g.held = Walk::Held::kRaw;
   g.heldDirection = CVector(std::clamp(x, -1.0f, 1.0f), std::clamp(y, -1.0f, 1.0f), 0.0f);
   g.heldFraction = 0.0f;
+  g.heldRight[0] = g.heldRight[1] = 0.0f;
+}
+
+void HoldDemoRawSticks(float lx, float ly, float rx, float ry) {
+  HoldDemoRawStick(lx, ly);
+  g.heldRight[0] = std::clamp(rx, -1.0f, 1.0f);
+  g.heldRight[1] = std::clamp(ry, -1.0f, 1.0f);
 }
 
 void HoldDemoWalkButtons(uint16_t buttons) { g.heldButtons = buttons; }
@@ -218,4 +229,5 @@ void ReleaseDemoWalkStick() {
   g.held = Walk::Held::kNone;
   g.heldDirection = CVector();
   g.heldFraction = 0.0f;
+  g.heldRight[0] = g.heldRight[1] = 0.0f;
 }

@@ -33,6 +33,8 @@ void PressDemoWalkPad();
 // up, -1..1) with `raw`. Let go, the stick rests.
 void HoldDemoWalkStick(const CVector& direction, float fraction);
 void HoldDemoRawStick(float x, float y);
+// Both sticks' raw thumb values, the right one as well.
+void HoldDemoRawSticks(float lx, float ly, float rx, float ry);
 void ReleaseDemoWalkStick();
 // A pad button (the logical buttons' numbering) pressed along with the stick
 // on the next pad read, let go on the one after.

@@ -23,9 +23,10 @@ extern "C" {
 
 namespace {
 // The command tables of the world's families, the vehicles', the art
-// lesson's, the race's, the penalty kick's and the arcade's.
-constexpr int kWorldTables[] = {4,  5,  7,  8,  9,  10, 11, 12, 14, 15, 19, 20,
-                                21, 22, 23, 30, 37, 43, 45, 46, 51, 52, 54, 55};
+// lesson's, the race's, the penalty kick's, the arcade's, darts', the lock's
+// and keep-ups'.
+constexpr int kWorldTables[] = {4,  5,  7,  8,  9,  10, 11, 12, 14, 15, 19, 20, 21, 22,
+                                23, 30, 37, 40, 41, 43, 45, 46, 48, 51, 52, 54, 55};
 constexpr size_t kMaxArgs = 20;
 constexpr size_t kLongString = 64 * 1024;
 
@@ -118,12 +119,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reader in{data, size};
   lua_State* L = host.L;
   // The first byte picks the current minigame the lesson, race, penalty and arcade commands
-  // find: none, a race, a penalty kick, the art lesson, the arcade, a carnival stall or the
-  // lawn mowing.
+  // find: none, a race, a penalty kick, the art lesson, the arcade, a carnival stall, the
+  // lawn mowing, darts, the lock or keep-ups.
   DestroyCurrentMinigame(false);
   constexpr int kGames[] = {kMinigameRace,     kMinigameSoccer,  kMinigameArt,
                             kMinigameArcade,   kMinigameStriker, kMinigameBallToss,
-                            kMinigameDunkTank, kMinigameShoot,   kMinigameLawnMowing};
+                            kMinigameDunkTank, kMinigameShoot,   kMinigameLawnMowing,
+                            kMinigameDarts,    kMinigameLock,    kMinigameKeepUps};
   const uint8_t game = in.Byte() % (std::size(kGames) + 1);
   if (game != 0) CreateMinigameOfKind(kGames[game - 1]);
   while (in.at < in.size) {

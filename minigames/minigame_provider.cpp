@@ -19,6 +19,9 @@
 #include "minigames/fairground/dunk_tank.h"
 #include "minigames/fairground/shooting_gallery.h"
 #include "minigames/fairground/striker.h"
+#include "minigames/fairground/darts.h"
+#include "minigames/fairground/keep_ups.h"
+#include "minigames/fairground/lock_picking.h"
 #include "minigames/framework/completion_message.h"
 #include "minigames/framework/grades_screen.h"
 #include "minigames/framework/high_scores.h"
@@ -31,6 +34,7 @@
 #include "peds/ped.h"
 #include "render/objects/render_states.h"
 #include "render/render_services.h"
+#include "world/collision/col_model.h"
 #include "world/entities/object.h"
 
 namespace {
@@ -69,6 +73,9 @@ void InstallMinigameMakers() {
   InstallMinigameMaker(kMinigameDunkTank, MakeDunkTank);
   InstallMinigameMaker(kMinigameShoot, MakeShooting);
   InstallMinigameMaker(kMinigameLawnMowing, MakeLawnMowing);
+  InstallMinigameMaker(kMinigameDarts, MakeDarts);
+  InstallMinigameMaker(kMinigameKeepUps, MakeKeepUps);
+  InstallMinigameMaker(kMinigameLock, MakeLock);
 }
 
 bool MinigameProvider::MinigameRunning() { return GetCurrentMinigame() != nullptr; }
@@ -144,6 +151,13 @@ bool MinigameProvider::MinigameAimPoint(CVector* at, int32_t) {
   if (!m || !at) return false;
   m->GetImpulseTarget(at);
   return true;
+}
+
+void MinigameProvider::DartLanded(CEntity*, const CColContact& contact) {
+  MGDarts* darts = CurrentDarts();
+  if (!darts) return;
+  darts->PlayDartHitSound();
+  darts->AddDartMark(contact.point, contact.normal);
 }
 
 bool MinigameProvider::KeepsCollisionIn(const CRect& rect) {
@@ -227,6 +241,7 @@ void ResetMinigameState() {
   ResetChemDisplayState();
   ResetRaceScreenState();
   ResetArtDisplayState();
+  ResetLockPickingState();
   SetWorldRenderSuppressed(false);
   ResetRaceWorldProbes();
   SetLawnGroundProbe(nullptr);

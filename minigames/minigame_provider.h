@@ -36,6 +36,7 @@ class MinigameProvider : public MinigameService {
   bool DodgeballFriction(const CEntity* ball, BallFriction& out) override;
   void ProcessDodgeball() override;
   void DestroyDodgeballGame() override;
+  void DartLanded(CEntity* dart, const CColContact& contact) override;
 
  private:
   char topScoreName_[4] = {};

@@ -12,6 +12,7 @@ extern "C" {
 #include "script/clock_cutscene_commands.h"
 #include "script/clothing_collectible_commands.h"
 #include "script/credit_commands.h"
+#include "script/darts_keepups_lock_commands.h"
 #include "script/docker_commands.h"
 #include "script/dodgeball_commands.h"
 #include "script/effect_path_commands.h"

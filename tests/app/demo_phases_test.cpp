@@ -3,6 +3,7 @@
 // what it names when the run stops at its last frame.
 #include "app/demo_phases.h"
 #include "app/demo_fairground.h"
+#include "app/demo_darts_lock.h"
 #include "app/demo_races.h"
 
 #include <gtest/gtest.h>
@@ -372,6 +373,15 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   EXPECT_GE(stalls.strikerTaps, 10);
   EXPECT_GT(stalls.strikerLevel, 0.2f);
   EXPECT_LT(stalls.strikerLevel, 1.0f);
+  // Darts, keep-ups and the lock: one dart stuck in the board with its score, three prompts
+  // made and one let pass, each called back, and the padlock opened on its default combination.
+  const DemoDartsLockSummary fair = DemoDartsLockCounts();
+  EXPECT_GT(fair.dartPoints, 0);
+  EXPECT_EQ(fair.dartMarks, 1);
+  EXPECT_EQ(fair.keepUpsHits, 3);
+  EXPECT_EQ(fair.keepUpsMisses, 1);
+  EXPECT_EQ(fair.lockStage, 3);
+  EXPECT_TRUE(fair.lockOpened);
   EXPECT_EQ(CGameClock::GetHours(), 12);
   // The school row's high-risk rules charged the player's swing, and ended with the row.
   EXPECT_GT(CStats::GetStatInt(kStatPunishmentPointsEarned), 0);

@@ -168,7 +168,10 @@ void ShootInOwnProcess(const std::vector<PhaseShot>& shots, bool postProcess) {
 // cut half made; the music lane with notes falling; the race's end on the
 // road loop; the cabinet's screen between its borders with the paddle, the
 // drops and the score under the scan lines; the goal's aim mark after the
-// third kick; the striker's pulsing prompt as the stalls' row ends.
+// third kick; the striker's pulsing prompt as the stalls' row ends; the darts
+// reticle over the yard with the stuck dart's mark and its score rising; the
+// padlock at the screen's right, its shackle springing open on the default
+// combination.
 const std::vector<PhaseShot>& TourShots() {
   static const std::vector<PhaseShot> shots = {
       {"title", "phase_title.png"},
@@ -195,6 +198,8 @@ const std::vector<PhaseShot>& TourShots() {
       {"mg-cabinet", "phase_mg_cabinet.png"},
       {"mg-soccer", "phase_mg_soccer.png"},
       {"mg-stalls", "phase_mg_stalls.png"},
+      {"mg-darts", "phase_mg_darts.png"},
+      {"mg-lock", "phase_mg_lock.png"},
   };
   return shots;
 }

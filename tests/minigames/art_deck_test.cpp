@@ -80,6 +80,24 @@ TEST(ArtDeck, ALineBackToTheBorderClaimsTheSmallerSide) {
   EXPECT_EQ(Walk(d, "ld"), "10");
 }
 
+TEST(ArtDeck, ALineBackAtItsOwnStartVertexClosesAndFills) {
+  Deck d(50, nullptr, nullptr);
+  ASSERT_EQ(Walk(d, "dddrruuu"), "22222223");
+  // Down the claimed block's right side to its corner, then a loop that comes back up into
+  // that corner, touching the loop's own first segment there.
+  EXPECT_EQ(Walk(d, "ddd"), "111");
+  ASSERT_EQ(d.PlayerColumn(), 27u);
+  ASSERT_EQ(d.PlayerRow(), 3u);
+  EXPECT_EQ(Walk(d, "rddlu"), "22222");
+  EXPECT_EQ(Walk(d, "u"), "3") << "own-line contact at the start vertex fills";
+  EXPECT_FALSE(d.Drawing());
+  EXPECT_EQ(d.Remaining(), 2492u);
+  EXPECT_TRUE(d.Cell(27, 3) & kClaimed);
+  EXPECT_TRUE(d.Cell(27, 4) & kClaimed);
+  EXPECT_FALSE(d.Cell(28, 3) & kClaimed);
+  EXPECT_FALSE(AnyMark(d));
+}
+
 TEST(ArtDeck, HalfTheBoardTiesToTheFirstSideAndIsFiftyPercent) {
   Deck d(50, nullptr, nullptr);
   EXPECT_EQ(Walk(d, Repeat('d', 50).c_str()), Repeat('2', 49) + "3");

@@ -6,6 +6,7 @@
 #include "platform/log.h"
 #include "tools/lib/playlist_writer.h"
 #include "tools/lib/demo_cabinet.h"
+#include "tools/lib/demo_darts_lock.h"
 #include "tools/lib/sound_bank_writer.h"
 
 std::string WriteBankInfo(const std::vector<BankInfoLine>& banks) {
@@ -82,7 +83,9 @@ bool WriteDemoAudioConfig(const std::string& root) {
                      {std::string("MINIGAME\\") + kGeoClassBankName + ".bnk", "MANUAL", ""},
                      {std::string("MINIGAME\\") + kMthClassBankName + ".bnk", "MANUAL", ""},
                      {std::string("MINIGAME\\") + kArtClassBankName + ".bnk", "MANUAL", ""},
-                     {std::string("MINIGAME\\") + kDemoCabinetBank + ".bnk", "MANUAL", ""}});
+                     {std::string("MINIGAME\\") + kDemoCabinetBank + ".bnk", "MANUAL", ""},
+                     {std::string("MINIGAME\\") + kDemoDartsBank + ".bnk", "MANUAL", ""},
+                     {std::string("MINIGAME\\") + kDemoLockBank + ".bnk", "MANUAL", ""}});
   const std::string empty = "# none\n";
   const std::string triggerAmbience =
       WriteAmbience({{kDemoYardAmbienceTrigger, kDemoAmbienceBed, 0.6f, 0, 0, 23, 59, 1000, 1000}});

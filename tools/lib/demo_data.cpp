@@ -40,6 +40,7 @@
 #include "tools/lib/text_table_writer.h"
 #include "tools/lib/demo_cutscene.h"
 #include "tools/lib/demo_bio_music.h"
+#include "tools/lib/demo_darts_lock.h"
 #include "tools/lib/demo_front_end.h"
 #include "tools/lib/object_data_writer.h"
 #include "tools/lib/radar_files_writer.h"
@@ -213,6 +214,7 @@ bool BuildDemoText(const std::string& root) {
   for (int i = 0; i < kTutorialKeyCount; ++i) general.Add(kTutorialKeys[i], hints[i % 4]);
   AddDemoPlayTexts(&general);
   AddDemoBioMusicTexts(&general);
+  AddDemoDartsLockTexts(&general);
   // The English lesson: a level-1 word set, its screen and the grades.
   general.Add("MGCE_T1G01WORDS", u"4")
       .Add("MGCE_T1G01W01", u"CAT")
@@ -711,7 +713,7 @@ bool BuildDemoDataTree(const std::string& root) {
     return false;
   }
   if (!WriteDemoSounds(root) || !WriteDemoAudioConfig(root) || !WriteDemoPlaylists(root) ||
-      !WriteDemoCabinet(root))
+      !WriteDemoCabinet(root) || !WriteDemoDartsLockBanks(root))
     return false;
   if (!WriteDemoMusicChart(root)) return false;
   if (!BuildDemoAnimations(root)) return false;

@@ -7,6 +7,7 @@
 #include "tools/lib/demo_collision.h"
 #include "tools/lib/demo_bio_music.h"
 #include "tools/lib/demo_fairground_data.h"
+#include "tools/lib/demo_darts_lock.h"
 #include "tools/lib/demo_lesson_textures.h"
 #include "tools/lib/demo_level.h"
 #include "tools/lib/demo_models.h"
@@ -120,6 +121,7 @@ std::vector<DemoStreamItem> DemoStreamArchiveItems() {
   for (DemoStreamItem& lesson : DemoLessonDictionaries()) items.push_back(std::move(lesson));
   for (DemoStreamItem& lesson : DemoBioMusicDictionaries()) items.push_back(std::move(lesson));
   for (DemoStreamItem& stall : DemoFairgroundDictionaries()) items.push_back(std::move(stall));
+  for (DemoStreamItem& game : DemoDartsLockDictionaries()) items.push_back(std::move(game));
   // The default prop trees, registered by the directory read.
   for (auto& [name, bytes] : DemoPropTrees()) items.push_back({name, std::move(bytes)});
   for (DemoStreamItem& placement : DemoPlacementItems()) items.push_back(std::move(placement));
