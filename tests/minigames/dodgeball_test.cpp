@@ -623,3 +623,39 @@ TEST_F(DodgeballTest, ASidelineThrowEndsInHandBackPressesOnceTheBallLeaves) {
   EXPECT_EQ(side.Image().Get<int32_t>(offsetof(DbSidelineLeadAIImage, throwKind)), 5) << "stays";
   DestroyDodgeballGame();
 }
+
+TEST_F(DodgeballTest, StartPreparesTheNineAndEndRestoresThem) {
+  CDodgeballGame* g = MadeMatch(peds_);
+  ASSERT_NE(g, nullptr);
+  peds_[3].heldWeapon = 7;
+  peds_[3].facts.Faction = 2;
+  peds_[5].facts.CurrentHealth = 30.0f;
+  g->Start(true);
+  for (int32_t i = 0; i < kDbPlayers; ++i) {
+    const CPed& p = peds_[i];
+    EXPECT_EQ(p.GetPedFlag(52), 1) << i;
+    EXPECT_EQ(p.GetPedFlag(5), 1) << i;
+    EXPECT_EQ(p.GetPedFlag(111), 1) << i;
+    EXPECT_TRUE(p.GetFlag(kEfAlwaysPose)) << i;
+    EXPECT_EQ(p.facts.Faction, 13) << i;
+    EXPECT_EQ(p.minHealth, 1.0f) << i;
+    EXPECT_EQ(p.GetStat(20), 100) << "no difficulty profile: full timing";
+    EXPECT_EQ(p.GetStat(5), 0);
+  }
+  EXPECT_EQ(peds_[3].heldWeapon, -1) << "nobody holds anything";
+  EXPECT_EQ(g->GetPlayer(3)->savedWeaponModel, 7);
+  EXPECT_TRUE(g->GetPlayerFlags(0) & kDbHasTurn);
+  EXPECT_TRUE(g->GetPlayerFlags(8) & kDbNeutral);
+  g->End();
+  for (int32_t i = 0; i < kDbPlayers; ++i) {
+    const CPed& p = peds_[i];
+    EXPECT_EQ(p.GetPedFlag(52), 0) << i;
+    EXPECT_EQ(p.GetPedFlag(5), 0) << i;
+    EXPECT_FALSE(p.GetFlag(kEfAlwaysPose)) << i;
+    EXPECT_EQ(p.minHealth, 0.0f) << i;
+    EXPECT_EQ(p.facts.CurrentHealth, p.facts.MaxHealth) << i;
+    EXPECT_EQ(p.GetStat(10), 100) << "faction 13 gets its skill back";
+  }
+  EXPECT_EQ(peds_[3].heldWeapon, 7);
+  DestroyDodgeballGame();
+}
