@@ -19,6 +19,7 @@
 #include "app/demo_photo.h"
 #include "app/demo_races.h"
 #include "app/demo_ped_cycles.h"
+#include "app/demo_dodgeball.h"
 #include "app/demo_actor.h"
 #include "app/demo_scene.h"
 #include "app/demo_social.h"
@@ -138,6 +139,8 @@ constexpr uint32_t kRaceFrames = 240;
 constexpr uint32_t kCabinetFrames = 300;
 // Three penalty kicks, each aimed and taken.
 constexpr uint32_t kSoccerFrames = 240;
+// A short dodgeball match: the nine set on the court, four throws, the winner read.
+constexpr uint32_t kDodgeballFrames = 400;
 // The second civilian walks the yard's patrol path through its AI tree.
 constexpr uint32_t kErrandsFrames = 60;
 // The two civilians meet and talk through an exchange.
@@ -186,7 +189,8 @@ constexpr uint32_t kMusicFirst = kBiologyFirst + kBiologyFrames;
 constexpr uint32_t kRaceFirst = kMusicFirst + kMusicFrames;
 constexpr uint32_t kCabinetFirst = kRaceFirst + kRaceFrames;
 constexpr uint32_t kSoccerFirst = kCabinetFirst + kCabinetFrames;
-constexpr uint32_t kYardFirst = kSoccerFirst + kSoccerFrames;
+constexpr uint32_t kDodgeballFirst = kSoccerFirst + kSoccerFrames;
+constexpr uint32_t kYardFirst = kDodgeballFirst + kDodgeballFrames;
 
 // The earlier rows end inside the dormitory, whose area streams the yard
 // out: the player is taken back outside to stand under the yard's spot
@@ -446,6 +450,10 @@ const DemoPhaseRow kTimeline[] = {
     // The penalty kick: a goal ahead of the player with three targets and the first civilian
     // as its keeper; the aim mark is steered three times and each kick taken.
     {"mg-soccer", kSoccerFirst, kSoccerFrames, StepDemoSoccer},
+    // Dodgeball on the yard's court, seen from behind team 0 with the match timer: the player
+    // leads team 0 against eight civilians, throws at each of team 1 in turn and puts them
+    // out; the winner is read and the game ended, and the follow camera comes back.
+    {"mg-dodgeball", kDodgeballFirst, kDodgeballFrames, StepDemoDodgeball},
     // Free roaming in the yard until noon; the cutscene is deleted as it starts and a
     // student sets off on the yard's patrol path.
     {"yard", kYardFirst, kYardFrames, StepYard},
@@ -560,6 +568,7 @@ void InstallDemoPhases() {
     ResetDemoMenuState();
     ResetDemoLessonState();
     ResetDemoSportsState();
+    ResetDemoDodgeballState();
     ResetDemoPhotoState();
     ResetDemoBikeState();
     ResetDemoCarState();

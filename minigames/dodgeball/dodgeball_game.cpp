@@ -710,7 +710,9 @@ void CDodgeballGame::Start(bool startFlag) {
   RunTreeStep(kTimeStepUnitSeconds * CFrameTimer::m_timeStep);
   flags_ &= ~kDbgTeamOneTurn;
   winner_ = -1;
-  if (MI_dodgeball >= 0) svc::Weapons().RequestWeaponModels(MI_dodgeball, 0);
+  // A model streaming keeps no record of (one made in memory) needs no request.
+  if (MI_dodgeball >= 0 && CStreaming::GetInfo(MI_dodgeball))
+    svc::Weapons().RequestWeaponModels(MI_dodgeball, 0);
   animGroup_ = CStreaming::FindAnimGroupByName("DodgeBall");
   if (animGroup_ >= 0) {
     CStreaming::RequestModel(animGroup_, 4);

@@ -205,5 +205,10 @@ INSTANTIATE_TEST_SUITE_P(Sports, WorldGoldenTest,
                                            PhaseShot{"mg-soccer", "phase_mg_soccer.png"}),
                          ShotName);
 
+// The dodgeball court from behind team 0 with the match timer, a frame before the game ends.
+INSTANTIATE_TEST_SUITE_P(Dodgeball, WorldGoldenTest,
+                         ::testing::Values(PhaseShot{"mg-dodgeball", "phase_mg_dodgeball.png", 1}),
+                         ShotName);
+
 }  // namespace
 }  // namespace shelltest
