@@ -15,6 +15,7 @@
 #include "peds/ped.h"
 #include "services/gameplay_service.h"
 #include "services/ped_service.h"
+#include "services/script_service.h"
 #include "weapons/projectile.h"
 #include "weapons/projectile_butes.h"
 #include "weapons/projectile_slots.h"
@@ -96,6 +97,16 @@ void PlayHitVoice(CEntity* e, float speed) {
   const float volume = static_cast<float>(static_cast<int32_t>(h));
   cSNDAudioManager::PlaySFX(id, &at, 5, nullptr, 0, 0, 0, 0, nullptr, nullptr, kUnscaledCategory,
                             true, volume / 127.0f);
+}
+
+// The basketball's hard bounces go to its script callback: 1 on surface 19, 0 on 34, and no
+// number on any other.
+constexpr uint8_t kSurfaceHoop = 19, kSurfaceBoard = 34;
+void NotifyBounce(const CObject* o, const CColContact& hit) {
+  if (MI_anibball < 0 || o->modelIndex != MI_anibball) return;
+  const uint8_t s = hit.surfaceB;
+  svc::Script().CallBasketballBounce(s == kSurfaceHoop ? 1 : 0,
+                                     s == kSurfaceHoop || s == kSurfaceBoard);
 }
 
 bool InHitList(const BallPhysicsStep& st, const CEntity* e) {
@@ -180,7 +191,9 @@ bool MoveAndBounce(CObject* o, BallPhysicsStep& st) {
     const float f = std::clamp(query.bestFraction, 0.0f, 1.0f);
     s += f * (e - s);
     const CVector jitter{Rand11(), Rand11(), Rand11()};
+    const bool hard = DotProduct(m.velocity, hit.normal) < -st.physics.hardImpactSpeed;
     BounceBall(st.physics, r, dt, hit.normal, sweeps == 0, jitter, m);
+    if (hard) NotifyBounce(o, hit);
     done += f * (1.0f - done);
     const float left = (1.0f - done) * dt;
     ++sweeps;

@@ -19,6 +19,15 @@ constexpr int32_t kBallModel = 41;
 constexpr int32_t kPedModel = 42;
 constexpr float kBallRadius = 0.1f;
 
+struct BounceCalls : ScriptService {
+  int32_t calls = 0, withValue = 0, last = -1;
+  void CallBasketballBounce(int32_t value, bool with) override {
+    ++calls;
+    withValue += with ? 1 : 0;
+    last = value;
+  }
+};
+
 struct StatCount : GameplayService {
   int32_t leadHits = 0, otherHits = 0;
   void IncrementStat(int32_t stat, float) override {
@@ -108,6 +117,32 @@ TEST_F(BallStepTest, ABallDroppedHardOnTheFloorBouncesUpNoFasterThanTheCap) {
   EXPECT_GT(ball->moveSpeed.z, 0.1f);
   EXPECT_LE(ball->moveSpeed.z, 0.15f);
   EXPECT_FALSE(BallRolling(ball));
+}
+
+TEST_F(BallStepTest, ABasketballsHardBounceCallsItsScriptWithTheSurfacesNumber) {
+  BounceCalls script;
+  ScopedService<ScriptService> scriptGuard(&script);
+  const int32_t saved = MI_anibball;
+  MI_anibball = kBallModel;
+  struct Case {
+    uint8_t surface;
+    int32_t withValue, value;
+  } cases[] = {{19, 1, 1}, {34, 1, 0}, {0, 0, -1}};
+  for (const Case& c : cases) {
+    BoxModel(kFloorModel + 10 + c.surface, CVector(-5, -5, -1), CVector(5, 5, 0), c.surface);
+    CBuilding* floor = Building(kFloorModel + 10 + c.surface, CVector(20, 0, 0.5f));
+    script = BounceCalls{};
+    CProjectile* ball = Throw(CVector(20, 0, 0.9f), CVector(0, 0, -0.3f));
+    ASSERT_NE(ball, nullptr);
+    ProcessDodgeballBallCollision(ball);
+    EXPECT_EQ(script.calls, 1) << int{c.surface};
+    EXPECT_EQ(script.withValue, c.withValue) << int{c.surface};
+    if (c.withValue) EXPECT_EQ(script.last, c.value);
+    CProjectileSlots::RemoveAll();
+    CWorld::Remove(floor);
+    delete floor;
+  }
+  MI_anibball = saved;
 }
 
 TEST_F(BallStepTest, ARollingBallStopsInsteadOfReversing) {
