@@ -32,6 +32,7 @@
 #include "world/models/ped_model_info.h"
 #include "app/core/pool.h"
 #include "services/vehicle_service.h"
+#include "vehicles/vehicle.h"
 #include "services/weapon_service.h"
 #include "world/streaming/streaming.h"
 #include "peds/ped_tree.h"
@@ -633,6 +634,11 @@ void CDodgeballGame::PrepareParticipants() {
     if (ped->trees)
       for (ActionController& c : ped->trees->controllers) c.Stop();
     if (ped->vehicle) {
+      if (ped->vehicle->IsVehicle()) {
+        auto* car = static_cast<CVehicle*>(ped->vehicle);
+        car->autopilot.order = 0;
+        car->flags1 |= 0x02;
+      }
       svc::Vehicles().RemoveDriver(ped->vehicle, ped);
       ped->moveSpeed = CVector{};
       ped->turnSpeed = CVector{};
