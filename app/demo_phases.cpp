@@ -21,6 +21,7 @@
 #include "app/demo_fairground.h"
 #include "app/demo_races.h"
 #include "app/demo_ped_cycles.h"
+#include "app/demo_dodgeball.h"
 #include "app/demo_actor.h"
 #include "app/demo_scene.h"
 #include "app/demo_social.h"
@@ -148,6 +149,8 @@ constexpr uint32_t kDartsFrames = 120;
 constexpr uint32_t kKeepUpsFrames = 180;
 // The padlock spins in and is opened on its default combination with the right stick.
 constexpr uint32_t kLockFrames = 150;
+// A short dodgeball match: the nine set on the court, four throws, the winner read.
+constexpr uint32_t kDodgeballFrames = 400;
 // The second civilian walks the yard's patrol path through its AI tree.
 constexpr uint32_t kErrandsFrames = 60;
 // The two civilians meet and talk through an exchange.
@@ -200,7 +203,8 @@ constexpr uint32_t kStallsFirst = kSoccerFirst + kSoccerFrames;
 constexpr uint32_t kDartsFirst = kStallsFirst + kStallsFrames;
 constexpr uint32_t kKeepUpsFirst = kDartsFirst + kDartsFrames;
 constexpr uint32_t kLockFirst = kKeepUpsFirst + kKeepUpsFrames;
-constexpr uint32_t kYardFirst = kLockFirst + kLockFrames;
+constexpr uint32_t kDodgeballFirst = kLockFirst + kLockFrames;
+constexpr uint32_t kYardFirst = kDodgeballFirst + kDodgeballFrames;
 
 // The earlier rows end inside the dormitory, whose area streams the yard
 // out: the player is taken back outside to stand under the yard's spot
@@ -473,6 +477,10 @@ const DemoPhaseRow kTimeline[] = {
     // Lock picking: the padlock spins in at the right, and the right stick turns its dial down
     // to 16, up past a full turn to 30 and down to 36; the shackle springs and the lock goes.
     {"mg-lock", kLockFirst, kLockFrames, StepDemoLock},
+    // Dodgeball on the yard's court, seen from behind team 0 with the match timer: the player
+    // leads team 0 against eight civilians, throws at each of team 1 in turn and puts them
+    // out; the winner is read and the game ended, and the follow camera comes back.
+    {"mg-dodgeball", kDodgeballFirst, kDodgeballFrames, StepDemoDodgeball},
     // Free roaming in the yard until noon; the cutscene is deleted as it starts and a
     // student sets off on the yard's patrol path.
     {"yard", kYardFirst, kYardFrames, StepYard},
@@ -591,6 +599,7 @@ void InstallDemoPhases() {
     ResetDemoSportsState();
     ResetDemoStallsState();
     ResetDemoDartsLockState();
+    ResetDemoDodgeballState();
     ResetDemoPhotoState();
     ResetDemoBikeState();
     ResetDemoCarState();

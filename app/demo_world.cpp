@@ -232,6 +232,11 @@ void DropObjectsOnTheGround() {
 }
 }  // namespace
 
+int32_t MakeDemoBallModel(const char* name, float radius) {
+  const CVector r(radius, radius, radius);
+  return AddDemoModel(name, false, CVector() - r, r);
+}
+
 CEntity* MakeDemoGroundSlab(const char* name, float halfX, float halfY) {
   const int32_t model =
       AddDemoModel(name, true, CVector(-halfX, -halfY, -1.0f), CVector(halfX, halfY, 0.0f));

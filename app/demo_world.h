@@ -2,11 +2,16 @@
 // The demo's loose objects, placed by hand at the start of a game: a few
 // drifting props, and a ground slab with balls dropped onto it. The demo's
 // buildings come from its placement files through the IPL store.
+#include <cstdint>
+
 class CEntity;
 
 void PlaceDemoWorldEntities();
 // A ball dropped onto the first civilian, once the peds are out.
 void DropBallOnCivilian();
+// A ball model made in memory (a sphere of `radius`), or the one of that name; -1 when none
+// could be made.
+int32_t MakeDemoBallModel(const char* name, float radius);
 // A flat slab of ground spanning `halfX` and `halfY` round its position, made
 // but not yet in the world; null when it could not be made.
 CEntity* MakeDemoGroundSlab(const char* name, float halfX, float halfY);

@@ -15,6 +15,7 @@
 #include "acttree/controller/prop_hold_tracks.h"
 #include "acttree/nodes/butes_tree.h"
 #include "acttree/nodes/compressed_tree.h"
+#include "app/demo_dodgeball.h"
 #include "app/demo_conversation.h"
 #include "app/demo_world_managers.h"
 #include "app/demo_cutscene.h"
@@ -424,8 +425,10 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" allocs=%.2f", SteadyFrameAllocations());
   SUMMARY_FIELD(" fxfiles=%s", DemoEffectSummary().c_str());
   SUMMARY_FIELD(" nif=%" PRIu32, StreamedSceneObjectsLoaded());
+  // Bit 0 (no framework kind) stands for the dodgeball match.
   SUMMARY_FIELD(" mg=%" PRId32 ":%" PRIx32 "/%08" PRIx32, MinigamesCreated(),
-                MinigameKindsCreated(), HashHighScores());
+                MinigameKindsCreated() | (DemoDodgeballCounts().played ? 1u : 0u),
+                HashHighScores());
   SUMMARY_FIELD(" services=%" PRIu32 "/%" PRIu32, serviceMembers.provided, serviceMembers.total);
   const DemoThrowSummary weap = DemoThrowCounts();
   SUMMARY_FIELD(" weap=%" PRIu32 "/%" PRIu32 "/%" PRIu32 "/%" PRIu32, weap.locks, weap.thrown,

@@ -222,6 +222,10 @@ float MinigameProvider::RaceSpeedFactor(CPed* ped) {
 }
 
 bool MinigameProvider::DodgeballRunning() { return IsDodgeballGameRunning(); }
+bool MinigameProvider::DodgeballBallCollision(CEntity* ball) {
+  if (!ball || !ball->IsObject()) return false;
+  return ProcessDodgeballBallCollision(static_cast<CObject*>(ball));
+}
 bool MinigameProvider::DodgeballFriction(const CEntity*, BallFriction& out) {
   return DodgeballDamping(&out.stopLimit, &out.slowLimit, &out.fastFactor, &out.slowFactor);
 }

@@ -33,6 +33,7 @@ class MinigameProvider : public MinigameService {
   bool RaceSteeringTarget(CPed* ped, float blend, CVector* out) override;
   float RaceSpeedFactor(CPed* ped) override;
   bool DodgeballRunning() override;
+  bool DodgeballBallCollision(CEntity* ball) override;
   bool DodgeballFriction(const CEntity* ball, BallFriction& out) override;
   void ProcessDodgeball() override;
   void DestroyDodgeballGame() override;

@@ -161,6 +161,15 @@ bool FindObjectsInArea(const CVector& centre, const CVector& half, std::vector<i
 
 CScriptCallbackRef* BallCollisionCallback() { return &g_ballCallback; }
 
+void CallBasketballBounceCallback(int32_t value, bool withValue) {
+  if (!g_ballCallback.IsSet()) return;
+  void (*withNumber)(lua_State*, void*) = [](lua_State* L, void* v) {
+    LuaPushInt(L, *static_cast<int32_t*>(v));
+  };
+  void (*without)(lua_State*, void*) = [](lua_State*, void*) {};
+  LuaCallCallback(&g_ballCallback, withValue ? withNumber : without, &value, withValue ? 1 : 0);
+}
+
 void ResetObjectCommandState() { g_ballCallback.callback = nullptr; }
 
 // --- Making and deleting -----------------------------------------------------------------

@@ -32,6 +32,8 @@ void DeleteScriptObject(int32_t handle);
 bool FindObjectsInArea(const CVector& centre, const CVector& half, std::vector<int32_t>& out);
 // The ball game's collision callback.
 CScriptCallbackRef* BallCollisionCallback();
+// The basketball's bounce callback, in its script's thread: with the number when `withValue`.
+void CallBasketballBounceCallback(int32_t value, bool withValue);
 void ResetObjectCommandState();
 
 int ScriptCmd_ObjectCreateXYZ(lua_State* L);

@@ -1,5 +1,7 @@
 #include "script/script_provider.h"
 
+#include "script/object_commands.h"
+
 #include "ai/objectives/movement_objectives.h"
 #include "script/clothing_collectible_commands.h"
 #include "script/shop_commands.h"
@@ -93,6 +95,9 @@ void ScriptProvider::ReleaseObjectiveCallback(ObjectiveCallbackSlot& slot) {
 
 // The player slot asks:
 void ScriptProvider::RunMiniObjectiveCallback(int32_t index) { ::RunMiniObjectiveCallback(index); }
+void ScriptProvider::CallBasketballBounce(int32_t value, bool withValue) {
+  CallBasketballBounceCallback(value, withValue);
+}
 void ScriptProvider::CallButtonHistoryCallback(int32_t kind, int32_t button, bool timedOut) {
   ::CallButtonHistoryCallback(kind, button, timedOut);
 }

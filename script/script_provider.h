@@ -30,6 +30,7 @@ class ScriptProvider : public ScriptService {
   // The player slot asks:
   void RunMiniObjectiveCallback(int32_t index) override;
   void CallButtonHistoryCallback(int32_t kind, int32_t button, bool timedOut) override;
+  void CallBasketballBounce(int32_t value, bool withValue) override;
   void CallCollectedCallback(int32_t callback, const int32_t* values) override;
   void ReleaseCollectedCallback(int32_t callback) override;
   void CallShopCallback(int32_t slot, int32_t model) override;

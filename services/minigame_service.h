@@ -34,10 +34,11 @@ class MinigameService {
   // The top score's name of an arcade game; null when none.
   virtual const char* ArcadeTopScoreName(int32_t /*game*/) { return nullptr; }
   // Objects ask:
-  // Whether a dodgeball game runs, whether the ball is held and the ball's
-  // friction set (false: the built-in one).
+  // Whether a dodgeball game runs, the thrown ball's own move and bounce
+  // (true: it moved the ball, the ordinary move is not applied) and the
+  // ball's friction set (false: the built-in one).
   virtual bool DodgeballRunning() { return false; }
-  virtual bool DodgeballHeld(const CEntity* /*ball*/) { return false; }
+  virtual bool DodgeballBallCollision(CEntity* /*ball*/) { return false; }
   virtual bool DodgeballFriction(const CEntity* /*ball*/, BallFriction& /*out*/) { return false; }
   // The tagging conditions ask:
   virtual bool TagWaiting() { return false; }

@@ -95,6 +95,8 @@ class ScriptService {
   // The button history asks: its correct-button (0), passed (1) or failed (2)
   // callback, with the button and, for a failure, whether time ran out.
   virtual void CallButtonHistoryCallback(int32_t /*kind*/, int32_t /*button*/, bool /*timedOut*/) {}
+  // The thrown ball asks: the basketball's bounce callback, with its number when `withValue`.
+  virtual void CallBasketballBounce(int32_t /*value*/, bool /*withValue*/) {}
 
   // Area transitions ask:
   // Stops the running area scripts.

@@ -699,5 +699,11 @@ fresh music-chart-cut
 truncate -s 200 "$ROOT/Config/MusicClassData/demo_chart.bin"
 LIMIT=180 check music-chart-cut 0 "music: a chart of [0-9]+ bytes is shorter than its 11 records; the chart is kept" \
   GAME_FRAMES= GAME_SCREENSHOT_FRAME=mg-music
+# The dodgeball game tree, loaded as the match starts: without it the match runs on its rules
+# and ends normally with its row.
+fresh dodgeball-tree-missing
+perl -0777 -pi -e 's/DB_Game\.cat/DB_Gamz.cat/' "$ROOT/Act/Act.DIR"
+LIMIT=180 check dodgeball-tree-missing 0 "dodgeball: no game tree at /Global/DBGame/Root; the match runs on its rules" \
+  GAME_FRAMES= GAME_SCREENSHOT_FRAME=mg-dodgeball
 echo "bad-input: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]

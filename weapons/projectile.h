@@ -18,6 +18,7 @@ class CProjectile : public CObject {
   bool statCounted = false;
   float secondDamage = 0.0f;
   int32_t flightSound = 0;  // 0: none
+  uint8_t slowBounces = 0;  // thrown-ball physics: slow bounces towards rest
 
   CProjectile(int32_t modelIndex, int32_t slot);
   ~CProjectile() override;

@@ -7,6 +7,8 @@
 
 class Butes;
 class CEntity;
+class CObject;
+class CPed;
 class CDodgeballGame;
 
 struct DodgeballPhysics {
@@ -62,3 +64,9 @@ CEntity* BallThrower(const CEntity* ball);
 // The physical flag bit set while the ball rolls or slides on a surface.
 constexpr uint8_t kPhysARollingContact = 0x08;
 bool BallRolling(const CEntity* ball);
+
+// The move and bounce of a thrown object of projectile movement kind 7, in
+// place of the world's own move: always true.
+bool ProcessDodgeballBallCollision(CObject* object);
+// The loose ball's projectile ended and the ball put in the ped's hand.
+void GiveBallToPed(CDodgeballGame& game, CPed* ped);

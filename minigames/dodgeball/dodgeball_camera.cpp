@@ -6,6 +6,7 @@
 #include "acttree/nodes/butes_tree.h"
 #include "app/core/frame_timer.h"
 #include "camera/camera_manager.h"
+#include "render/rw_camera.h"
 #include "minigames/dodgeball/dodgeball_game.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
@@ -152,5 +153,8 @@ void CDodgeballCameraCtrl::Process() {
   TheCamera.SetLookAt(position, target);
   TheCamera.SetCameraVelocity(velocity);
   TheCamera.targetVelocity = targetVelocity;
+  if (TheCamera.renderCamera) RwCamera::SetNearClipPlane(TheCamera.renderCamera, s.nearClip);
+  // The manager keeps no field-of-view lock: the match's view always holds.
   TheCamera.fieldOfView = s.fieldOfView;
+  TheCamera.zoomMode = 0;
 }

@@ -26,6 +26,16 @@
 #include "weapons/projectile_slots.h"
 #include "world/models/model_indices.h"
 #include "world/entities/physical.h"
+#include "world/entities/pools.h"
+#include "world/entities/world.h"
+#include "world/models/model_info.h"
+#include "world/models/ped_model_info.h"
+#include "app/core/pool.h"
+#include "services/vehicle_service.h"
+#include "vehicles/vehicle.h"
+#include "services/weapon_service.h"
+#include "world/streaming/streaming.h"
+#include "peds/ped_tree.h"
 
 namespace {
 CDodgeballGame* g_game = nullptr;
@@ -585,7 +595,55 @@ void CDodgeballGame::PlacePlayers() {
   }
 }
 
+namespace {
+constexpr int32_t kPedStatTiming = 20;
+constexpr int32_t kPedStatSkill = 10;
+constexpr int32_t kPedStatFive = 5;
+constexpr int32_t kFactionPlayer1 = 13;
+
+const Butes* FindProfile(const char* group, const char* name, const char* type) {
+  if (!name || !*name) return nullptr;
+  const HashID path[] = {ComputeNameHash("DodgeballAI"), ComputeNameHash(group),
+                         ComputeNameHash(name)};
+  return FindButes(HashIDPath(3, path), ComputeNameHash(type));
+}
+
+template <class F>
+void ForEachPooledPed(F&& fn) {
+  CPool* pool = CPools::GetPedPool();
+  if (!pool) return;
+  for (int32_t i = 0; i < pool->GetCapacity(); ++i)
+    if (auto* ped = static_cast<CPed*>(pool->GetAt(i))) fn(ped);
+}
+
+// The ped's own tree record (a stand-in may bind another, which keeps its roots).
+PedActionTree* TreeOf(CPed* ped) {
+  return ped->trees == &ped->actionTree ? &ped->actionTree : nullptr;
+}
+
+// The ped's main tree and its AI tree, from the dodgeball folder.
+void LoadTreeUnlessFound(const char* node, const char* file) {
+  if (file[0] && !FindActionNode(node, nullptr)) LoadActionTreeFile(file, nullptr);
+}
+}  // namespace
+
 void CDodgeballGame::PrepareParticipants() {
+  CFrameTimer::SyncPreviousTime();
+  // Nobody in the world plays a tree of its own while the match sets up.
+  ForEachPooledPed([](CPed* ped) {
+    if (ped->trees)
+      for (ActionController& c : ped->trees->controllers) c.Stop();
+    if (ped->vehicle) {
+      if (ped->vehicle->IsVehicle()) {
+        auto* car = static_cast<CVehicle*>(ped->vehicle);
+        car->autopilot.order = 0;
+        car->flags1 |= 0x02;
+      }
+      svc::Vehicles().RemoveDriver(ped->vehicle, ped);
+      ped->moveSpeed = CVector{};
+      ped->turnSpeed = CVector{};
+    }
+  });
   for (int32_t i = 0; i < kDbPlayers; ++i) {
     DodgeballPlayer& p = players_[i];
     p.flags = (kDbPlayerDefaults & ~kDbTeamZero) | (i < 4 ? kDbTeamZero : 0u) |
@@ -600,25 +658,47 @@ void CDodgeballGame::PrepareParticipants() {
     p.duck = 0.0f;
     p.savedWeaponModel = ped->heldWeapon;
     ped->heldWeapon = -1;
+    p.personality = FindProfile("PersonalityProfiles", p.personalityName, "DodgeballAIButes");
+    p.difficulty = FindProfile("DifficultyProfiles", p.difficultyName, "DodgeballAIRampButes");
+    if (!p.personality && p.personalityName[0])
+      plat::Log("dodgeball: no personality profile \"%s\"; the default plays", p.personalityName);
+    const ObjectImage* ramp = p.difficulty ? &p.difficulty->Image() : nullptr;
+    // Without a difficulty the AI keeps full timing.
+    ped->SetStat(kPedStatTiming, ramp ? static_cast<int32_t>(ramp->Get<float>(24) * 100.0f) : 100);
+    ped->SetStat(kPedStatSkill, ramp ? static_cast<int32_t>(ramp->Get<float>(28) * 100.0f) : 100);
+    ped->SetStat(kPedStatFive, 0);
     p.pickupTime = 0;
-    ped->facts.Faction = 13;
+    ped->SetPedFlag(52, 1);
+    ped->SetPedFlag(5, 1);
+    ped->SetPedFlag(111, 1);
+    ped->SetFlag(kEfAlwaysPose, true);
+    ped->facts.Faction = kFactionPlayer1;
     ped->minHealth = 1.0f;
-    char path[160];
-    std::snprintf(path, sizeof(path), "/Global/%s", p.treeBank);
-    if (p.treeFile[0] && !FindActionNode(path, nullptr)) {
-      std::snprintf(path, sizeof(path), "Act/Dodgeball/%s", p.treeFile);
-      LoadActionTreeFile(path, nullptr);
-    }
-    std::snprintf(path, sizeof(path), "/Global/%s/AIRoot", p.aiBank);
-    if (p.aiFile[0] && !FindActionNode(path, nullptr)) {
-      std::snprintf(path, sizeof(path), "Act/Dodgeball/%s", p.aiFile);
-      LoadActionTreeFile(path, nullptr);
-    }
   }
   players_[0].flags |= kDbLead | kDbHasTurn;
   players_[4].flags |= kDbLead;
   players_[kDbNeutralPlayer].flags |= kDbIn | kDbNeutral;
   teams_[0].leadSlot = teams_[1].leadSlot = 0;
+  char node[160], file[160];
+  for (DodgeballPlayer& p : players_) {
+    std::snprintf(node, sizeof(node), "/Global/%s", p.treeBank);
+    std::snprintf(file, sizeof(file), "Act/Dodgeball/%s", p.treeFile);
+    if (p.treeFile[0]) LoadTreeUnlessFound(node, file);
+    std::snprintf(node, sizeof(node), "/Global/%s/AIRoot", p.aiBank);
+    std::snprintf(file, sizeof(file), "Act/Dodgeball/%s", p.aiFile);
+    if (p.aiFile[0]) LoadTreeUnlessFound(node, file);
+  }
+  for (DodgeballPlayer& p : players_) {
+    PedActionTree* tree = p.ped ? TreeOf(p.ped) : nullptr;
+    if (!tree) continue;
+    std::snprintf(node, sizeof(node), "/Global/%s", p.treeBank);
+    std::snprintf(file, sizeof(file), "Act/Dodgeball/%s", p.treeFile);
+    if (p.treeBank[0]) tree->SetMainTree(node, file);
+    std::snprintf(node, sizeof(node), "/Global/%s/AIRoot", p.aiBank);
+    std::snprintf(file, sizeof(file), "Act/Dodgeball/%s", p.aiFile);
+    if (p.aiBank[0]) tree->SetOverrideTree(node, file);
+    StopControllers(p.ped);
+  }
 }
 
 void CDodgeballGame::Start(bool startFlag) {
@@ -636,6 +716,14 @@ void CDodgeballGame::Start(bool startFlag) {
   RunTreeStep(kTimeStepUnitSeconds * CFrameTimer::m_timeStep);
   flags_ &= ~kDbgTeamOneTurn;
   winner_ = -1;
+  // A model streaming keeps no record of (one made in memory) needs no request.
+  if (MI_dodgeball >= 0 && CStreaming::GetInfo(MI_dodgeball))
+    svc::Weapons().RequestWeaponModels(MI_dodgeball, 0);
+  animGroup_ = CStreaming::FindAnimGroupByName("DodgeBall");
+  if (animGroup_ >= 0) {
+    CStreaming::RequestModel(animGroup_, 4);
+    CStreaming::LoadAllRequestedModels(false);
+  }
   PlacePlayers();
   PrepareParticipants();
   ResetPositions();
@@ -694,22 +782,62 @@ void CDodgeballGame::UnloadGameTree() {
 }
 
 void CDodgeballGame::RestoreParticipants() {
+  CFrameTimer::SyncPreviousTime();
   for (DodgeballPlayer& p : players_) {
     CPed* ped = p.ped;
     if (!ped) continue;
     StopControllers(ped);
+    ped->SetPedFlag(52, 0);
+    ped->SetPedFlag(5, 0);
+    ped->SetFlag(kEfAlwaysPose, false);
     ped->minHealth = 0.0f;
     ped->SetHealth(ped->facts.MaxHealth);
     if (p.savedWeaponModel != -1) ped->heldWeapon = p.savedWeaponModel;
+    if (ped->facts.Faction == kFactionPlayer1) ped->SetStat(kPedStatSkill, 100);
     ped->SetSpecialRate(p.savedSpecialRate);
-    ped->facts.FightingSystem = 0;
+  }
+  char node[160];
+  for (DodgeballPlayer& p : players_) {
+    if (p.ped) p.ped->facts.FightingSystem = 0;
+    if (p.treeBank[0]) {
+      std::snprintf(node, sizeof(node), "/Global/%s", p.treeBank);
+      UnloadActionTree(node);
+    }
+    if (p.aiBank[0]) {
+      std::snprintf(node, sizeof(node), "/Global/%s", p.aiBank);
+      UnloadActionTree(node);
+    }
+  }
+  // Every ped's own trees back, the player's first.
+  const auto reload = [](CPed* ped) {
+    const auto* info =
+        dynamic_cast<const CPedModelInfo*>(CModelInfo::GetModelInfo(ped->modelIndex));
+    if (!info) return;
+    LoadTreeUnlessFound(info->treeName, info->treeFile);
+    LoadTreeUnlessFound(info->overrideTreeName, info->overrideTreeFile);
+  };
+  CPed* player = static_cast<CPed*>(CWorld::FindPlayerPed());
+  if (player) reload(player);
+  ForEachPooledPed([&](CPed* ped) {
+    if (ped != player) reload(ped);
+  });
+  ForEachPooledPed([](CPed* ped) { CPed::ResetActionTree(ped); });
+  for (DodgeballPlayer& p : players_) {
+    PedActionTree* tree = p.ped ? TreeOf(p.ped) : nullptr;
+    if (!tree) continue;
+    const auto* info =
+        dynamic_cast<const CPedModelInfo*>(CModelInfo::GetModelInfo(p.ped->modelIndex));
+    tree->SetMainTree(info ? info->treeName : nullptr, info ? info->treeFile : nullptr);
+    tree->SetOverrideTree(info ? info->overrideTreeName : nullptr,
+                          info ? info->overrideTreeFile : nullptr);
   }
 }
 
 void CDodgeballGame::End() {
   flags_ &= ~kDbgHelpAllowed;
   UnloadGameTree();
-  RestoreParticipants();
+  // The balls go before the participants get their own weapons back, which
+  // would otherwise count as balls and be taken.
   // Up to three times: a ball taken from a hand, a projectile removed.
   for (int32_t i = 0; i < 3; ++i) {
     UpdateBall();
@@ -723,6 +851,7 @@ void CDodgeballGame::End() {
     }
     ball_.Set(nullptr);
   }
+  RestoreParticipants();
 }
 
 // --- Program-wide -------------------------------------------------------------------------

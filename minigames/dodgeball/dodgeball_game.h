@@ -170,6 +170,7 @@ class CDodgeballGame {
 
   bool IsRunning() const { return (flags_ & kDbgRunning) != 0; }
   int32_t GetWinner() const { return winner_; }
+  int32_t AnimGroup() const { return animGroup_; }
   uint32_t GetGameFlags() const { return flags_; }
   void SetGameFlags(uint32_t f) { flags_ = f; }
   int32_t GetPlayerIndex(const CEntity* ped) const;
@@ -252,6 +253,8 @@ class CDodgeballGame {
   char message_[100] = {};
   uint32_t startTime_ = 0;
   int32_t winner_ = -1;
+  // The "DodgeBall" animation group's streaming id; -1 when there is none.
+  int32_t animGroup_ = -1;
   bool refusedStep_ = false;
 };
 

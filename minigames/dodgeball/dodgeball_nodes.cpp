@@ -8,6 +8,8 @@
 #include "acttree/core/condition_list.h"
 #include "acttree/core/registry.h"
 #include "acttree/nodes/action_context.h"
+#include "acttree/nodes/butes_sets.h"
+#include "acttree/nodes/butes_tree.h"
 #include "app/core/frame_timer.h"
 #include "hud/hud_dodgeball.h"
 #include "hud/hud_kinds.h"
@@ -146,12 +148,8 @@ CVector GetDodgeballPathPoint(const CDodgeballGame& game, CPed* ped, int32_t kin
 }
 
 // --- The AI tracks ------------------------------------------------------------------------
-// Only the small ones act; the lead, support and sideline roles end at
-// their first update until they are built.
 
 #define DB_AI_DEFAULTS(cls) cls::cls() = default;
-DB_AI_DEFAULTS(DodgeballLeadAITrack)
-DB_AI_DEFAULTS(DodgeballSidelineLeadAITrack)
 DB_AI_DEFAULTS(DodgeballGetBallAITrack)
 DB_AI_DEFAULTS(DodgeballIdleAITrack)
 #undef DB_AI_DEFAULTS
@@ -187,17 +185,461 @@ int32_t AIStart(ActionContext* context) {
 }
 }  // namespace
 
-#define DB_AI_STAND_IN(cls)                                        \
-  bool cls::Start(ActionContext* context) {                        \
-    context_ = context;                                            \
-    SetP(offsetof(DbAITrackImage, playerIndex), AIStart(context)); \
-    return true;                                                   \
-  }                                                                \
-  bool cls::Update(float) { return false; }                        \
-  bool cls::End() { return true; }
-DB_AI_STAND_IN(DodgeballLeadAITrack)
-DB_AI_STAND_IN(DodgeballSidelineLeadAITrack)
-#undef DB_AI_STAND_IN
+// --- The lead and the sideline lead ---
+
+namespace {
+// Where the personality's fields lie in `DodgeballAIButes` (the set holds
+// further fields between them that no track reads).
+namespace ai_fields {
+constexpr uint32_t kAngleSpread = 24;
+constexpr uint32_t kDepthRange = 28;
+constexpr uint32_t kWidthRange = 32;
+constexpr uint32_t kRangeJitter = 36;
+constexpr uint32_t kBaseDepth = 40;
+constexpr uint32_t kDefenceDelayA = 44;
+constexpr uint32_t kDefenceDelayB = 48;
+constexpr uint32_t kCatchReach = 52;
+constexpr uint32_t kDodgeReach = 56;
+constexpr uint32_t kDuckReach = 60;
+constexpr uint32_t kDefenceWeights = 64;  // four
+constexpr uint32_t kJumpThrowHold = 96;
+constexpr uint32_t kChargeHold = 100;
+constexpr uint32_t kSpecialPoints = 104;
+constexpr uint32_t kAttackWeights = 108;    // seven
+constexpr uint32_t kSidelineWeights = 136;  // four
+constexpr uint32_t kAdvanceDepth = 160;
+constexpr uint32_t kAimDepth = 164;
+constexpr uint32_t kPassDelay = 172;
+}  // namespace ai_fields
+
+constexpr float kPi = 3.14159265f;
+constexpr int32_t kPedStatTiming = 20;
+
+float Rand() { return static_cast<float>(RandomInt15()) / 32767.0f; }
+
+// The participant's personality; the type's default set stands in when the
+// data gave none, so a missing profile still plays.
+const Butes* PersonalityOf(CDodgeballGame& g, int32_t index) {
+  const DodgeballPlayer* p = g.GetPlayer(index);
+  if (p && p->personality) return p->personality;
+  return GetDefaultButes(ButesType::DodgeballAIButes);
+}
+float AIF(const Butes* set, uint32_t offset, float fallback) {
+  return set ? set->Image().Get<float>(offset) : fallback;
+}
+int32_t AII(const Butes* set, uint32_t offset, int32_t fallback) {
+  return set ? set->Image().Get<int32_t>(offset) : fallback;
+}
+
+void Press(CPed* ped, int32_t slot) { ped->Requests()->SetActionRequest(slot, 1, 0.0f); }
+void Intend(CPed* ped, float strength) { ped->Requests()->IntentionSpeed = strength; }
+
+// The first i whose running share of the weights reaches a random draw; n + 1
+// when none does.
+int32_t WeightedChoice(const float* w, int32_t n) {
+  float total = 0.0f;
+  for (int32_t i = 0; i < n; ++i) total += w[i];
+  const float r = Rand();
+  float sum = 0.0f;
+  for (int32_t i = 0; i < n; ++i) {
+    sum += w[i];
+    if (total > 0.0f && sum / total >= r) return i + 1;
+  }
+  return n + 1;
+}
+
+// Sets a zero timer to a jittered deadline; true once the deadline passed.
+bool TimerFires(uint32_t& timer, int32_t delayMs, uint32_t now) {
+  if (timer == 0) {
+    const int32_t d = std::max(delayMs, 0);
+    const int32_t e = static_cast<int32_t>(0.75f * static_cast<float>(d));
+    const int64_t jitter = e > 0 ? static_cast<int64_t>(RandomInt15()) * (2 * e - 1) / 32767 : 0;
+    timer = now + static_cast<uint32_t>(static_cast<int64_t>(d) + jitter - e);
+    if (timer == 0) timer = 1;
+  }
+  return static_cast<int32_t>(now - timer) > 0;
+}
+
+// Difficulty-scaled ms since `since`.
+int32_t ScaledMs(const CPed* ped, uint32_t since, uint32_t now) {
+  const float share = static_cast<float>(ped->GetStat(kPedStatTiming)) / 100.0f;
+  return static_cast<int32_t>(static_cast<float>(now - since) * share);
+}
+
+bool MainPlays(const CPed* ped, const char* name) {
+  return ped->trees && ped->trees->controllers[0].IsPlayingName(name, true, false);
+}
+
+// The geometry the lead's moves share.
+struct LeadView {
+  CDodgeballGame& g;
+  CPed* ped;
+  int32_t index;
+  const Butes* persona;
+  float side;  // +1 team 0, -1 team 1
+
+  const DodgeballCourt& Court() const { return g.Court(); }
+  float OwnDepth(const CVector& p) const {
+    const float dn = Court().DepthN();
+    return dn != 0.0f ? side * DotProduct(p - Court().Centre(), Court().N()) / dn : 0.0f;
+  }
+  CPed* OpposingLead() const { return g.GetPlayerPed(g.GetOpposingLeadIndex(index)); }
+  CVector PickPosition(float x, bool mirror) const {
+    using namespace ai_fields;
+    const float c = AIF(persona, kAngleSpread, 20.0f) * (kPi / 180.0f);
+    const float gAngle = -c + Rand() * 2.0f * c;
+    const float h = std::clamp(gAngle + (kPi / 2.0f - c) * 2.0f * x, -kPi / 2.0f, kPi / 2.0f);
+    float a = std::cos(h) * AIF(persona, kDepthRange, 1.0f);
+    const float b = std::sin(h) * AIF(persona, kWidthRange, 1.0f);
+    const float k = 1.0f - Rand() * AIF(persona, kRangeJitter, 0.5f);
+    if (mirror) a = -a;
+    const float base = AIF(persona, kBaseDepth, 0.7f);
+    const float f = mirror ? 1.1f - base : base;
+    const float w = -Court().DepthN(), l = -Court().LengthX();
+    return Court().Centre() + ((f * w / 2.0f + a * k * w / 4.0f) * -side) * Court().N() +
+           (-b * k * l / 2.0f) * Court().X();
+  }
+  bool MoveTo(const CVector& point, float value) const {
+    constexpr uint32_t kAIMoveFlags = 24;
+    const float d = Distance3D(DodgeballPosition(ped), point);
+    const float speed = std::clamp(d / 3.0f * 0.7f, 0.0f, 0.7f);
+    return ped->mover.MoveTo(point, kAIMoveFlags, speed, value, nullptr, g.GetCourtArea(ped));
+  }
+  float LeadPoints() const { return g.GetLeadSpecialPoints(index > 3 ? 1 : 0); }
+};
+}  // namespace
+
+DodgeballLeadAITrack::DodgeballLeadAITrack() = default;
+DodgeballSidelineLeadAITrack::DodgeballSidelineLeadAITrack() = default;
+
+bool DodgeballLeadAITrack::Start(ActionContext* context) {
+  context_ = context;
+  SetP(offsetof(DbAITrackImage, playerIndex), AIStart(context));
+  SetP(offsetof(DbLeadAIImage, action), int32_t{0});
+  SetP(offsetof(DbLeadAIImage, choice), int32_t{0});
+  SetP(offsetof(DbLeadAIImage, mode), int32_t{4});
+  for (uint32_t o : {offsetof(DbLeadAIImage, actionTime), offsetof(DbLeadAIImage, lastPick),
+                     offsetof(DbLeadAIImage, timerA), offsetof(DbLeadAIImage, timerB)})
+    SetP(static_cast<uint32_t>(o), uint32_t{0});
+  for (int32_t i = 0; i < 3; ++i)
+    SetP(static_cast<uint32_t>(offsetof(DbLeadAIImage, targetPoint) + 4 * i), 0.0f);
+  return true;
+}
+
+bool DodgeballLeadAITrack::Update(float) {
+  using namespace ai_fields;
+  CDodgeballGame* g = Game();
+  CPed* ped = Ped();
+  if (!g || !ped) return false;
+  const int32_t index = g->GetPlayerIndex(ped);
+  if (index < 0 || index > 7) return true;
+  const LeadView view{*g, ped, index, PersonalityOf(*g, index), index < 4 ? 1.0f : -1.0f};
+  const uint32_t now = Now();
+  const uint32_t f = g->GetPlayerFlags(index);
+  const int32_t opposing = g->GetOpposingLeadIndex(index);
+  const uint32_t gf = g->GetPlayerFlags(opposing);
+  const bool holding = Holds(ped);
+
+  int32_t action = P<int32_t>(offsetof(DbLeadAIImage, action));
+  int32_t choice = P<int32_t>(offsetof(DbLeadAIImage, choice));
+  int32_t mode = P<int32_t>(offsetof(DbLeadAIImage, mode));
+  uint32_t actionTime = P<uint32_t>(offsetof(DbLeadAIImage, actionTime));
+  uint32_t lastPick = P<uint32_t>(offsetof(DbLeadAIImage, lastPick));
+  uint32_t timerA = P<uint32_t>(offsetof(DbLeadAIImage, timerA));
+  uint32_t timerB = P<uint32_t>(offsetof(DbLeadAIImage, timerB));
+  CVector target{P<float>(offsetof(DbLeadAIImage, targetPoint)),
+                 P<float>(offsetof(DbLeadAIImage, targetPoint) + 4),
+                 P<float>(offsetof(DbLeadAIImage, targetPoint) + 8)};
+  bool started = false;
+  auto startAction = [&](int32_t a) {
+    action = a;
+    actionTime = 0;
+    started = true;
+  };
+  CPed* oppPed = view.OpposingLead();
+  const CVector own = DodgeballPosition(ped);
+  auto chooseAttack = [&]() {
+    if (AIF(view.persona, kAdvanceDepth, -0.1f) > view.OwnDepth(own)) return 6;
+    float w[7];
+    for (int32_t i = 0; i < 7; ++i) w[i] = AIF(view.persona, kAttackWeights + 4 * i, 1.0f);
+    if (!(static_cast<float>(AII(view.persona, kSpecialPoints, 30)) < view.LeadPoints()))
+      w[6] = 0.0f;
+    return WeightedChoice(w, 7);
+  };
+  auto chooseDefence = [&]() {
+    float w[4];
+    for (int32_t i = 0; i < 4; ++i) w[i] = AIF(view.persona, kDefenceWeights + 4 * i, 1.0f);
+    return WeightedChoice(w, 4) + 8;
+  };
+  auto inThrowPosition = [&]() {
+    if (!(view.OwnDepth(own) < AIF(view.persona, kAimDepth, 0.1f)) || !oppPed) return false;
+    CVector to = DodgeballPosition(oppPed) - own, fwd = ped->facts.Forward;
+    to.z = fwd.z = 0.0f;
+    if (to.Normalise() == 0.0f || fwd.Normalise() == 0.0f) return false;
+    return std::acos(std::clamp(DotProduct(to, fwd), -1.0f, 1.0f)) <= 0.5235988f;
+  };
+  auto approach = [&]() {
+    if (oppPed) view.MoveTo(DodgeballPosition(oppPed), 0.75f);
+  };
+  auto wander = [&]() {
+    if (now - lastPick > 100u) {
+      target = view.PickPosition(Rand() * 0.2f - 0.1f, false);
+      lastPick = now;
+    }
+    view.MoveTo(target, 0.2f);
+  };
+
+  switch (mode) {
+    case 4:
+      Intend(ped, 0.0f);
+      if (f & kDbHasTurn) {
+        if (holding) {
+          mode = 0;
+          choice = chooseAttack();
+        }
+      } else {
+        mode = 2;
+        choice = chooseDefence();
+      }
+      break;
+    case 0:
+      if (!(f & kDbHasTurn) || !holding) {
+        mode = 4;
+      } else if (choice == 6) {
+        approach();
+        if (inThrowPosition()) mode = 3;
+      } else if (TimerFires(timerB, AII(view.persona, kPassDelay, 5000), now)) {
+        timerB = 0;
+        startAction(5);
+      } else {
+        approach();
+        if (inThrowPosition() && action == 0)
+          startAction(choice);
+        else
+          wander();
+      }
+      break;
+    case 3:
+      wander();
+      if (Distance3D(own, target) < 0.2f) {
+        mode = 0;
+        choice = chooseAttack();
+      }
+      if (action == 0) mode = 4;
+      break;
+    case 2: {
+      if (oppPed) {
+        const float dx = view.Court().LengthX();
+        const float v = dx != 0.0f ? DotProduct(DodgeballPosition(oppPed) - view.Court().Centre(),
+                                                view.Court().X()) /
+                                         dx
+                                   : 0.0f;
+        const bool mirror = !(g->GetPlayerFlags(g->GetTeamLeadIndex(index)) & kDbIn);
+        const CVector p = view.PickPosition(v, mirror);
+        if (Distance3D(p, target) > 1.5f) target = p;
+        view.MoveTo(target, 0.75f);
+      }
+      if ((f & kDbHasTurn) || holding) {
+        mode = 4;
+        break;
+      }
+      if (action != 0) break;
+      CEntity* ball = g->GetBall();
+      const bool loose = ball && ball->IsObject();
+      if ((gf & kDbThrew) && loose) {
+        float reach = 4.0f;
+        if (choice == 9) reach = AIF(view.persona, kCatchReach, 2.0f);
+        if (choice == 10 || choice == 11) reach = AIF(view.persona, kDodgeReach, 8.0f);
+        if (choice == 12) reach = AIF(view.persona, kDuckReach, 6.0f);
+        if (Distance3D(DodgeballPosition(ball), own) < reach) {
+          startAction(choice == 13 ? 0 : choice);
+          g->SetPlayerFlags(opposing, g->GetPlayerFlags(opposing) & ~kDbThrew);
+        }
+      } else if (TimerFires(timerA, AII(view.persona, kDefenceDelayA, 4000), now)) {
+        timerA = timerB = 0;
+        startAction(10);
+      } else if (TimerFires(timerB, AII(view.persona, kDefenceDelayB, 3000), now)) {
+        timerA = timerB = 0;
+        startAction(17);
+      }
+      break;
+    }
+    default:
+      mode = 4;
+      break;
+  }
+
+  // The action step.
+  const bool endBit = !started && (f & kDbEndAction);
+  auto first = [&]() {
+    if (actionTime != 0) return false;
+    actionTime = now;
+    return true;
+  };
+  int32_t u = actionTime ? ScaledMs(ped, actionTime, now) : 0;
+  switch (action) {
+    case 1:
+      Press(ped, 1);
+      if (!holding) action = 0;
+      break;
+    case 2:
+      if (first()) u = 0;
+      if (u < 2000) Press(ped, 4);
+      if (u > AII(view.persona, kChargeHold, 200)) Press(ped, 1);
+      if (!holding) action = 0;
+      break;
+    case 3:
+      Intend(ped, 0.0f);
+      if (first()) u = 0;
+      Press(ped, 4);
+      if (!MainPlays(ped, "JumpActions"))
+        actionTime = now;
+      else if (u > AII(view.persona, kJumpThrowHold, 50))
+        Press(ped, 1);
+      if (!holding) action = 0;
+      break;
+    case 4:
+      Intend(ped, 0.0f);
+      Press(ped, 1);
+      if (!holding) action = 0;
+      break;
+    case 5:
+      Intend(ped, 0.0f);
+      Press(ped, 2);
+      if (!holding) action = 0;
+      break;
+    case 7:
+      Intend(ped, 0.0f);
+      Press(ped, 1);
+      Press(ped, 6);
+      if (!holding) action = 0;
+      break;
+    case 9:
+      Intend(ped, 0.0f);
+      if (!MainPlays(ped, "Duck")) Press(ped, 4);
+      if (endBit) action = 0;
+      break;
+    case 10:
+    case 11: {
+      if (first()) u = 0;
+      CVector fwd = ped->facts.Forward;
+      fwd.z = 0.0f;
+      fwd.Normalise();
+      CVector right = CrossProduct(fwd, CVector{0.0f, 0.0f, 1.0f});
+      const CVector dir = action == 10 ? -right : right;
+      PedActionRequests* r = ped->Requests();
+      r->IntentionSpeed = 0.7f;
+      r->IntentionDirection[0] = r->FaceDirection[0] = dir.x;
+      r->IntentionDirection[1] = r->FaceDirection[1] = dir.y;
+      r->IntentionDirection[2] = r->FaceDirection[2] = dir.z;
+      if (u > 1) Press(ped, 4);
+      if (endBit) action = 0;
+      break;
+    }
+    case 12:
+      if (endBit || holding) {
+        action = 0;
+        break;
+      }
+      Intend(ped, 0.0f);
+      Press(ped, 1);
+      break;
+    case 17:
+      Intend(ped, 0.0f);
+      Press(ped, 2);
+      if (!(f & kDbLead) || g->IsFirstPlayerIn(index)) action = 0;
+      break;
+    default:
+      break;
+  }
+  if (action == 0) actionTime = 0;
+
+  SetP(offsetof(DbLeadAIImage, action), action);
+  SetP(offsetof(DbLeadAIImage, choice), choice);
+  SetP(offsetof(DbLeadAIImage, mode), mode);
+  SetP(offsetof(DbLeadAIImage, actionTime), actionTime);
+  SetP(offsetof(DbLeadAIImage, lastPick), lastPick);
+  SetP(offsetof(DbLeadAIImage, timerA), timerA);
+  SetP(offsetof(DbLeadAIImage, timerB), timerB);
+  SetP(offsetof(DbLeadAIImage, targetPoint), target.x);
+  SetP(static_cast<uint32_t>(offsetof(DbLeadAIImage, targetPoint) + 4), target.y);
+  SetP(static_cast<uint32_t>(offsetof(DbLeadAIImage, targetPoint) + 8), target.z);
+  return true;
+}
+
+bool DodgeballLeadAITrack::End() {
+  if (CPed* ped = Ped()) ped->facts.PedFlags[11] = 0;
+  return true;
+}
+
+bool DodgeballSidelineLeadAITrack::Start(ActionContext* context) {
+  context_ = context;
+  SetP(offsetof(DbAITrackImage, playerIndex), AIStart(context));
+  if (CPed* ped = Ped()) ped->facts.PedFlags[11] = 0;
+  SetP(offsetof(DbSidelineLeadAIImage, throwKind), int32_t{0});
+  SetP(offsetof(DbSidelineLeadAIImage, throwTime), uint32_t{0});
+  return true;
+}
+
+bool DodgeballSidelineLeadAITrack::Update(float) {
+  using namespace ai_fields;
+  CDodgeballGame* g = Game();
+  CPed* ped = Ped();
+  if (!g || !ped) return false;
+  const int32_t index = g->GetPlayerIndex(ped);
+  if (index < 0 || index > 7) return true;
+  const Butes* persona = PersonalityOf(*g, index);
+  const uint32_t now = Now();
+  int32_t kind = P<int32_t>(offsetof(DbSidelineLeadAIImage, throwKind));
+  uint32_t at = P<uint32_t>(offsetof(DbSidelineLeadAIImage, throwTime));
+  if (kind == 0) {
+    float w[4];
+    for (int32_t i = 0; i < 4; ++i) w[i] = AIF(persona, kSidelineWeights + 4 * i, 1.0f);
+    if (!(static_cast<float>(AII(persona, kSpecialPoints, 30)) <
+          g->GetLeadSpecialPoints(index > 3 ? 1 : 0)))
+      w[3] = 0.0f;
+    kind = WeightedChoice(w, 4);
+    at = now;
+  }
+  Intend(ped, 0.0f);
+  const bool holding = Holds(ped);
+  const int32_t u = ScaledMs(ped, at, now);
+  switch (kind) {
+    case 1:
+      Press(ped, 1);
+      break;
+    case 2:
+      Press(ped, 4);
+      if (!MainPlays(ped, "JumpActions"))
+        at = now;
+      else if (u > AII(persona, kJumpThrowHold, 50))
+        Press(ped, 1);
+      break;
+    case 3:
+      Press(ped, 2);
+      break;
+    case 4:
+      Press(ped, 1);
+      Press(ped, 6);
+      break;
+    default:
+      Press(ped, 2);
+      if (!(g->GetPlayerFlags(index) & kDbLead) || g->IsFirstPlayerIn(index)) at = now;
+      break;
+  }
+  if (kind >= 1 && kind <= 4 && !holding) {
+    kind = 5;
+    at = now;
+  }
+  SetP(offsetof(DbSidelineLeadAIImage, throwKind), kind);
+  SetP(offsetof(DbSidelineLeadAIImage, throwTime), at);
+  return true;
+}
+
+bool DodgeballSidelineLeadAITrack::End() {
+  if (CPed* ped = Ped()) ped->facts.PedFlags[11] = 0;
+  return true;
+}
 
 // --- Catch watch ---
 

@@ -4,7 +4,11 @@
 #include "app/demo_phases.h"
 #include "app/demo_fairground.h"
 #include "app/demo_darts_lock.h"
+#include "app/demo_dodgeball.h"
 #include "app/demo_races.h"
+#include "camera/camera_manager.h"
+#include "minigames/dodgeball/dodgeball_camera.h"
+#include "minigames/dodgeball/dodgeball_game.h"
 
 #include <gtest/gtest.h>
 
@@ -382,6 +386,18 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   EXPECT_EQ(fair.keepUpsMisses, 1);
   EXPECT_EQ(fair.lockStage, 3);
   EXPECT_TRUE(fair.lockOpened);
+  // The dodgeball match: made and started with the match camera and its timer on the HUD, four
+  // throws each striking its participant of team 1, team 0 the winner; the game ended with
+  // DodgeballTerm and the follow camera back.
+  const DemoDodgeballSummary dodgeball = DemoDodgeballCounts();
+  EXPECT_TRUE(dodgeball.played);
+  EXPECT_EQ(dodgeball.throws, 4);
+  EXPECT_EQ(dodgeball.hits, 4);
+  EXPECT_EQ(dodgeball.winner, 0);
+  EXPECT_TRUE(dodgeball.cameraShown);
+  EXPECT_TRUE(dodgeball.timerShown);
+  EXPECT_EQ(CurrentDodgeballGame(), nullptr);
+  EXPECT_NE(TheCamera.GetActiveSlot(), kDodgeballCameraSlot);
   EXPECT_EQ(CGameClock::GetHours(), 12);
   // The school row's high-risk rules charged the player's swing, and ended with the row.
   EXPECT_GT(CStats::GetStatInt(kStatPunishmentPointsEarned), 0);

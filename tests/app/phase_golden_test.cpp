@@ -171,7 +171,8 @@ void ShootInOwnProcess(const std::vector<PhaseShot>& shots, bool postProcess) {
 // third kick; the striker's pulsing prompt as the stalls' row ends; the darts
 // reticle over the yard with the stuck dart's mark and its score rising; the
 // padlock at the screen's right, its shackle springing open on the default
-// combination.
+// combination; the dodgeball court from behind team 0 with the match timer, a
+// frame before the game ends.
 const std::vector<PhaseShot>& TourShots() {
   static const std::vector<PhaseShot> shots = {
       {"title", "phase_title.png"},
@@ -200,6 +201,7 @@ const std::vector<PhaseShot>& TourShots() {
       {"mg-stalls", "phase_mg_stalls.png"},
       {"mg-darts", "phase_mg_darts.png"},
       {"mg-lock", "phase_mg_lock.png"},
+      {"mg-dodgeball", "phase_mg_dodgeball.png", 1},
   };
   return shots;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "minigames/dodgeball/dodgeball_ball.h"
 #include "minigames/dodgeball/dodgeball_camera.h"
 #include "minigames/dodgeball/dodgeball_game.h"
+#include "minigames/dodgeball/dodgeball_images.h"
 #include "minigames/dodgeball/dodgeball_nodes.h"
 #include "minigames/minigame_provider.h"
 #include "peds/ped.h"
@@ -506,3 +508,154 @@ TEST_F(DodgeballTest, DuckingCountsAboveHalfWhileAGameRuns) {
   DestroyDodgeballGame();
 }
 }  // namespace
+
+namespace {
+// A made match over the test court with its nine participants set, all in,
+// the leads 0 and 4 at their half's start points.
+CDodgeballGame* MadeMatch(CPed* peds) {
+  if (!CreateDodgeballGame(TestArena())) return nullptr;
+  CDodgeballGame* g = CurrentDodgeballGame();
+  for (int32_t i = 0; i < kDbPlayers; ++i) {
+    g->SetPlayer(i < 8 ? i / 4 : 2, i < 8 ? i % 4 : 0, &peds[i], {});
+    g->SetPlayerFlags(i, kDbIn | (i < 4 ? kDbTeamZero : 0u) | kDbBit12);
+    peds[i].SetPosition({2.0f * static_cast<float>(i % 4), i < 4 ? 2.0f : 8.0f, 0.0f});
+    peds[i].SetStat(20, 100);
+  }
+  g->SetPlayerFlags(0, g->GetPlayerFlags(0) | kDbLead | kDbHasTurn);
+  g->SetPlayerFlags(4, g->GetPlayerFlags(4) | kDbLead);
+  return g;
+}
+template <class T>
+T LeadField(DodgeballLeadAITrack& t, size_t offset) {
+  return t.Image().Get<T>(static_cast<uint32_t>(offset));
+}
+}  // namespace
+
+TEST_F(DodgeballTest, ALeadWithoutTheTurnReactsOnlyToAThrowThatComesWithinReach) {
+  CDodgeballGame* g = MadeMatch(peds_);
+  ASSERT_NE(g, nullptr);
+  CObject ball;
+  ball.SetPosition({5.0f, 50.0f, 1.0f});
+  g->SetBall(&ball);
+  ActionContext context;
+  context.Ped = &peds_[4];
+  DodgeballLeadAITrack lead;
+  ASSERT_TRUE(lead.Start(&context));
+  ASSERT_TRUE(lead.Update(0.0f));
+  EXPECT_EQ(LeadField<int32_t>(lead, offsetof(DbLeadAIImage, mode)), 2) << "defends";
+  const int32_t choice = LeadField<int32_t>(lead, offsetof(DbLeadAIImage, choice));
+  EXPECT_GE(choice, 9);
+  EXPECT_LE(choice, 13);
+  // A throw flagged far away: nothing yet; then the ball comes close.
+  g->SetPlayerFlags(0, g->GetPlayerFlags(0) | kDbThrew);
+  CFrameTimer::m_gameTimeMs += 10;
+  lead.Update(0.0f);
+  EXPECT_EQ(LeadField<int32_t>(lead, offsetof(DbLeadAIImage, action)), 0);
+  EXPECT_TRUE(g->GetPlayerFlags(0) & kDbThrew);
+  ball.SetPosition(DodgeballPosition(&peds_[4]) + CVector{0.5f, 0.0f, 0.0f});
+  CFrameTimer::m_gameTimeMs += 10;
+  lead.Update(0.0f);
+  EXPECT_EQ(LeadField<int32_t>(lead, offsetof(DbLeadAIImage, action)), choice == 13 ? 0 : choice);
+  EXPECT_FALSE(g->GetPlayerFlags(0) & kDbThrew) << "the reaction clears the throw flag";
+  g->SetBall(nullptr);
+  DestroyDodgeballGame();
+}
+
+TEST_F(DodgeballTest, AnAttackingLeadOverTheCentreLineRepositionsFirstAndHoldsScaleWithItsStat) {
+  CDodgeballGame* g = MadeMatch(peds_);
+  ASSERT_NE(g, nullptr);
+  peds_[0].heldWeapon = 5;
+  peds_[0].SetPosition({5.0f, 6.5f, 0.0f});  // 0.15 of the depth into team 1's half
+  ActionContext context;
+  context.Ped = &peds_[0];
+  DodgeballLeadAITrack lead;
+  lead.Start(&context);
+  lead.Update(0.0f);
+  EXPECT_EQ(LeadField<int32_t>(lead, offsetof(DbLeadAIImage, mode)), 0);
+  EXPECT_EQ(LeadField<int32_t>(lead, offsetof(DbLeadAIImage, choice)), 6);
+  EXPECT_EQ(LeadField<int32_t>(lead, offsetof(DbLeadAIImage, action)), 0) << "no throw";
+
+  // The charged throw at half speed: request 1 only after twice the hold.
+  peds_[0].SetStat(20, 50);
+  lead.Image().Set<int32_t>(offsetof(DbLeadAIImage, action), 2);
+  lead.Image().Set<uint32_t>(offsetof(DbLeadAIImage, actionTime), 0u);
+  const auto pressed = [&](int32_t slot) {
+    const bool on = peds_[0].Requests()->IsActionRequestPressed(slot);
+    peds_[0].Requests()->ClearActionRequests();
+    return on;
+  };
+  lead.Update(0.0f);
+  EXPECT_TRUE(pressed(4));
+  const uint32_t t0 = CFrameTimer::m_gameTimeMs;
+  const Butes* set = GetDefaultButes(ButesType::DodgeballAIButes);
+  const int32_t hold = set ? set->Image().Get<int32_t>(100) : 200;
+  CFrameTimer::m_gameTimeMs = t0 + static_cast<uint32_t>(2 * hold);
+  lead.Update(0.0f);
+  EXPECT_FALSE(pressed(1));
+  CFrameTimer::m_gameTimeMs = t0 + static_cast<uint32_t>(2 * hold + 4);
+  lead.Update(0.0f);
+  EXPECT_TRUE(pressed(1));
+  peds_[0].heldWeapon = -1;
+  lead.Update(0.0f);
+  EXPECT_EQ(LeadField<int32_t>(lead, offsetof(DbLeadAIImage, action)), 0) << "the ball left";
+  DestroyDodgeballGame();
+}
+
+TEST_F(DodgeballTest, ASidelineThrowEndsInHandBackPressesOnceTheBallLeaves) {
+  CDodgeballGame* g = MadeMatch(peds_);
+  ASSERT_NE(g, nullptr);
+  g->SetPlayerFlags(2, g->GetPlayerFlags(2) & ~kDbIn);
+  peds_[2].heldWeapon = 5;
+  ActionContext context;
+  context.Ped = &peds_[2];
+  DodgeballSidelineLeadAITrack side;
+  side.Start(&context);
+  side.Image().Set<int32_t>(offsetof(DbSidelineLeadAIImage, throwKind), 1);
+  side.Update(0.0f);
+  EXPECT_TRUE(peds_[2].Requests()->IsActionRequestPressed(1));
+  peds_[2].Requests()->ClearActionRequests();
+  peds_[2].heldWeapon = -1;
+  side.Update(0.0f);
+  EXPECT_EQ(side.Image().Get<int32_t>(offsetof(DbSidelineLeadAIImage, throwKind)), 5);
+  peds_[2].Requests()->ClearActionRequests();
+  side.Update(0.0f);
+  EXPECT_TRUE(peds_[2].Requests()->IsActionRequestPressed(2));
+  EXPECT_EQ(side.Image().Get<int32_t>(offsetof(DbSidelineLeadAIImage, throwKind)), 5) << "stays";
+  DestroyDodgeballGame();
+}
+
+TEST_F(DodgeballTest, StartPreparesTheNineAndEndRestoresThem) {
+  CDodgeballGame* g = MadeMatch(peds_);
+  ASSERT_NE(g, nullptr);
+  peds_[3].heldWeapon = 7;
+  peds_[3].facts.Faction = 2;
+  peds_[5].facts.CurrentHealth = 30.0f;
+  g->Start(true);
+  for (int32_t i = 0; i < kDbPlayers; ++i) {
+    const CPed& p = peds_[i];
+    EXPECT_EQ(p.GetPedFlag(52), 1) << i;
+    EXPECT_EQ(p.GetPedFlag(5), 1) << i;
+    EXPECT_EQ(p.GetPedFlag(111), 1) << i;
+    EXPECT_TRUE(p.GetFlag(kEfAlwaysPose)) << i;
+    EXPECT_EQ(p.facts.Faction, 13) << i;
+    EXPECT_EQ(p.minHealth, 1.0f) << i;
+    EXPECT_EQ(p.GetStat(20), 100) << "no difficulty profile: full timing";
+    EXPECT_EQ(p.GetStat(5), 0);
+  }
+  EXPECT_EQ(peds_[3].heldWeapon, -1) << "nobody holds anything";
+  EXPECT_EQ(g->GetPlayer(3)->savedWeaponModel, 7);
+  EXPECT_TRUE(g->GetPlayerFlags(0) & kDbHasTurn);
+  EXPECT_TRUE(g->GetPlayerFlags(8) & kDbNeutral);
+  g->End();
+  for (int32_t i = 0; i < kDbPlayers; ++i) {
+    const CPed& p = peds_[i];
+    EXPECT_EQ(p.GetPedFlag(52), 0) << i;
+    EXPECT_EQ(p.GetPedFlag(5), 0) << i;
+    EXPECT_FALSE(p.GetFlag(kEfAlwaysPose)) << i;
+    EXPECT_EQ(p.minHealth, 0.0f) << i;
+    EXPECT_EQ(p.facts.CurrentHealth, p.facts.MaxHealth) << i;
+    EXPECT_EQ(p.GetStat(10), 100) << "faction 13 gets its skill back";
+  }
+  EXPECT_EQ(peds_[3].heldWeapon, 7);
+  DestroyDodgeballGame();
+}

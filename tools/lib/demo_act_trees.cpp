@@ -95,6 +95,45 @@ std::vector<uint8_t> GlobalsTree() {
   const int convGroup =
       w.AddTemplate("CinematicShotGroupButes",
                     {ActPatch::Text(24, "TwoShot"), ActPatch::Text(28, "OverShoulder")});
+  // Dodgeball: the court's three named points and its spacings, a short match (half the
+  // health may go, 30 s, the serve at the centre), the match camera, the ball's physics, one
+  // AI profile of each kind and the match's ball.
+  const int dbArena = w.AddTemplate(
+      "DodgeballArenaButes",
+      {ActPatch::Text(24, "DODGEBALL_CORNER1"), ActPatch::Text(28, "DODGEBALL_CORNER2"),
+       ActPatch::Text(32, "DODGEBALL_CENTER"), ActPatch::F32(36, 1.0f), ActPatch::F32(40, 1.5f),
+       ActPatch::F32(44, 1.0f), ActPatch::F32(48, 2.0f)});
+  std::vector<ActPatch> dbRules = {ActPatch::F32(28, 0.5f), ActPatch::F32(36, 30.0f),
+                                   ActPatch::F32(52, 0.5f)};
+  for (uint32_t slot = 0; slot < 4; ++slot) dbRules.push_back(ActPatch::F32(56 + 4 * slot, 1.0f));
+  const int dbGame = w.AddTemplate("DodgeballGameButes", dbRules);
+  const float camValues[10] = {6.0f, 11.0f, 1.5f, 1.0f, 0.75f, 10.0f, 2.0f, 0.6f, 0.25f, 70.0f};
+  std::vector<ActPatch> cam;
+  for (uint32_t i = 0; i < 10; ++i) cam.push_back(ActPatch::F32(24 + 4 * i, camValues[i]));
+  const int dbCam = w.AddTemplate("DodgeballCamButes", cam);
+  const float physValues[15] = {0.0015f, 0.05f, 0.99f,  0.985f, 0.3f,  0.6f, 0.6f, 0.97f,
+                                0.1f,    0.07f, -10.0f, 75.0f,  0.01f, 0.4f, 0.15f};
+  std::vector<ActPatch> phys;
+  for (uint32_t i = 0; i < 15; ++i) phys.push_back(ActPatch::F32(24 + 4 * i, physValues[i]));
+  const int dbPhys = w.AddTemplate("DodgeballPhysicsButes", phys);
+  // The personality as the tracks read it: spread, ranges and depths, the defence delays,
+  // reaches and weights, the holds, the special points, the attack and sideline weights, the
+  // advance and aim depths, the pass delay.
+  std::vector<ActPatch> ai = {
+      ActPatch::F32(24, 20.0f), ActPatch::F32(28, 1.0f),   ActPatch::F32(32, 1.0f),
+      ActPatch::F32(36, 0.5f),  ActPatch::F32(40, 0.7f),   ActPatch::U32(44, 4000),
+      ActPatch::U32(48, 3000),  ActPatch::F32(52, 2.0f),   ActPatch::F32(56, 8.0f),
+      ActPatch::F32(60, 6.0f),  ActPatch::U32(96, 50),     ActPatch::U32(100, 200),
+      ActPatch::U32(104, 30),   ActPatch::F32(160, -0.1f), ActPatch::F32(164, 0.1f),
+      ActPatch::U32(172, 5000)};
+  for (uint32_t i = 0; i < 4; ++i) ai.push_back(ActPatch::F32(64 + 4 * i, 1.0f));
+  for (uint32_t i = 0; i < 7; ++i) ai.push_back(ActPatch::F32(108 + 4 * i, 1.0f));
+  for (uint32_t i = 0; i < 4; ++i) ai.push_back(ActPatch::F32(136 + 4 * i, 1.0f));
+  const int dbPersonality = w.AddTemplate("DodgeballAIButes", ai);
+  const int dbDifficulty =
+      w.AddTemplate("DodgeballAIRampButes", {ActPatch::F32(24, 1.0f), ActPatch::F32(28, 1.0f)});
+  const int dbBall =
+      w.AddTemplate("ProjectileButes", {ActPatch::U8(124, 1), ActPatch::F32(128, 1.0f)});
   ActNodeSpec timePeriods = ActNodeSpec::Bank("TimePeriods");
   for (const Period& p : periods)
     timePeriods.Add(ActNodeSpec::Leaf(p.name).Plays(w.AddTemplate(
@@ -108,6 +147,15 @@ std::vector<uint8_t> GlobalsTree() {
                    .Plays(projectiles)
                    .Plays(cycle)
                    .Plays(bike)
+                   .Plays(dbArena)
+                   .Plays(dbGame)
+                   .Plays(dbCam)
+                   .Plays(dbPhys)
+                   .Add(ActNodeSpec::Bank("DodgeballAI")
+                            .Add(ActNodeSpec::Bank("PersonalityProfiles")
+                                     .Add(ActNodeSpec::Leaf("DemoPlayer").Plays(dbPersonality)))
+                            .Add(ActNodeSpec::Bank("DifficultyProfiles")
+                                     .Add(ActNodeSpec::Leaf("DemoEasy").Plays(dbDifficulty))))
                    .Add(ActNodeSpec::Bank("TimeCycle").Add(std::move(timePeriods)))
                    .Add(ActNodeSpec::Bank("Cinematic")
                             .Add(ActNodeSpec::Bank("Shots")
@@ -127,7 +175,8 @@ std::vector<uint8_t> GlobalsTree() {
                    .Add(ActNodeSpec::Bank("Weapons")
                             .Add(ActNodeSpec::Bank("Projectiles")
                                      .Add(ActNodeSpec::Leaf("Pellet").Plays(pellet))
-                                     .Add(ActNodeSpec::Leaf("Ball").Plays(ballBurst)))
+                                     .Add(ActNodeSpec::Leaf("Ball").Plays(ballBurst))
+                                     .Add(ActNodeSpec::Leaf("Dball_reg").Plays(dbBall)))
                             .Add(ActNodeSpec::Bank("Info")
                                      .Add(ActNodeSpec::Leaf("slingshot").Plays(slingshot))
                                      .Add(ActNodeSpec::Leaf("demo_ball").Plays(ball))
@@ -368,6 +417,28 @@ std::vector<uint8_t> MissionsTree() {
 }
 }  // namespace
 
+// The dodgeball game tree: the match frames everything and counts its last seconds down
+// on the HUD line.
+std::vector<uint8_t> DodgeballGameTree() {
+  ActTreeWriter w;
+  const int view = w.AddRawTemplate(ComputeNameHash("DodgeballCameraView"), true, {});
+  const int timer =
+      w.AddRawTemplate(ComputeNameHash("DodgeballGameTimer"), true,
+                       {ActPatch::Text(24, "%d"), ActPatch::F32(28, 8.0f), ActPatch::U8(32, 1),
+                        ActPatch::U8(33, 1), ActPatch::U8(34, 1)});
+  w.SetRoot(
+      ActNodeSpec::Bank("DBGame").Add(ActNodeSpec::Playable("Root").Plays(view).Plays(timer)));
+  return w.Build();
+}
+
+// The participants' AI tree: they stand idle while the demo throws for them.
+std::vector<uint8_t> DodgeballAiTree() {
+  ActTreeWriter w;
+  const int idle = w.AddRawTemplate(ComputeNameHash("DodgeballIdleAI"), true, {});
+  w.SetRoot(ActNodeSpec::Bank("DBAI").Add(ActNodeSpec::Playable("AIRoot").Plays(idle)));
+  return w.Build();
+}
+
 std::vector<uint8_t> CameraActionsTree() {
   ActTreeWriter w;
   const int carryOut = w.AddTemplate("CameraSetDesiredActive", {});
@@ -391,7 +462,9 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> DemoActTrees() {
           {"PedLoco.cat", PedLocoTree()},
           {"HitTree.cat", HitTree()},
           {"CameraActions.cat", CameraActionsTree()},
-          {"dialog.cat", DialogTree()}};
+          {"dialog.cat", DialogTree()},
+          {"DB_Game.cat", DodgeballGameTree()},
+          {"DB_AI.cat", DodgeballAiTree()}};
 }
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> DemoPropTrees() {

@@ -177,10 +177,26 @@ bool WriteDemoDoors(const std::string& root) {
   DatPOIListSpec yardPOIs;
   yardPOIs.name = "DemoYardPOIs";
   yardPOIs.pois = {bench, hangOut, brawl};
+  // The dodgeball court on the yard's open ground south of the centre: 10 along x from its
+  // near corner at (-5, -15), 10 deep towards +y; at the height peds stand at (their
+  // positions lie 0.1 above the court's points).
+  const auto point = [](const char* name, float x, float y) {
+    DatPointListSpec l;
+    l.name = name;
+    DatPointSpec p;
+    p.position[0] = x, p.position[1] = y, p.position[2] = 0.9f;
+    l.points = {p};
+    return l;
+  };
   DatFileSpec spec;
   spec.perimeters = {outline, yardOutline};
   spec.paths = {patrol, course};
-  spec.pointLists = {leads, walk, sounds};
+  spec.pointLists = {leads,
+                     walk,
+                     sounds,
+                     point("DODGEBALL_CORNER1", 5.0f, -15.0f),
+                     point("DODGEBALL_CORNER2", -5.0f, -15.0f),
+                     point("DODGEBALL_CENTER", 0.0f, -10.0f)};
   spec.poiLists = {yardPOIs};
   return plat::EnsureFolder(root + "/Dat") &&
          WriteTriggerArchive(root, {{"demo_doors.dat", WriteDatText(spec)}});

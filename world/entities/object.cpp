@@ -209,7 +209,7 @@ void CObject::ProcessCollision(int32_t pass) {
   physFlagsA &= static_cast<uint8_t>(~0x80);
   physFlagsB &= static_cast<uint8_t>(~0x04);
   const CVector before = GetPosition();
-  if (!svc::Minigames().DodgeballHeld(this)) {
+  if (!svc::Minigames().DodgeballBallCollision(this)) {
     ApplyMoveSpeed();
     ApplyTurnSpeed();
   }

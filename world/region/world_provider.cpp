@@ -38,6 +38,14 @@ bool WorldProvider::SweptSphere(const SphereSweep& s, bool* hit) {
   return true;
 }
 
+bool WorldProvider::PointListPosition(const char* name, CVector& out) {
+  PointList* list = name ? GetPointListByName(name) : nullptr;
+  const Point* first = list ? list->GetFirstPoint() : nullptr;
+  if (!first) return false;
+  out = first->position;
+  return true;
+}
+
 bool WorldProvider::LineHit(const CVector& a, const CVector& b, uint32_t lists, bool* hit) {
   CColContact contact;
   CEntity* found = nullptr;
