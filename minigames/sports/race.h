@@ -179,6 +179,7 @@ class CRace final : public Minigame {
   int32_t Expected() const { return expected_; }
   int32_t FinishedCount() const { return finished_; }
   bool Running() const { return running_; }
+  uint32_t StartTime() const { return startTime_; }
   bool Arcade() const { return arcade_; }
   // On: the arcade font style for the cabinet screens is loaded too.
   void SetArcade(bool on);
