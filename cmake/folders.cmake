@@ -221,7 +221,7 @@ if(GAME_GPU_GL AND TARGET test_platform_gpu_gl)
 endif()
 
 # The golden-image tests read their pictures back with libpng.
-foreach(golden_tests IN ITEMS test_render test_app test_engine_app test_weapons)
+foreach(golden_tests IN ITEMS test_render test_app test_engine_app test_weapons test_minigames)
   if(GPU_PNG_FOUND AND TARGET ${golden_tests})
     target_link_libraries(${golden_tests} PRIVATE PkgConfig::GPU_PNG)
     target_compile_definitions(${golden_tests} PRIVATE GAME_TEST_PNG=1)
