@@ -43,18 +43,21 @@ std::vector<uint8_t> Checker() {
   return rgba;
 }
 
-class ArcadePicturesGoldenTest : public demo_frame::DemoModelsFrameTest {
- protected:
-  void TearDown() override {
+// The frame the pictures are drawn in, set up in the picture's own process only (the tests
+// before it in this program leave engine objects the frame's engine check would count).
+class PictureFrame : public demo_frame::DemoModelsFrameTest {
+ public:
+  void TestBody() override {}
+  bool Run(bool (PictureFrame::*shoot)()) {
+    SetUp();
+    const bool ok = !::testing::Test::HasFatalFailure() && (this->*shoot)();
     plat::SetDataRoot("");
-    if (!root_.empty()) {
-      std::error_code ec;
-      std::filesystem::remove_all(root_, ec);
-    }
-    DemoModelsFrameTest::TearDown();
+    std::error_code ec;
+    if (!root_.empty()) std::filesystem::remove_all(root_, ec);
+    return ok;
   }
-  // The game's state and a data root of its own, made in the picture's own process (the game's
-  // first reset makes engine objects that live as long as the process).
+
+  // The game's state and a data root of its own (the process ends with the picture).
   bool Prepare() {
     char tmpl[] = "/tmp/zgame_arcade_XXXXXX";
     if (!mkdtemp(tmpl)) return false;
@@ -147,19 +150,19 @@ class ArcadePicturesGoldenTest : public demo_frame::DemoModelsFrameTest {
         << "the picture differs or does not show (run the test alone to see)";                   \
   } while (0)
 
-TEST_F(ArcadePicturesGoldenTest, AWideLoadingScreenIsItsPictureBetweenBlackSides) {
+TEST(ArcadePicturesGoldenTest, AWideLoadingScreenIsItsPictureBetweenBlackSides) {
 #ifndef GAME_TEST_PNG
   GTEST_SKIP() << "this build reads no PNG files";
 #else
-  GAME_PICTURE_IN_ITS_OWN_PROCESS(ShootLoadingScreen());
+  GAME_PICTURE_IN_ITS_OWN_PROCESS(PictureFrame().Run(&PictureFrame::ShootLoadingScreen));
 #endif
 }
 
-TEST_F(ArcadePicturesGoldenTest, TheScanLinesLieOverTheArcadeScreen) {
+TEST(ArcadePicturesGoldenTest, TheScanLinesLieOverTheArcadeScreen) {
 #ifndef GAME_TEST_PNG
   GTEST_SKIP() << "this build reads no PNG files";
 #else
-  GAME_PICTURE_IN_ITS_OWN_PROCESS(ShootScanLines());
+  GAME_PICTURE_IN_ITS_OWN_PROCESS(PictureFrame().Run(&PictureFrame::ShootScanLines));
 #endif
 }
 
