@@ -197,12 +197,13 @@ INSTANTIATE_TEST_SUITE_P(Lessons, WorldGoldenTest,
                                            PhaseShot{"mg-music", "phase_mg_music.png"}),
                          ShotName);
 
-// The race's end on the road loop; the cabinet's screen between its borders with the paddle,
-// the drops and the score under the scan lines; the goal's aim mark after the third kick.
+// The race's end on the road loop, the AI racer on its bike; the cabinet's screen with the
+// paddle, the drops and the score under the scan lines; the goal's aim mark steered for the
+// third kick, just before it is taken.
 INSTANTIATE_TEST_SUITE_P(Sports, WorldGoldenTest,
                          ::testing::Values(PhaseShot{"mg-race", "phase_mg_race.png"},
                                            PhaseShot{"mg-cabinet", "phase_mg_cabinet.png"},
-                                           PhaseShot{"mg-soccer", "phase_mg_soccer.png"}),
+                                           PhaseShot{"mg-soccer", "phase_mg_soccer.png", 65}),
                          ShotName);
 
 }  // namespace
