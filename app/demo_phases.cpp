@@ -455,7 +455,7 @@ const DemoPhaseRow kTimeline[] = {
     {"mg-music", kMusicFirst, kMusicFrames, StepDemoMusic},
     // A race of one lap round the yard's road loop: the player runs from the grid at each
     // checkpoint in turn, past a boost pad and through a gate, against the second civilian,
-    // who follows the course; the race goes as the row ends.
+    // who rides a bike along the course under its racing track; the race goes as the row ends.
     {"mg-race", kRaceFirst, kRaceFrames, StepDemoRace},
     // The arcade cabinet's own script game over the yard: drops fall between the cabinet's
     // borders under the scan-line overlay and the paddle catches them; the script enters its

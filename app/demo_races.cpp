@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/objectives/movement_objectives.h"
+#include "acttree/controller/race_track.h"
 #include "ai/paths/path_manager.h"
 #include "ai/perception/ped_ai.h"
+#include "app/core/frame_timer.h"
 #include "app/core/pad_buttons.h"
 #include "app/core/user_input.h"
 #include "app/demo_phases.h"
 #include "app/demo_walk.h"
 #include "app/headless_run.h"
+#include "camera/camera_manager.h"
 #include "hud/hud_manager.h"
 #include "hud/hud_racing.h"
 #include "minigames/framework/minigame.h"
@@ -23,7 +25,14 @@
 #include "peds/player_slot.h"
 #include "platform/log.h"
 #include "script/script_mgr.h"
+#include "services/camera_service.h"
+#include "services/vehicle_service.h"
+#include "vehicles/bike.h"
+#include "world/entities/pools.h"
+#include "world/entities/world.h"
+#include "world/models/model_info.h"
 #include "world/region/area_transitions.h"
+#include "world/streaming/streaming.h"
 
 namespace {
 constexpr const char* kCourse = "DemoRaceCourse";
@@ -39,11 +48,10 @@ constexpr int32_t kCheckpointIds[2] = {5, 10};
 const CVector kPad(8.0f, 8.0f, 0.0f);
 constexpr float kPadHeading = 180.0f;
 const CVector kGateA(-22.0f, -46.0f, 1.0f), kGateB(-22.0f, -38.0f, 1.0f);
-// The AI racer's pace along the course, and the player's stick beside it.
-constexpr float kRacerSpeed = 1.0f;
+// The player's stick along the course; the AI racer's bike and where its rider sits on it.
 constexpr float kPlayerStick = 0.12f;
-constexpr int32_t kOnceThrough = 0;
 constexpr int32_t kRacingHud = 10;
+constexpr float kSeatHeight = 0.85f;
 
 constexpr const char* kCabinetScript = "Demo_Cabinet.lua";
 
@@ -52,6 +60,9 @@ constexpr const char* kCabinetScript = "Demo_Cabinet.lua";
 const CVector kSpot(-13.5f, 20.0f, 1.0f);
 constexpr float kGoalAhead = 8.0f, kGoalHalfWidth = 3.0f, kGoalHeight = 2.4f;
 constexpr uint32_t kKickFrames = 80;
+// The script camera's place behind the spot, and the camera slot it takes.
+constexpr float kCameraBack = 4.0f, kCameraUp = 1.5f;
+constexpr int32_t kScriptCameraSlot = 4;
 constexpr int32_t kKicks = 3;
 // Each kick: the player put back on the spot and aiming started, the stick steering the mark
 // for a while, then the kick, whose record runs out (two seconds) before the next aim starts.
@@ -64,6 +75,11 @@ struct Sports {
   bool soccerMade = false;
   // The course node the player runs at next.
   int32_t routeNode = 0;
+  // The AI racer's bike and the racing track its action tree runs.
+  PoolHandle racerBike = -1;
+  RaceTrack* track = nullptr;
+  bool trackRunning = false;
+  CVector racerLast;
   DemoSportsSummary summary;
 } g;
 
@@ -86,9 +102,67 @@ float HeadingTowards(const CVector& from, const CVector& to) {
   return std::atan2(-d.x, d.y);
 }
 
+CBike* RacerBike() {
+  CVehicle* v = g.racerBike >= 0 ? CPools::GetVehicleByHandle(g.racerBike) : nullptr;
+  return v && v->IsA(CBike::TypeId()) ? static_cast<CBike*>(v) : nullptr;
+}
+
+// The rider on the saddle, out of the bike's way: what the riding tracks' attachment does.
+void SeatRacer(CPed* racer, const CBike* bike) {
+  const CVector at = bike->GetPosition() + kSeatHeight * bike->GetMatrix().up;
+  racer->Teleport(at.x, at.y, at.z);
+}
+
+// The AI racer's bike on the grid, facing along the course, with the racer on it.
+void MountRacer(CPed* racer) {
+  const int32_t model = CModelInfo::GetModelIndexByName("bike");
+  if (model < 0) return plat::Log("demo: no bike model; the AI racer races on foot");
+  CStreaming::RequestModel(model, 0);
+  CStreaming::LoadAllRequestedModels(false);
+  // One of the yard's parked bikes: it rides where the col store holds no area of the yard's
+  // collision (a mission's vehicle would wait for one there).
+  auto* bike = new CBike(model, kCreatedByParked);
+  if (!bike) return plat::Log("demo: the vehicle pool is full; the AI racer races on foot");
+  bool found = false;
+  float ground =
+      CWorld::GetGroundHeightBelow(kGridRacer.x, kGridRacer.y, kGridRacer.z + 1.0f, &found, 0x1);
+  if (!found) ground = kGridRacer.z - 1.0f;
+  const CVector ahead = kGridRacer + CVector(1.0f, 0.0f, 0.0f);
+  bike->PlaceAt(kGridRacer.x, kGridRacer.y, ground + bike->GetHeightAboveRoad() + 0.05f,
+                HeadingTowards(kGridRacer, ahead));
+  bike->SetFlag(kEfUsesCollision, true);
+  bike->SetFlag(kEfCollidable, true);
+  CWorld::Add(bike);
+  g.racerBike = CPools::GetVehicleHandle(bike);
+  g.racerLast = bike->GetPosition();
+  if (PedAI* ai = GetPedAI(racer)) ai->queue.Clear();
+  svc::Vehicles().PutOnBike(racer, bike);
+  racer->SetFlag(kEfUsesCollision, false);
+  racer->SetFlag(kEfCollidable, false);
+  SeatRacer(racer, bike);
+}
+
+// Off the bike beside it, and the bike gone: the yard as it was.
+void DismountRacer() {
+  CBike* bike = RacerBike();
+  g.racerBike = -1;
+  if (!bike) return;
+  CPed* racer = bike->GetDriver();
+  bike->RemoveDriver();
+  if (racer) {
+    const CVector side = bike->GetPosition() + 1.0f * bike->GetMatrix().right;
+    racer->SetFlag(kEfUsesCollision, true);
+    racer->SetFlag(kEfCollidable, true);
+    racer->Teleport(side.x, side.y, side.z);
+    racer->moveSpeed = CVector();
+    if (PedActionRequests* r = racer->Requests()) r->IntentionSpeed = 0.0f;
+  }
+  RemoveAndDeleteVehicle(bike);
+}
+
 // The race as the script sets it up: MinigameCreate("RACE", true), RaceSetupRace(course, 1,
-// 1), RaceAddRacer, the checkpoints, a pad and a gate, RaceStartRace; the AI racer follows
-// the course once through.
+// 1), RaceAddRacer, the checkpoints, a pad and a gate, RaceStartRace; the AI racer rides its
+// bike, its racing track driving it.
 void SetUpRace() {
   PathManager* paths = PathManager::Get();
   const int32_t course = paths ? paths->FindPathIndexByName(kCourse) : -1;
@@ -100,6 +174,7 @@ void SetUpRace() {
   StartCurrentMinigame();
   CRace& race = *CurrentRace();
   if (!race.SetupRace(course, 1, 1, false)) return;
+  MountRacer(racer);
   race.AddRacer(racer);
   for (int32_t id : kCheckpointIds) race.AddCheckpoints(id);
   race.AddBoostPad(kPad.x, kPad.y, kPadHeading);
@@ -111,23 +186,28 @@ void SetUpRace() {
     hud->ClearResults();
     hud->StartTimer();
   }
-  if (PedAI* ai = GetPedAI(racer)) {
-    auto* order = new FollowPathObjective(racer);
-    order->pathIndex = course;
-    order->mode = kOnceThrough;
-    order->speed = kRacerSpeed;
-    ai->queue.AddObjective(order);
-  }
+  // The racer's tree plays its racing node: the track starts on its main context.
+  g.track = new RaceTrack();
+  g.track->Start(&racer->actionTree.contexts[0]);
+  g.trackRunning = true;
 }
 
 // The player runs the course node by node (straight at a checkpoint it would cut across the
-// yard), on past the finish line to cross it; the AI racer's upkeep is what its racing track
-// asks of the race each frame.
+// yard), on past the finish line to cross it; the AI racer's racing track rides its bike (the
+// rider kept on the saddle, as the riding tracks' attachment does).
 constexpr float kNodeReached = 4.0f;
 constexpr float kPastFinish = 6.0f;
 void PlayRace(CRace& race) {
   CPed* player = FindPlayerPed();
-  if (CPed* racer = DemoCivilian(1)) race.UpdateRacer(racer);
+  if (g.track && g.trackRunning) {
+    g.trackRunning = g.track->Update(CFrameTimer::m_timeStep * 0.02f);
+    if (CBike* bike = RacerBike(); bike && bike->GetDriver()) SeatRacer(bike->GetDriver(), bike);
+    if (CBike* bike = RacerBike()) {
+      const CVector d = bike->GetPosition() - g.racerLast;
+      g.summary.racerRode += std::sqrt(d.x * d.x + d.y * d.y);
+      g.racerLast = bike->GetPosition();
+    }
+  }
   if (!player || !race.FindRacer(player) || race.HasRacerFinished(player)) {
     ReleaseDemoWalkStick();
     if (player && race.HasRacerFinished(player)) g.summary.playerPlace = race.GetPosition(player);
@@ -178,15 +258,24 @@ void SetUpSoccer() {
     keeper->Teleport(line.x, line.y, line.z + 1.0f);
     s.SetKeeper(keeper);
   }
+  // CameraSetXYZ behind the spot, looking at the goal's middle, as a penalty script frames it.
+  TheCamera.SetDesiredController(kScriptCameraSlot, 0, true, nullptr, 0);
+  svc::Camera().SetScriptCameraXYZ(kSpot + CVector(0.0f, -kCameraBack, kCameraUp),
+                                   line + CVector(0.0f, 0.0f, kGoalHeight * 0.5f), true, false);
 }
 
 void PlaySoccer(SoccerP& s, uint32_t f) {
   const int32_t kick = static_cast<int32_t>(f / kKickFrames);
   const uint32_t at = f % kKickFrames;
   if (kick >= kKicks) return ReleaseDemoWalkStick();
+  // PlayerSetPosXYZ at the spot, facing the goal, each frame of the aim: the stick that steers
+  // the mark would walk the player away and turn the camera from the goal.
+  if (at <= kKickAt)
+    if (CPed* player = FindPlayerPed()) {
+      player->Teleport(kSpot.x, kSpot.y, kSpot.z);
+      player->SetHeadingNow(HeadingTowards(kSpot, kSpot + CVector(0.0f, kGoalAhead, 0.0f)));
+    }
   if (at == kAimStart) {
-    // PlayerSetPosXYZ at the spot: the stick walks the player a little as it steers.
-    if (CPed* player = FindPlayerPed()) player->Teleport(kSpot.x, kSpot.y, kSpot.z);
     s.StartAiming();
     s.ballsToKick = kKicks - kick;
   }
@@ -270,14 +359,20 @@ void EndDemoSportsRows() {
       if (race && player && race->HasRacerFinished(player))
         g.summary.playerPlace = race->GetPosition(player);
       if (race) {
-        for (const CRaceRacer& r : race->Racers())
-          g.summary.raceNodes +=
+        for (const CRaceRacer& r : race->Racers()) {
+          const int32_t nodes =
               r.progress.lap * race->NodeCount(race->MainPath()) + r.progress.target;
+          g.summary.raceNodes += nodes;
+          if (r.Ped() == DemoCivilian(1)) g.summary.racerNodes = nodes;
+        }
         race->CleanUpRace();
       }
       if (HUDRacing* hud = HUDManager::Get<HUDRacing>(kRacingHud)) hud->SetVisible(false);
+      DismountRacer();
     }
     if (e.kind == kMinigameSoccer) {
+      // CameraReturnToPlayer.
+      TheCamera.SetDesiredController(kCameraSlotFollow, 0, true, nullptr, 0);
       // PlayerSetControl(1).
       CPlayerSlot::SetPlayerControl(false);
       UserInputManager::SetPlayerControl(true);
@@ -287,6 +382,9 @@ void EndDemoSportsRows() {
   }
 }
 
-void ResetDemoSportsState() { g = Sports{}; }
+void ResetDemoSportsState() {
+  delete g.track;
+  g = Sports{};
+}
 
 DemoSportsSummary DemoSportsCounts() { return g.summary; }

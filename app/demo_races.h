@@ -17,6 +17,9 @@ struct DemoSportsSummary {
   // place at the finish (0 while it has not finished).
   int32_t raceNodes = 0;
   int32_t playerPlace = 0;
+  // Ground the AI racer's bike covered, and the course nodes the AI racer passed.
+  float racerRode = 0.0f;
+  int32_t racerNodes = 0;
   // Frames the cabinet's arcade game ran.
   int32_t cabinetFrames = 0;
   // The penalty kicks taken and what each hit (-100 the keeper, -1 nothing, else a target).

@@ -243,8 +243,8 @@ void cSNDAudioManager::Update() {
   SetSFXFrameSeconds(g.frameSeconds);
   UpdateListenerOrientation();
   BankManager().Update();
-  // A cutscene silences the world's emitters and starts none.
-  Emitters().SetStopped(svc::Story().CutsceneRunning());
+  // A cutscene silences the world's emitters and starts none; so does a held stop.
+  Emitters().SetStopped(svc::Story().CutsceneRunning() || Emitters().HeldStopped());
   if (!g.paused) Emitters().Update();
   Emitters().Streams().Update();
   if (!svc::Story().CutsceneRunning()) cSNDAmbienceManager::Get().Update();

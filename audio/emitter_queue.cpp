@@ -291,6 +291,7 @@ void EmitterQueue::Construct() {
   for (ScriptEmitterSlot& s : m_scriptSlots) s = ScriptEmitterSlot{};
   m_freeEmitter = m_freeTriggerSound = -1;
   m_stopped = false;
+  m_heldStopped = false;
   m_streams.Reset();
   m_soundingLastUpdate = 0;
 }

@@ -144,6 +144,10 @@ class EmitterQueue {
 
   void SetStopped(bool on) { m_stopped = on; }
   bool Stopped() const { return m_stopped; }
+  // Held by the scripts' ambience stop and the arcade until they restart them; the audio
+  // update keeps the emitters stopped while it holds, as it does during a cutscene.
+  void HoldStopped(bool on) { m_heldStopped = on; }
+  bool HeldStopped() const { return m_heldStopped; }
   // Emitters sounding now (state playing with a sound).
   int32_t Sounding() const;
   // As the last update left them (kept through shutdown, for the summary).
@@ -172,6 +176,7 @@ class EmitterQueue {
   int32_t m_freeEmitter = -1;
   int32_t m_freeTriggerSound = -1;
   bool m_stopped = false;
+  bool m_heldStopped = false;
   ScriptEmitterSlot m_scriptSlots[kScriptEmitterSlots];
   TriggerEmitterEntry m_triggerEmitters[kTriggerEmitterEntries];
   int32_t m_triggerEmitterCount = 0;

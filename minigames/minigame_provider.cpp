@@ -1,5 +1,7 @@
 #include "minigames/minigame_provider.h"
 
+#include <algorithm>
+#include <iterator>
 #include <new>
 
 #include "minigames/arcade/mg_arcade.h"
@@ -219,6 +221,37 @@ bool MinigameProvider::RaceSteeringTarget(CPed* ped, float blend, CVector* out) 
 float MinigameProvider::RaceSpeedFactor(CPed* ped) {
   CRace* race = RunningRace();
   return race && race->IsRacer(ped) ? race->GetSpeedFactor(ped) : 1.0f;
+}
+
+bool MinigameProvider::RaceFacts(CPed* ped, RaceTrackFacts& out) {
+  CRace* race = CurrentRace();
+  if (!race) return false;
+  out = RaceTrackFacts{};
+  out.race = race->active != 0;
+  out.started = race->Running();
+  out.startTime = race->StartTime();
+  const CRaceRacer* r = race->FindRacer(ped);
+  out.racer = r != nullptr;
+  out.place = race->GetPosition(ped);
+  for (const CRaceRacer& each : race->Racers())
+    if (const CPed* p = each.Ped(); p && p->IsPlayerType()) out.playerPlace = race->GetPosition(p);
+  if (!r) return true;
+  out.lead = -race->GetGapToPlayer(ped);
+  const float stats[13] = {r->boostFactor,
+                           r->normalFactor,
+                           r->catchUpDistance,
+                           r->catchUpFactor,
+                           r->slowDownDistance,
+                           r->slowDownFactor,
+                           static_cast<float>(r->shortcutChance),
+                           static_cast<float>(r->keptA),
+                           static_cast<float>(r->keptB),
+                           static_cast<float>(r->boostCooldown),
+                           static_cast<float>(r->boostDuration),
+                           static_cast<float>(r->boostChance),
+                           r->skill};
+  std::copy(std::begin(stats), std::end(stats), std::begin(out.stats));
+  return true;
 }
 
 bool MinigameProvider::DodgeballRunning() { return IsDodgeballGameRunning(); }

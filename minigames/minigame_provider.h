@@ -32,6 +32,7 @@ class MinigameProvider : public MinigameService {
   bool RaceUpdateRacer(CPed* ped) override;
   bool RaceSteeringTarget(CPed* ped, float blend, CVector* out) override;
   float RaceSpeedFactor(CPed* ped) override;
+  bool RaceFacts(CPed* ped, RaceTrackFacts& out) override;
   bool DodgeballRunning() override;
   bool DodgeballBallCollision(CEntity* ball) override;
   bool DodgeballFriction(const CEntity* ball, BallFriction& out) override;

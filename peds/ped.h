@@ -232,6 +232,8 @@ class CPed : public CPhysical {
   void UpdateDeadFade();
   // Set by the scripts: the ped cannot die.
   int32_t immortal = 0;
+  // Set by the scripts: how far a racing rider's steering leans towards its bike's own heading.
+  float bikePathSmoothing = 0.0f;
   // Game ms at which a non-player ped died.
   uint32_t deathTime = 0;
   int32_t fadingOut = 0;

@@ -40,7 +40,9 @@ void TakeOptions(PedNavigatorOrder& n, uint32_t flags) {
 
 bool PedMover::Steer() {
   bool ok = true;
-  if (!svc::AI().SteerAlongRoute(m_ped, ok)) {
+  // A rider keeps to the road, not to the walkable meshes a route is planned over (from the
+  // saddle it stands on none of them): it steers straight at the destination.
+  if (m_ped->IsInVehicle() || !svc::AI().SteerAlongRoute(m_ped, ok)) {
     // No navigator: straight at the destination (or away from the flee point).
     PedNavigatorOrder& n = m_ped->navigator;
     if (n.trackTargetEntity && !n.fleeing)

@@ -510,6 +510,7 @@ ActionController* PedProvider::PedController(CPed* p, int32_t which) {
   return p && p->trees && which >= 0 && which < 3 ? &p->trees->controllers[which] : nullptr;
 }
 CPed* PedProvider::CurrentTargetPed(CPed* p) { return p ? LivePed(p->GetTarget()) : nullptr; }
+float PedProvider::BikePathSmoothing(CPed* p) { return p ? p->bikePathSmoothing : 0.0f; }
 bool PedProvider::FrameRandom(CPed* p, float* v) { return p && (*v = p->frameRandom, true); }
 bool PedProvider::PunishmentPoints(CPed* p, int32_t* v) {
   return p && (*v = p->punishmentPoints, true);

@@ -135,6 +135,7 @@ class PedProvider : public PedService {
   // The action-tree conditions ask, of a ped's targets, standing and surroundings:
   ActionController* PedController(CPed* ped, int32_t which) override;
   CPed* CurrentTargetPed(CPed* ped) override;
+  float BikePathSmoothing(CPed* ped) override;
   bool FrameRandom(CPed* ped, float* value) override;
   bool PunishmentPoints(CPed* ped, int32_t* value) override;
   // The ped's counters: money in hundredths, the special meter and gifts.

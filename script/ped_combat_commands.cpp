@@ -378,6 +378,11 @@ int ScriptCmd_PedSetImmortalFlag(lua_State* L) {
   return 0;
 }
 
+int ScriptCmd_PedOnBikePathSmoothing(lua_State* L) {
+  if (CPed* ped = ScriptPedArg(L, 0)) ped->bikePathSmoothing = LuaGetFloat(L, 1);
+  return 0;
+}
+
 int ScriptCmd_PedGetImmortalFlag(lua_State* L) {
   const CPed* ped = ScriptPedArg(L, 0);
   LuaPushBool(L, ped && ped->immortal);

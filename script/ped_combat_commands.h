@@ -42,4 +42,5 @@ int ScriptCmd_PedGetDamageTakenMultiplier(lua_State* L);
 int ScriptCmd_PedSetDamageTakenMultiplier(lua_State* L);
 int ScriptCmd_PedSetNoDamageNextFall(lua_State* L);
 int ScriptCmd_PedSetImmortalFlag(lua_State* L);
+int ScriptCmd_PedOnBikePathSmoothing(lua_State* L);
 int ScriptCmd_PedGetImmortalFlag(lua_State* L);

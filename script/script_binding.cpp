@@ -55,7 +55,17 @@ namespace {
 // The argument as a number (a numeric string converted), 0 when it is none:
 // the language's own conversion answers 0 for anything else, which is the
 // default every getter gives, so one call does both the test and the read.
-double ReadNumber(lua_State* L, int i) { return Present(L, i) ? lua_tonumber(L, Slot(i)) : 0.0; }
+// NaN is no number a command can act on: it reads as 0 too, and says so (the log folds a run
+// of the same line).
+double ReadNumber(lua_State* L, int i) {
+  if (!Present(L, i)) return 0.0;
+  const double v = lua_tonumber(L, Slot(i));
+  if (std::isnan(v)) {
+    plat::Log("script: argument %d of a command is NaN; it reads as 0", i + 1);
+    return 0.0;
+  }
+  return v;
+}
 }  // namespace
 
 int32_t LuaGetInt(lua_State* L, int i) { return LuaRoundToInt(LuaNarrowFloat(ReadNumber(L, i))); }

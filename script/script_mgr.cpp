@@ -383,6 +383,17 @@ bool ReadScriptChunk(const char* name, const uint8_t** data, size_t* size, char*
   return *size > 0;
 }
 
+namespace {
+// Whether the archive's directory lists the entry (its name after any folder).
+bool InScriptArchive(const char* entry) {
+  const char* base = entry;
+  for (const char* p = entry; *p; ++p)
+    if (*p == '/' || *p == '\\') base = p + 1;
+  uint32_t offset = 0, sectors = 0;
+  return g_directory && g_directory->FindItem(base, &offset, &sectors);
+}
+}  // namespace
+
 void OpenScriptDirectory() {
   if (g_directory) return;
   g_directory = new CDirectory(kScriptDirectoryCapacity);
@@ -402,6 +413,11 @@ void LoadCompiledScript(lua_State* L, const char* name) {
   if (!EndsWithLua(name)) {
     const int i = CScriptMgr::FindStreamedScript(name);
     const StreamedScriptRecord* rec = i >= 0 ? g_mgr.streamed[i] : nullptr;
+    if (!rec || !rec->loaded)
+      plat::Log(
+          "script %s: no streamed script of that name is loaded (archive scripts end in "
+          "\".lua\"); not loaded",
+          plat::PrintableName(name).c_str());
     LoadCompiledBuffer(L, rec && rec->loaded ? rec->data : nullptr,
                        rec && rec->loaded ? rec->size : 0, name);
     return;
@@ -409,7 +425,9 @@ void LoadCompiledScript(lua_State* L, const char* name) {
   char entry[64];
   const uint8_t* bytes = nullptr;
   size_t size = 0;
-  ReadScriptChunk(name, &bytes, &size, entry, sizeof entry);
+  if (!ReadScriptChunk(name, &bytes, &size, entry, sizeof entry) && !InScriptArchive(entry))
+    plat::Log("script %s: not in the script archive; not loaded",
+              plat::PrintableName(entry).c_str());
   LoadCompiledBuffer(L, bytes, size, entry);
 }
 

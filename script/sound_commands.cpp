@@ -157,10 +157,12 @@ int ScriptCmd_SoundClearScriptedAmbience(lua_State*) {
 }
 int ScriptCmd_SoundStopAmbiences(lua_State*) {
   cSNDAmbienceManager::Get().StopAmbiences(true);
+  Emitters().HoldStopped(true);
   return 0;
 }
 int ScriptCmd_SoundRestartAmbiences(lua_State*) {
   cSNDAmbienceManager::Get().StopAmbiences(false);
+  Emitters().HoldStopped(false);
   return 0;
 }
 int ScriptCmd_SoundStopPA(lua_State*) {

@@ -14,6 +14,19 @@ struct RaceStanding {
   bool anyFinished = false;
 };
 
+// The race as the racing track sees one racer: whether the current minigame is the race and
+// active, whether it has started and when, and the racer's place, lead and statistics.
+struct RaceTrackFacts {
+  bool race = false;
+  bool started = false;
+  uint32_t startTime = 0;
+  bool racer = false;
+  int32_t place = 0;        // from 1; 0 when the ped is not a racer
+  int32_t playerPlace = 0;  // likewise for the player
+  float lead = 0.0f;        // over the player, negative when behind
+  float stats[13] = {};     // the script's racer statistics 1-13, in order
+};
+
 class MinigameService {
  public:
   virtual ~MinigameService() = default;
@@ -95,6 +108,8 @@ class MinigameService {
     return false;
   }
   virtual float RaceSpeedFactor(CPed* /*ped*/) { return 1.0f; }
+  // The race, the ped's racer record and the player's place; false while no race is current.
+  virtual bool RaceFacts(CPed* /*ped*/, RaceTrackFacts& /*out*/) { return false; }
   // The fairground car's jets ask: how long ago (ms) the ped's racer record last took a boost;
   // false when the ped races in no running race.
   virtual bool RacerBoostAge(const CPed* /*ped*/, uint32_t& /*age*/) { return false; }

@@ -578,6 +578,8 @@ class PedService {
   virtual ActionController* PedController(CPed* /*ped*/, int32_t /*which*/) { return nullptr; }
   // The ped's target and its targeting system's best target, each only when it is a ped.
   virtual CPed* CurrentTargetPed(CPed* /*ped*/) { return nullptr; }
+  // The racing track asks: the script's path smoothing of the ped's bike riding.
+  virtual float BikePathSmoothing(CPed* /*ped*/) { return 0.0f; }
   virtual CPed* BestTargetPed(CPed* /*ped*/) { return nullptr; }
   // The ped's random number of this update, in [0, 1].
   virtual bool FrameRandom(CPed* /*ped*/, float* /*value*/) { return false; }

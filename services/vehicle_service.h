@@ -161,6 +161,9 @@ class VehicleService {
   virtual bool PlayerVehicle(PlayerVehicleState* /*out*/) { return false; }
   // A stalled car's autopilot, as the idle track restarts it; false: no vehicle.
   virtual bool StalledAutopilot(CPed* /*ped*/, IdleAutopilot& /*out*/) { return false; }
+  // The racing track asks: the car follows the race line to the point (its autopilot takes a
+  // point that moved more than 2 units while it already drives to one).
+  virtual void RaceLineDriveTo(CEntity* /*vehicle*/, const CVector& /*point*/) {}
 
   // The script host asks, as it lets a script's vehicles go (VehicleFromHandle, above, too):
   // The player's vehicle stays, made ambient; the others are deleted with their model released.

@@ -39,6 +39,7 @@ constexpr uint8_t kVehFlags1FadingOut = 0x20;
 constexpr uint8_t kVehFlags1CanBeDamaged = 0x40;
 constexpr uint8_t kVehFlags2Touched = 0x02;
 constexpr uint8_t kVehFlags2OnEntity = 0x40;
+constexpr uint8_t kVehFlags2RaceLine = 0x10;  // a racer's car follows the race line
 constexpr uint8_t kVehFlags3Frozen = 0x04;
 constexpr uint8_t kVehFlags3KeepAISteered = 0x08;
 constexpr uint8_t kVehFlags3NoNISHiding = 0x10;

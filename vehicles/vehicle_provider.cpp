@@ -381,6 +381,13 @@ bool VehicleProvider::StalledAutopilot(CPed* ped, IdleAutopilot& out) {
   return true;
 }
 
+void VehicleProvider::RaceLineDriveTo(CEntity* vehicle, const CVector& point) {
+  if (!vehicle || !vehicle->IsVehicle()) return;
+  auto* v = static_cast<CVehicle*>(vehicle);
+  v->flags2 |= kVehFlags2RaceLine;
+  v->autopilot.GoToCoords(v, point);
+}
+
 CEntity* VehicleProvider::FindNearestVehicle(CPed* ped, float radius, int32_t vehicleClass,
                                              bool emptyOnly, bool wideSearch) {
   return ::FindNearestVehicle(ped, radius, vehicleClass, emptyOnly, wideSearch);

@@ -75,6 +75,7 @@ class VehicleProvider : public VehicleService {
   bool PlayerVehicle(PlayerVehicleState* out) override;
   // The idle track asks:
   bool StalledAutopilot(CPed* ped, IdleAutopilot& out) override;
+  void RaceLineDriveTo(CEntity* vehicle, const CVector& point) override;
   // The vehicle search conditions and the ped movement commands ask:
   CEntity* FindNearestVehicle(CPed* ped, float radius, int32_t vehicleClass, bool emptyOnly,
                               bool wideSearch) override;

@@ -176,7 +176,7 @@
   X(ProjectileCover, ProjectileCoverTrack, PendingTrackImage<24>, 24)                             \
   X(PurchaseItem, PurchaseItemTrack, ContextTrackImage, 28)                                       \
   X(PursuitLoco, PursuitLocoTrack, PendingTrackImage<24>, 24)                                     \
-  X(Race, RaceTrack, PendingTrackImage<24>, 24)                                                   \
+  X(Race, RaceTrack, RaceTrackImage, 32)                                                          \
   X(RandomDiceRoll, RandomDiceRollTrack, RandomDiceRollTrackImage, 28)                            \
   X(RangedWeaponFire, RangedWeaponFireTrack, PendingTrackImage<24>, 24)                           \
   X(PassBall, PassBallTrack, PassBallTrackImage, 36)                                              \

@@ -28,7 +28,6 @@
   X(BikeSoundStateTrack)                \
   X(ProjectileCoverTrack)               \
   X(PursuitLocoTrack)                   \
-  X(RaceTrack)                          \
   X(RangedWeaponFireTrack)              \
   X(ChaseLocoTrack)                     \
   X(SoundTrack)                         \

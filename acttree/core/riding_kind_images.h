@@ -277,6 +277,13 @@ struct FollowFocusTrackImage {
 };
 static_assert(sizeof(FollowFocusTrackImage) == 36);
 
+struct RaceTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t unused;       // 24: not read
+  uint32_t context;      // 28 (run time)
+};
+static_assert(sizeof(RaceTrackImage) == 32);
+
 struct OnBikeDashTrackImage {
   TrackBaseImage track;  // 0
   float speed;           // 24

@@ -10,6 +10,7 @@
 #include "audio/audio_manager.h"
 #include "app/core/preferences.h"
 #include "audio/bank_manager.h"
+#include "audio/emitter_queue.h"
 #include "frontend/font.h"
 #include "minigames/framework/high_scores.h"
 #include "minigames/framework/mg_dialog.h"
@@ -310,7 +311,10 @@ MGArcade::~MGArcade() {
 void MGArcade::FreeTablesAndRaster() {
   if (g_noise) RwDestroyRaster(g_noise);
   g_noise = nullptr;
-  if (ambiencesStopped_) cSNDAmbienceManager::Get().StopAmbiences(false);
+  if (ambiencesStopped_) {
+    cSNDAmbienceManager::Get().StopAmbiences(false);
+    Emitters().HoldStopped(false);
+  }
   ambiencesStopped_ = false;
   ReleaseArcadeTextures();
   ReleaseArcadeSounds();
@@ -321,6 +325,7 @@ void MGArcade::Start() {
   hudEnabled = 0;
   cancelConfirm = 1;
   cSNDAmbienceManager::Get().StopAmbiences(true);
+  Emitters().HoldStopped(true);
   ambiencesStopped_ = true;
   if (!g_noise)
     g_noise =

@@ -20,6 +20,8 @@ constexpr float kJapaneseScales[5] = {0.3f, 0.4f, 0.45f, 0.9f, 1.3f};
 constexpr CColourRGBA kYellow{235, 235, 16, 255};
 constexpr CColourRGBA kWhite{235, 235, 235, 255};
 constexpr CColourRGBA kOutline{16, 16, 16, 255};
+constexpr int32_t kMainMenuScreen = 5;
+constexpr float kMainMenuWidthFactor = 1.2f;
 
 struct ScreenPicture {
   const char* dictionary;
@@ -193,9 +195,19 @@ void RaceTransitionScreen::Render() const {
   CTextFont::SetDefaultStyle();
   if (CTextFont::Slot(kArcadeFontStyle).texture) CTextFont::SetFont(kArcadeFontStyle);
   CTextFont::State().centreWidth = 520.0f * h;
-  const bool japanese = CPreferences::s_record.textLanguage == kLanguageJapanese;
+  const int32_t language = CPreferences::s_record.textLanguage;
+  const bool japanese = language == kLanguageJapanese;
   for (int32_t i = 0; i < count; ++i) DrawText(texts[i], h, japanese);
+  const float width = CTextFont::GetJapaneseWidthFactor();
+  CTextFont::SetJapaneseWidthFactor(RaceScreenWidthFactor(kind, language, width));
   CTextFont::DrawQueuedText();
+  CTextFont::SetJapaneseWidthFactor(width);
+}
+
+float RaceScreenWidthFactor(int32_t kind, int32_t language, float normal) {
+  // The main menu's lines sit close: the two own-font languages space their letters less.
+  const bool ownFont = language == kLanguageRussian || language == kLanguageJapanese;
+  return kind == kMainMenuScreen && ownFont ? kMainMenuWidthFactor : normal;
 }
 
 bool RaceTransitionScreen::HandleBack(Minigame& owner) const {

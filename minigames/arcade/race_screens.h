@@ -32,6 +32,9 @@ struct RaceScreenText {
 const RaceScreenText* RaceScreenTexts(int32_t kind, int32_t* count);
 // The five text scales, in Japanese their own.
 float RaceScreenScale(int32_t index, bool japanese);
+// The letter-spacing factor the screen draws its texts with: 1.2 on the main menu in the two
+// own-font languages (6, 7), else the font's own.
+float RaceScreenWidthFactor(int32_t kind, int32_t language, float normal);
 
 class RaceTransitionScreen {
  public:

@@ -486,6 +486,7 @@ void CRace::Update() {
   StepGatePhase();
   if (pi < 0) return;
   UpdateGateEffects(VehicleOf(player) != nullptr);
+  UpdateGateSounds(VehicleOf(player) != nullptr);
   UpdatePadEffects();
   TestGateHit(player);
   HandleWreck(racers_[static_cast<size_t>(pi)], false);

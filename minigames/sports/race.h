@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/core/vector.h"
+#include "audio/sfx_item.h"
 #include "fx/effect_proxy.h"
 #include "minigames/arcade/race_screens.h"
 #include "minigames/framework/minigame.h"
@@ -77,6 +78,15 @@ struct CRaceGate {
 struct CRaceBoostPad {
   float x = 0.0f, y = 0.0f, heading = 0.0f;
 };
+
+// How loud and where a race sound at `point` plays for the player in its vehicle: volume 0-1024
+// by the distance curve and the default category's volume, pan -90..90 from the vehicle's side
+// of the point; without a player vehicle the category's full volume, straight ahead.
+struct RaceSoundLevel {
+  int32_t volume = 0;
+  int32_t pan = 0;
+};
+RaceSoundLevel GetVehicleSoundLevel(const CVector& point, int32_t curve);
 
 // The world probes the race makes; tests put their own in.
 struct RaceWorld {
@@ -154,6 +164,13 @@ class CRace final : public Minigame {
   // The player's checkpoint markers and blip for its target.
   void UpdateMarkers();
   void UpdateGateEffects(bool playerInVehicle);
+  // The live gates' sparks, each on its own sound, level with the player's vehicle.
+  void UpdateGateSounds(bool playerInVehicle);
+  // A one-shot race sound at a point, its level and pan for the player.
+  void PlaySoundFor(const char* name, const CVector& at);
+  const SFXItemHandle& GateSound(int32_t gate) const { return gateSound_[gate]; }
+  // The wrecked karts' blasts (effect and sound), one in 16 frames each.
+  int32_t WreckBlasts() const { return wreckBlasts_; }
   void UpdatePadEffects();
   int32_t MarkersPlaced() const { return markersPlaced_; }
   int32_t Blip() const { return blip_; }
@@ -179,6 +196,7 @@ class CRace final : public Minigame {
   int32_t Expected() const { return expected_; }
   int32_t FinishedCount() const { return finished_; }
   bool Running() const { return running_; }
+  uint32_t StartTime() const { return startTime_; }
   bool Arcade() const { return arcade_; }
   // On: the arcade font style for the cabinet screens is loaded too.
   void SetArcade(bool on);
@@ -217,6 +235,7 @@ class CRace final : public Minigame {
   int32_t PlayerIndex() const;
   int32_t EffectiveNode(const CRaceProgress& p) const;
   void PlaceMarkers(const CVector& at, const CVector& direction, bool final);
+  void StartWreckEffect(const CVector& at);
   void ShakeAfterBoost(uint32_t boostTime, bool arcadeCamera);
   void KillMarkers();
   void KillAllEffects();
@@ -263,11 +282,14 @@ class CRace final : public Minigame {
   CRaceBoostPad pads_[kMaxPads];
   int32_t padCount_ = 0;
   int32_t padSounds_ = 0;
+  int32_t wreckBlasts_ = 0;
   bool arcade_ = false;
   EffectProxySetLocation waypoint_;
   EffectProxySetLocation beam_;
   EffectProxySetLocation gateFx_[kMaxGates][4];
   EffectProxySetLocation padFx_[kMaxPads];
+  EffectProxySetLocation wreckFx_;
+  SFXItemHandle gateSound_[kMaxGates];
   int32_t blip_ = -1;
   int32_t markersPlaced_ = 0;
   RaceTransitionScreen transition_;

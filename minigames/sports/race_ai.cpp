@@ -24,9 +24,14 @@ constexpr float kFarSq = 40000.0f;  // 200 units
 constexpr int32_t kJumpRequest = 4;
 constexpr uint32_t kJumpHoldMs = 200;
 constexpr uint32_t kWreckRecoverMs = 2500;
+constexpr uint32_t kWreckSlice = 16;
 constexpr int32_t kArcadeArea = 42;
 constexpr float kShortcutClearRange = 3.0f;
 constexpr float kLaneSearchRange = 15.0f;
+// Past these multiples of its top speed a racing bike is braked: ahead of the player, and
+// behind it within the catch-up distance.
+constexpr float kBrakeAheadOver = 1.1f;
+constexpr float kBrakeBehindOver = 1.5f;
 }  // namespace
 
 bool CRace::GroundUnder(const CVector& at, float above, float below) const {
@@ -314,6 +319,20 @@ CVector CRace::GetSteeringTarget(CPed* ped, float blend) {
   return M + o * (J - K);
 }
 
+namespace {
+// A racing bike far over its top speed is held back: a push against its motion, of the
+// handling's braking deceleration a step (never enough to turn it round).
+void BrakeBikeOver(CPed* ped, float limit) {
+  CVehicle* v = VehicleOf(ped);
+  if (!v || v->vehicleKind != kVehicleKindBike || !v->handling) return;
+  const float top = v->handling->gearTable.topSpeed;
+  if (!(v->moveSpeed.Dot(ForwardOf(v)) > limit * top)) return;
+  const float k =
+      std::clamp(v->handling->brakingDeceleration * CFrameTimer::m_timeStep, 0.0f, 1.0f);
+  v->ApplyImpulse(v->moveSpeed * (-k * v->mass));
+}
+}  // namespace
+
 float CRace::GetSpeedFactor(CPed* ped) {
   CRaceRacer* r = FindRacer(ped);
   if (!r) return 1.0f;
@@ -329,6 +348,7 @@ float CRace::GetSpeedFactor(CPed* ped) {
     if (-g > r->slowDownDistance)
       result = r->normalFactor - u * u * std::clamp((-g - r->slowDownDistance) * 0.4f, 0.0f, 1.0f) *
                                      (r->normalFactor - r->slowDownFactor);
+    BrakeBikeOver(ped, kBrakeAheadOver);
     return result;
   }
   if (r->boosting) {
@@ -342,6 +362,8 @@ float CRace::GetSpeedFactor(CPed* ped) {
   if (g > r->catchUpDistance)
     result = r->normalFactor + u * u * std::clamp((g - r->catchUpDistance) * 0.2f, 0.0f, 1.0f) *
                                    (r->catchUpFactor - r->normalFactor);
+  else
+    BrakeBikeOver(ped, kBrakeBehindOver);
   if (r->boostTimer > 0.0f) {
     if (static_cast<float>(r->boostChance) >
         static_cast<float>(RandomInt15()) / 32767.0f * 100.0f) {
@@ -358,6 +380,11 @@ void CRace::HandleWreck(CRaceRacer& r, bool ai) {
   CPed* ped = r.Ped();
   CVehicle* v = VehicleOf(ped);
   if (!v || v->GetVehicleType() != kKartType || v->GetStatus() != kStatusWrecked) return;
+  if (ped->IsFrameSliceDue(kWreckSlice)) {
+    StartWreckEffect(v->GetPosition());
+    PlaySoundFor("Explosion", v->GetPosition());
+    ++wreckBlasts_;
+  }
   if (Now() - v->wreckTime > kWreckRecoverMs) {
     v->SetStatus(ai ? kStatusAISteered : kStatusPlayer);
     if (ai) {

@@ -154,7 +154,7 @@ bool CRace::TestBoostPads(CRaceRacer& racer) {
     const float dx = ped->GetPosition().x - pads_[i].x, dy = ped->GetPosition().y - pads_[i].y;
     if (dx * dx + dy * dy >= kPadReach * kPadReach) continue;
     if (Now() - racer.lastBoostPadTime > 1000 || racer.lastBoostPadTime == 0) {
-      svc::Audio().PlaySoundAt("BUMP01", v->GetPosition());
+      PlaySoundFor("BUMP01", v->GetPosition());
       ++padSounds_;
     }
     const float h = pads_[i].heading * kDegToRad;

@@ -55,8 +55,19 @@ void CRace::KillMarkers() {
   Kill(beam_);
 }
 
+void CRace::StartWreckEffect(const CVector& at) {
+  StartIfDead(wreckFx_, "CarDestroyed");
+  if (wreckFx_.GetHandle()) wreckFx_.SetPosition(at);
+}
+
 void CRace::KillAllEffects() {
   KillMarkers();
+  Kill(wreckFx_);
+  for (SFXItemHandle& sound : gateSound_)
+    if (SFXItem* item = sound.Get()) {
+      item->Stop();
+      sound.Clear();
+    }
   for (auto& gate : gateFx_)
     for (EffectProxySetLocation& fx : gate) Kill(fx);
   for (EffectProxySetLocation& fx : padFx_) Kill(fx);

@@ -166,10 +166,10 @@ void ShootInOwnProcess(const std::vector<PhaseShot>& shots, bool postProcess) {
 // map with Italy's and Germany's flags pinned; the art canvas with its bottom
 // rows claimed in colour over the grey picture; the frog pinned with its first
 // cut half made; the music lane with notes falling; the race's end on the
-// road loop; the cabinet's screen between its borders with the paddle, the
-// drops and the score under the scan lines; the goal's aim mark after the
-// third kick; the striker's pulsing prompt as the stalls' row ends; the darts
-// reticle over the yard with the stuck dart's mark and its score rising; the
+// road loop, the AI racer on its bike; the cabinet's screen with the paddle,
+// the drops and the score under the scan lines; the goal's aim mark steered
+// for the third kick, just before it is taken; the striker's pulsing prompt as the stalls' row
+// ends; the darts reticle over the yard with the stuck dart's mark and its score rising; the
 // padlock at the screen's right, its shackle springing open on the default
 // combination; the dodgeball court from behind team 0 with the match timer, a
 // frame before the game ends.
@@ -197,7 +197,7 @@ const std::vector<PhaseShot>& TourShots() {
       {"mg-music", "phase_mg_music.png"},
       {"mg-race", "phase_mg_race.png"},
       {"mg-cabinet", "phase_mg_cabinet.png"},
-      {"mg-soccer", "phase_mg_soccer.png"},
+      {"mg-soccer", "phase_mg_soccer.png", 65},
       {"mg-stalls", "phase_mg_stalls.png"},
       {"mg-darts", "phase_mg_darts.png"},
       {"mg-lock", "phase_mg_lock.png"},

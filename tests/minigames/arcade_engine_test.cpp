@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/core/preferences.h"
+#include "audio/audio_manager.h"
+#include "audio/emitter_queue.h"
 #include "minigames/arcade/mg_arcade.h"
 #include "minigames/framework/high_scores.h"
 #include "minigames/framework/minigame_factory.h"
@@ -64,6 +66,20 @@ TEST_F(ArcadeEngineTest, TheFactoryMakesTheCabinetKind) {
   EXPECT_EQ(FindMinigameKind("ARCADE"), kMinigameArcade);
   EXPECT_EQ(arcade->arcadeTextureSlot, -1);
   EXPECT_EQ(arcade->screen.layers, nullptr);
+}
+
+// The cabinet silences the world's emitters from its start to its end, through the audio's
+// own frame update (which otherwise lets them sound again outside a cutscene).
+TEST_F(ArcadeEngineTest, TheWorldsEmittersStayStoppedWhileTheCabinetRuns) {
+  EXPECT_FALSE(Emitters().HeldStopped());
+  arcade->Start();
+  EXPECT_TRUE(Emitters().HeldStopped());
+  cSNDAudioManager::Update();
+  EXPECT_TRUE(Emitters().Stopped());
+  arcade->End();
+  EXPECT_FALSE(Emitters().HeldStopped());
+  cSNDAudioManager::Update();
+  EXPECT_FALSE(Emitters().Stopped());
 }
 
 TEST_F(ArcadeEngineTest, WideScreensKeep480PixelsBetween80PixelBorders) {

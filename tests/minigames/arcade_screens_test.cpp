@@ -113,6 +113,25 @@ TEST_F(ArcadeScreensTest, TextsKeepTheirRowsAndShrinkTheirOffsetsInWideScreens) 
   for (int32_t i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(RaceScreenScale(i, true), japanese[i]);
 }
 
+TEST_F(ArcadeScreensTest, TheMainMenuSpacesOwnFontLettersLessAndPutsTheFactorBack) {
+  const struct {
+    int32_t kind, language;
+    float factor;
+  } cases[] = {{5, kLanguageRussian, 1.2f},
+               {5, kLanguageJapanese, 1.2f},
+               {5, kLanguageEnglishUS, 1.4f},
+               {7, kLanguageJapanese, 1.4f},
+               {2, kLanguageRussian, 1.4f}};
+  for (const auto& c : cases)
+    EXPECT_FLOAT_EQ(RaceScreenWidthFactor(c.kind, c.language, 1.4f), c.factor)
+        << c.kind << " " << c.language;
+  CPreferences::s_record.textLanguage = kLanguageRussian;
+  CTextFont::SetJapaneseWidthFactor(1.4f);
+  screen->Display(5, false);
+  Printed();
+  EXPECT_FLOAT_EQ(CTextFont::GetJapaneseWidthFactor(), 1.4f);
+}
+
 TEST_F(ArcadeScreensTest, TheBackButtonAsksOnlyOnSomeScreens) {
   const RaceScreenBack expected[] = {
       RaceScreenBack::kIgnored, RaceScreenBack::kAsks,         RaceScreenBack::kIgnored,

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "audio/volume_rules.h"
 #include "camera/camera_manager.h"
 #include "minigames/framework/minigame.h"
 #include "tests/minigames/race_fixture.h"
@@ -304,6 +305,45 @@ TEST_F(RaceTest, AKartAheadIsSlowedByItsLeadAlongTheCourse) {
   EXPECT_NEAR(race_->GetSpeedFactor(&ai_[0]), 0.7f, 1e-5f);
 }
 
+// Ahead of the player a bike past 1.1 of its top speed is braked; behind it within the catch-up
+// distance only past 1.5; a car never.
+TEST_F(RaceTest, ARacingBikeFarOverItsTopSpeedIsBraked) {
+  SetUpRace(1);
+  race_->StartRace();
+  record_.gearTable.topSpeed = 1.0f;
+  record_.brakingDeceleration = 0.1f;
+  struct Case {
+    int32_t kind;
+    float ahead;  // the bike's place along the course against the player at 40
+    float speed;
+    float after;
+  } cases[] = {
+      {kVehicleKindBike, 60.0f, 1.2f, 1.08f},  // ahead, past 1.1: a tenth off
+      {kVehicleKindBike, 60.0f, 1.05f, 1.05f},
+      {kVehicleKindBike, 35.0f, 1.4f, 1.4f},  // behind by 5, within catch-up: up to 1.5
+      {kVehicleKindBike, 35.0f, 1.6f, 1.44f},
+      {kVehicleKindCar, 60.0f, 1.2f, 1.2f},
+  };
+  Place(player_, 40.0f);
+  RecordOf(player_).progress = {2, 0, 0, -1};
+  for (const Case& c : cases) {
+    auto* v = new TestVehicle(c.kind, &record_);
+    vehicles_.push_back(v);
+    v->SetHeading(-1.5707964f);  // along +x
+    v->SetPosition(CVector(c.ahead, 0.0f, 0.0f));
+    v->mass = 100.0f;
+    v->moveSpeed = CVector(c.speed, 0.0f, 0.0f);
+    ai_[0].vehicle = v;
+    ai_[0].seated = 1;
+    Place(ai_[0], c.ahead);
+    RecordOf(ai_[0]).progress = {c.ahead > 40.0f ? 3 : 2, 0, 0, -1};
+    race_->GetSpeedFactor(&ai_[0]);
+    EXPECT_NEAR(v->moveSpeed.x, c.after, 1e-5f) << c.kind << " at " << c.ahead << " " << c.speed;
+  }
+  ai_[0].vehicle = nullptr;
+  ai_[0].seated = 0;
+}
+
 TEST_F(RaceTest, AKartOnABoostPadSpeedsUpEveryFrameButSoundsOnce) {
   SetUpRace(1);
   race_->AddBoostPad(40.0f, 0.0f, 0.0f);
@@ -357,6 +397,47 @@ TEST_F(RaceTest, AZappedKartCannotBeZappedAgainForFiveSeconds) {
   kart->wreckTime = 0;
   kart->SetPosition(CVector(45.0f, 0.0f, 0.0f));
   EXPECT_FALSE(race_->TestGateHit(&player_));
+}
+
+// A wrecked kart blasts (its effect and the sound) once in every 16 frames of its slice rhythm.
+TEST_F(RaceTest, AWreckedKartBlastsOnceEverySixteenFrames) {
+  SetUpRace(1);
+  race_->StartRace();
+  TestVehicle* kart = Kart(ai_[0], CVector(41.0f, 0.0f, 0.0f));
+  ASSERT_NE(kart, nullptr);
+  kart->SetStatus(kStatusWrecked);
+  kart->wreckTime = CFrameTimer::m_gameTimeMs;
+  for (uint32_t f = 0; f < 32; ++f) {
+    CFrameTimer::m_frameCounter = 1000 + f;
+    race_->UpdateRacer(&ai_[0]);
+  }
+  EXPECT_EQ(race_->WreckBlasts(), 2);
+}
+
+// The race's sounds: the level by the distance curve through the default category, the pan from
+// the player's vehicle's side of the point.
+TEST_F(RaceTest, RaceSoundsTakeTheirLevelAndPanFromThePlayersVehicle) {
+  SetCategoryVolume(4, 0.5f);
+  EXPECT_EQ(GetVehicleSoundLevel(CVector(10.0f, 0.0f, 0.0f), 5).volume, 512) << "on foot";
+  EXPECT_EQ(GetVehicleSoundLevel(CVector(10.0f, 0.0f, 0.0f), 5).pan, 0);
+  Kart(player_, CVector(0.0f, 0.0f, 0.0f));
+  const struct {
+    CVector at;
+    float distance;
+    int32_t pan;
+  } cases[] = {{CVector(10.0f, 0.0f, 0.0f), 10.0f, 90},
+               {CVector(-6.0f, 0.0f, 0.0f), 6.0f, -90},
+               {CVector(0.0f, 20.0f, 0.0f), 20.0f, 0},
+               {CVector(3.0f, 4.0f, 7.0f), 5.0f, 31},  // the pan's unit vector is 3D
+               {CVector(200.0f, 0.0f, 0.0f), 200.0f, 90}};
+  for (const auto& c : cases) {
+    const RaceSoundLevel l = GetVehicleSoundLevel(c.at, 5);
+    const float curve = float(VolumeTable::GetVolume(c.distance, 5)) / 1024.0f;
+    EXPECT_EQ(l.volume, int32_t(ApplyCategoryVolume(curve, 4) * 1024.0f)) << c.distance;
+    EXPECT_EQ(l.pan, c.pan) << c.distance;
+  }
+  EXPECT_EQ(GetVehicleSoundLevel(CVector(200.0f, 0.0f, 0.0f), 5).volume, 0) << "beyond 90";
+  ResetVolumeRules();
 }
 
 TEST_F(RaceTest, TheArcadeRaceHoldsTheKartUntilTheStartAndShakesAfterABoost) {

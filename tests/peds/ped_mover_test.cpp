@@ -56,6 +56,29 @@ TEST_F(PedMoverTest, PedStepsAsideForThePlayerUnlessTheOrderSaysNot) {
   EXPECT_FLOAT_EQ(r.IntentionSpeed, 0.5f);
 }
 
+// A navigator that finds no route refuses a walker's order, never a rider's: the rider
+// steers straight at the point.
+TEST_F(PedMoverTest, ARiderSteersStraightWhereAWalkerFindsNoRoute) {
+  struct NoRoute : AIService {
+    bool SteerAlongRoute(CPed*, bool& ok) override {
+      ok = false;
+      return true;
+    }
+  } noRoute;
+  ScopedService<AIService> slot(&noRoute);
+  CPed* walker = Make(0.0f, 0.0f);
+  EXPECT_FALSE(walker->mover.MoveTo(CVector(0.0f, 10.0f, 0.0f), 0xC010, 1.0f, 0.3f, nullptr, 0));
+  EXPECT_FLOAT_EQ(walker->Requests()->IntentionSpeed, 0.0f);
+  CPed* rider = Make(5.0f, 0.0f);
+  rider->vehicle = Make(50.0f, 50.0f);  // any entity the rider sits on
+  rider->seated = 1;
+  EXPECT_TRUE(rider->mover.MoveTo(CVector(5.0f, 10.0f, 0.0f), 0xC010, 1.2f, 0.3f, nullptr, 0));
+  EXPECT_FLOAT_EQ(rider->Requests()->IntentionDirection[1], 1.0f);
+  EXPECT_FLOAT_EQ(rider->Requests()->IntentionSpeed, 1.2f);
+  rider->vehicle = nullptr;
+  rider->seated = 0;
+}
+
 TEST_F(PedMoverTest, OfTwoEqualPedsExactlyOneGivesWay) {
   CPed* a = Make(0.0f, 0.0f);
   CPed* b = Make(0.5f, 0.0f);

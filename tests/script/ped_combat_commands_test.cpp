@@ -1,5 +1,6 @@
 // The ped combat, target, zone, inventory and damage-scale commands on real
 // peds.
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -107,6 +108,16 @@ TEST_F(PedCombatTest, TheInventorySnapshotComesBackTheSameEachTime) {
   EXPECT_EQ(inventory->SnapshotCount(), -1);
   Call(ScriptCmd_PedGetAmmoCount, {double(ped_ + 1), 7});
   EXPECT_EQ(lua_tonumber(L, -1), 0);
+}
+
+// The racing rider's path smoothing, which its racing track hands the race; a NaN reads as 0.
+TEST_F(PedCombatTest, TheBikePathSmoothingIsTheRidersOwn) {
+  Call(ScriptCmd_PedOnBikePathSmoothing, {double(ped_), 0.75});
+  EXPECT_FLOAT_EQ(p_->bikePathSmoothing, 0.75f);
+  Call(ScriptCmd_PedOnBikePathSmoothing, {double(ped_), std::nan("")});
+  EXPECT_EQ(p_->bikePathSmoothing, 0.0f);
+  Call(ScriptCmd_PedOnBikePathSmoothing, {-1.0, 0.5});
+  EXPECT_EQ(p_->bikePathSmoothing, 0.0f);
 }
 
 TEST_F(PedCombatTest, FlagsOfTheFightingPed) {

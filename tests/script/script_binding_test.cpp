@@ -60,6 +60,19 @@ TEST(ScriptBinding, IntegersRoundHalfAwayAndNarrowSafely) {
   EXPECT_EQ(LuaGetIntOrDefault(none.L, 0, 9), 9);
 }
 
+TEST(ScriptBinding, ANaNArgumentReadsAsZeroWithALogLine) {
+  plat::ClearLog();
+  Args a;
+  lua_pushnumber(a.L, 1.0);
+  lua_pushnumber(a.L, std::nan(""));
+  EXPECT_EQ(LuaGetFloat(a.L, 0), 1.0f);
+  EXPECT_FALSE(LogMentions("NaN"));
+  EXPECT_EQ(LuaGetFloat(a.L, 1), 0.0f);
+  EXPECT_TRUE(LogMentions("argument 2 of a command is NaN"));
+  EXPECT_EQ(LuaGetFloatOrDefault(a.L, 1, 5.0f), 0.0f);
+  EXPECT_FALSE(LuaGetBool(a.L, 1));
+}
+
 TEST(ScriptBinding, BooleansFollowRoundingAndLuaTruth) {
   struct BoolCase {
     const char* label;

@@ -1,7 +1,9 @@
 // The host and its threads: start-up, waiting, paused clocks, termination,
 // limits and the load-game hook.
 #include <cstring>
+#include <string>
 
+#include "platform/log.h"
 #include "tests/script/script_test_support.h"
 #include "world/streaming/streaming_kinds.h"
 
@@ -283,4 +285,25 @@ TEST_F(ScriptHostTest, SteadyFramesMakeNoAllocatorCalls) {
   for (int frame = 0; frame < 50; ++frame) Frame(1);
   EXPECT_EQ(GetScriptAllocatorCalls(), before);
   EXPECT_EQ(Counter(2), ran + 8 * 50);
+}
+
+// A name the archive lacks, and a streamed name nobody streamed in, each say so in one line.
+TEST_F(ScriptHostTest, AScriptThatCannotBeFoundIsReportedOnce) {
+  CScriptMgr::Initialise();
+  const struct {
+    const char* name;
+    const char* says;
+  } cases[] = {{"nowhere.lua", "nowhere.lur: not in the script archive"},
+               {"elsewhere.LUA", "elsewhere.LUA: no streamed script of that name is loaded"}};
+  for (const auto& c : cases) {
+    plat::ClearLog();
+    EXPECT_NE(CScriptMgr::LoadScript(c.name, false), nullptr) << c.name;
+    size_t lines = 0;
+    for (const std::string& line : plat::RecentLogLines())
+      if (line.find(c.says) != std::string::npos) ++lines;
+    EXPECT_EQ(lines, 1u) << c.name;
+  }
+  plat::ClearLog();
+  ASSERT_NE(CScriptMgr::LoadScript("second.lua", false), nullptr);
+  EXPECT_TRUE(plat::RecentLogLines().empty());
 }
