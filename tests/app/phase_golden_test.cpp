@@ -197,6 +197,12 @@ INSTANTIATE_TEST_SUITE_P(Lessons, WorldGoldenTest,
                                            PhaseShot{"mg-music", "phase_mg_music.png"}),
                          ShotName);
 
+// The fight's end in the yard: the civilian and the player facing each other, the other
+// civilian watching from the side.
+INSTANTIATE_TEST_SUITE_P(Fight, WorldGoldenTest,
+                         ::testing::Values(PhaseShot{"ped-fight", "phase_ped_fight.png"}),
+                         ShotName);
+
 // The race's end on the road loop; the cabinet's screen between its borders with the paddle,
 // the drops and the score under the scan lines; the goal's aim mark after the third kick.
 INSTANTIATE_TEST_SUITE_P(Sports, WorldGoldenTest,
