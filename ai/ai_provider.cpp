@@ -1,5 +1,7 @@
 #include "ai/ai_provider.h"
 
+#include "acttree/nodes/butes_tree.h"
+
 #include <algorithm>
 
 #include "ai/navigation/dynamic_obstacles.h"
@@ -883,6 +885,42 @@ bool AIProvider::IsInAttackCone(CPed* ped, CPed* attacker) {
 bool AIProvider::IsLineOfFireClear(CPed* ped, CEntity* target, int32_t flags) {
   CPedCombat* c = GetPedCombat(ped);
   return c && c->IsLineOfFireClearFromPed(target, flags);
+}
+
+bool AIProvider::IsLineOfAttackClearFrom(CPed* ped, const CVector& from, CEntity* target,
+                                         int32_t flags) {
+  CPedCombat* c = GetPedCombat(ped);
+  return c && c->IsLineOfFireClear(from, target, flags);
+}
+
+bool AIProvider::HoldsRangedWeapon(CPed* ped) {
+  CPedCombat* c = GetPedCombat(ped);
+  return c && c->HasUsableRangedWeaponInHand();
+}
+
+void AIProvider::LeaveCombat(CPed* ped) {
+  if (CPedCombat* c = GetPedCombat(ped)) {
+    c->UnregisterFromTargetAttackers();
+    c->ReleaseTargetClaim();
+  }
+}
+
+bool AIProvider::CurrentStimulusPeds(CPed* ped, int32_t* type, CPed** source, CPed** target) {
+  const CStimulus* s = GetPedCurrentStimulus(ped);
+  if (!s || !type || !source || !target) return false;
+  *type = s->type;
+  *source = s->GetSourcePed();
+  *target = s->GetTargetPed();
+  return true;
+}
+
+// Every ped reads the default set: nothing selects another yet.
+bool AIProvider::AIButes(CPed*, int32_t offset, float* value) {
+  Butes* b = GetDefaultButes(ButesType::AIButes);
+  if (!b || !value || offset < 0 || !b->Image().Holds(static_cast<uint32_t>(offset), 4))
+    return false;
+  *value = b->Image().Get<float>(static_cast<uint32_t>(offset));
+  return true;
 }
 
 bool AIProvider::HasFightToken(CPed* target, CPed* ped) {

@@ -263,6 +263,12 @@ class AIProvider : public AIService {
   bool IsTargetOutOfReach(CPed* ped, CPed* target, float reach, float height) override;
   bool IsInAttackCone(CPed* ped, CPed* attacker) override;
   bool IsLineOfFireClear(CPed* ped, CEntity* target, int32_t flags) override;
+  bool IsLineOfAttackClearFrom(CPed* ped, const CVector& from, CEntity* target,
+                               int32_t flags) override;
+  bool HoldsRangedWeapon(CPed* ped) override;
+  void LeaveCombat(CPed* ped) override;
+  bool CurrentStimulusPeds(CPed* ped, int32_t* type, CPed** source, CPed** target) override;
+  bool AIButes(CPed* ped, int32_t offset, float* value) override;
   bool HasFightToken(CPed* target, CPed* ped) override;
   bool SemaphoreFreeFor(CPed* target, CPed* ped) override;
   bool JoinCombatZone(CPed* ped, CPed* opponent, int32_t zone) override;

@@ -66,14 +66,6 @@ bool LastFrame() {
   return row && HeadlessFramesRun() + 1 >= row->firstFrame + row->frames;
 }
 
-DodgeballArena CourtArena() {
-  DodgeballArena a;
-  a.corner1 = {5.0f, -15.0f, 0.0f};
-  a.corner2 = {-5.0f, -15.0f, 0.0f};
-  a.centre = {0.0f, -10.0f, 0.0f};
-  return a;
-}
-
 ProjectileButes* BallButes() {
   const HashID path[] = {ComputeNameHash("Weapons"), ComputeNameHash("Projectiles"),
                          ComputeNameHash("Dball_reg")};

@@ -22,6 +22,7 @@
 #include "app/demo_races.h"
 #include "app/demo_ped_cycles.h"
 #include "app/demo_dodgeball.h"
+#include "app/demo_ped_fight.h"
 #include "app/demo_actor.h"
 #include "app/demo_scene.h"
 #include "app/demo_social.h"
@@ -61,6 +62,9 @@ constexpr uint32_t kEffectBoxFrames = 30;
 // The clock passes noon; the run ends on a frame with the chimney's smoke in
 // the air.
 constexpr uint32_t kYardFrames = 140;
+// The player's strike, the civilian closing in, blows, blocks and a dodge, then both back
+// on their walk.
+constexpr uint32_t kPedFightFrames = 180;
 // A lesson's worth of high-risk school rules: the player's swing at a civilian costs it
 // points.
 constexpr uint32_t kSchoolFrames = 60;
@@ -187,7 +191,8 @@ constexpr uint32_t kClearFirst = kRainFirst + kRainFrames;
 constexpr uint32_t kSkyViewFirst = kClearFirst + kClearFrames;
 constexpr uint32_t kErrandsFirst = kSkyViewFirst + kSkyViewFrames;
 constexpr uint32_t kSocialFirst = kErrandsFirst + kErrandsFrames;
-constexpr uint32_t kSchoolFirst = kSocialFirst + kSocialFrames;
+constexpr uint32_t kPedFightFirst = kSocialFirst + kSocialFrames;
+constexpr uint32_t kSchoolFirst = kPedFightFirst + kPedFightFrames;
 constexpr uint32_t kLessonFirst = kSchoolFirst + kSchoolFrames;
 constexpr uint32_t kChemFirst = kLessonFirst + kLessonFrames;
 constexpr uint32_t kGradesFirst = kChemFirst + kChemFrames;
@@ -425,6 +430,11 @@ const DemoPhaseRow kTimeline[] = {
     // an exchange, turn by turn; late in it the player runs a few steps back,
     // raising the alertness, and is put back where it stood.
     {"social", kSocialFirst, kSocialFrames, [] { StepDemoSocial(kSocialFirst, kSocialFrames); }},
+    // The player strikes the first civilian, which takes one of the player's fight tokens,
+    // closes to its place and trades blows with it, blocking and dodging, while the second
+    // stands cheering in a ring round them; both go back to their walk as the row ends.
+    {"ped-fight", kPedFightFirst, kPedFightFrames,
+     [] { StepDemoPedFight(kPedFightFirst, kPedFightFrames); }},
     // The school rules in high-risk mode: the player's swing is an offence, charged with the
     // trouble meter's message; its points stay on the player's record.
     {"school", kSchoolFirst, kSchoolFrames, StepDemoSchool},
@@ -592,6 +602,7 @@ void InstallDemoPhases() {
     ResetDemoSoundState();
     ResetDemoMissionState();
     ResetDemoPedAIState();
+    ResetDemoFightState();
     ResetDemoThrowState();
     ResetDemoPedCyclesState();
     ResetDemoMenuState();

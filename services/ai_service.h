@@ -337,6 +337,18 @@ class AIService {
   virtual CEntity* CycleAttackTarget(CPed*, CPed* /*target*/) { return nullptr; }
   virtual bool IsInAttackCone(CPed*, CPed* /*attacker*/) { return false; }
   virtual bool IsLineOfFireClear(CPed*, CEntity* /*target*/, int32_t /*flags*/) { return false; }
+  // The combat locomotion asks: the line of attack from a spot, the ped's aiming weapon in hand,
+  // and the ped out of its opponent's attacker places and claim.
+  virtual bool IsLineOfAttackClearFrom(CPed*, const CVector& /*from*/, CEntity* /*target*/,
+                                       int32_t /*flags*/) {
+    return false;
+  }
+  virtual bool HoldsRangedWeapon(CPed*) { return false; }
+  virtual void LeaveCombat(CPed*) {}
+  // The cheering bystanders ask: the type and the peds of the stimulus the ped reacts to.
+  virtual bool CurrentStimulusPeds(CPed*, int32_t* /*type*/, CPed** /*source*/, CPed** /*target*/) {
+    return false;
+  }
   virtual bool HasFightToken(CPed* /*target*/, CPed*) { return false; }
   // The target's attack semaphore is free or already the ped's.
   virtual bool SemaphoreFreeFor(CPed* /*target*/, CPed*) { return false; }

@@ -17,6 +17,8 @@
 #include "acttree/controller/locomotion_cycle_tracks.h"
 #include "acttree/controller/locomotion_event_track.h"
 #include "acttree/controller/locomotion_track.h"
+#include "acttree/controller/cheer_fight_track.h"
+#include "acttree/controller/combat_loco_track.h"
 #include "acttree/controller/melee_combat_tracks.h"
 #include "acttree/controller/node_reference_tracks.h"
 #include "acttree/controller/objective_tracks.h"

@@ -169,3 +169,61 @@ struct SetTargetSemaphoreTrackImage {
   uint32_t context;      // 28 (run time)
 };
 static_assert(sizeof(SetTargetSemaphoreTrackImage) == 32);
+
+struct CombatLocoTrackImage {
+  TrackBaseImage track;      // 0
+  uint8_t opponentIsPlayer;  // 24
+  uint8_t holdPosition;      // 25
+  uint8_t pad0[2];           // 26
+  uint32_t context;          // 28 (run time)
+  uint32_t ped;              // 32 (run time)
+  int32_t moveKind;          // 36 (run time)
+  int32_t subState;          // 40 (run time): 0 choose, 1 walk, 2 at spot, 3 intercept
+  float destination[3];      // 44 (run time)
+  float fromOpponent[3];     // 56 (run time): destination less the opponent's position
+  int32_t walkMs;            // 68 (run time)
+  int32_t atSpotMs;          // 72 (run time)
+  int32_t unseenMs;          // 76 (run time)
+  int32_t noShotMs;          // 80 (run time)
+  uint8_t shotClear;         // 84 (run time)
+  uint8_t pad1[3];           // 85
+  float interceptSpread;     // 88 (run time): written, not read
+  uint32_t opponent;         // 92 (run time)
+  float opponentAt[3];       // 96 (run time)
+  float rangeMin;            // 108 (run time)
+  float rangeMax;            // 112 (run time)
+  float margin;              // 116 (run time)
+  uint8_t due;               // 120 (run time)
+  uint8_t force;             // 121 (run time)
+  uint8_t ranged;            // 122 (run time)
+  uint8_t pad2;              // 123
+  float rangedReach;         // 124 (run time)
+};
+static_assert(sizeof(CombatLocoTrackImage) == 128);
+static_assert(offsetof(CombatLocoTrackImage, opponentAt) == 96);
+static_assert(offsetof(CombatLocoTrackImage, rangedReach) == 124);
+
+struct CheerFightTrackImage {
+  TrackBaseImage track;  // 0
+  float ringRadius;      // 24
+  float ringTolerance;   // 28
+  float lowSpeed;        // 32
+  float highSpeed;       // 36
+  uint32_t context;      // 40 (run time)
+  float centre[3];       // 44 (run time)
+  int32_t state;         // 56 (run time): 0 standing, 1 moving to a spot
+  uint8_t freeToMove;    // 60 (run time)
+  uint8_t pad0[3];       // 61
+  float radius;          // 64 (run time)
+  float tolerance;       // 68 (run time)
+  float walkSpeed;       // 72 (run time)
+  float toCentre[3];     // 76 (run time)
+  float centreDistance;  // 88 (run time)
+  uint8_t moving;        // 92 (run time)
+  uint8_t spotValid;     // 93 (run time)
+  uint8_t pad1[2];       // 94
+  float spot[3];         // 96 (run time)
+  uint8_t timer[12];     // 108 (run time): the too-close countdown
+};
+static_assert(sizeof(CheerFightTrackImage) == 120);
+static_assert(offsetof(CheerFightTrackImage, spot) == 96);

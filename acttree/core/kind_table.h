@@ -66,9 +66,9 @@
   X(AttackVehicleObjective, AttackVehicleObjectiveTrack, ContextTrackImage, 28)                   \
   X(AttackObjective, AttackObjectiveTrack, AttackObjectiveTrackImage, 36)                         \
   X(Block, BlockTrack, BlockTrackImage, 40)                                                       \
-  X(CheerFight, CheerFightTrack, PendingTrackImage<24>, 24)                                       \
+  X(CheerFight, CheerFightTrack, CheerFightTrackImage, 120)                                       \
   X(Collision, CollisionTrack, CollisionTrackImage, 540)                                          \
-  X(CombatLoco, CombatLocoTrack, PendingTrackImage<24>, 24)                                       \
+  X(CombatLoco, CombatLocoTrack, CombatLocoTrackImage, 128)                                       \
   X(Controller, ControllerTrack, ControllerTrackImage, 72)                                        \
   X(CreateStimulus, CreateStimulusTrack, CreateStimulusTrackImage, 36)                            \
   X(ClearStimulus, ClearStimulusTrack, ContextTrackImage, 28)                                     \

@@ -10,8 +10,6 @@
   X(AnimationDoorControlTrack)          \
   X(AttackPropTrack)                    \
   X(AttackVehicleTrack)                 \
-  X(CheerFightTrack)                    \
-  X(CombatLocoTrack)                    \
   X(VehicleFlagForActionTrack)          \
   X(GetOffVehicleTrack)                 \
   X(GetOnVehicleTrack)                  \

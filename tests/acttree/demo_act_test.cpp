@@ -30,7 +30,7 @@ TEST_F(DemoActTest, PreloadBuildsTheDemoTrees) {
   ASSERT_TRUE(BuildDemoActArchive(root_));
   const uint64_t before = ActionNodesBuilt();
   StartActionTrees();
-  EXPECT_EQ(ActionNodesBuilt() - before, 105u);
+  EXPECT_EQ(ActionNodesBuilt() - before, 110u);
   for (const char* path : {"/Global/GlobalsBank/Globals/Weapons/Info/slingshot",
                            "/Global/GlobalsBank/Globals/Weapons/Info/demo_ball",
                            "/Global/GlobalsBank/Globals/Weapons/Info/demo_sling",
@@ -43,6 +43,8 @@ TEST_F(DemoActTest, PreloadBuildsTheDemoTrees) {
                            "/Global/GlobalsBank/Globals/Items/demo_coin",
                            "/Global/Player/Default_KEY/Locomotion/Walk",
                            "/Global/AI/Offense/Fight",
+                           "/Global/AI/Offense/Fight/FightMoves/Strike",
+                           "/Global/AI/Spectate/CheerFight",
                            "/Global/AI/Move",
                            "/Global/AI/Path",
                            "/Global/AI/POI",

@@ -30,6 +30,7 @@
 #include "app/demo_minigames.h"
 #include "app/demo_mission.h"
 #include "app/demo_ped_cycles.h"
+#include "app/demo_ped_fight.h"
 #include "app/demo_scene.h"
 #include "app/demo_walk.h"
 #include "app/game_loop.h"
@@ -39,7 +40,10 @@
 #include "gameplay/game_clock.h"
 #include "gameplay/punishment_system.h"
 #include "gameplay/stats.h"
+#include "peds/ped.h"
 #include "peds/ped_services.h"
+#include "acttree/controller/melee_combat_tracks.h"
+#include "ai/perception/ped_combat.h"
 #include "platform/log.h"
 #include "platform/settings.h"
 #include "render/coronas.h"
@@ -402,6 +406,25 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   EXPECT_EQ(CurrentDodgeballGame(), nullptr);
   EXPECT_NE(TheCamera.GetActiveSlot(), kDodgeballCameraSlot);
   EXPECT_EQ(CGameClock::GetHours(), 12);
+  // The fight row: the struck civilian took a fight token, came within reach, threw blows,
+  // blocked the light ones and dodged the heavy one while the other stood cheering; both
+  // went back to their walk.
+  const DemoFightSummary fight = DemoFightSeen();
+  EXPECT_GT(FightRequestsMade().attacks, 0u);
+  EXPECT_GT(FightRequestsMade().blocks, 0u);
+  EXPECT_GT(CPedCombat::TokensGranted(), 0u);
+  EXPECT_GE(fight.closest, 0);
+  EXPECT_LE(fight.closest, 125) << "within the attack's reach";
+  EXPECT_GT(fight.attacksPlayed, 0u);
+  EXPECT_GT(fight.blocksPlayed, 0u);
+  EXPECT_GT(fight.dodgesPlayed, 0u);
+  EXPECT_GT(fight.cheeringFrames, 60u);
+  EXPECT_TRUE(fight.backOnWalk);
+  if (CPed* fighter = DemoCivilian(0)) {
+    EXPECT_EQ(fighter->actionTree.overrideBank, nullptr);
+    EXPECT_STREQ(fighter->actionTree.treeName, "/Global/PedLoco");
+  }
+  if (CPed* fan = DemoCivilian(1)) EXPECT_FALSE(fan->GetPedFlag(kPedFlagCheering));
   // The school row's high-risk rules charged the player's swing, and ended with the row.
   EXPECT_GT(CStats::GetStatInt(kStatPunishmentPointsEarned), 0);
   EXPECT_FALSE(CPunishmentSystem::IsHighRisk());

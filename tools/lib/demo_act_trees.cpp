@@ -41,6 +41,16 @@ std::vector<uint8_t> GlobalsTree() {
   const int cycle = w.AddTemplate("TimeCycleButes", {ActPatch::U32(24, 3)});
   // The bicycle's tuning: the record's own values.
   const int bike = w.AddTemplate("BikeButes", {});
+  // The fighting peds' numbers: two, two and three places in the zones 1, 2 and 3.5 units
+  // round a target, one melee token, the engagement range boundaries 0.5 to 5 units, a token
+  // let go after 2 s without a hit, and an attack cone of 2 units and 30 degrees.
+  const int combat = w.AddTemplate(
+      "AIButes",
+      {ActPatch::U32(24, 2), ActPatch::U32(28, 2), ActPatch::U32(32, 3), ActPatch::F32(40, 0.5f),
+       ActPatch::F32(44, 1.0f), ActPatch::F32(48, 2.0f), ActPatch::F32(52, 3.5f),
+       ActPatch::F32(56, 5.0f), ActPatch::U32(60, 1), ActPatch::U32(64, 2), ActPatch::U32(68, 1),
+       ActPatch::U32(72, 1), ActPatch::F32(76, 2.0f), ActPatch::F32(80, 20.0f),
+       ActPatch::F32(84, 2.0f), ActPatch::F32(88, 0.866f)});
   struct Period {
     const char* name;
     uint32_t startHour, startMinute, endHour, endMinute, type;
@@ -151,6 +161,7 @@ std::vector<uint8_t> GlobalsTree() {
                    .Plays(dbGame)
                    .Plays(dbCam)
                    .Plays(dbPhys)
+                   .Plays(combat)
                    .Add(ActNodeSpec::Bank("DodgeballAI")
                             .Add(ActNodeSpec::Bank("PersonalityProfiles")
                                      .Add(ActNodeSpec::Leaf("DemoPlayer").Plays(dbPersonality)))
@@ -306,11 +317,39 @@ std::vector<uint8_t> PedLocoTree() {
     node.Plays(steps);
     return node;
   };
+  // The fighting stance walks as the fight tree steers it while its moves, chosen again
+  // each frame the last one is done, answer the buttons the fight tree pressed (attack 1
+  // and 2, dodge 4, block 12); each move holds for its time. A scripted ped (the demo's
+  // player) plays the brawler's blows by name.
+  auto press = [&w](uint8_t slot) {
+    return w.AddCondition("ActionRequest", {slot, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0});
+  };
+  auto hold = [&w](float seconds) {
+    return w.AddTemplate("Sequence", {ActPatch::U8(8, 1), ActPatch::F32(16, seconds)});
+  };
+  const int moves =
+      w.AddTemplate("Spawn", {ActPatch::Text(32, "StanceMoves"), ActPatch::U8(41, 1)});
+  ActNodeSpec stance = walking("Stance", {walk});
+  stance.tag = 'n';
+  stance.Plays(moves).Add(
+      ActNodeSpec::Bank("StanceMoves")
+          .Add(ActNodeSpec::Bank("Attacks")
+                   .Add(ActNodeSpec::Leaf("LightAttacks").When(press(1)).Plays(hold(0.4f)))
+                   .Add(ActNodeSpec::Leaf("HeavyAttacks").When(press(2)).Plays(hold(0.7f))))
+          .Add(ActNodeSpec::Leaf("BlockHitsLight").When(press(12)).Plays(hold(0.3f)))
+          .Add(ActNodeSpec::Leaf("Dodge").When(press(4)).Plays(hold(0.4f)))
+          .Add(ActNodeSpec::Leaf("Ready").Plays(hold(0.0f))));
+  ActNodeSpec fight = ActNodeSpec::Bank("Fight").Add(std::move(stance));
   w.SetRoot(ActNodeSpec::Bank("PedLoco")
                 .Add(walking("Walk", {walk}))
                 .Add(ActNodeSpec::Bank("Player")
                          .Add(walking("Walk", {controller, stickWalk}))
-                         .Add(walking("Cycles", {controller, stickSideWalk}))));
+                         .Add(walking("Cycles", {controller, stickSideWalk})))
+                .Add(std::move(fight))
+                .Add(ActNodeSpec::Bank("Brawl").Add(
+                    ActNodeSpec::Bank("Attacks")
+                        .Add(ActNodeSpec::Leaf("LightAttacks").Plays(hold(0.4f)))
+                        .Add(ActNodeSpec::Leaf("HeavyAttacks").Plays(hold(0.7f))))));
   return w.Build();
 }
 
@@ -327,9 +366,19 @@ std::vector<uint8_t> HitTree() {
 
 std::vector<uint8_t> AiTree() {
   ActTreeWriter w;
+  // A ped told to attack the player keeps to its place round it; its moves, chosen again as
+  // each ends, trade blows, block and dodge while it holds one of the player's fight tokens.
+  const int attackOrder = w.AddCondition("Objective", {7, 0, 0, 0});
+  const int token = w.AddCondition("FightToken");
+  const int closeIn = w.AddTemplate("CombatLoco", {ActPatch::U8(24, 1)});
+  const int strike = w.AddTemplate("Attack", {ActPatch::U8(8, 0), ActPatch::U32(36, 1500)});
+  const int moves = w.AddTemplate("Spawn", {ActPatch::Text(32, "FightMoves"), ActPatch::U8(41, 1)});
+  auto hold = [&w](float seconds) {
+    return w.AddTemplate("Sequence", {ActPatch::U8(8, 1), ActPatch::F32(16, seconds)});
+  };
+  // A bystander the demo sends to watch stands cheering in a ring of 3 units round the fight.
   const int never = w.AddCondition("False");
-  const int group = w.AddRawCondition(ComputeNameHash("ConditionGroup"), {0, 0, 0, 0, 0, 0, 0, 0});
-  w.AddConditionListGroup({never}, {{group, 4}});
+  const int cheer = w.AddTemplate("CheerFight", {ActPatch::F32(24, 3.0f), ActPatch::F32(28, 1.0f)});
   // A ped with a move-to-position order walks it out; the track ends, and the
   // node with it, once the order is done.
   const int moveOrder = w.AddCondition("Objective", {0, 0, 0, 0});
@@ -345,7 +394,16 @@ std::vector<uint8_t> AiTree() {
   const int wanderOrder = w.AddCondition("Objective", {10, 0, 0, 0});
   const int wander = w.AddTemplate("Wander", {});
   w.SetRoot(ActNodeSpec::Bank("AI")
-                .Add(ActNodeSpec::Bank("Offense").When(group).Add(ActNodeSpec::Leaf("Fight")))
+                .Add(ActNodeSpec::Bank("Offense")
+                         .When(attackOrder)
+                         .Add(ActNodeSpec::Playable("Fight").Plays(closeIn).Plays(moves).Add(
+                             ActNodeSpec::Bank("FightMoves")
+                                 .Add(ActNodeSpec::Leaf("Strike").When(token).Plays(strike).Plays(
+                                     hold(1.0f)))
+                                 .Add(ActNodeSpec::Leaf("Wait").Plays(hold(0.2f))))))
+                .Add(ActNodeSpec::Bank("Spectate")
+                         .When(never)
+                         .Add(ActNodeSpec::Leaf("CheerFight").Plays(cheer)))
                 .Add(ActNodeSpec::Leaf("Move").When(moveOrder).Plays(move))
                 .Add(ActNodeSpec::Leaf("Path").When(pathOrder).Plays(follow))
                 .Add(ActNodeSpec::Leaf("POI").When(nearPOI).Plays(toPOI))

@@ -636,10 +636,11 @@ bool BuildDemoDataTree(const std::string& root) {
   // The player and the civilians: their factions and statistics sets.
   const std::string types = WritePedTypes(
       {{"PLAYER1", {100, 50, 25, 1, 1}, {0, 0}}, {"STUDENT", {60, 30, 25, 1, 1}, {0, 0}}});
-  // Health, regeneration, sprint energy and animation speed.
+  // Health, regeneration, sprint energy and animation speed; the civilians see 20 units
+  // ahead in a cone of 120 degrees.
   const std::string stats = WritePedStats(
       {{"STAT_PLAYER", {{4, "200"}, {5, "0"}, {16, "200"}, {17, "Striker"}, {20, "100"}}},
-       {"STAT_CIVILIAN", {{4, "100"}, {5, "0"}, {16, "100"}, {20, "100"}}}});
+       {"STAT_CIVILIAN", {{2, "120"}, {3, "20"}, {4, "100"}, {5, "0"}, {16, "100"}, {20, "100"}}}});
   if (!WriteFile(root + "/Config/Dat/PED.DAT", types) ||
       !WriteFile(root + "/Config/Dat/PEDSTATS.DAT", stats)) {
     plat::Log("demo data: cannot write the ped types and statistics");
