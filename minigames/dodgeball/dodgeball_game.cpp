@@ -691,6 +691,10 @@ void CDodgeballGame::PrepareParticipants() {
   for (DodgeballPlayer& p : players_) {
     PedActionTree* tree = p.ped ? TreeOf(p.ped) : nullptr;
     if (!tree) continue;
+    std::snprintf(p.ownTree, sizeof(p.ownTree), "%s", tree->treeName);
+    std::snprintf(p.ownTreeFile, sizeof(p.ownTreeFile), "%s", tree->treeFile);
+    std::snprintf(p.ownOverride, sizeof(p.ownOverride), "%s", tree->overrideName);
+    std::snprintf(p.ownOverrideFile, sizeof(p.ownOverrideFile), "%s", tree->overrideFile);
     std::snprintf(node, sizeof(node), "/Global/%s", p.treeBank);
     std::snprintf(file, sizeof(file), "Act/Dodgeball/%s", p.treeFile);
     if (p.treeBank[0]) tree->SetMainTree(node, file);
@@ -827,10 +831,21 @@ void CDodgeballGame::RestoreParticipants() {
     if (!tree) continue;
     const auto* info =
         dynamic_cast<const CPedModelInfo*>(CModelInfo::GetModelInfo(p.ped->modelIndex));
-    tree->SetMainTree(info ? info->treeName : nullptr, info ? info->treeFile : nullptr);
-    tree->SetOverrideTree(info ? info->overrideTreeName : nullptr,
-                          info ? info->overrideTreeFile : nullptr);
+    if (p.ownTree[0])
+      tree->SetMainTree(p.ownTree, p.ownTreeFile);
+    else
+      tree->SetMainTree(info ? info->treeName : nullptr, info ? info->treeFile : nullptr);
+    if (p.ownOverride[0])
+      tree->SetOverrideTree(p.ownOverride, p.ownOverrideFile);
+    else
+      tree->SetOverrideTree(info ? info->overrideTreeName : nullptr,
+                            info ? info->overrideTreeFile : nullptr);
   }
+  // The preparing stopped every ped's controllers: each plays its own trees
+  // again, or the player would stand on no node at all after the match.
+  ForEachPooledPed([](CPed* ped) {
+    if (PedActionTree* tree = TreeOf(ped)) tree->RestartControllers();
+  });
 }
 
 void CDodgeballGame::End() {

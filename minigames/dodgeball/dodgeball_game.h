@@ -131,6 +131,12 @@ struct DodgeballPlayer {
   CVector pathStart, pathEnd;
   float savedSpecialRate = 0.0f;
   char spareName[52] = {};
+  // The ped's own trees as the match found them, put back as it ends (the
+  // player's differ from its model's).
+  char ownTree[64] = {};
+  char ownTreeFile[64] = {};
+  char ownOverride[64] = {};
+  char ownOverrideFile[64] = {};
 };
 
 struct DodgeballPlayerNames {

@@ -624,6 +624,22 @@ TEST_F(DodgeballTest, ASidelineThrowEndsInHandBackPressesOnceTheBallLeaves) {
   DestroyDodgeballGame();
 }
 
+// The player's own tree is not its model's: the match gives back the trees
+// it found, not the model's.
+TEST_F(DodgeballTest, EndGivesEachPedBackTheTreesItHadBeforeTheMatch) {
+  for (CPed& p : peds_) p.trees = &p.actionTree;
+  peds_[0].actionTree.SetMainTree("/Global/PedLoco/Player", "Act/PedLoco.act");
+  CDodgeballGame* g = MadeMatch(peds_);
+  ASSERT_NE(g, nullptr);
+  g->Start(true);
+  g->End();
+  EXPECT_STREQ(peds_[0].actionTree.treeName, "/Global/PedLoco/Player");
+  EXPECT_STREQ(peds_[0].actionTree.treeFile, "Act/PedLoco.act");
+  EXPECT_STRNE(peds_[0].actionTree.overrideName, "/Global/DBAI/AIRoot")
+      << "the match's AI tree goes with it";
+  DestroyDodgeballGame();
+}
+
 TEST_F(DodgeballTest, StartPreparesTheNineAndEndRestoresThem) {
   CDodgeballGame* g = MadeMatch(peds_);
   ASSERT_NE(g, nullptr);

@@ -38,11 +38,14 @@ function dress()
 end
 
 -- The yard's patrol path: once the yard row starts (saved value 7) it is
--- patrolled in the lunch period, its ped's vision cone on the radar.
+-- patrolled in the lunch period, its ped's vision cone on the radar. The
+-- yard row is the lunch break: the lessons before it run the clock past it,
+-- so the clock is put back to noon as the row starts.
 function patrol()
   while PlayerGetScriptSavedData(7) < 1 do
     Wait(0)
   end
+  ClockSet(12, 0)
   AreaInitPatrolPath(PATH["YardPatrol"], 2, 3, 1, true)
   AreaPatrolPathShowVisionCones(true)
 end
