@@ -30,7 +30,7 @@ TEST_F(DemoActTest, PreloadBuildsTheDemoTrees) {
   ASSERT_TRUE(BuildDemoActArchive(root_));
   const uint64_t before = ActionNodesBuilt();
   StartActionTrees();
-  EXPECT_EQ(ActionNodesBuilt() - before, 110u);
+  EXPECT_EQ(ActionNodesBuilt() - before, 116u);
   for (const char* path : {"/Global/GlobalsBank/Globals/Weapons/Info/slingshot",
                            "/Global/GlobalsBank/Globals/Weapons/Info/demo_ball",
                            "/Global/GlobalsBank/Globals/Weapons/Info/demo_sling",
