@@ -32,7 +32,6 @@ constexpr int32_t kHitListSize = 10;
 constexpr uint8_t kRestBounces = 6;
 constexpr int32_t kStatLeadHit = 209;
 constexpr int32_t kStatOtherHit = 211;
-const CVector kUp{0.0f, 0.0f, 1.0f};
 
 struct BallPhysicsStep {
   int32_t hitCount = 0;
