@@ -258,14 +258,14 @@ fresh text-dir-missing
 rm "$ROOT/Config/Text/AMERICAN.dir"
 check text-directory-missing 0 'text="  "'
 # The English lesson's level-1 word count made 9999 (the text "4" and the first word after
-# it overwritten in place): the lesson, started at frame 3,611, reads its 70 words.
+# it overwritten in place): the lesson, started early in its row, reads its 70 words.
 fresh english-word-count-9999
 perl -e '
   open(my $f, "+<", $ARGV[0]) or die; binmode $f; local $/; my $b = <$f>;
   my $at = index($b, "4\0\0\0C\0A\0T\0\0\0"); die "no word count" if $at < 0;
   seek($f, $at, 0); print $f "9\09\09\09\0\0\0";' "$ROOT/Config/Text/AMERICAN.img"
 check english-word-count-9999 0 "english: the list 'MGCE_T1G01WORDS' holds 9999 words; 70 are read" \
-  GAME_FRAMES=3615
+  GAME_FRAMES= GAME_SCREENSHOT_FRAME=mg-english
 fresh fonts-truncated
 truncate -s 30 "$ROOT/Config/fonts.bin"
 check fonts-bin-truncated 0 "fonts.bin: 30 bytes are too few .*; default font"
