@@ -61,18 +61,8 @@ struct Rows {
   DemoDartsLockSummary summary;
 } g;
 
-int64_t RowFrame(void (*step)()) {
-  const DemoPhaseRow* row = DemoPhaseOf(step);
-  if (!row) return -1;
-  const uint32_t f = HeadlessFramesRun();
-  if (f < row->firstFrame || f - row->firstFrame >= row->frames) return -1;
-  return f - row->firstFrame;
-}
-
-bool LastFrameOf(void (*step)()) {
-  const DemoPhaseRow* row = DemoPhaseOf(step);
-  return row && HeadlessFramesRun() + 1 >= row->firstFrame + row->frames;
-}
+int64_t RowFrame(void (*step)()) { return DemoRowFrame(step); }
+bool LastFrameOf(void (*step)()) { return IsDemoRowLastFrame(step); }
 
 // PlayerSetControl(0): the sticks steer the game, not the player.
 void TakeSticks() {

@@ -53,18 +53,8 @@ void KeepBallsFromStreaming() {
       e->SetFlag(kEfNoModelRequests, true);
 }
 
-int64_t RowFrame() {
-  const DemoPhaseRow* row = DemoPhaseOf(StepDemoDodgeball);
-  if (!row) return -1;
-  const uint32_t f = HeadlessFramesRun();
-  if (f < row->firstFrame || f - row->firstFrame >= row->frames) return -1;
-  return f - row->firstFrame;
-}
-
-bool LastFrame() {
-  const DemoPhaseRow* row = DemoPhaseOf(StepDemoDodgeball);
-  return row && HeadlessFramesRun() + 1 >= row->firstFrame + row->frames;
-}
+int64_t RowFrame() { return DemoRowFrame(StepDemoDodgeball); }
+bool LastFrame() { return IsDemoRowLastFrame(StepDemoDodgeball); }
 
 ProjectileButes* BallButes() {
   const HashID path[] = {ComputeNameHash("Weapons"), ComputeNameHash("Projectiles"),

@@ -526,6 +526,19 @@ const DemoPhaseRow* DemoPhaseOf(void (*input)()) {
   return nullptr;
 }
 
+int64_t DemoRowFrame(void (*input)()) {
+  const DemoPhaseRow* row = DemoPhaseOf(input);
+  if (!row) return -1;
+  const uint32_t f = HeadlessFramesRun();
+  if (f < row->firstFrame || f - row->firstFrame >= row->frames) return -1;
+  return f - row->firstFrame;
+}
+
+bool IsDemoRowLastFrame(void (*input)()) {
+  const DemoPhaseRow* row = DemoPhaseOf(input);
+  return row && HeadlessFramesRun() + 1 >= row->firstFrame + row->frames;
+}
+
 std::optional<uint32_t> ReadScreenshotFrame(const char* text) {
   if (!text || !*text) return std::nullopt;
   for (const DemoPhaseRow& row : kTimeline)

@@ -27,6 +27,10 @@ uint32_t DemoTimelineFrames();
 const DemoPhaseRow* DemoPhaseAt(uint32_t frame);
 // The row whose input is `input`; null when none has it.
 const DemoPhaseRow* DemoPhaseOf(void (*input)());
+// The frame's number within the row whose input is `input`, or -1 when that
+// row is not playing; and whether the frame is the row's last (or past it).
+int64_t DemoRowFrame(void (*input)());
+bool IsDemoRowLastFrame(void (*input)());
 // GAME_SCREENSHOT_FRAME's text: a phase's name gives its last frame, a frame
 // number from 1 that frame. Anything else is logged and gives nothing.
 std::optional<uint32_t> ReadScreenshotFrame(const char* text);

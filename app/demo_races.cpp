@@ -83,19 +83,8 @@ struct Sports {
   DemoSportsSummary summary;
 } g;
 
-// The row's frame number, or -1 when `step` has no row or its row is not playing.
-int64_t RowFrame(void (*step)()) {
-  const DemoPhaseRow* row = DemoPhaseOf(step);
-  if (!row) return -1;
-  const uint32_t f = HeadlessFramesRun();
-  if (f < row->firstFrame || f - row->firstFrame >= row->frames) return -1;
-  return f - row->firstFrame;
-}
-
-bool LastFrameOf(void (*step)()) {
-  const DemoPhaseRow* row = DemoPhaseOf(step);
-  return row && HeadlessFramesRun() + 1 >= row->firstFrame + row->frames;
-}
+int64_t RowFrame(void (*step)()) { return DemoRowFrame(step); }
+bool LastFrameOf(void (*step)()) { return IsDemoRowLastFrame(step); }
 
 float HeadingTowards(const CVector& from, const CVector& to) {
   const CVector d = to - from;
