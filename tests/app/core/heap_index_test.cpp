@@ -10,6 +10,7 @@
 #include <iterator>
 #include <list>
 #include <map>
+#include <set>
 #include <cstring>
 #include <random>
 #include <string>
@@ -37,8 +38,8 @@ class ListWalkHeap {
     uint32_t rounded = (request + 15) & ~15u;
     auto it = Walk(rounded);
     if (it == m_free.end()) return -1;
-    uint32_t off = *it;
-    m_free.erase(it);
+    uint32_t off = it->offset;
+    TakeFree(it);
     Split(off, rounded);
     return off + 16;
   }
@@ -79,16 +80,16 @@ class ListWalkHeap {
     if (b == a) return payload;
     auto it = Walk(a);
     if (it == m_free.end()) return payload;
-    uint64_t t = m_blocks[*it].size;
+    uint64_t t = it->size;
     if (!(t + 16 < b) || !(t < uint64_t(a) + a / 4 + 16)) return payload;
-    uint32_t target = *it;
-    m_free.erase(it);
+    uint32_t target = it->offset;
+    TakeFree(it);
     Split(target, a);
     Free(payload);
     return target + 16;
   }
 
-  uint32_t Largest() const { return m_free.empty() ? 0 : m_blocks.at(m_free.back()).size; }
+  uint32_t Largest() const { return m_free.empty() ? 0 : std::prev(m_free.end())->size; }
   size_t FreeCount() const { return m_free.size(); }
 
  private:
@@ -96,20 +97,35 @@ class ListWalkHeap {
     uint32_t size;
     bool used;
   };
+  struct FreeKey {
+    uint32_t size;
+    int64_t order;  // minus the insertion count: later inserts sort first
+    uint32_t offset;
+    bool operator<(const FreeKey& o) const {
+      return size != o.size ? size < o.size : order < o.order;
+    }
+  };
+  using FreeList = std::set<FreeKey>;
 
-  std::list<uint32_t>::iterator Walk(uint32_t size) {
-    auto it = m_free.begin();
-    while (it != m_free.end() && m_blocks[*it].size < size) ++it;
-    return it;
+  // The first block of at least `size`: the smallest that fits, the last
+  // freed among equals, as a walk of the sorted list from its front finds it.
+  FreeList::iterator Walk(uint32_t size) { return m_free.lower_bound(FreeKey{size, INT64_MIN, 0}); }
+  void InsertFree(uint32_t off) {
+    FreeKey key{m_blocks[off].size, -++m_inserted, off};
+    m_free.insert(key);
+    m_keyOf[off] = key;
   }
-  void InsertFree(uint32_t off) { m_free.insert(Walk(m_blocks[off].size), off); }
   void EraseFree(uint32_t off) {
-    for (auto it = m_free.begin(); it != m_free.end(); ++it)
-      if (*it == off) {
-        m_free.erase(it);
-        return;
-      }
-    ADD_FAILURE() << "free block " << off << " missing from the model's list";
+    auto key = m_keyOf.find(off);
+    if (key == m_keyOf.end() || m_free.erase(key->second) != 1) {
+      ADD_FAILURE() << "free block " << off << " missing from the model's list";
+      return;
+    }
+    m_keyOf.erase(key);
+  }
+  void TakeFree(FreeList::iterator it) {
+    m_keyOf.erase(it->offset);
+    m_free.erase(it);
   }
   void Split(uint32_t off, uint32_t rounded) {
     Block& b = m_blocks[off];
@@ -129,7 +145,11 @@ class ListWalkHeap {
   }
 
   std::map<uint32_t, Block> m_blocks;
-  std::list<uint32_t> m_free;  // ascending size, the last freed first among equals
+  // Ascending size, the last freed first among equals: a sorted list's order,
+  // kept in a tree so the model stays quick on long runs.
+  FreeList m_free;
+  std::map<uint32_t, FreeKey> m_keyOf;
+  int64_t m_inserted = 0;
 };
 
 // One random run of allocations, frees and relocations on a heap and the
@@ -508,11 +528,10 @@ TEST(HeapSizeIndex, TheMainThreadsQuickWaysKeepThePoolInFront) {
 void* ZeroedAndScribbled(CHeap& heap, uint32_t size, int tag) {
   auto* p = static_cast<uint8_t*>(heap.AllocateZeroedOnMain(size, tag));
   if (!p) return p;
-  for (uint32_t i = 0; i < size; ++i)
-    if (p[i] != 0) {
-      ADD_FAILURE() << "byte " << i << " of a " << size << "-byte block not zero";
-      break;
-    }
+  // Every byte equal to the first, and the first zero: one library compare
+  // rather than a byte loop, which the sanitizers make slow on large blocks.
+  if (p[0] != 0 || (size > 1 && std::memcmp(p, p + 1, size - 1) != 0))
+    ADD_FAILURE() << "a " << size << "-byte block not all zero";
   std::memset(p, 0xa5, size);
   return p;
 }
