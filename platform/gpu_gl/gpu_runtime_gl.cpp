@@ -815,8 +815,7 @@ class GlDevice final : public Device {
   ~GlDevice() override {
     context_->MakeCurrent();
     for (auto& [state, name] : samplerNames_) glDeleteSamplers(1, &name);
-    for (GLuint name : uniformBuffers_)
-      if (name) glDeleteBuffers(1, &name);
+    if (!uniformRing_.empty()) glDeleteBuffers(GLsizei(uniformRing_.size()), uniformRing_.data());
     if (vao_) glDeleteVertexArrays(1, &vao_);
     if (fbo_) glDeleteFramebuffers(1, &fbo_);
   }
@@ -1288,6 +1287,9 @@ class GlDevice final : public Device {
   }
 
   // The bound targets as one framebuffer.
+  // Attachments are changed only where they differ from the last draw's:
+  // a software rasterizer finishes the frame so far whenever the framebuffer
+  // changes, so re-attaching on every draw made each draw wait for the last.
   bool BindTargets() {
     if (!fbo_) glGenFramebuffers(1, &fbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
@@ -1296,28 +1298,68 @@ class GlDevice final : public Device {
     bool any = false;
     for (size_t i = 0; i < 8; ++i) {
       const View* v = i < bound_.size() ? bound_[i] : nullptr;
-      auto* texture = v ? dynamic_cast<GlTexture*>(v->GetResource().get()) : nullptr;
+      std::shared_ptr<Resource> resource = v ? v->GetResource() : nullptr;
+      auto* texture = dynamic_cast<GlTexture*>(resource.get());
       const GLenum attachment = GL_COLOR_ATTACHMENT0 + GLenum(i);
       if (texture && texture->name) {
-        Attach(attachment, *texture, v->GetDesc(), true);
+        Reattach(&attached_[i], attachment, std::move(resource), *texture, v->GetDesc(), true);
         buffers[count++] = attachment;
         any = true;
       } else {
-        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attachment, GL_TEXTURE_2D, 0, 0);
+        Detach(&attached_[i]);
         buffers[count++] = GL_NONE;
       }
     }
-    auto* depth =
-        boundDepth_ ? dynamic_cast<GlTexture*>(boundDepth_->GetResource().get()) : nullptr;
-    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+    std::shared_ptr<Resource> depthResource = boundDepth_ ? boundDepth_->GetResource() : nullptr;
+    auto* depth = dynamic_cast<GlTexture*>(depthResource.get());
     if (depth && depth->name) {
-      Attach(
-          HasStencil(depth->GetDesc().format) ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
-          *depth, boundDepth_->GetDesc(), false);
+      const GLenum point =
+          HasStencil(depth->GetDesc().format) ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+      if (attachedDepth_.point != point) Detach(&attachedDepth_);
+      Reattach(&attachedDepth_, point, std::move(depthResource), *depth, boundDepth_->GetDesc(),
+               false);
       any = true;
+    } else {
+      Detach(&attachedDepth_);
     }
-    glDrawBuffers(count, buffers);
-    return any && glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (count != drawBufferCount_ || !std::equal(buffers, buffers + count, drawBuffers_)) {
+      glDrawBuffers(count, buffers);
+      std::copy(buffers, buffers + count, drawBuffers_);
+      drawBufferCount_ = count;
+      complete_ = -1;
+    }
+    if (complete_ < 0)
+      complete_ = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    return any && complete_ == 1;
+  }
+  // What one attachment point holds; the resource is kept so its GL name
+  // cannot be given to another texture while it is recorded here.
+  struct Attached {
+    std::shared_ptr<Resource> resource;
+    GLenum point = 0;
+    GLint level = 0;
+    uint32_t slice = 0;
+    bool array = false;
+  };
+  void Reattach(Attached* a, GLenum point, std::shared_ptr<Resource> resource, const GlTexture& t,
+                const ViewDesc& d, bool colour) {
+    const bool array =
+        colour ? (d.dimension == dim::kRtTexture2DArray || d.dimension == dim::kRtTexture2DMSArray)
+               : (d.dimension == dim::kDsTexture2DArray || d.dimension == dim::kDsTexture2DMSArray);
+    const GLint level = t.GetDesc().sample.count > 1 ? 0 : GLint(d.mostDetailedMip);
+    const uint32_t slice = array ? d.firstArraySlice : 0;
+    if (a->resource == resource && a->point == point && a->level == level && a->slice == slice &&
+        a->array == array)
+      return;
+    Attach(point, t, d, colour);
+    *a = Attached{std::move(resource), point, level, slice, array};
+    complete_ = -1;
+  }
+  void Detach(Attached* a) {
+    if (!a->resource) return;
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, a->point, GL_TEXTURE_2D, 0, 0);
+    *a = Attached{};
+    complete_ = -1;
   }
   static void Attach(GLenum attachment, const GlTexture& t, const ViewDesc& d, bool colour) {
     const bool array =
@@ -1448,8 +1490,15 @@ class GlDevice final : public Device {
         if (bytes && m.from < size && m.to < b.bytes)
           std::memcpy(scratch_.data() + m.to, bytes + m.from,
                       std::min<size_t>({m.size, size - m.from, b.bytes - m.to}));
-      GLuint& name = uniformBuffers_[b.binding];
-      if (!name) glGenBuffers(1, &name);
+      // Each draw's constants go to the next buffer of a ring: rewriting a
+      // buffer an earlier draw still reads makes a software rasterizer wait
+      // for that draw, and the ring is long enough that its old draws are done.
+      if (uniformRing_.size() < kUniformRing) {
+        uniformRing_.push_back(0);
+        glGenBuffers(1, &uniformRing_.back());
+      }
+      const GLuint name = uniformRing_[ringNext_];
+      ringNext_ = (ringNext_ + 1) % kUniformRing;
       glBindBuffer(GL_UNIFORM_BUFFER, name);
       glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(scratch_.size()), scratch_.data(), GL_STREAM_DRAW);
       glBindBufferBase(GL_UNIFORM_BUFFER, b.binding, name);
@@ -1476,10 +1525,11 @@ class GlDevice final : public Device {
     BindInputs();
     return true;
   }
+  // The draw framebuffer stays bound: binding it again on the next draw
+  // would count as a change too. Whatever else draws binds its own.
   void Finish() {
     glBindVertexArray(0);
     glUseProgram(0);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   }
 
   ContextPtr context_;
@@ -1510,7 +1560,14 @@ class GlDevice final : public Device {
   std::array<std::shared_ptr<Buffer>, kConstantBufferSlots> constants_[3];
   std::unordered_map<const SamplerState*, GLuint> samplerNames_;
   GLuint vao_ = 0, fbo_ = 0;
-  std::array<GLuint, 3 * kConstantBufferSlots> uniformBuffers_{};
+  Attached attached_[8];
+  Attached attachedDepth_;
+  GLenum drawBuffers_[8] = {};
+  GLsizei drawBufferCount_ = -1;
+  int complete_ = -1;  // the framebuffer's completeness, -1 until checked again
+  static constexpr size_t kUniformRing = 1024;
+  std::vector<GLuint> uniformRing_;
+  size_t ringNext_ = 0;
   std::vector<uint8_t> scratch_;
 };
 
