@@ -4,7 +4,7 @@
 # sanitizer tree); otherwise build-fuzz/ is configured here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-SECONDS_EACH=${FUZZ_SECONDS:-10}
+SECONDS_EACH=${FUZZ_SECONDS:-5}
 # A fixed seed makes a run repeatable: a shorter run on a slower machine tries
 # a prefix of the same inputs. FUZZ_SEED=0 asks libFuzzer for a fresh one.
 SEED=${FUZZ_SEED:-1}

@@ -7,6 +7,9 @@
 # The longest program (the whole demo's phases) runs in WHOLE_SHARDS shards,
 # each one process shuffled and repeated, so it does not hold the stage up
 # alone; GTEST_TOTAL_SHARDS/GTEST_SHARD_INDEX repeat a shard's failure.
+# Tests that each play a whole run of the demo or the engine sample from its
+# own fresh start (WHOLE_SKIP, a gtest negative filter) are left to ctest's
+# one pass: shuffling them finds nothing and repeating them costs minutes.
 # Usage: tools/run_whole.sh [build folder]   (WHOLE_SEEDS="1 2 3", JOBS=n)
 set -uo pipefail
 BUILD="$(cd "${1:-build}" && pwd)"
@@ -14,6 +17,7 @@ SEEDS=${WHOLE_SEEDS:-"1 2 3 4 5"}
 SHARDED=${WHOLE_SHARDED:-test_app}
 SHARDS=${WHOLE_SHARDS:-4}
 JOBS=${JOBS:-$(nproc)}
+SKIP=${WHOLE_SKIP-DemoTimelineRun.*:PhaseGoldenTest.*:EngineSampleGolden.*:EngineSampleInput.*}
 shopt -s nullglob
 programs=("$BUILD"/test_*)
 [ ${#programs[@]} -eq 0 ] && { echo "run_whole: no test programs in $BUILD" >&2; exit 1; }
@@ -30,16 +34,16 @@ run_one() {
   if (cd "$BUILD" && if [ -n "$shard" ]; then
         export GTEST_TOTAL_SHARDS="$SHARDS" GTEST_SHARD_INDEX="$shard"
       fi && "$program" --gtest_shuffle --gtest_repeat=2 --gtest_random_seed="$seed" \
-        --gtest_brief=1 > "$log" 2>&1); then
+        ${SKIP:+--gtest_filter="-$SKIP"} --gtest_brief=1 > "$log" 2>&1); then
     rm -f "$log"
   else
     echo "FAILED: $name seed $seed${shard:+ (GTEST_TOTAL_SHARDS=$SHARDS GTEST_SHARD_INDEX=$shard)}"
   fi
 }
 export -f run_one
-export BUILD LOGS SHARDS
+export BUILD LOGS SHARDS SKIP
 
-echo "whole programs: ${#programs[@]} programs, seeds $SEEDS, shuffled, repeated twice"
+echo "whole programs: ${#programs[@]} programs, seeds $SEEDS, shuffled, repeated twice${SKIP:+, but $SKIP}"
 for seed in $SEEDS; do
   for program in "${programs[@]}"; do
     [ -x "$program" ] || continue
