@@ -11,7 +11,9 @@
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "platform/environment.h"
 #include "platform/gpu.h"
+#include "platform/gpu_control.h"
 #include "platform/gpu_runtime.h"
+#include "platform/gpu_runtime_control.h"
 #include "platform/gpu_gl/gpu_gl.h"
 #include "platform/gpu_gl/gpu_runtime_gl.h"
 #include "platform/gpu_gl/screenshot.h"
@@ -48,6 +50,9 @@ std::shared_ptr<plat::gpu::rt::Library> LoadRuntime(const std::string& name, std
 int main(int argc, char** argv) {
   std::string line;
   for (int i = 1; i < argc; ++i) line += std::string(i > 1 ? " " : "") + argv[i];
+  // Nothing in the run reads the recording devices' call text.
+  plat::gpu::SetCallTextKept(false);
+  plat::gpu::rt::record::SetCallTextKept(false);
   NiDX9Renderer::SetSystemLoader(&LoadSystem);
   plat::gpu::rt::SetLibraryLoader(&LoadRuntime);
   NiRegisterEngineLibraries();

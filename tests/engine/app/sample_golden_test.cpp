@@ -28,7 +28,9 @@
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "platform/gpu_gl/gpu_gl.h"
 #include "platform/gpu_gl/gpu_runtime_gl.h"
+#include "platform/gpu_control.h"
 #include "platform/gpu_runtime.h"
+#include "platform/gpu_runtime_control.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/paths_control.h"
@@ -76,8 +78,14 @@ void RunOnGl(const std::string& options, SampleRun* run) {
       NiDX9Renderer::SetSystemLoader(nullptr);
       plat::gpu::rt::SetLibraryLoader(nullptr);
       plat::window::Reset();
+      plat::gpu::SetCallTextKept(true);
+      plat::gpu::rt::record::SetCallTextKept(true);
     }
   } restore;
+  // As the sample's own program runs: no call text, which nothing reads and
+  // which a 600-frame run spends most of its time writing.
+  plat::gpu::SetCallTextKept(false);
+  plat::gpu::rt::record::SetCallTextKept(false);
   plat::SetDataRoot((root / "data").string());
   std::filesystem::current_path(root);
   const std::string shot = (root / "last.png").string();

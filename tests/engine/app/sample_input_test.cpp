@@ -19,6 +19,7 @@
 #include "engine/material/ni_material_library.h"
 #include "platform/environment_control.h"
 #include "platform/gpu.h"
+#include "platform/gpu_control.h"
 #include "platform/input_control.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -53,8 +54,11 @@ std::string RunWithScript(const std::string& name, const std::string& script) {
       plat::window::Reset();
       plat::input::ResetInput();
       NiInputSystem::ResetProcessState();
+      plat::gpu::SetCallTextKept(true);
     }
   } restore;
+  // As the sample's own program runs: no call text, which nothing reads.
+  plat::gpu::SetCallTextKept(false);
   plat::SetDataRoot((root / "data").string());
   std::filesystem::current_path(root);
   plat::input::ResetInput();
