@@ -5,11 +5,17 @@
 cmake_minimum_required(VERSION 3.20)
 set(bad "")
 foreach(program IN LISTS PROGRAMS)
-  execute_process(COMMAND ${NM} ${program} OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
+  # Only the two symbols reach CMake: its string search over a whole symbol
+  # table took minutes across the sanitized programs.
+  execute_process(COMMAND ${NM} --defined-only ${program}
+                  COMMAND grep -E " T (_ZN4plat3gpu14GlBackEndInUseEv|GameGlBackEnd)$"
+                  OUTPUT_VARIABLE found RESULTS_VARIABLE results)
+  list(GET results 0 result)
   if(NOT result EQUAL 0)
     list(APPEND bad "${program}: nm failed")
     continue()
   endif()
+  set(symbols "${found}\n")
   string(FIND "${symbols}" " T _ZN4plat3gpu14GlBackEndInUseEv\n" loader)
   string(FIND "${symbols}" " T GameGlBackEnd\n" back_end)
   if(NOT loader EQUAL -1 AND back_end EQUAL -1)
