@@ -173,7 +173,8 @@ void ShootInOwnProcess(const std::vector<PhaseShot>& shots, bool postProcess) {
 // padlock at the screen's right, its shackle springing open on the default
 // combination; the dodgeball court from behind team 0 with the match timer, a
 // frame before the game ends; the lawn's standing tufts round the mower, from the vehicle
-// camera behind it, a frame before the row puts them away.
+// camera behind it, with the share cut in green at the top left, a frame before the row puts
+// them away.
 const std::vector<PhaseShot>& TourShots() {
   static const std::vector<PhaseShot> shots = {
       {"title", "phase_title.png"},
