@@ -19,6 +19,7 @@
 #include "app/demo_mission.h"
 #include "app/demo_photo.h"
 #include "app/demo_fairground.h"
+#include "app/demo_lawn.h"
 #include "app/demo_races.h"
 #include "app/demo_ped_cycles.h"
 #include "app/demo_dodgeball.h"
@@ -155,6 +156,8 @@ constexpr uint32_t kKeepUpsFrames = 180;
 constexpr uint32_t kLockFrames = 150;
 // A short dodgeball match: the nine set on the court, four throws, the winner read.
 constexpr uint32_t kDodgeballFrames = 400;
+// The mower driven over the lawn, a strip cut past the job's minimum.
+constexpr uint32_t kLawnFrames = 300;
 // The second civilian walks the yard's patrol path through its AI tree.
 constexpr uint32_t kErrandsFrames = 60;
 // The two civilians meet and talk through an exchange.
@@ -209,7 +212,8 @@ constexpr uint32_t kDartsFirst = kStallsFirst + kStallsFrames;
 constexpr uint32_t kKeepUpsFirst = kDartsFirst + kDartsFrames;
 constexpr uint32_t kLockFirst = kKeepUpsFirst + kKeepUpsFrames;
 constexpr uint32_t kDodgeballFirst = kLockFirst + kLockFrames;
-constexpr uint32_t kYardFirst = kDodgeballFirst + kDodgeballFrames;
+constexpr uint32_t kLawnFirst = kDodgeballFirst + kDodgeballFrames;
+constexpr uint32_t kYardFirst = kLawnFirst + kLawnFrames;
 
 // The earlier rows end inside the dormitory, whose area streams the yard
 // out: the player is taken back outside to stand under the yard's spot
@@ -491,6 +495,9 @@ const DemoPhaseRow kTimeline[] = {
     // leads team 0 against eight civilians, throws at each of team 1 in turn and puts them
     // out; the winner is read and the game ended, and the follow camera comes back.
     {"mg-dodgeball", kDodgeballFirst, kDodgeballFrames, StepDemoDodgeball},
+    // Lawn mowing: a grass lawn beside the player with the mower parked on it; the player
+    // rides it north up the middle, the tufts falling behind it, past the job's minimum share.
+    {"mg-lawn", kLawnFirst, kLawnFrames, StepDemoLawn},
     // Free roaming in the yard until noon; the cutscene is deleted as it starts and a
     // student sets off on the yard's patrol path.
     {"yard", kYardFirst, kYardFrames, StepYard},
@@ -589,6 +596,7 @@ void InstallDemoPhases() {
     EndDemoSportsRows();
     EndDemoStallsRow();
     EndDemoDartsLockRows();
+    EndDemoLawnRow();
     StepDemoScene();
     StepDemoActor();
     NoteDemoMission();
@@ -623,6 +631,7 @@ void InstallDemoPhases() {
     ResetDemoSportsState();
     ResetDemoStallsState();
     ResetDemoDartsLockState();
+    ResetDemoLawnState();
     ResetDemoDodgeballState();
     ResetDemoPhotoState();
     ResetDemoBikeState();

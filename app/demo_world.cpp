@@ -237,11 +237,13 @@ int32_t MakeDemoBallModel(const char* name, float radius) {
   return AddDemoModel(name, false, CVector() - r, r);
 }
 
-CEntity* MakeDemoGroundSlab(const char* name, float halfX, float halfY) {
+CEntity* MakeDemoGroundSlab(const char* name, float halfX, float halfY, uint8_t surface) {
   const int32_t model =
       AddDemoModel(name, true, CVector(-halfX, -halfY, -1.0f), CVector(halfX, halfY, 0.0f));
   auto* slab = model >= 0 ? new CBuilding : nullptr;
   if (!slab) return nullptr;
+  CColModel* col = CModelInfo::GetModelInfo(model)->colModel;
+  if (col && col->data && col->data->numBoxes > 0) col->data->boxes[0].surface = surface;
   slab->SetModelIndexNoCreate(model);
   return slab;
 }

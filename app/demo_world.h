@@ -13,7 +13,8 @@ void DropBallOnCivilian();
 // could be made.
 int32_t MakeDemoBallModel(const char* name, float radius);
 // A flat slab of ground spanning `halfX` and `halfY` round its position, made
-// but not yet in the world; null when it could not be made.
-CEntity* MakeDemoGroundSlab(const char* name, float halfX, float halfY);
+// but not yet in the world, its top of the given surface type; null when it
+// could not be made.
+CEntity* MakeDemoGroundSlab(const char* name, float halfX, float halfY, uint8_t surface = 0);
 // Puts a slab made above into the world, its top at (x, y, z).
 void PlaceDemoGroundSlab(CEntity* slab, float x, float y, float z);

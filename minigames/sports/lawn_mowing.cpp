@@ -289,6 +289,10 @@ void PLawnMowing::RenderWorld() {
   RwSetRenderStateRaster(nullptr);
 }
 
+CColourRGBA PLawnMowing::ScoreColour() const {
+  return mowedCells > minCells ? CColourRGBA{34, 93, 66, 255} : CColourRGBA{115, 32, 32, 255};
+}
+
 void PLawnMowing::Render() {
   if (!hudEnabled) return;
   CTextFont::SetDefaultStyle();
@@ -296,8 +300,6 @@ void PLawnMowing::Render() {
   CTextFont::PushNumberParam(float(Percent()));
   CTextFont::SetJustify(kJustifyCentre);
   CTextFont::SetFlag(kTextOutline, true);
-  const CColourRGBA colour =
-      mowedCells > minCells ? CColourRGBA{34, 93, 66, 255} : CColourRGBA{115, 32, 32, 255};
-  MGPrintKey(87.0f * MGScaleX(), 115.0f, "LMOW_SCORENUM", colour);
+  MGPrintKey(87.0f * MGScaleX(), 115.0f, "LMOW_SCORENUM", ScoreColour());
   CTextFont::SetFlag(kTextOutline, false);
 }

@@ -7,6 +7,7 @@
 
 #include "app/core/vector.h"
 #include "fx/effect_proxy.h"
+#include "render/colour_rgba.h"
 #include "minigames/framework/minigame.h"
 
 class CVehicle;
@@ -41,6 +42,8 @@ class PLawnMowing final : public Minigame {
   void SetLawnArea(float x0, float y0, float x1, float y1);
   // Cut cells as a truncated percentage; 100 with nothing to mow.
   int32_t Percent() const;
+  // The HUD number's colour: green once more cells are cut than the minimum, else red.
+  CColourRGBA ScoreColour() const;
   // The two steps of an update for a vehicle (null: the player is on foot).
   void DamageStep(CVehicle* vehicle);
   void MowingStep(CVehicle* vehicle);

@@ -5,10 +5,12 @@
 #include "app/demo_fairground.h"
 #include "app/demo_darts_lock.h"
 #include "app/demo_dodgeball.h"
+#include "app/demo_lawn.h"
 #include "app/demo_races.h"
 #include "camera/camera_manager.h"
 #include "minigames/dodgeball/dodgeball_camera.h"
 #include "minigames/dodgeball/dodgeball_game.h"
+#include "minigames/sports/lawn_mowing.h"
 
 #include <gtest/gtest.h>
 
@@ -406,6 +408,19 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   EXPECT_EQ(CurrentDodgeballGame(), nullptr);
   EXPECT_NE(TheCamera.GetActiveSlot(), kDodgeballCameraSlot);
   EXPECT_EQ(CGameClock::GetHours(), 12);
+  // The lawn: every cell of the grass slab mowable, a strip cut by the mower past the job's
+  // minimum but far from all of it; the job and the mower gone as the row ends.
+  const DemoLawnSummary lawn = DemoLawnCounts();
+  EXPECT_TRUE(lawn.made);
+  EXPECT_TRUE(lawn.bankLoaded);
+  EXPECT_EQ(lawn.totalCells, 3600);
+  EXPECT_EQ(lawn.minCells, 540);
+  EXPECT_GT(lawn.mowedCells, lawn.minCells);
+  EXPECT_LT(lawn.mowedCells, lawn.totalCells / 2);
+  EXPECT_EQ(lawn.percent, lawn.mowedCells * 100 / lawn.totalCells);
+  EXPECT_TRUE(lawn.succeeded);
+  EXPECT_GT(lawn.driven, 5.0f);
+  EXPECT_EQ(CurrentLawnMowing(), nullptr);
   // The fight row: the struck civilian took a fight token, came within reach, threw blows,
   // blocked the light ones and dodged the heavy one while the other stood cheering; both
   // went back to their walk.

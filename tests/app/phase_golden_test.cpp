@@ -172,7 +172,9 @@ void ShootInOwnProcess(const std::vector<PhaseShot>& shots, bool postProcess) {
 // ends; the darts reticle over the yard with the stuck dart's mark and its score rising; the
 // padlock at the screen's right, its shackle springing open on the default
 // combination; the dodgeball court from behind team 0 with the match timer, a
-// frame before the game ends.
+// frame before the game ends; the lawn's standing tufts round the mower, from the vehicle
+// camera behind it, with the share cut in green at the top left, a frame before the row puts
+// them away.
 const std::vector<PhaseShot>& TourShots() {
   static const std::vector<PhaseShot> shots = {
       {"title", "phase_title.png"},
@@ -202,6 +204,7 @@ const std::vector<PhaseShot>& TourShots() {
       {"mg-darts", "phase_mg_darts.png"},
       {"mg-lock", "phase_mg_lock.png"},
       {"mg-dodgeball", "phase_mg_dodgeball.png", 1},
+      {"mg-lawn", "phase_mg_lawn.png", 1},
   };
   return shots;
 }

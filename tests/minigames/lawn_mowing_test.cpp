@@ -112,14 +112,20 @@ TEST_F(LawnTest, NinetyPercentSucceedsAtTheNineHundredthCellAndGoesOn) {
   MinScore(90);
   Area(1000);
   EXPECT_EQ(lawn->minCells, 900);
+  const CColourRGBA red{115, 32, 32, 255}, green{34, 93, 66, 255};
   Cut(899);
   lawn->Update();
   EXPECT_FALSE(lawn->success);
+  EXPECT_EQ(lawn->ScoreColour(), red);
   Cut(1);
   lawn->Update();
   EXPECT_TRUE(lawn->success);
   EXPECT_TRUE(lawn->active);
   EXPECT_EQ(Percent(), 90);
+  // The HUD number turns green one cell after success.
+  EXPECT_EQ(lawn->ScoreColour(), red);
+  Cut(1);
+  EXPECT_EQ(lawn->ScoreColour(), green);
 }
 
 TEST_F(LawnTest, ALawnWithNoGrassEndsAtOnceAtAHundredPercent) {

@@ -7,6 +7,7 @@
 #include "tools/lib/playlist_writer.h"
 #include "tools/lib/demo_cabinet.h"
 #include "tools/lib/demo_darts_lock.h"
+#include "tools/lib/demo_fairground_data.h"
 #include "tools/lib/sound_bank_writer.h"
 
 std::string WriteBankInfo(const std::vector<BankInfoLine>& banks) {
@@ -85,7 +86,8 @@ bool WriteDemoAudioConfig(const std::string& root) {
                      {std::string("MINIGAME\\") + kArtClassBankName + ".bnk", "MANUAL", ""},
                      {std::string("MINIGAME\\") + kDemoCabinetBank + ".bnk", "MANUAL", ""},
                      {std::string("MINIGAME\\") + kDemoDartsBank + ".bnk", "MANUAL", ""},
-                     {std::string("MINIGAME\\") + kDemoLockBank + ".bnk", "MANUAL", ""}});
+                     {std::string("MINIGAME\\") + kDemoLockBank + ".bnk", "MANUAL", ""},
+                     {std::string("MINIGAME\\") + kDemoLawnBank + ".bnk", "MANUAL", ""}});
   const std::string empty = "# none\n";
   const std::string triggerAmbience =
       WriteAmbience({{kDemoYardAmbienceTrigger, kDemoAmbienceBed, 0.6f, 0, 0, 23, 59, 1000, 1000}});

@@ -63,6 +63,7 @@ std::vector<ColFileModel> DemoCollisionModels() {
   models.push_back(DemoWalkableLoop());
   models.push_back(DemoBikeCollision());
   models.push_back(DemoCarCollision());
+  models.push_back(DemoMowerCollision());
   return models;
 }
 
@@ -98,6 +99,21 @@ ColFileModel DemoCarCollision() {
   for (const auto& p : parts) {
     CColSphere s;
     s.Set(p.radius, {p.x, p.y, 0.75f}, 11, p.piece);
+    m.spheres.push_back(s);
+  }
+  FitColBounds(m);
+  return m;
+}
+
+ColFileModel DemoMowerCollision() {
+  // The seat over the deck, front and back; the wheels stand on their lines.
+  ColFileModel m;
+  m.tag = kColTagCol2;
+  m.versionA = 1;
+  m.name = "Mower";
+  for (float y : {0.4f, -0.4f}) {
+    CColSphere s;
+    s.Set(0.45f, {0.0f, y, 0.5f}, 11, 0);
     m.spheres.push_back(s);
   }
   FitColBounds(m);

@@ -15,5 +15,6 @@ ColFileModel DemoWalkableLoop();
 // The demo bike's spheres, in the yard's collision file.
 ColFileModel DemoBikeCollision();
 ColFileModel DemoCarCollision();
+ColFileModel DemoMowerCollision();
 // "demo_far.col": the shed alone, for the building far from the player.
 std::vector<uint8_t> DemoFarCollisionFile();

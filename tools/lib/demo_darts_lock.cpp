@@ -125,7 +125,10 @@ DemoStreamItem Dictionary(const char* file, const std::vector<DictionaryTextureS
   return DemoStreamItem{file, BuildTextureDictionaryBytes(textures)};
 }
 
-Bytes Bank(const char* waves, const std::vector<std::pair<const char*, double>>& sounds) {
+}  // namespace
+
+std::vector<uint8_t> DemoToneBank(const char* waves,
+                                  const std::vector<std::pair<const char*, double>>& sounds) {
   constexpr uint32_t kRate = 22050;
   std::vector<WaveSpec> specs;
   std::vector<CueSpec> engine;
@@ -141,8 +144,6 @@ Bytes Bank(const char* waves, const std::vector<std::pair<const char*, double>>&
     sea.push_back({sounds[i].first, stem, 0.7f, {grain::Wave(int32_t(i) + 1)}});
   return WriteSeaFile(sea, soundBank, waveBank);
 }
-}  // namespace
-
 std::vector<DemoStreamItem> DemoDartsLockDictionaries() {
   const bool start = !NiIsInitialised();
   if (start) NiInit(nullptr);
@@ -172,9 +173,9 @@ std::vector<DemoStreamItem> DemoDartsLockDictionaries() {
 void AddDemoDartsLockTexts(TextTableBuilder* table) { table->Add("MGDA_NUMBER", u"~i~"); }
 
 bool WriteDemoDartsLockBanks(const std::string& root) {
-  const Bytes darts = Bank("DartsWaves", {{"DartHit", 330.0}, {"DartMiss", 196.0}});
-  const Bytes lock =
-      Bank("LockWaves", {{"LckNumClick", 2637.0}, {"Tumbler1", 1175.0}, {"LckOpen", 880.0}});
+  const Bytes darts = DemoToneBank("DartsWaves", {{"DartHit", 330.0}, {"DartMiss", 196.0}});
+  const Bytes lock = DemoToneBank(
+      "LockWaves", {{"LckNumClick", 2637.0}, {"Tumbler1", 1175.0}, {"LckOpen", 880.0}});
   const std::string folder = root + "/audio/xact/";
   if (!plat::EnsureFolder(root + "/audio/xact") ||
       !plat::WriteFileAtomic(folder + kDemoDartsBank + ".sea", darts.data(), darts.size()) ||

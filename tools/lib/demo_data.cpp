@@ -5,6 +5,7 @@
 #include "tools/lib/ped_data_writer.h"
 #include "tools/lib/carcols_writer.h"
 #include "tools/lib/demo_paths.h"
+#include "tools/lib/demo_fairground_data.h"
 #include "tools/lib/handling_writer.h"
 #include "tools/lib/script_archive_writer.h"
 
@@ -426,7 +427,8 @@ bool BuildDemoText(const std::string& root) {
   return !hud.empty() &&
          plat::WriteFileAtomic(root + "/Config/hdt/hud_data.htb", hud.data(), hud.size());
 }
-// The handling table: the demo's road car and its bicycle (a plain line and a '!' line).
+// The handling table: the demo's road car, its mower and its bicycle (plain lines and a '!'
+// line).
 std::vector<HandlingPlainLine> DemoHandlingLines() {
   HandlingPlainLine car;
   car.name = "SEDAN";
@@ -469,7 +471,19 @@ std::vector<HandlingPlainLine> DemoHandlingLines() {
   bike.travelUpper = 0.1f;
   bike.travelLower = -0.1f;
   bike.flags = 0x10000;
-  return {car, bike};
+  // The ride-on mower of the lawn row: small, slow and light, of the small vehicles' class.
+  HandlingPlainLine mower = car;
+  mower.name = "MOWER";
+  mower.mass = 300.0f;
+  mower.width = 1.0f;
+  mower.length = 1.6f;
+  mower.height = 1.0f;
+  mower.centreOfMass = {0.0f, 0.0f, -0.1f};
+  mower.gearCount = 1;
+  mower.topSpeedKmh = 15.0f;
+  mower.acceleration = 8.0f;
+  mower.flags = 0;
+  return {car, bike, mower};
 }
 
 HandlingBikeLine DemoBikeHandling() {
@@ -714,7 +728,7 @@ bool BuildDemoDataTree(const std::string& root) {
     return false;
   }
   if (!WriteDemoSounds(root) || !WriteDemoAudioConfig(root) || !WriteDemoPlaylists(root) ||
-      !WriteDemoCabinet(root) || !WriteDemoDartsLockBanks(root))
+      !WriteDemoCabinet(root) || !WriteDemoDartsLockBanks(root) || !WriteDemoLawnBank(root))
     return false;
   if (!WriteDemoMusicChart(root)) return false;
   if (!BuildDemoAnimations(root)) return false;

@@ -3,6 +3,10 @@
 #include <utility>
 
 #include "engine/core/ni_init.h"
+#include "platform/disk_file.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "tools/lib/demo_darts_lock.h"
 #include "tools/lib/demo_font.h"
 #include "tools/lib/texture_dictionary_writer.h"
 
@@ -72,4 +76,16 @@ std::vector<DemoStreamItem> DemoFairgroundDictionaries() {
                   Label("orchid", "o", 0xD080D0FF), Label("mower_play1", "M", 0xD03030FF)}));
   if (start) NiShutdown();
   return items;
+}
+
+bool WriteDemoLawnBank(const std::string& root) {
+  const std::vector<uint8_t> bank = DemoToneBank(
+      "LawnWaves", {{"TurboPower", 523.0}, {"PowerDown", 262.0}, {"BonusSound", 784.0}});
+  const std::string file = root + "/audio/xact/" + kDemoLawnBank + ".sea";
+  if (!plat::EnsureFolder(root + "/audio/xact") ||
+      !plat::WriteFileAtomic(file, bank.data(), bank.size())) {
+    plat::Log("demo data: the lawn's bank could not be written under '%s'", root.c_str());
+    return false;
+  }
+  return true;
 }

@@ -42,6 +42,8 @@ constexpr int32_t kFarBlockModel = 639;
 constexpr int32_t kGenericClothModel = 644;
 // The street lamp north of the yard, with its light effect.
 constexpr int32_t kLampModel = 650;
+// The lawn row's ride-on mower; its name is the one the lawn job knows a mower by.
+constexpr int32_t kMowerModel = 651;
 
 struct Placed {
   int32_t model;
@@ -245,6 +247,13 @@ bool BuildDemoLevel(const std::string& root) {
   car.ambientLimit = 2;
   car.wheelModel = kCarWheelModel;
   defs.Vehicles({car}, kCarModel, kCarModel);
+  // The mower: a small car on the car's wheels, never ambient.
+  IdeVehicleRecord mower;
+  mower.index = kMowerModel, mower.name = "Mower", mower.txd = "demo_box", mower.type = "car";
+  mower.handling = "MOWER", mower.gameName = "MOWER", mower.vclass = "null";
+  mower.wheelScale = 0.4f;
+  mower.wheelModel = kCarWheelModel;
+  defs.Vehicles({mower}, kMowerModel, kMowerModel);
   IdeObjectRecord loop;
   loop.index = kWalkableLoopModel, loop.name = "walkable_demo_loop", loop.txd = "demo_box";
   loop.distances = {300.0f};

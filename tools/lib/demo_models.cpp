@@ -412,6 +412,24 @@ NiNode* Car() {
   Named(root, "exhaust", {-0.4f, -2.2f, 0.25f});
   return root;
 }
+// The ride-on mower: a low red deck, four small wheels on their dummies and the seat.
+NiNode* Mower() {
+  NiNode* root = Root("Mower", "vehicle = car");
+  NiNode* chassis = Named(root, "chassis_dummy", {0, 0, 0});
+  NiTriShape* deck = Quad({0, 0, 0.4f}, 0.5f, 0.8f, true);
+  Texture(deck, "demo_brick");
+  chassis->AttachChild(deck);
+  const struct {
+    const char* name;
+    NiPoint3 at;
+  } wheels[] = {{"wheel_lf_dummy", {0.45f, 0.55f, 0}},
+                {"wheel_lb_dummy", {0.45f, -0.55f, 0}},
+                {"wheel_rf_dummy", {-0.45f, 0.55f, 0}},
+                {"wheel_rb_dummy", {-0.45f, -0.55f, 0}}};
+  for (const auto& w : wheels) Named(root, w.name, w.at);
+  Named(root, "ped_frontseat", {0.0f, -0.2f, 0.5f});
+  return root;
+}
 // The car's wheel: one disc, set on each wheel dummy of the car.
 NiNode* CarWheel() {
   NiNode* root = Root("car_wheel", "");
@@ -471,6 +489,7 @@ std::vector<DemoModelFile> BuildDemoModelFiles() {
                                       {"bike.nif", Bytes(Bike())},
                                       {"car.nif", Bytes(Car())},
                                       {"car_wheel.nif", Bytes(CarWheel())},
+                                      {"Mower.nif", Bytes(Mower())},
                                       {"demo_nerd.nif", Bytes(Ped("demo_nerd"))},
                                       {"demo_student.nif", Bytes(Ped("demo_student"))},
                                       {"demo_coin.nif", Bytes(PickupCard("demo_coin", 0.15f))},
