@@ -114,7 +114,7 @@ constexpr uint32_t kConversationFrames = 150;
 constexpr uint32_t kAmbientFrames = 150;
 // Three pickups collected, a fire lit and sprayed out, then a comic bought.
 constexpr uint32_t kPickupsFrames = 200;
-// Six o'clock and rain, then the weather let go: rain clearing through cloud.
+// Six o'clock and heavy rain, then the weather let go: rain clearing through cloud.
 constexpr uint32_t kRainFrames = 200;
 // Noon and sun at once.
 constexpr uint32_t kClearFrames = 10;
@@ -419,8 +419,8 @@ const DemoPhaseRow kTimeline[] = {
     // Pickups at the player's feet are collected one by one; a window pane glows and a script
     // effect smokes north of the player; a fire is lit beside it and sprayed out.
     {"pickups", kPickupsFirst, kPickupsFrames, StepDemoPickups},
-    // The main script sets six o'clock and forces rain, then lets the weather go: the rain
-    // starts clearing through cloud.
+    // The main script sets six o'clock and forces heavy rain, which splashes round the camera,
+    // then lets the weather go: the rain starts clearing through cloud.
     {"rain", kRainFirst, kRainFrames, StepDemoRain},
     // The script sets noon and sun at once, so the yard is dry at noon.
     {"clear", kClearFirst, kClearFrames, StepDemoClear},

@@ -190,10 +190,9 @@ void ShowLoadingScreen(const char* /*title*/, const char* /*label*/, const char*
                           CTextDatabase::Lookup("RARC_LOADING"));
     const ScreenPos at = AnchoredScreenPos(70.0f * sx, -50.0f * sy, 0, 2);
     CTextFont::PrintString(at.x, at.y, text);
-    if (IsRenderTargetInUse() != bound) {
-      BeginScreenRenderTarget(kScreenRenderTarget);
-      CTextFont::DrawQueuedText();
-    }
+    if (IsRenderTargetInUse() != bound) BeginScreenRenderTarget(kScreenRenderTarget);
+    // Printing only queues the caption, and this frame ends before the loop would draw it.
+    CTextFont::DrawQueuedText();
   }
   EndRenderFrame();
 }

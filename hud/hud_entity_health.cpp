@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/core/matrix.h"
 #include "app/core/preferences.h"
 #include "app/core/rect.h"
 #include "camera/camera_manager.h"
@@ -18,12 +19,15 @@
 #include "render/objects/render_states.h"
 #include "services/minigame_service.h"
 #include "services/ped_service.h"
+#include "services/vehicle_service.h"
 #include "world/entities/ptr_node.h"
 #include "world/entities/sectors.h"
 
 namespace {
 constexpr float kGrow = 5.0f;
 constexpr int32_t kScopeViewfinder = 2;
+// The vehicle class of bikes, whose riders wear their ring at the seat.
+constexpr int32_t kBikeClass = 1;
 
 float F32(const uint8_t* r, uint32_t at) {
   float f = 0.0f;
@@ -106,13 +110,25 @@ void HUDEntityHealth::Render() {
     DrawEntityRing(target, 128);
 }
 
+CVector HUDEntityHealth::RingAnchor(const CEntity* entity) {
+  const CVector at = entity->GetPosition();
+  if (!entity->IsPed()) return at;
+  const CPed* ped = static_cast<const CPed*>(entity);
+  if (!ped->IsInVehicle()) return at;
+  VehicleService& vehicles = svc::Vehicles();
+  if (vehicles.VehicleClass(ped->vehicle) != kBikeClass) return at;
+  CVector seat;
+  if (!vehicles.SeatOffsets(ped->vehicle, std::max(ped->seatIndex, 0), nullptr, &seat)) return at;
+  return TransformPoint(ped->vehicle->GetMatrix(), seat);
+}
+
 bool HUDEntityHealth::DrawEntityRing(const CEntity* entity, uint8_t alpha) {
   if (!entity || !entity->IsPed() || segments <= 0) return false;
   const CPed* ped = static_cast<const CPed*>(entity);
   if (ped->IsJumping()) return false;
   const float fraction = ped->healthRegenCap > 0.0f ? ped->GetHealth() / ped->healthRegenCap : 0.0f;
   if (!(fraction > 0.0f)) return false;
-  const CVector anchor = entity->GetPosition();
+  const CVector anchor = RingAnchor(entity);
   const CVector* eye = TheCamera.GetCameraPosition();
   const CVector d = eye ? anchor - *eye : CVector(1.0f, 0.0f, 0.0f);
   // a = d x up, flat; b the flat direction from the camera to the entity.

@@ -4,6 +4,7 @@
 // each the share of health left. The frame code draws it after the world.
 #include <cstdint>
 
+#include "app/core/vector.h"
 #include "hud/hud_component.h"
 
 class CEntity;
@@ -18,6 +19,9 @@ class HUDEntityHealth final : public HUDComponent {
   void Render() override;
   // One entity's ring at `alpha`; false when it has none to show.
   bool DrawEntityRing(const CEntity* entity, uint8_t alpha);
+  // Where the ring sits: the entity's position, or for a bike's rider the
+  // rider's seat on the bike.
+  static CVector RingAnchor(const CEntity* entity);
   // The bar's colour for a share of health at `alpha`: the fill rule's
   // colour, each of red, green and blue doubled.
   CColourRGBA BarColour(float fraction, uint8_t alpha) const;

@@ -1,9 +1,15 @@
 #include "render/im3d_scratch.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "app/core/matrix.h"
+#include "engine/core/ni_av_object.h"
+#include "engine/core/ni_tri_shape.h"
 
 #include "render/im3d.h"
 #include "render/objects/render_states.h"
+#include "render/objects/rw_objects.h"
 
 namespace {
 struct Scratch {
@@ -77,4 +83,48 @@ void DrawIm3DRingSector(const NiTransform* transform, const CColourRGBA& colour,
     RwIm3DDrawPrimitive(kIm3DTriStrip);
     RwIm3DEndBatch();
   }
+}
+
+RwMeshInstance* CloneMeshInstance(const RwMeshInstance* source) {
+  if (!source || !source->object) return nullptr;
+  NiCloningContext context;
+  context.m_eCopyType = NiCloningContext::COPY_EXACT;
+  NiObject* copy = source->object->Clone(context);
+  if (!copy || !copy->IsKindOf(&NiAVObject::ms_RTTI)) {
+    NiPointer<NiObject> drop(copy);
+    return nullptr;
+  }
+  RwMeshInstance* atomic = RwMeshInstance::Create();
+  RwMeshInstance::SetObject(atomic, static_cast<NiAVObject*>(copy));
+  return atomic;
+}
+
+void DrawMeshInstanceIm3D(RwMeshInstance* atomic, const CMatrix& m, float scale,
+                          const uint8_t rgba[4], NiTexture* texture) {
+  NiAVObject* object = atomic ? atomic->object.Get() : nullptr;
+  auto* shape = object ? NiDynamicCast<NiTriShape>(object) : nullptr;
+  const auto* data = shape ? static_cast<const NiTriShapeData*>(shape->GetModelData()) : nullptr;
+  if (!data || !data->GetVertices() || !data->GetTriList()) return;
+  const uint32_t count = data->GetVertexCount(), length = data->GetTriListLength();
+  uint16_t* indices = nullptr;
+  RwIm3DVertex* vertices = nullptr;
+  uint32_t base = 0;
+  ResetIm3DScratch();
+  if (!ReserveIm3DScratch(length, count, &indices, &vertices, &base)) return;
+  const NiPoint3* p = data->GetVertices();
+  const NiPoint2* uv = data->GetTextures();
+  for (uint32_t i = 0; i < count; ++i) {
+    const CVector at = m.position + (m.right * p[i].x + m.forward * p[i].y + m.up * p[i].z) * scale;
+    RwIm3DVertex& v = vertices[i];
+    v = RwIm3DVertex{};
+    v.x = at.x, v.y = at.y, v.z = at.z;
+    v.nz = 1.0f;
+    v.colour[0] = rgba[2], v.colour[1] = rgba[1], v.colour[2] = rgba[0], v.colour[3] = rgba[3];
+    if (uv) v.u = uv[i].x, v.v = uv[i].y;
+  }
+  const uint16_t* list = data->GetTriList();
+  for (uint32_t i = 0; i < length; ++i)
+    indices[i] = static_cast<uint16_t>(std::min<uint32_t>(list[i], count - 1) + base);
+  RwSetRenderStateRaster(texture ? RwGetTextureRaster(texture) : nullptr);
+  FlushIm3DScratch();
 }

@@ -8,7 +8,10 @@
 #include "render/colour_rgba.h"
 
 struct RwIm3DVertex;
+class CMatrix;
+class NiTexture;
 class NiTransform;
+class RwMeshInstance;
 
 constexpr uint32_t kIm3DScratchVertices = 2865;
 constexpr uint32_t kIm3DScratchIndices = 5732;
@@ -31,3 +34,12 @@ uint32_t GetIm3DScratchIndexCount();
 // segments or more than the batch holds.
 void DrawIm3DRingSector(const NiTransform* transform, const CColourRGBA& colour, float inner,
                         float outer, float degrees, int32_t segments, bool centred);
+
+// A free-standing atomic drawing its own copy of the source's object: what a
+// placed copy of a model template is drawn from. Null without an object.
+RwMeshInstance* CloneMeshInstance(const RwMeshInstance* source);
+// The atomic's triangles placed by the matrix (its axes may carry a scale),
+// tinted, through the scratch batch with the texture (null: untextured) and
+// the render states set: the batch reaches the frame as Im3D draws do.
+void DrawMeshInstanceIm3D(RwMeshInstance* atomic, const CMatrix& m, float scale,
+                          const uint8_t rgba[4], NiTexture* texture);

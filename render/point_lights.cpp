@@ -5,11 +5,14 @@
 
 #include "app/core/frame_timer.h"
 #include "app/core/matrix.h"
+#include "app/core/memory_heap.h"
 #include "gameplay/weather.h"
 #include "render/coronas.h"
 #include "render/draw_2d.h"
+#include "render/im3d_scratch.h"
 #include "render/legacy_particles.h"
 #include "render/objects/render_states.h"
+#include "render/objects/rw_objects.h"
 #include "services/audio_service.h"
 #include "services/gameplay_service.h"
 #include "services/story_service.h"
@@ -18,7 +21,9 @@
 #include "world/entities/world.h"
 #include "world/models/base_model_info.h"
 #include "world/models/effect_2d.h"
+#include "world/models/model_indices.h"
 #include "world/models/model_info.h"
+#include "world/streaming/streaming.h"
 
 namespace {
 bool Bit(uint32_t value, int bit) { return ((value >> bit) & 1u) != 0; }
@@ -390,7 +395,7 @@ bool CLightCones::Add(const CLightConeRecord& record) {
   if (!(c < -0.8f)) return true;
   auto byte = [](float v) { return static_cast<uint8_t>(std::clamp(v * 255.0f, 0.0f, 255.0f)); };
   const uint8_t r = byte(cone.red), g = byte(cone.green), b = byte(cone.blue);
-  const uint8_t intensity = byte(cone.intensityA * cone.intensityB);
+  const uint8_t intensity = byte(cone.length * cone.width);
   const float angle = std::fabs(std::acos(c));
   const auto self = reinterpret_cast<uintptr_t>(&ms_aCones[0]);
   CCoronas::RegisterCoronaByTexture(self + static_cast<uintptr_t>(ms_iCount), r, g, b, intensity,
@@ -399,6 +404,106 @@ bool CLightCones::Add(const CLightConeRecord& record) {
   CCoronas::RegisterCoronaByTexture(self, r, g, b, intensity, cone.position, (1.0f - c) * 0.7f,
                                     50.0f, 7, 0, false, angle, false, true, 1.5f);
   return true;
+}
+
+RwMeshInstance* CLightCones::ms_apTemplates[2] = {nullptr, nullptr};
+RwMeshInstance* CLightCones::ms_apMeshes[kCapacity][2] = {};
+
+namespace {
+constexpr MemoryTag kConeTemplateTag = 13;
+
+int32_t ConeModel(int32_t which) { return which == 0 ? MI_flashlightCone : MI_flashlightVolume; }
+
+// The model's template atomic: the model's own, or its clump's first.
+RwMeshInstance* TemplateAtomicOf(int32_t model) {
+  CBaseModelInfo* info = model >= 0 ? CModelInfo::GetModelInfo(model) : nullptr;
+  RwBaseObject* object = info ? info->GetRwObject() : nullptr;
+  if (!object) return nullptr;
+  if (object->type == RwObjectType::Atomic) return static_cast<RwMeshInstance*>(object);
+  if (object->type == RwObjectType::Clump)
+    return RwClumpModel::GetFirstAtomic(static_cast<RwClumpModel*>(object));
+  return nullptr;
+}
+
+void DestroyMesh(RwMeshInstance*& mesh) {
+  if (mesh) RwMeshInstance::Destroy(mesh);
+  mesh = nullptr;
+}
+}  // namespace
+
+void CLightCones::Init() {
+  for (int32_t which = 0; which < 2; ++which) {
+    const int32_t model = ConeModel(which);
+    if (model >= 0 && CStreaming::GetInfo(model)) CStreaming::RequestModel(model, 5);
+  }
+}
+
+void CLightCones::Shutdown() {
+  for (auto& pair : ms_apMeshes)
+    for (RwMeshInstance*& mesh : pair) DestroyMesh(mesh);
+  for (RwMeshInstance*& mesh : ms_apTemplates) DestroyMesh(mesh);
+  ms_iCount = 0;
+}
+
+CMatrix CLightCones::Placement(const CLightConeRecord& cone, const CVector& eye) {
+  CVector along = cone.direction;
+  if (!(along.Magnitude() > 1e-6f)) along = CVector(0.0f, 1.0f, 0.0f);
+  along.Normalise();
+  CVector view = cone.position - eye;
+  CVector across = CrossProduct(along, view);
+  if (!(across.Magnitude() > 1e-6f)) across = CrossProduct(along, CVector(0.0f, 0.0f, 1.0f));
+  if (!(across.Magnitude() > 1e-6f)) across = CVector(1.0f, 0.0f, 0.0f);
+  across.Normalise();
+  const CVector up = CrossProduct(across, along);
+  // The quarter turn about the model's z lays its x axis along the cone.
+  CMatrix m;
+  m.right = along * cone.length;
+  m.forward = across * -cone.width;
+  m.up = up * cone.width;
+  m.position = cone.position;
+  return m;
+}
+
+int32_t CLightCones::Render() {
+  int32_t drawn = 0;
+  if (ms_iCount > 0) {
+    struct Saved {
+      int state;
+      int value;
+    } saved[] = {{kRsSrcBlend, 0}, {kRsDestBlend, 0}, {kRsVertexAlpha, 0},
+                 {kRsZTest, 0},    {kRsZWrite, 0},    {kRsCullMode, 0}};
+    for (Saved& s : saved) RwGetRenderState(s.state, &s.value);
+    RwRasterImage* raster = RwGetRenderStateRaster();
+    for (int32_t which = 0; which < 2; ++which) {
+      if (ms_apTemplates[which]) continue;
+      const ScopedMemoryTag tag(kConeTemplateTag);
+      ms_apTemplates[which] = CloneMeshInstance(TemplateAtomicOf(ConeModel(which)));
+    }
+    RwSetRenderState(kRsZTest, 1);
+    RwSetRenderState(kRsZWrite, 0);
+    RwSetRenderState(kRsCullMode, 1);
+    RwSetRenderState(kRsVertexAlpha, 1);
+    RwSetRenderState(kRsSrcBlend, 5);
+    RwSetRenderState(kRsDestBlend, 2);
+    const CVector eye = MainCameraPosition();
+    auto byte = [](float v) { return static_cast<uint8_t>(std::clamp(v * 255.0f, 0.0f, 255.0f)); };
+    for (int32_t i = 0; i < ms_iCount; ++i) {
+      const CLightConeRecord& cone = ms_aCones[i];
+      const CMatrix m = Placement(cone, eye);
+      const uint8_t rgba[4] = {byte(cone.red), byte(cone.green), byte(cone.blue), 255};
+      for (int32_t which = 0; which < 2; ++which) {
+        RwMeshInstance*& mesh = ms_apMeshes[i][which];
+        if (!mesh && ms_apTemplates[which]) mesh = CloneMeshInstance(ms_apTemplates[which]);
+        if (!mesh) continue;
+        DrawMeshInstanceIm3D(mesh, m, 1.0f, rgba, nullptr);
+        ++drawn;
+      }
+    }
+    for (const Saved& s : saved) RwSetRenderState(s.state, s.value);
+    RwSetRenderStateRaster(raster);
+  }
+  ms_iCount = 0;
+  return drawn;
 }
 
 // --- Street lights -------------------------------------------------------------------------

@@ -6,10 +6,10 @@
 // factor that turns the street lamps up at night. Main thread only.
 #include <cstdint>
 
+#include "app/core/matrix.h"
 #include "app/core/vector.h"
 
 class CEntity;
-class CMatrix;
 struct C2dEffect;
 
 // Lights off and on by season (0-3).
@@ -130,12 +130,27 @@ struct CLightConeRecord {
   CVector direction;
   float brightness[7] = {0, 0, 0, 0, 0, 0, 0};
   float red = 0.0f, green = 0.0f, blue = 0.0f;
-  float intensityA = 1.0f, intensityB = 1.0f;
+  // How long and how wide the cone's meshes are drawn; their product is the
+  // intensity of its coronas.
+  float length = 1.0f, width = 1.0f;
 };
+
+class RwMeshInstance;
 
 class CLightCones {
  public:
   static constexpr int32_t kCapacity = 5;
+  // Asks streaming for the two cone models (the torch's cone and its volume).
+  static void Init();
+  // Lets the slots' meshes and the templates go.
+  static void Shutdown();
+  // Draws the frame's cones additively through the unlit list, each slot
+  // keeping its own copies of the two cone meshes, then forgets the cones;
+  // returns the meshes drawn.
+  static int32_t Render();
+  // Each mesh's placing: the cone's basis from its direction and the view,
+  // lengthwise by its length, across by its width, turned a quarter about z.
+  static CMatrix Placement(const CLightConeRecord& cone, const CVector& eye);
   // Stores the cone (brightness doubled, at most 1) and, when the camera
   // looks into it, registers its two coronas; ignored when five are stored.
   static bool Add(const CLightConeRecord& record);
@@ -147,6 +162,8 @@ class CLightCones {
  private:
   static CLightConeRecord ms_aCones[kCapacity];
   static int32_t ms_iCount;
+  static RwMeshInstance* ms_apTemplates[2];
+  static RwMeshInstance* ms_apMeshes[kCapacity][2];
 };
 
 class CStreetLights {

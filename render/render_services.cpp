@@ -277,6 +277,8 @@ void RenderSpecialEffects() {
   plat::RecordCall("RenderSpecialEffects");
   // The highlight quads queued this frame are drawn here and the queue emptied.
   PropAnimDoors::ClearHighlights();
+  // The light cones come after the reticle, in the world pass.
+  CLightCones::Render();
 }
 // World billboards inside the world pass, screen sprites and flares after it.
 void RenderCoronas() {
@@ -405,17 +407,22 @@ void ReleaseMoonAndStars() {
   plat::RecordCall("ReleaseMoonAndStars");
   CSky::ReleaseMoonMask();
 }
-void InitialiseFlashLights() { plat::RecordCall("InitialiseFlashLights"); }
-void ReleaseFlashLights() { plat::RecordCall("ReleaseFlashLights"); }
+void InitialiseFlashLights() {
+  plat::RecordCall("InitialiseFlashLights");
+  CLightCones::Init();
+}
+void ReleaseFlashLights() {
+  plat::RecordCall("ReleaseFlashLights");
+  CLightCones::Shutdown();
+}
 void InitialiseSpecialEffects() { plat::RecordCall("InitialiseSpecialEffects"); }
 void ResetSpecialEffects() { plat::RecordCall("ResetSpecialEffects"); }
 void UpdateSpecialEffects() {
   plat::RecordCall("UpdateSpecialEffects");
   CStreetLights::UpdateFactor();
-  // The lamps the coming draw processes start a fresh frame of lights; nothing draws the
-  // cones yet, so they are forgotten here too.
+  // The lamps the coming draw processes start a fresh frame of lights; the cones are
+  // forgotten as they are drawn.
   CPointLights::Clear();
-  CLightCones::Clear();
 }
 void ReleaseMarkers() {
   plat::RecordCall("ReleaseMarkers");

@@ -295,55 +295,12 @@ float GroundDistanceToPlayer(const CVector& at) {
 
 // A free-standing atomic drawing a copy of the model's object.
 RwMeshInstance* InstanceOf(RwClumpModel* model) {
-  RwMeshInstance* source = model ? RwClumpModel::GetFirstAtomic(model) : nullptr;
-  if (!source || !source->object) return nullptr;
-  NiCloningContext context;
-  context.m_eCopyType = NiCloningContext::COPY_EXACT;
-  NiObject* copy = source->object->Clone(context);
-  if (!copy || !copy->IsKindOf(&NiAVObject::ms_RTTI)) {
-    NiPointer<NiObject> drop(copy);
-    return nullptr;
-  }
-  RwMeshInstance* atomic = RwMeshInstance::Create();
-  RwMeshInstance::SetObject(atomic, static_cast<NiAVObject*>(copy));
-  return atomic;
+  return CloneMeshInstance(model ? RwClumpModel::GetFirstAtomic(model) : nullptr);
 }
 
 void DestroyInstance(RwMeshInstance*& atomic) {
   if (atomic) RwMeshInstance::Destroy(atomic);
   atomic = nullptr;
-}
-
-// The instance's triangles, placed by the matrix and tinted, through the Im3D scratch batch
-// with the texture state: the batch reaches the frame the way the arrows do.
-void DrawInstance(RwMeshInstance* atomic, const CMatrix& m, float scale, const uint8_t rgba[4],
-                  NiTexture* texture) {
-  NiAVObject* object = atomic ? atomic->object.Get() : nullptr;
-  auto* shape = object ? NiDynamicCast<NiTriShape>(object) : nullptr;
-  const auto* data = shape ? static_cast<const NiTriShapeData*>(shape->GetModelData()) : nullptr;
-  if (!data || !data->GetVertices() || !data->GetTriList()) return;
-  const uint32_t count = data->GetVertexCount(), length = data->GetTriListLength();
-  uint16_t* indices = nullptr;
-  RwIm3DVertex* vertices = nullptr;
-  uint32_t base = 0;
-  ResetIm3DScratch();
-  if (!ReserveIm3DScratch(length, count, &indices, &vertices, &base)) return;
-  const NiPoint3* p = data->GetVertices();
-  const NiPoint2* uv = data->GetTextures();
-  for (uint32_t i = 0; i < count; ++i) {
-    const CVector at = m.position + (m.right * p[i].x + m.forward * p[i].y + m.up * p[i].z) * scale;
-    RwIm3DVertex& v = vertices[i];
-    v = RwIm3DVertex{};
-    v.x = at.x, v.y = at.y, v.z = at.z;
-    v.nz = 1.0f;
-    v.colour[0] = rgba[2], v.colour[1] = rgba[1], v.colour[2] = rgba[0], v.colour[3] = rgba[3];
-    if (uv) v.u = uv[i].x, v.v = uv[i].y;
-  }
-  const uint16_t* list = data->GetTriList();
-  for (uint32_t i = 0; i < length; ++i)
-    indices[i] = static_cast<uint16_t>(std::min<uint32_t>(list[i], count - 1) + base);
-  RwSetRenderStateRaster(texture ? RwGetTextureRaster(texture) : nullptr);
-  FlushIm3DScratch();
 }
 
 RwClumpModel* LoadModel(const char* name) {
@@ -530,7 +487,7 @@ void CWorldMarkers::DrawPointer(CWorldMarker& m) {
   CMatrix placed;
   placed.SetRotationZ(std::atan2(m.matrix.position.y - eye.y, m.matrix.position.x - eye.x));
   placed.position = m.matrix.position;
-  DrawInstance(m.pointer, placed, size, m.colour, nullptr);
+  DrawMeshInstanceIm3D(m.pointer, placed, size, m.colour, nullptr);
   ++ms_iMarkersDrawn;
 }
 
@@ -604,7 +561,7 @@ void CWorldMarkers::RenderGroundIcons() {
     m.forward = m.forward * icon.scale;
     m.up = m.up * -icon.scale;
     m.position = m.position + icon.matrix.forward * 0.01f;
-    DrawInstance(icon.instance, m, 1.0f, icon.colour, icon.texture);
+    DrawMeshInstanceIm3D(icon.instance, m, 1.0f, icon.colour, icon.texture);
   }
   for (const SavedState& s : saved) RwSetRenderState(s.state, s.value);
   RwSetRenderStateRaster(raster);

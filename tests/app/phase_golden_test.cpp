@@ -27,6 +27,9 @@
 #include "app/demo_phases.h"
 #include "app/demo_walk.h"
 #include "app/headless_run.h"
+#include "app/loading_screen.h"
+#include "frontend/front_end.h"
+#include "platform/clock_control.h"
 #include "platform/gpu_gl/gpu_gl.h"
 #include "platform/paths.h"
 #include "render/screen_device.h"
@@ -52,6 +55,8 @@ struct PhaseShot {
   // Frames before the phase's last: a row that puts the game back as it
   // ends is shot just before.
   uint32_t before = 0;
+  // Drawn over the frame just before it is taken, when given.
+  void (*show)() = nullptr;
 };
 
 enum class ShotResult { kMatched, kMade, kDiffers };
@@ -115,6 +120,7 @@ std::vector<std::string> PlayAndShoot(const std::vector<PhaseShot>& shots, bool 
       if (ShotFrame(s) != frame) continue;
       SCOPED_TRACE(s.picture);
       shot.insert(s.picture);
+      if (s.show) s.show();
       if (CompareShownFrame(s) == ShotResult::kDiffers) differing.push_back(s.picture);
     }
   });
@@ -227,6 +233,24 @@ TEST_F(PhaseGoldenTest, EachPhasesLastFrameMatchesItsPicture) {
 // the world drew them.
 TEST_F(PhaseGoldenTest, TheSparksWithoutThePostProcessMatchTheirPicture) {
   ShootInOwnProcess({{"sparks", "phase_sparks.png"}}, false);
+}
+
+// The loading screen as a long operation shows it once the fonts are in: the demo's 4:3
+// picture over the whole screen and the "Loading..." caption at its foot. The title's last
+// frame is the first with the fonts loaded and nothing else to load.
+void ShowTheLoadingScreen() {
+  plat::clock::AdvanceMicroseconds(50'000);  // past the 40 ms between redraws
+  ASSERT_TRUE(CurrentFrontEnd().fontsLoaded);
+  // The title still holds the first load's hand-over fade, which would draw in its place.
+  const bool fade = IsLoadingFadeFlagSet();
+  SetLoadingFadeFlag(false);
+  ShowLoadingScreen("Loading the Game", "not drawn", "loadscam");
+  SetLoadingFadeFlag(fade);
+  EXPECT_STREQ(CurrentLoadingPictureName(), "loadscam");
+}
+
+TEST_F(PhaseGoldenTest, TheLoadingScreenWithItsCaptionMatchesItsPicture) {
+  ShootInOwnProcess({{"title", "loading_screen.png", 0, ShowTheLoadingScreen}}, true);
 }
 
 TEST(PhaseShots, EachIsARowOfTheTimelineAndEachPictureIsTakenOnce) {

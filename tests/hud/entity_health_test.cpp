@@ -5,6 +5,8 @@
 #include "app/game_state.h"
 #include "hud/hud_entity_health.h"
 #include "peds/ped.h"
+#include "services/vehicle_service.h"
+#include "tests/support/scoped_service.h"
 #include "tools/lib/htb_writer.h"
 #include "tools/lib/hud_records_writer.h"
 #include "world/entities/pools.h"
@@ -87,6 +89,53 @@ TEST_F(EntityHealthTest, APedWithHealthLeftGetsARingAndAnEmptyOneNone) {
   rings.segments = 0;
   ped->facts.CurrentHealth = 50.0f;
   EXPECT_FALSE(rings.DrawEntityRing(ped, 128)) << "a record without segments draws nothing";
+}
+
+// A vehicle service that knows one bike and where its rider sits.
+struct OneBike : VehicleService {
+  const CEntity* bike = nullptr;
+  int32_t VehicleClass(const CEntity* v) override { return v == bike ? 1 : 0; }
+  bool SeatOffsets(CEntity* v, int32_t seat, CVector*, CVector* offset) override {
+    if (v != bike || seat != 0) return false;
+    *offset = CVector(0.0f, -0.2f, 0.9f);
+    return true;
+  }
+};
+
+// On foot, or in a vehicle that is no bike, the ring sits at the ped; a bike's rider wears it
+// at the seat, turned and carried with the bike.
+TEST_F(EntityHealthTest, ABikesRiderWearsItsRingAtTheSeat) {
+  OneBike vehicles;
+  ScopedService<VehicleService> guard{&vehicles};
+  ped = new CPed(-1, kPedCreatedAmbient);
+  ped->SetPosition(CVector(5.0f, 3.0f, 0.0f));
+  CPed bike(-1, kPedCreatedAmbient);  // any entity with a matrix stands in for the bike
+  bike.SetPosition(CVector(10.0f, 20.0f, 1.0f));
+  bike.SetHeading(1.5707963f);
+  CPed car(-1, kPedCreatedAmbient);
+  struct Case {
+    CEntity* vehicle;
+    bool seated;
+    CVector anchor;
+  };
+  const Case cases[] = {
+      {nullptr, false, CVector(5.0f, 3.0f, 0.0f)},
+      {&car, true, CVector(5.0f, 3.0f, 0.0f)},
+      {&bike, false, CVector(5.0f, 3.0f, 0.0f)},
+      {&bike, true, CVector(10.2f, 20.0f, 1.9f)},
+  };
+  vehicles.bike = &bike;
+  for (const Case& c : cases) {
+    ped->vehicle = c.vehicle;
+    ped->seated = c.seated;
+    ped->seatIndex = c.seated ? 0 : -1;
+    const CVector at = HUDEntityHealth::RingAnchor(ped);
+    EXPECT_NEAR(at.x, c.anchor.x, 1e-4f);
+    EXPECT_NEAR(at.y, c.anchor.y, 1e-4f);
+    EXPECT_NEAR(at.z, c.anchor.z, 1e-4f);
+  }
+  ped->vehicle = nullptr;
+  ped->seated = false;
 }
 
 }  // namespace

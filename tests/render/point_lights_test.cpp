@@ -3,9 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "app/core/matrix.h"
+#include "engine/core/ni_memory.h"
+#include "engine/core/ni_tri_shape.h"
 #include "render/coronas.h"
+#include "render/im3d.h"
+#include "render/im3d_scratch.h"
+#include "render/objects/render_states.h"
+#include "render/objects/rw_objects.h"
 #include "services/gameplay_service.h"
 #include "world/models/effect_2d.h"
+#include "world/models/model_indices.h"
+#include "world/models/model_info.h"
+#include "world/models/simple_model_info.h"
+#include "tests/support/engine_scope.h"
 #include "tests/support/scoped_service.h"
 #include "tests/world/entities/world_col_support.h"
 #include "world/entities/world.h"
@@ -182,6 +192,108 @@ TEST(LightConesTest, FiveConesAFrameTheirBrightnessDoubledToOne) {
   EXPECT_FLOAT_EQ(CLightCones::At(0).brightness[0], 0.6f);
   EXPECT_FLOAT_EQ(CLightCones::At(0).brightness[1], 1.0f);
   CLightCones::Clear();
+}
+
+// A hand-made torch: the cone model a triangle with a corner on each axis, the volume model
+// absent unless asked for.
+class LightConeRenderTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    RwIm3DShutdown();
+    CModelInfo::Initialise();
+    MI_flashlightCone = AddTriangleModel(700, "flashlightCone");
+    MI_flashlightVolume = -1;
+    CLightCones::Clear();
+  }
+  void TearDown() override {
+    CLightCones::Shutdown();
+    CModelInfo::ShutDown();
+    MI_flashlightCone = MI_flashlightVolume = -1;
+    ResetIm3DScratch();
+    RwIm3DShutdown();
+    EngineTest::TearDown();
+  }
+  static int32_t AddTriangleModel(int32_t index, const char* name) {
+    CSimpleModelInfo* info = CModelInfo::AddSimpleModel(index, name);
+    auto* points = static_cast<NiPoint3*>(NiMemAlloc(3 * sizeof(NiPoint3)));
+    points[0] = NiPoint3(1, 0, 0), points[1] = NiPoint3(0, 1, 0), points[2] = NiPoint3(0, 0, 1);
+    auto* list = static_cast<uint16_t*>(NiMemAlloc(3 * sizeof(uint16_t)));
+    list[0] = 0, list[1] = 1, list[2] = 2;
+    auto* data = new NiTriShapeData;
+    data->Replace(3, points, nullptr, nullptr, nullptr, 0, 0);
+    data->ReplaceTriangles(1, list);
+    RwMeshInstance* atomic = RwMeshInstance::Create(name);
+    RwMeshInstance::SetObject(atomic, new NiTriShape(data));
+    info->SetAtomic(atomic);
+    return index;
+  }
+  static CLightConeRecord Cone(const CVector& at, const CVector& direction) {
+    CLightConeRecord cone;
+    cone.position = at;
+    cone.direction = direction;
+    cone.red = 1.0f, cone.green = 0.5f, cone.blue = 0.0f;
+    cone.length = 6.0f, cone.width = 2.0f;
+    return cone;
+  }
+};
+
+// Seen from the side (the camera at the origin), the model's x axis runs along the cone by its
+// length, across it by its width, and the mesh is drawn in the cone's colour; seen straight
+// along it, the basis still stands. The cones are forgotten once drawn.
+TEST_F(LightConeRenderTest, AConesMeshLiesAlongItByItsLengthAndAcrossByItsWidth) {
+  struct Case {
+    CVector direction;
+    CVector corners[3];
+  };
+  const Case cases[] = {
+      {CVector(1, 0, 0), {CVector(6, 10, 0), CVector(0, 10, -2), CVector(0, 12, 0)}},
+      {CVector(0, 1, 0), {CVector(0, 16, 0), CVector(-2, 10, 0), CVector(0, 10, 2)}},
+  };
+  for (const Case& c : cases) {
+    RwIm3DShutdown();
+    ASSERT_TRUE(CLightCones::Add(Cone(CVector(0, 10, 0), c.direction)));
+    EXPECT_EQ(CLightCones::Render(), 1);
+    EXPECT_EQ(CLightCones::Count(), 0);
+    ASSERT_EQ(RwIm3DGetFrameCounts().triShapes, 1u);
+    const NiGeometryData* data = RwIm3DGetTriShape(0)->GetModelData();
+    ASSERT_EQ(data->GetVertexCount(), 3u);
+    for (int i = 0; i < 3; ++i) {
+      const NiPoint3& p = data->GetVertices()[i];
+      EXPECT_NEAR(p.x, c.corners[i].x, 1e-4f) << i;
+      EXPECT_NEAR(p.y, c.corners[i].y, 1e-4f) << i;
+      EXPECT_NEAR(p.z, c.corners[i].z, 1e-4f) << i;
+    }
+    EXPECT_NEAR(data->GetColors()[0].r, 1.0f, 1e-3f);
+    EXPECT_NEAR(data->GetColors()[0].g, 127.0f / 255.0f, 1e-3f);
+    EXPECT_NEAR(data->GetColors()[0].b, 0.0f, 1e-3f);
+  }
+}
+
+// Both models give each cone two meshes; with neither loaded nothing draws but the cones are
+// still forgotten; the draw's render states are put back; shutting down lets every mesh go.
+TEST_F(LightConeRenderTest, EachConeDrawsBothModelsAndTheStatesAndMeshesGoBack) {
+  MI_flashlightVolume = AddTriangleModel(701, "flashlightVolume");
+  const int32_t before = RwMeshInstance::LiveCount();
+  RwSetRenderState(kRsSrcBlend, 5);
+  RwSetRenderState(kRsDestBlend, 6);
+  RwSetRenderState(kRsZWrite, 1);
+  for (int i = 0; i < 2; ++i)
+    ASSERT_TRUE(CLightCones::Add(Cone(CVector(0, 10, 0), CVector(1, 0, 0))));
+  EXPECT_EQ(CLightCones::Render(), 4);
+  int value = 0;
+  RwGetRenderState(kRsDestBlend, &value);
+  EXPECT_EQ(value, 6);
+  RwGetRenderState(kRsZWrite, &value);
+  EXPECT_EQ(value, 1);
+  EXPECT_GT(RwMeshInstance::LiveCount(), before);
+  EXPECT_EQ(CLightCones::Render(), 0) << "last frame's cones are gone";
+  CLightCones::Shutdown();
+  EXPECT_EQ(RwMeshInstance::LiveCount(), before);
+  MI_flashlightCone = MI_flashlightVolume = -1;
+  ASSERT_TRUE(CLightCones::Add(Cone(CVector(0, 10, 0), CVector(1, 0, 0))));
+  EXPECT_EQ(CLightCones::Render(), 0);
+  EXPECT_EQ(CLightCones::Count(), 0);
 }
 
 }  // namespace

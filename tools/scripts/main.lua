@@ -51,15 +51,15 @@ function patrol()
 end
 
 -- The demo's weather rows: the demo raises saved value 6 to 1 as the rain row
--- starts (six o'clock and rain), to 2 a little later (the weather let go, so
--- the rain clears through cloud) and to 3 as the clear row starts (noon and
+-- starts (six o'clock and heavy rain, splashing round the camera), to 2 a
+-- little later (the weather let go, so the rain clears through cloud) and to 3 as the clear row starts (noon and
 -- sun at once).
 function weather()
   while PlayerGetScriptSavedData(6) < 1 do
     Wait(0)
   end
   ClockSet(18, 0)
-  WeatherSet(2)
+  WeatherSet(5)
   while PlayerGetScriptSavedData(6) < 2 do
     Wait(0)
   end

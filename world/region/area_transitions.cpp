@@ -688,6 +688,8 @@ int32_t AreaTransitionManager::GetDoorStateTrail(int32_t* out, int32_t capacity)
 }
 int32_t AreaTransitionManager::GetTeleportState() { return S().teleportState; }
 int32_t AreaTransitionManager::GetSceneLoadCount() { return S().sceneLoads; }
+float AreaTransitionManager::HorizonDistance() { return static_cast<float>(S().further2); }
+
 int32_t AreaTransitionManager::GetDoorCount() { return S().doorCount; }
 
 void ResetAreaState() {

@@ -94,6 +94,9 @@ class AreaTransitionManager {
   static int32_t GetTeleportState();
   static int32_t GetSceneLoadCount();
   static int32_t GetDoorCount();
+  // How far ahead of the camera the ground meets the horizon: the manager's
+  // second further value (180 after a reset).
+  static float HorizonDistance();
 };
 
 // A second place the IPL store keeps loaded while active (scripts set it).

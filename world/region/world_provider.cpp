@@ -162,6 +162,7 @@ bool WorldProvider::DoorLeadsOutside(const CPropAnim* door) {
 
 // The model records ask of the areas:
 int32_t WorldProvider::CurrentArea() { return GetCurrentArea(); }
+float WorldProvider::HorizonDistance() { return AreaTransitionManager::HorizonDistance(); }
 
 int32_t WorldProvider::FindPointList(const char* name) { return FindPointListIndexByName(name); }
 // The named paths belong to the AI's path manager.

@@ -42,6 +42,8 @@ class WorldProvider : public WorldService {
   bool DoorLeadsOutside(const CPropAnim* door) override;
   // The model records ask of the areas:
   int32_t CurrentArea() override;
+  // The sky asks of the area transitions:
+  float HorizonDistance() override;
 
   // The action-tree conditions ask, of the places a ped stands in:
   int32_t FindPointList(const char* name) override;

@@ -195,6 +195,16 @@ TEST(AreaTransitionSwitchTest, AmbientPermissionOutlivesTheManagersReset) {
   EXPECT_TRUE(AreAmbientTransitionsAllowed());
 }
 
+// The sky's horizon lies where the manager's second further value says, 180 after a reset,
+// not the service's fallback.
+TEST(AreaTransitionSwitchTest, TheWorldAnswersTheHorizonDistanceFromTheManager) {
+  ResetAllGameState();
+  AreaTransitionManager::Reset();
+  WorldProvider world;
+  EXPECT_FLOAT_EQ(world.HorizonDistance(), 180.0f);
+  EXPECT_FLOAT_EQ(AreaTransitionManager::HorizonDistance(), 180.0f);
+}
+
 TEST(AreaScriptNameTest, NamesUpToAHundredCharactersAreKept) {
   ResetAllGameState();
   const std::string hundred(100, 'a');
