@@ -548,6 +548,45 @@ TEST_F(DodgeballTest, ASupportPointStaysInTheOwnHalf) {
   }
 }
 
+// The court's edges hold the support point inside whichever way round its
+// corners lie.
+TEST_F(DodgeballTest, ASupportPointStaysOnTheCourt) {
+  Begin();
+  for (int32_t i = 0; i < 8; ++i) peds_[i].SetPosition(game_->Court().p[4 + i]);
+  for (int32_t i : {1, 2, 3, 5, 6, 7}) {
+    const CVector p = DodgeballSupportPoint(*game_, i);
+    EXPECT_GE(p.x, 0.4f - 1e-4f) << i;
+    EXPECT_LE(p.x, 9.6f + 1e-4f) << i;
+    EXPECT_GE(p.y, 0.4f - 1e-4f) << i;
+    EXPECT_LE(p.y, 9.6f + 1e-4f) << i;
+  }
+}
+
+// Player 1 out on team 0's sideline, team 1's lead (player 4) standing at
+// `lead`: the point leaves the court through its nearest side or end line to
+// 1.0 outside, stays where it is more than 1.0 out, and never lies more than
+// 1.0 beyond the outer rectangle (0.2 round the court).
+TEST_F(DodgeballTest, ASidelinePointWaitsJustOffTheCourt) {
+  struct Row {
+    uint32_t side;
+    CVector lead, want;
+  };
+  const Row rows[] = {{1, {5.0f, 8.0f, 0.0f}, {-1.0f, 8.0f, 0.0f}},
+                      {2, {5.0f, 8.0f, 0.0f}, {11.0f, 8.0f, 0.0f}},
+                      {0, {5.0f, 8.0f, 0.0f}, {5.0f, 11.0f, 0.0f}},
+                      {1, {5.0f, 20.0f, 0.0f}, {0.1f, 11.2f, 0.0f}}};
+  for (const Row& r : rows) {
+    Begin();
+    game_->SetPlayerFlags(1, (game_->GetPlayerFlags(1) & ~kDbIn) | (r.side << kDbSidelineShift) |
+                                 kDbSidelineAssigned);
+    peds_[4].SetPosition(r.lead);
+    const CVector p = DodgeballSidelinePoint(*game_, 1);
+    EXPECT_NEAR(p.x, r.want.x, 1e-4f) << r.side << " " << r.lead.y;
+    EXPECT_NEAR(p.y, r.want.y, 1e-4f) << r.side << " " << r.lead.y;
+    EXPECT_FLOAT_EQ(p.z, game_->Court().Centre().z);
+  }
+}
+
 TEST_F(DodgeballTest, OutsideAMatchABallIsDampedByThePhysicsSet) {
   MinigameProvider provider;
   BallFriction f;
