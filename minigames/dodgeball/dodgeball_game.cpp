@@ -724,6 +724,15 @@ void CDodgeballGame::PrepareParticipants() {
     std::snprintf(file, sizeof(file), "Act/Dodgeball/%s", p.aiFile);
     if (p.aiFile[0]) LoadTreeUnlessFound(node, file);
   }
+  // One line for each missing tree, not one for each of the nine.
+  const char* missing = nullptr;
+  for (const DodgeballPlayer& p : players_) {
+    if (!p.treeBank[0] || (missing && std::strcmp(missing, p.treeBank) == 0)) continue;
+    std::snprintf(node, sizeof(node), "/Global/%s", p.treeBank);
+    if (FindActionNode(node, nullptr)) continue;
+    plat::Log("dodgeball: no participant tree at %s; the participant plays none", node);
+    missing = p.treeBank;
+  }
   for (DodgeballPlayer& p : players_) {
     PedActionTree* tree = p.ped ? TreeOf(p.ped) : nullptr;
     if (!tree) continue;
