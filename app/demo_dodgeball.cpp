@@ -1,6 +1,7 @@
 #include "app/demo_dodgeball.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "acttree/core/hash_id.h"
 #include "acttree/nodes/butes_tree.h"
@@ -16,6 +17,7 @@
 #include "minigames/dodgeball/dodgeball_camera.h"
 #include "minigames/dodgeball/dodgeball_game.h"
 #include "peds/ped.h"
+#include "peds/ped_tree.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
 #include "platform/log.h"
@@ -77,6 +79,8 @@ void MakeMatch() {
   DodgeballPlayerNames names;
   names.personality = "DemoPlayer";
   names.difficulty = "DemoEasy";
+  names.treeFile = "DB_Player.act";
+  names.treeBank = "DBPlayer";
   game->SetPlayer(0, 0, player, names);
   for (int32_t i = 1; i < kDbPlayers; ++i) {
     const CVector& at = i < 4   ? court.p[kDbTeam0Start + i]
@@ -94,6 +98,12 @@ void MakeMatch() {
   EnableDodgeballHud(true);
   game->SetPaused(false);
   g.summary.played = game->IsRunning();
+  for (int32_t i = 0; i < kDbPlayers; ++i) {
+    const CPed* ped = game->GetPlayerPed(i);
+    if (ped && ped->actionTree.treeBank &&
+        std::strcmp(ped->actionTree.treeName, "/Global/DBPlayer") == 0)
+      ++g.summary.ownTrees;
+  }
 }
 
 void Throw(CDodgeballGame& game, int32_t target, int64_t step) {
@@ -171,6 +181,7 @@ void StepDemoDodgeball() {
   if (const HUDDodgeBall* hud = HUDManager::Get<HUDDodgeBall>(kHudDodgeball);
       hud && hud->IsVisible() && hud->Text() && hud->Text()[0])
     g.summary.timerShown = true;
+  if (std::strcmp(HUDManager::GetPromptKey(), "DBH_Text1") == 0) g.summary.hintShown = true;
   if (LastFrame()) EndMatch();
 }
 

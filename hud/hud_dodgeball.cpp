@@ -1,8 +1,11 @@
 #include "hud/hud_dodgeball.h"
 
+#include <cstring>
+
 #include "app/core/preferences.h"
 #include "frontend/font.h"
 #include "frontend/text_database.h"
+#include "hud/hud_manager.h"
 #include "render/draw_2d.h"
 #include "render/objects/render_states.h"
 
@@ -15,6 +18,21 @@ constexpr int kTextSizeIndex = 4;
 constexpr int kTitleSizeIndex = 3;
 constexpr int kCentred = 2;
 constexpr int kExpandSize = 256;
+
+constexpr const char* kHintKey = "DBH_Text1";
+constexpr const char* kBackKey = "DBH_BACK";
+constexpr float kHintSeconds = 1.0f;
+
+// The hint stands while the component draws and fades a second after.
+void SetHint(const char* key) { HUDManager::SetPromptKeyTimed(key, kHintSeconds); }
+
+// Only the hint this component put up is taken down: the prompt's other
+// users keep theirs.
+void ClearHint() {
+  const char* shown = HUDManager::GetPromptKey();
+  if (std::strcmp(shown, kHintKey) == 0 || std::strcmp(shown, kBackKey) == 0)
+    HUDManager::SetPromptKey(nullptr);
+}
 
 void PrintKey(const char* key, float x, float y) {
   char16_t text[kExpandSize];
@@ -80,7 +98,14 @@ void HUDDodgeBall::Render() {
     const char* defence[] = {"DBH_CATCH", "DBH_DODGE", "DBH_SWITCH"};
     for (int i = 0; i < 3; ++i) PrintKey(defence[i], c[0] + 40.0f, c[1] + 70.0f + 30.0f * i);
     helpLinesDrawn = 1 + 5 + 1 + 3 + 1 + 3;
-  } else if (text_[0]) {
+    SetHint(kBackKey);
+  } else {
+    if (hasWinner)
+      ClearHint();
+    else
+      SetHint(kHintKey);
+  }
+  if (!helpShown && text_[0]) {
     CTextFont::SetDefaultStyle();
     CTextFont::SetJustify(kCentred);
     CTextFont::SetSize(kTextSizeIndex);

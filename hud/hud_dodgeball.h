@@ -1,7 +1,8 @@
 #pragma once
 // The dodgeball HUD (kind 22): the help screen with the controls while the
 // match's help is up, and one text line (the match timer) that the game
-// tree's timer track sets. The match tells it whether its help shows.
+// tree's timer track sets, with a help hint on the prompt's first line. The
+// match tells it whether its help shows and whether the match is decided.
 #include <cstdint>
 
 #include "hud/hud_component.h"
@@ -21,6 +22,7 @@ class HUDDodgeBall final : public HUDComponent {
   int32_t textY = 60;
   // Set by the match each frame.
   bool helpShown = false;
+  bool hasWinner = false;
   // How many help lines the last draw put up (0 without the help screen).
   int32_t helpLinesDrawn = 0;
   bool textDrawn = false;

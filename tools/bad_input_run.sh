@@ -705,5 +705,11 @@ fresh dodgeball-tree-missing
 perl -0777 -pi -e 's/DB_Game\.cat/DB_Gamz.cat/' "$ROOT/Act/Act.DIR"
 LIMIT=180 check dodgeball-tree-missing 0 "dodgeball: no game tree at /Global/DBGame/Root; the match runs on its rules" \
   GAME_FRAMES= GAME_SCREENSHOT_FRAME=mg-dodgeball
+# The participants' own tree, loaded as the match starts: without it they play none, and the
+# match still ends normally with its row.
+fresh dodgeball-player-tree-missing
+perl -0777 -pi -e 's/DB_Player\.cat/DB_Playez.cat/' "$ROOT/Act/Act.DIR"
+LIMIT=180 check dodgeball-player-tree-missing 0 "dodgeball: no participant tree at /Global/DBPlayer; the participant plays none" \
+  GAME_FRAMES= GAME_SCREENSHOT_FRAME=mg-dodgeball
 echo "bad-input: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]

@@ -40,6 +40,9 @@ float StickAngle(float x, float y) { return std::atan2(x, y); }
 CEntity* GetPadControlledEntity(int32_t pad) {
   return pad == 0 || pad == 1 ? g_padControlled[pad] : nullptr;
 }
+void SetPadControlledEntity(int32_t pad, CEntity* entity) {
+  if (pad == 0 || pad == 1) g_padControlled[pad] = entity;
+}
 void ResetPadControlledEntities() { g_padControlled[0] = g_padControlled[1] = nullptr; }
 
 float WrapStickAngle(float a) {

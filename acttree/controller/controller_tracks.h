@@ -36,6 +36,8 @@ struct IdleAutopilot {
 
 // The entity a controller track steers from pad 0 or 1; null when none.
 CEntity* GetPadControlledEntity(int32_t pad);
+// Gives pad 0 or 1 to the entity (null: none); other pads are ignored.
+void SetPadControlledEntity(int32_t pad, CEntity* entity);
 void ResetPadControlledEntities();
 
 // The near-straight-ahead shaping of a stick angle: inside pi/16 a cubic

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "acttree/controller/prop_hold_tracks.h"
 #include "acttree/core/hash_id.h"
 #include "acttree/nodes/butes_sets.h"
 #include "acttree/nodes/butes_tree.h"
@@ -16,6 +17,7 @@
 #include "services/gameplay_service.h"
 #include "services/ped_service.h"
 #include "services/script_service.h"
+#include "services/weapon_service.h"
 #include "weapons/projectile.h"
 #include "weapons/projectile_butes.h"
 #include "weapons/projectile_slots.h"
@@ -252,7 +254,12 @@ void GiveBallToPed(CDodgeballGame& game, CPed* ped) {
     const int32_t slot = CProjectileSlots::FindSlotOfEntity(ball);
     if (slot >= 0) CProjectileSlots::ExpireNow(slot);
   }
-  ped->heldWeapon = MI_dodgeball;
+  // The weapon entity takes the ball and hangs it in the right hand; where
+  // it cannot, the ped still counts as holding the ball.
+  PropSockets hand;
+  hand.holderSocket = hand.propSocket = ComputeNameHash("RightHand");
+  if (!svc::Weapons().HoldProp(ped, MI_dodgeball, 0, hand) || ped->heldWeapon == -1)
+    ped->heldWeapon = MI_dodgeball;
   if (DodgeballPlayer* p = game.FindPlayer(ped)) p->pickupTime = 0;
   game.SetBall(nullptr);
   game.UpdateBall();

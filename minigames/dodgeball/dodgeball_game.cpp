@@ -6,18 +6,25 @@
 #include <new>
 
 #include "acttree/controller/action_controller.h"
+#include "acttree/controller/controller_tracks.h"
 #include "acttree/core/hash_id.h"
 #include "acttree/nodes/action_node.h"
 #include "acttree/nodes/action_tree_loader.h"
 #include "acttree/nodes/butes_sets.h"
 #include "acttree/nodes/butes_tree.h"
+#include "anim/am_hierarchy.h"
+#include "anim/am_manager.h"
+#include "anim/am_model.h"
+#include "anim/am_renobj.h"
 #include "app/core/frame_timer.h"
 #include "app/core/pad.h"
+#include "app/core/user_input.h"
 #include "camera/camera_manager.h"
 #include "hud/hud_dodgeball.h"
 #include "hud/hud_kinds.h"
 #include "hud/hud_manager.h"
 #include "minigames/dodgeball/dodgeball_camera.h"
+#include "minigames/framework/minigame.h"
 #include "peds/ped.h"
 #include "platform/log.h"
 #include "services/world_service.h"
@@ -80,6 +87,14 @@ void StopControllers(CPed* ped) {
 }
 
 bool HoldsSomething(const CPed* ped) { return ped && ped->heldWeapon != -1; }
+
+// The weapon entity lets go of what it holds (off the hand's socket) and the
+// ped holds nothing.
+void ResetWeapon(CPed* ped) {
+  if (!ped) return;
+  svc::Weapons().ResetHeldWeapon(ped);
+  ped->heldWeapon = -1;
+}
 
 // A field filled from a text that may be too long for it: cut, with one
 // log line naming the field.
@@ -217,6 +232,7 @@ void CDodgeballGame::Construct(const DodgeballArena& arena) {
 
 CDodgeballGame::~CDodgeballGame() {
   UnloadGameTree();
+  ReleaseAnimGroup();
   UnregisterNodeTypes();
   TheCamera.SetController(kDodgeballCameraSlot, std::make_unique<CameraController>());
 }
@@ -439,6 +455,9 @@ void CDodgeballGame::SetPaused(bool paused) {
 }
 
 void CDodgeballGame::ShowHelp(bool show) {
+  // Only a change of the screen moves the player's control: hiding a help
+  // that is not up (every frame after the match) leaves it to its owner.
+  if (((flags_ & kDbgHelpShown) != 0) != show) UserInputManager::SetPlayerControl(!show);
   const uint32_t bits = kDbgHelpShown | kDbgPaused;
   flags_ = show ? flags_ | bits : flags_ & ~bits;
   if (!show) startTime_ = Now();
@@ -492,7 +511,7 @@ void CDodgeballGame::CreateBall() {
 void CDodgeballGame::DropAllBalls() {
   for (DodgeballPlayer& p : players_) {
     if (!HoldsSomething(p.ped)) continue;
-    p.ped->heldWeapon = -1;
+    ResetWeapon(p.ped);
     p.flags &= ~kDbHoldsBall;
   }
 }
@@ -531,7 +550,7 @@ void CDodgeballGame::ResetPositions() {
   if (CEntity* b = ball_.Get(); b && b->IsPed()) ball_.Set(nullptr);
   if (!ball_.Get()) CreateBall();
   if (CEntity* b = ball_.Get(); b && b->IsPed()) {
-    static_cast<CPed*>(b)->heldWeapon = -1;
+    ResetWeapon(static_cast<CPed*>(b));
     ball_.Set(nullptr);
     CreateBall();
   }
@@ -554,7 +573,7 @@ void CDodgeballGame::ResetPositions() {
 void CDodgeballGame::RespawnBall() {
   if (!ball_.Get()) CreateBall();
   if (CEntity* held = ball_.Get(); held && held->IsPed()) {
-    static_cast<CPed*>(held)->heldWeapon = -1;
+    ResetWeapon(static_cast<CPed*>(held));
     ball_.Set(nullptr);
     CreateBall();
   }
@@ -621,6 +640,23 @@ PedActionTree* TreeOf(CPed* ped) {
   return ped->trees == &ped->actionTree ? &ped->actionTree : nullptr;
 }
 
+float Rand() { return static_cast<float>(RandomInt15()) / 32767.0f; }
+
+// A restored participant idles from a random point at its own pace, so the
+// nine do not idle in step.
+void PlayIdleOutOfStep(CPed* ped) {
+  AM_RenObj* m = ped->animModel;
+  const AM_Hierarchy* package = m && m->model ? m->model->hierarchy : nullptr;
+  int32_t index = -1;
+  if (!package || !package->FindAnimation(0, "C_PLAYER\\AMBIENT_1", &index)) return;
+  constexpr uint32_t kLoopAtOnce = 3;
+  if (AM_Manager::PlayAnim(m, index, m->GetAnimTrack(0), kLoopAtOnce, 1.0f, -1.0f) != 0) return;
+  AM_AnimTrack* t = m->GetAnimTrack(0);
+  if (!t) return;
+  AM_Manager::SetAnimTime(m, t, 0, 0.3f * Rand());
+  AM_Manager::SetAnimLayerFactor(m, t, 0, 0.9f + 0.2f * Rand());
+}
+
 // The ped's main tree and its AI tree, from the dodgeball folder.
 void LoadTreeUnlessFound(const char* node, const char* file) {
   if (file[0] && !FindActionNode(node, nullptr)) LoadActionTreeFile(file, nullptr);
@@ -657,7 +693,7 @@ void CDodgeballGame::PrepareParticipants() {
     SetSlotHealth(i);
     p.duck = 0.0f;
     p.savedWeaponModel = ped->heldWeapon;
-    ped->heldWeapon = -1;
+    ResetWeapon(ped);
     p.personality = FindProfile("PersonalityProfiles", p.personalityName, "DodgeballAIButes");
     p.difficulty = FindProfile("DifficultyProfiles", p.difficultyName, "DodgeballAIRampButes");
     if (!p.personality && p.personalityName[0])
@@ -688,6 +724,15 @@ void CDodgeballGame::PrepareParticipants() {
     std::snprintf(file, sizeof(file), "Act/Dodgeball/%s", p.aiFile);
     if (p.aiFile[0]) LoadTreeUnlessFound(node, file);
   }
+  // One line for each missing tree, not one for each of the nine.
+  const char* missing = nullptr;
+  for (const DodgeballPlayer& p : players_) {
+    if (!p.treeBank[0] || (missing && std::strcmp(missing, p.treeBank) == 0)) continue;
+    std::snprintf(node, sizeof(node), "/Global/%s", p.treeBank);
+    if (FindActionNode(node, nullptr)) continue;
+    plat::Log("dodgeball: no participant tree at %s; the participant plays none", node);
+    missing = p.treeBank;
+  }
   for (DodgeballPlayer& p : players_) {
     PedActionTree* tree = p.ped ? TreeOf(p.ped) : nullptr;
     if (!tree) continue;
@@ -703,6 +748,8 @@ void CDodgeballGame::PrepareParticipants() {
     if (p.aiBank[0]) tree->SetOverrideTree(node, file);
     StopControllers(p.ped);
   }
+  // Participant 0 plays from the pad for the match.
+  SetPadControlledEntity(0, players_[0].ped);
 }
 
 void CDodgeballGame::Start(bool startFlag) {
@@ -723,10 +770,17 @@ void CDodgeballGame::Start(bool startFlag) {
   // A model streaming keeps no record of (one made in memory) needs no request.
   if (MI_dodgeball >= 0 && CStreaming::GetInfo(MI_dodgeball))
     svc::Weapons().RequestWeaponModels(MI_dodgeball, 0);
+  ReleaseAnimGroup();
   animGroup_ = CStreaming::FindAnimGroupByName("DodgeBall");
   if (animGroup_ >= 0) {
+    int32_t local = -1;
+    AM_Hierarchy* package = CStreaming::GetAnimGroupPackage(animGroup_, &local);
     CStreaming::RequestModel(animGroup_, 4);
     CStreaming::LoadAllRequestedModels(false);
+    if (package && local >= 0) {
+      AM_Manager::AddAnimGroupRef(package, local);
+      animGroupReferenced_ = true;
+    }
   }
   PlacePlayers();
   PrepareParticipants();
@@ -771,8 +825,10 @@ void CDodgeballGame::Update() {
 }
 
 void CDodgeballGame::ShowHelpOnHud() const {
-  if (auto* hud = HUDManager::Get<HUDDodgeBall>(kHudDodgeball))
+  if (auto* hud = HUDManager::Get<HUDDodgeBall>(kHudDodgeball)) {
     hud->helpShown = (flags_ & kDbgHelpShown) != 0;
+    hud->hasWinner = winner_ != -1;
+  }
 }
 
 void CDodgeballGame::UnloadGameTree() {
@@ -799,6 +855,7 @@ void CDodgeballGame::RestoreParticipants() {
     if (p.savedWeaponModel != -1) ped->heldWeapon = p.savedWeaponModel;
     if (ped->facts.Faction == kFactionPlayer1) ped->SetStat(kPedStatSkill, 100);
     ped->SetSpecialRate(p.savedSpecialRate);
+    PlayIdleOutOfStep(ped);
   }
   char node[160];
   for (DodgeballPlayer& p : players_) {
@@ -846,6 +903,16 @@ void CDodgeballGame::RestoreParticipants() {
   ForEachPooledPed([](CPed* ped) {
     if (PedActionTree* tree = TreeOf(ped)) tree->RestartControllers();
   });
+  SetPadControlledEntity(0, player);
+}
+
+void CDodgeballGame::ReleaseAnimGroup() {
+  if (!animGroupReferenced_) return;
+  animGroupReferenced_ = false;
+  int32_t local = -1;
+  if (AM_Hierarchy* package = CStreaming::GetAnimGroupPackage(animGroup_, &local);
+      package && local >= 0)
+    AM_Manager::ReleaseAnimGroup(package, local);
 }
 
 void CDodgeballGame::End() {
@@ -859,7 +926,7 @@ void CDodgeballGame::End() {
     CEntity* b = ball_.Get();
     if (!b) break;
     if (b->IsPed()) {
-      static_cast<CPed*>(b)->heldWeapon = -1;
+      ResetWeapon(static_cast<CPed*>(b));
     } else {
       const int32_t slot = CProjectileSlots::FindSlotOfEntity(b);
       if (slot >= 0) CProjectileSlots::RemoveProjectile(slot, false);
@@ -867,6 +934,7 @@ void CDodgeballGame::End() {
     ball_.Set(nullptr);
   }
   RestoreParticipants();
+  ReleaseAnimGroup();
 }
 
 // --- Program-wide -------------------------------------------------------------------------

@@ -242,6 +242,8 @@ class CDodgeballGame {
   void RestoreParticipants();
   void UnloadGameTree();
   void ShowHelpOnHud() const;
+  // Drops the group's reference once, however often the game ends.
+  void ReleaseAnimGroup();
 
   DodgeballTeam teams_[2];
   DodgeballPlayer players_[kDbPlayers];
@@ -261,6 +263,7 @@ class CDodgeballGame {
   int32_t winner_ = -1;
   // The "DodgeBall" animation group's streaming id; -1 when there is none.
   int32_t animGroup_ = -1;
+  bool animGroupReferenced_ = false;
   bool refusedStep_ = false;
 };
 

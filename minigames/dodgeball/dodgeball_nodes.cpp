@@ -684,6 +684,33 @@ bool DodgeballCatchBallTrack::End() { return true; }
 
 // --- Support ---
 
+namespace {
+// The edges of the rectangle between two corners, level, each normal turned
+// to face the inside whichever way round the corners lie.
+struct InwardEdges {
+  CVector from[4], normal[4], mid[4];
+};
+InwardEdges EdgesBetween(const CVector& a, const CVector& b) {
+  InwardEdges r;
+  const CVector c[4] = {{a.x, a.y, 0.0f}, {b.x, a.y, 0.0f}, {b.x, b.y, 0.0f}, {a.x, b.y, 0.0f}};
+  const CVector middle{0.5f * (a.x + b.x), 0.5f * (a.y + b.y), 0.0f};
+  for (int32_t i = 0; i < 4; ++i) {
+    const CVector& to = c[(i + 1) % 4];
+    CVector n = CrossProduct(to - c[i], CVector{0.0f, 0.0f, 1.0f});
+    n.Normalise();
+    if (DotProduct(middle - c[i], n) < 0.0f) n = -n;
+    r.from[i] = c[i];
+    r.normal[i] = n;
+    r.mid[i] = 0.5f * (c[i] + to);
+  }
+  return r;
+}
+// How far the point lies inside the edge (negative outside).
+float Inside(const InwardEdges& e, int32_t i, const CVector& p) {
+  return DotProduct(CVector{p.x, p.y, 0.0f} - e.from[i], e.normal[i]);
+}
+}  // namespace
+
 CVector DodgeballSupportPoint(const CDodgeballGame& g, int32_t index) {
   const DodgeballCourt& c = g.Court();
   const CVector centre = c.Centre(), n = c.N(), x = c.X();
@@ -719,15 +746,10 @@ CVector DodgeballSupportPoint(const CDodgeballGame& g, int32_t index) {
     base = centre + DotProduct(lead - centre, n) * n + (0.6f * DotProduct(lead - centre, x)) * x;
   CVector p = base + u;
   // At least 0.4 inside each edge of the court.
-  const CVector f = c.p[kDbFarCorner], e = c.p[kDbNearCorner];
-  const CVector corners[4] = {
-      {f.x, f.y, 0.0f}, {e.x, f.y, 0.0f}, {e.x, e.y, 0.0f}, {f.x, e.y, 0.0f}};
+  const InwardEdges edges = EdgesBetween(c.p[kDbFarCorner], c.p[kDbNearCorner]);
   for (int32_t i = 0; i < 4; ++i) {
-    CVector normal = CrossProduct(corners[(i + 1) % 4] - corners[i], CVector{0.0f, 0.0f, 1.0f});
-    if (normal.Normalise() == 0.0f) continue;
-    // The inner side is the one the normal points to.
-    const float inside = DotProduct(p - corners[i], normal);
-    if (inside < 0.4f) p += (0.4f - inside) * normal;
+    const float inside = Inside(edges, i, p);
+    if (inside < 0.4f) p += (0.4f - inside) * edges.normal[i];
   }
   // At least k into the own half from the centre line.
   const float own = team == 0 ? -1.0f : 1.0f;
@@ -761,10 +783,7 @@ bool DodgeballSupportAITrack::End() { return true; }
 
 // --- Sideline ---
 
-namespace {
-// The point an out player keeps on the sideline, level with the opposing
-// lead, constrained to the opponents' side of the centre line.
-CVector SidelinePoint(const CDodgeballGame& g, int32_t index) {
+CVector DodgeballSidelinePoint(const CDodgeballGame& g, int32_t index) {
   const DodgeballCourt& c = g.Court();
   const CVector centre = c.Centre(), n = c.N(), x = c.X();
   const CVector o = DodgeballPosition(g.GetPlayerPed(g.GetOpposingLeadIndex(index)));
@@ -785,10 +804,28 @@ CVector SidelinePoint(const CDodgeballGame& g, int32_t index) {
   const float towards = index < 4 ? 1.0f : -1.0f;
   const float into = towards * DotProduct(p - centre, n);
   if (into < 0.5f) p += (towards * (0.5f - into)) * n;
+  // No more than 1.0 outside the outer rectangle.
+  const InwardEdges outer = EdgesBetween(c.p[kDbOuterFarCorner], c.p[kDbOuterNearCorner]);
+  for (int32_t i = 0; i < 4; ++i) {
+    const float outside = -Inside(outer, i, p);
+    if (outside > 1.0f) p += (outside - 1.0f) * outer.normal[i];
+  }
+  // Off the court: of the edges no more than 2.0 behind the centre line, a
+  // point more than 1.0 outside one stays; else it leaves through the one it
+  // is least inside, to 1.0 outside it.
+  const InwardEdges court = EdgesBetween(c.p[kDbFarCorner], c.p[kDbNearCorner]);
+  int32_t least = -1;
+  bool clear = false;
+  for (int32_t i = 0; i < 4; ++i) {
+    if (-towards * DotProduct(court.mid[i] - CVector{centre.x, centre.y, 0.0f}, n) > 2.0f) continue;
+    const float inside = Inside(court, i, p);
+    if (inside < -1.0f) clear = true;
+    if (least < 0 || inside < Inside(court, least, p)) least = i;
+  }
+  if (!clear && least >= 0) p -= (Inside(court, least, p) + 1.0f) * court.normal[least];
   p.z = centre.z;
   return p;
 }
-}  // namespace
 
 bool DodgeballSidelineAITrack::Start(ActionContext* context) {
   context_ = context;
@@ -818,7 +855,7 @@ bool DodgeballSidelineAITrack::Update(float) {
   if (!g || !ped) return false;
   const int32_t index = g->GetPlayerIndex(ped);
   if (index < 0 || index > 7) return true;
-  const CVector p = SidelinePoint(*g, index);
+  const CVector p = DodgeballSidelinePoint(*g, index);
   constexpr uint32_t kAIMoveFlags = 24;
   const float speed = std::clamp(Distance3D(DodgeballPosition(ped), p) / 4.0f * 0.7f, 0.0f, 0.7f);
   ped->mover.MoveTo(p, kAIMoveFlags, speed, P<float>(offsetof(DbSidelineAIImage, moveValue)),

@@ -78,6 +78,8 @@ DB_CONDITION_KINDS(DB_CONDITION_CLASS)
 CVector GetDodgeballPathPoint(const CDodgeballGame& game, CPed* ped, int32_t kind);
 // Where a team-mate of the lead stands to support it.
 CVector DodgeballSupportPoint(const CDodgeballGame& game, int32_t index);
+// Where an out player waits on the sideline, level with the opposing lead.
+CVector DodgeballSidelinePoint(const CDodgeballGame& game, int32_t index);
 // The keep-inside and keep-outside steps of the lead's boundary track over a
 // court rectangle; the new position, and whether the ped is to move there.
 bool KeepInsideCourtRect(const CDodgeballGame& game, float uMin, float vMin, float uMax, float vMax,

@@ -405,6 +405,8 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   EXPECT_EQ(dodgeball.winner, 0);
   EXPECT_TRUE(dodgeball.cameraShown);
   EXPECT_TRUE(dodgeball.timerShown);
+  EXPECT_TRUE(dodgeball.hintShown);
+  EXPECT_EQ(dodgeball.ownTrees, kDbPlayers) << "each of the nine plays the participant tree";
   EXPECT_EQ(CurrentDodgeballGame(), nullptr);
   EXPECT_NE(TheCamera.GetActiveSlot(), kDodgeballCameraSlot);
   EXPECT_EQ(CGameClock::GetHours(), 12);

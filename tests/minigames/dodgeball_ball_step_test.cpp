@@ -2,11 +2,14 @@
 
 #include <memory>
 
+#include "acttree/controller/prop_hold_tracks.h"
+#include "acttree/core/hash_id.h"
 #include "acttree/nodes/butes_tree.h"
 #include "minigames/dodgeball/dodgeball_ball.h"
 #include "minigames/dodgeball/dodgeball_game.h"
 #include "peds/ped.h"
 #include "tests/world/entities/world_col_support.h"
+#include "services/weapon_service.h"
 #include "weapons/projectile.h"
 #include "weapons/projectile_butes.h"
 #include "weapons/projectile_slots.h"
@@ -33,6 +36,18 @@ struct StatCount : GameplayService {
   void IncrementStat(int32_t stat, float) override {
     if (stat == 209) ++leadHits;
     if (stat == 211) ++otherHits;
+  }
+};
+
+// The weapon entity's hold: what it was given and at which sockets.
+struct HandHold : WeaponService {
+  int32_t model = -1;
+  PropSockets at;
+  bool HoldProp(CPed* ped, int32_t m, int32_t, const PropSockets& sockets) override {
+    model = m;
+    at = sockets;
+    ped->heldWeapon = m;
+    return true;
   }
 };
 
@@ -222,6 +237,23 @@ TEST_F(BallStepTest, ACatchWithin150msPutsTheBallInTheHandAndAHitOnTheLeadCounts
   EXPECT_EQ(g->GetPlayer(0)->pickupTime, 0u);
   EXPECT_EQ(g->BallRef(), lead);
   EXPECT_EQ(ball->GetPosition().x, before.x) << "nothing of the ball written back";
+}
+
+TEST_F(BallStepTest, ACaughtBallHangsInTheRightHand) {
+  HandHold hand;
+  ScopedService<WeaponService> guard(&hand);
+  CPed* lead = AddPed(CVector(1.0f, 0, 0));
+  CPed* other = AddPed(CVector(-30.0f, 0, 0));
+  CDodgeballGame* g = Match(lead, other);
+  CProjectile* ball = Throw(CVector(0.36f, 0, 0.5f), CVector(0.05f, 0, 0));
+  ASSERT_NE(ball, nullptr);
+  g->GetPlayer(0)->pickupTime = CFrameTimer::m_gameTimeMs - 100;
+  ProcessDodgeballBallCollision(ball);
+  EXPECT_EQ(hand.model, MI_dodgeball);
+  EXPECT_EQ(hand.at.holderSocket, ComputeNameHash("RightHand"));
+  EXPECT_EQ(hand.at.propSocket, ComputeNameHash("RightHand"));
+  EXPECT_EQ(lead->heldWeapon, MI_dodgeball);
+  EXPECT_EQ(g->BallRef(), lead);
 }
 
 }  // namespace

@@ -5,13 +5,17 @@
 #include <memory>
 #include <string>
 
+#include "acttree/controller/controller_tracks.h"
 #include "acttree/core/hash_id.h"
 #include "acttree/core/registry.h"
 #include "acttree/nodes/action_context.h"
 #include "app/core/frame_timer.h"
 #include "acttree/nodes/butes_sets.h"
 #include "acttree/nodes/butes_tree.h"
+#include "anim/am_manager.h"
+#include "app/core/user_input.h"
 #include "app/game_state.h"
+#include "hud/hud_manager.h"
 #include "hud/hud_dodgeball.h"
 #include "minigames/dodgeball/dodgeball_ball.h"
 #include "minigames/dodgeball/dodgeball_camera.h"
@@ -20,7 +24,10 @@
 #include "minigames/dodgeball/dodgeball_nodes.h"
 #include "minigames/minigame_provider.h"
 #include "peds/ped.h"
+#include "tools/lib/htb_writer.h"
+#include "tools/lib/hud_records_writer.h"
 #include "world/entities/object.h"
+#include "world/entities/world.h"
 
 namespace {
 // A 10 x 10 court along the world axes: team 0's end line is y = 0, team
@@ -386,6 +393,67 @@ TEST(DodgeballHud, TheTextLineIsCutAndHiddenUnderTheHelp) {
   EXPECT_EQ(hud.Text()[0], 0);
 }
 
+TEST(DodgeballHud, TheRecordsFifthAnchorPairPlacesTheTextLine) {
+  DodgeballRecordSpec spec;
+  spec.values[0] = 7, spec.values[10] = -20, spec.values[11] = 60;
+  spec.anchors[4][0] = "Center";
+  const std::vector<uint8_t> record = BuildDodgeballRecord(spec);
+  ASSERT_EQ(record.size(), HUDDodgeBall::kRecordSize);
+  EXPECT_EQ(record[0], 7);
+  EXPECT_EQ(record[20], 0xEC);
+  EXPECT_EQ(record[21], 0xFF);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&record[24 + 64]), 6), "Center");
+  const std::vector<uint8_t> table = BuildHtb({{"Dodgeball", record}});
+  HtbArchive* archive = LoadHtbArchiveFromMemory(table.data(), uint32_t(table.size()));
+  ASSERT_NE(archive, nullptr);
+  HUDDodgeBall hud;
+  EXPECT_TRUE(archive->LoadRecord(&hud, "Dodgeball"));
+  DeleteHtbArchive(archive);
+  EXPECT_EQ(hud.anchorH, kHudAnchorCentreH);
+  const HUDPoint want = hud.ConvertPoint(-20.0f, 60.0f);
+  EXPECT_EQ(hud.textX, static_cast<int32_t>(want.x));
+  EXPECT_EQ(hud.textY, static_cast<int32_t>(want.y));
+}
+
+// The hint on the prompt's first line: the back key under the help, the
+// match's hint while undecided, gone once there is a winner; a prompt of
+// someone else's stays.
+TEST(DodgeballHud, TheHintFollowsTheHelpAndTheWinner) {
+  ResetAllGameState();
+  HUDDodgeBall hud;
+  struct Row {
+    bool help, winner;
+    const char* before;
+    const char* want;
+  };
+  const Row rows[] = {{false, false, "", "DBH_Text1"}, {true, false, "DBH_Text1", "DBH_BACK"},
+                      {true, true, "", "DBH_BACK"},    {false, true, "DBH_Text1", ""},
+                      {false, true, "DBH_BACK", ""},   {false, true, "TALK", "TALK"}};
+  for (const Row& r : rows) {
+    HUDManager::SetPromptKey(nullptr);
+    if (r.before[0]) HUDManager::SetPromptKey(r.before);
+    hud.helpShown = r.help;
+    hud.hasWinner = r.winner;
+    hud.Render();
+    EXPECT_STREQ(HUDManager::GetPromptKey(), r.want) << r.help << r.winner << r.before;
+  }
+  ResetAllGameState();
+}
+
+TEST_F(DodgeballTest, TheHelpScreenTakesThePlayersControlOnlyWhileItIsUp) {
+  UserInputManager::SetPlayerControl(true);
+  game_->ShowHelp(true);
+  EXPECT_EQ(UserInputManager::s_controlFlags[kControlPlayer], 0);
+  EXPECT_EQ(peds_[3].facts.PedFlags[12], 1);
+  game_->ShowHelp(false);
+  EXPECT_EQ(UserInputManager::s_controlFlags[kControlPlayer], 1);
+  // A help that is not up hides without giving back what others took.
+  UserInputManager::SetPlayerControl(false);
+  game_->ShowHelp(false);
+  EXPECT_EQ(UserInputManager::s_controlFlags[kControlPlayer], 0);
+  UserInputManager::SetPlayerControl(true);
+}
+
 TEST_F(DodgeballTest, TheBallIsTheParticipantHoldingItUntilItLeavesTheHand) {
   peds_[6].heldWeapon = 5;
   EXPECT_EQ(game_->GetBall(), &peds_[6]);
@@ -476,6 +544,45 @@ TEST_F(DodgeballTest, ASupportPointStaysInTheOwnHalf) {
     const CVector p = DodgeballSupportPoint(*game_, i);
     const float own = i < 4 ? 1.0f : -1.0f;
     EXPECT_GE(own * (game_->Court().Centre().y - p.y), 1.0f - 1e-4f) << i;
+    EXPECT_FLOAT_EQ(p.z, game_->Court().Centre().z);
+  }
+}
+
+// The court's edges hold the support point inside whichever way round its
+// corners lie.
+TEST_F(DodgeballTest, ASupportPointStaysOnTheCourt) {
+  Begin();
+  for (int32_t i = 0; i < 8; ++i) peds_[i].SetPosition(game_->Court().p[4 + i]);
+  for (int32_t i : {1, 2, 3, 5, 6, 7}) {
+    const CVector p = DodgeballSupportPoint(*game_, i);
+    EXPECT_GE(p.x, 0.4f - 1e-4f) << i;
+    EXPECT_LE(p.x, 9.6f + 1e-4f) << i;
+    EXPECT_GE(p.y, 0.4f - 1e-4f) << i;
+    EXPECT_LE(p.y, 9.6f + 1e-4f) << i;
+  }
+}
+
+// Player 1 out on team 0's sideline, team 1's lead (player 4) standing at
+// `lead`: the point leaves the court through its nearest side or end line to
+// 1.0 outside, stays where it is more than 1.0 out, and never lies more than
+// 1.0 beyond the outer rectangle (0.2 round the court).
+TEST_F(DodgeballTest, ASidelinePointWaitsJustOffTheCourt) {
+  struct Row {
+    uint32_t side;
+    CVector lead, want;
+  };
+  const Row rows[] = {{1, {5.0f, 8.0f, 0.0f}, {-1.0f, 8.0f, 0.0f}},
+                      {2, {5.0f, 8.0f, 0.0f}, {11.0f, 8.0f, 0.0f}},
+                      {0, {5.0f, 8.0f, 0.0f}, {5.0f, 11.0f, 0.0f}},
+                      {1, {5.0f, 20.0f, 0.0f}, {0.1f, 11.2f, 0.0f}}};
+  for (const Row& r : rows) {
+    Begin();
+    game_->SetPlayerFlags(1, (game_->GetPlayerFlags(1) & ~kDbIn) | (r.side << kDbSidelineShift) |
+                                 kDbSidelineAssigned);
+    peds_[4].SetPosition(r.lead);
+    const CVector p = DodgeballSidelinePoint(*game_, 1);
+    EXPECT_NEAR(p.x, r.want.x, 1e-4f) << r.side << " " << r.lead.y;
+    EXPECT_NEAR(p.y, r.want.y, 1e-4f) << r.side << " " << r.lead.y;
     EXPECT_FLOAT_EQ(p.z, game_->Court().Centre().z);
   }
 }
@@ -673,5 +780,62 @@ TEST_F(DodgeballTest, StartPreparesTheNineAndEndRestoresThem) {
     EXPECT_EQ(p.GetStat(10), 100) << "faction 13 gets its skill back";
   }
   EXPECT_EQ(peds_[3].heldWeapon, 7);
+  EXPECT_EQ(GetPadControlledEntity(0), CWorld::FindPlayerPed()) << "the pad is the player's again";
   DestroyDodgeballGame();
+}
+
+TEST_F(DodgeballTest, DuringTheMatchThePadPlaysParticipantZero) {
+  CDodgeballGame* g = MadeMatch(peds_);
+  ASSERT_NE(g, nullptr);
+  SetPadControlledEntity(0, nullptr);
+  g->Start(true);
+  EXPECT_EQ(GetPadControlledEntity(0), &peds_[0]);
+  DestroyDodgeballGame();
+}
+
+// A participant whose package has the ambient idle plays it on channel 0 once
+// restored, from a random point in its first 0.3 s, at 0.9 to 1.1 speed.
+TEST_F(DodgeballTest, RestoredParticipantsIdleOutOfStep) {
+  ResetAnimationState();
+  AM_Manager::Initialise();
+  AM_KeyData keys{};
+  AM_Hierarchy* h = AM_Manager::TakeHierarchy();
+  h->jointCount = 1;
+  h->animations = new AM_Animation[1]();
+  h->animationCount = 1;
+  h->animations[0].hierarchy = h;
+  h->animations[0].duration = 2.0f;
+  h->animations[0].nameKey = ComputeNameHash("C_PLAYER\\AMBIENT_1");
+  h->animations[0].keyData = &keys;
+  h->groups = new AM_AnimGroup[1]();
+  h->groupCount = 1;
+  h->groups[0].flags = kGroupKept | kGroupResident;
+  AM_Model* model = AM_Manager::TakeModel();
+  model->hierarchy = h;
+  AM_RenObj idle[2];
+  AM_RenObj* own[2] = {peds_[2].animModel, peds_[3].animModel};
+  for (int32_t i = 0; i < 2; ++i) {
+    ASSERT_EQ(AM_Manager::CreateRenObj(&idle[i], -1, model, false, false), 0);
+    peds_[2 + i].animModel = &idle[i];
+  }
+  CDodgeballGame* g = MadeMatch(peds_);
+  ASSERT_NE(g, nullptr);
+  g->Start(true);
+  g->End();
+  for (int32_t i = 0; i < 2; ++i) {
+    const AM_AnimTrack* t = idle[i].GetAnimTrack(0);
+    ASSERT_NE(t, nullptr) << i;
+    EXPECT_EQ(t->layers[0].animation, &h->animations[0]) << i;
+    EXPECT_GE(t->layers[0].time, 0.0f) << i;
+    EXPECT_LE(t->layers[0].time, 0.3f) << i;
+    EXPECT_GE(t->layers[0].speed, 0.9f) << i;
+    EXPECT_LE(t->layers[0].speed, 1.1f) << i;
+  }
+  EXPECT_EQ(peds_[1].animModel->GetAnimTrack(0), nullptr) << "no package, no idle";
+  DestroyDodgeballGame();
+  for (int32_t i = 0; i < 2; ++i) {
+    peds_[2 + i].animModel = own[i];
+    AM_Manager::ReleaseRenObj(&idle[i], false);
+  }
+  ResetAnimationState();
 }

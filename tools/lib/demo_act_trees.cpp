@@ -497,6 +497,18 @@ std::vector<uint8_t> DodgeballAiTree() {
   return w.Build();
 }
 
+// The participants' own tree: while a participant is team 0's lead it is kept on the court
+// (the whole court, sliding along its edges).
+std::vector<uint8_t> DodgeballPlayerTree() {
+  ActTreeWriter w;
+  const int court =
+      w.AddRawTemplate(ComputeNameHash("DodgeballLocationCollision"), true,
+                       {ActPatch::F32(24, -0.5f), ActPatch::F32(28, -0.5f), ActPatch::F32(32, 0.5f),
+                        ActPatch::F32(36, 0.5f), ActPatch::U8(40, 1), ActPatch::U8(41, 1)});
+  w.SetRoot(ActNodeSpec::Bank("DBPlayer").Add(ActNodeSpec::Playable("OnCourt").Plays(court)));
+  return w.Build();
+}
+
 std::vector<uint8_t> CameraActionsTree() {
   ActTreeWriter w;
   const int carryOut = w.AddTemplate("CameraSetDesiredActive", {});
@@ -522,7 +534,8 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> DemoActTrees() {
           {"CameraActions.cat", CameraActionsTree()},
           {"dialog.cat", DialogTree()},
           {"DB_Game.cat", DodgeballGameTree()},
-          {"DB_AI.cat", DodgeballAiTree()}};
+          {"DB_AI.cat", DodgeballAiTree()},
+          {"DB_Player.cat", DodgeballPlayerTree()}};
 }
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> DemoPropTrees() {

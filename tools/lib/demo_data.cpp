@@ -207,7 +207,9 @@ bool BuildDemoText(const std::string& root) {
       .Add("SYS_SHADER_MODEL_ERROR", u"This graphics card cannot draw the game.")
       .Add("DEMO_YARD", u"The New Student")
       .Add("TIME_LEFT", u"Time left: ~z~:~z~")
-      .Add("MONEY", u"You have ~$~.");
+      .Add("MONEY", u"You have ~$~.")
+      .Add("DBH_Text1", u"Hit the other team with the ball.")
+      .Add("DBH_BACK", u"Back");
   // The loading screen's hints: every key the hint box may pick has a text.
   const char16_t* const hints[] = {
       u"Press ~heart~ to say hello.", u"Be in class when the bell goes.",
@@ -417,6 +419,11 @@ bool BuildDemoText(const std::string& root) {
   records.push_back({"Social_Errands", BuildSocialErrandsRecord(errands)});
   // The racing HUD across the top centre (it lays its columns out itself).
   records.push_back({"Racing_Hud", BuildRacingRecord(RacingRecordSpec{})});
+  // The dodgeball match's timer line high in the middle.
+  DodgeballRecordSpec dodgeball;
+  dodgeball.values[10] = 0, dodgeball.values[11] = 60;
+  dodgeball.anchors[4][0] = "Center";
+  records.push_back({"Dodgeball", BuildDodgeballRecord(dodgeball)});
   // The tagging meter's strokes round the middle of the screen.
   SocialRecordSpec tagging;
   tagging.width = 200, tagging.height = 120, tagging.pictureWidth = 180,

@@ -208,3 +208,13 @@ std::vector<uint8_t> BuildSocialErrandsRecord(const SocialErrandsRecordSpec& s) 
 std::vector<uint8_t> BuildTaggingMeterRecord(const SocialRecordSpec& s) {
   return BuildSocialRecord(s);
 }
+
+std::vector<uint8_t> BuildDodgeballRecord(const DodgeballRecordSpec& s) {
+  std::vector<uint8_t> b(104, 0);
+  for (size_t i = 0; i < 12; ++i) I16(b, 2 * i, s.values[i]);
+  for (size_t i = 0; i < 5; ++i) {
+    Name8(b, 24 + 16 * i, s.anchors[i][0]);
+    Name8(b, 24 + 16 * i + 8, s.anchors[i][1]);
+  }
+  return b;
+}

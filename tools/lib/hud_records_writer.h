@@ -119,3 +119,12 @@ struct SocialErrandsRecordSpec {
 std::vector<uint8_t> BuildSocialErrandsRecord(const SocialErrandsRecordSpec& spec);
 // "Tagging_Meter": the same 28 bytes, the inner size in the picture fields.
 std::vector<uint8_t> BuildTaggingMeterRecord(const SocialRecordSpec& spec);
+
+// "Dodgeball", 104 bytes: twelve values, then five anchor pairs; value 10 and
+// 11 with the fifth pair place the match's text line.
+struct DodgeballRecordSpec {
+  int16_t values[12] = {};
+  std::string anchors[5][2] = {
+      {"Left", "Top"}, {"Left", "Top"}, {"Left", "Top"}, {"Left", "Top"}, {"Left", "Top"}};
+};
+std::vector<uint8_t> BuildDodgeballRecord(const DodgeballRecordSpec& spec);
