@@ -12,6 +12,8 @@
 #include "world/entities/world.h"
 
 namespace {
+using cond::PositionOf;
+using cond::Unit2D;
 constexpr float kSocialDistance = 5.0f;
 constexpr float kKissDistance = 2.6f;
 constexpr float kDistanceSlack = 0.8f;
@@ -19,19 +21,6 @@ constexpr uint32_t kApproachFlags = 0x18;
 constexpr uint32_t kHoldFlags = 0x10;
 constexpr float kBearingStep = 0.35f;
 constexpr uint32_t kSightOption = 1;
-
-CVector PositionOf(CEntity* e) {
-  CVector p;
-  cond::PositionOf(e, &p);
-  return p;
-}
-
-// v flat and of unit length; zero stays zero.
-CVector Unit2D(CVector v) {
-  v.z = 0.0f;
-  if (v.MagnitudeSqr() > 0.0f) v.Normalise();
-  return v;
-}
 
 void SetFace(PedActionRequests* r, const CVector& d) {
   r->FaceDirection[0] = d.x;
