@@ -3,6 +3,7 @@
 #include "acttree/nodes/butes_tree.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ai/navigation/dynamic_obstacles.h"
 #include "ai/navigation/ped_navigator.h"
@@ -936,6 +937,18 @@ bool AIProvider::SemaphoreFreeFor(CPed* target, CPed* ped) {
 bool AIProvider::JoinCombatZone(CPed* ped, CPed* opponent, int32_t zone) {
   CPedCombat* c = GetPedCombat(ped);
   return c && c->JoinCombatZone(opponent, zone, false);
+}
+
+bool AIProvider::RequestAttackSlot(CPed* ped) {
+  CPedCombat* c = GetPedCombat(ped);
+  CEntity* t = ped ? ped->GetTarget() : nullptr;
+  CPed* target = t && t->IsPed() ? static_cast<CPed*>(t) : nullptr;
+  if (!c || !target || target == ped) return false;
+  const CVector d = target->GetPosition() - ped->GetPosition();
+  const float reach = std::sqrt(d.x * d.x + d.y * d.y);
+  for (int32_t zone = 0; zone < CPedCombat::kZoneCount; ++zone)
+    if (CombatZoneRadius(zone) >= reach && c->JoinCombatZone(target, zone, false)) return true;
+  return false;
 }
 
 bool AIProvider::ZoneLimits(float* shortLimit, float* mediumLimit) {

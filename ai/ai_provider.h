@@ -272,6 +272,7 @@ class AIProvider : public AIService {
   bool HasFightToken(CPed* target, CPed* ped) override;
   bool SemaphoreFreeFor(CPed* target, CPed* ped) override;
   bool JoinCombatZone(CPed* ped, CPed* opponent, int32_t zone) override;
+  bool RequestAttackSlot(CPed* ped) override;
   bool ZoneLimits(float* shortLimit, float* mediumLimit) override;
   bool AttackRightsTaken(CPed* ped) override;
   void LeaveAttackers(CPed* ped, CEntity* oldTarget) override;

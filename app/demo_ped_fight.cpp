@@ -11,9 +11,11 @@
 #include "app/core/name_hash.h"
 #include "app/demo_walk.h"
 #include "app/headless_run.h"
+#include "camera/camera_manager.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
+#include "services/camera_service.h"
 #include "world/region/area_transitions.h"
 
 namespace {
@@ -40,6 +42,12 @@ DemoFightSummary g;
 // The fight is fought on the walkable yard, south of where the second civilian's walk
 // ends.
 const CVector kFightSpot(-3.0f, 7.0f, 1.0f);
+// The follow camera sits too close behind the player to show it: for the row a script
+// camera stands off south-west of the ring, the player and the fighter side by side in
+// front of it and the cheering civilian beyond.
+const CVector kCameraAt(-7.5f, 1.5f, 3.2f);
+const CVector kCameraLooksAt(-1.8f, 7.6f, 1.0f);
+constexpr int32_t kScriptCameraSlot = 4;
 bool Plays(CPed* ped, const char* name) {
   return ped && ped->actionTree.controllers[0].IsPlaying(ComputeNameHash(name), true, true);
 }
@@ -72,6 +80,14 @@ void Begin(CPlayerPed* player, CPed* fighter, CPed* fan) {
   fan->actionTree.PlayOverrideNode(kCheer, kAITreeFile);
 }
 
+// CameraSetXYZ each frame, as a fight script's loop frames it: a blow that lands on the player
+// hands the camera back to the follow camera.
+void FrameTheFight() {
+  if (TheCamera.GetActiveSlot() != kScriptCameraSlot)
+    TheCamera.SetDesiredController(kScriptCameraSlot, 0, true, nullptr, 0);
+  svc::Camera().SetScriptCameraXYZ(kCameraAt, kCameraLooksAt, true, false);
+}
+
 void End(CPed* fighter, CPed* fan) {
   if (PedAI* ai = FindPedAI(fighter)) ai->queue.RemoveAllOfKind(kObjectiveAttackPed);
   fighter->SetTarget(nullptr);
@@ -79,6 +95,8 @@ void End(CPed* fighter, CPed* fan) {
   fighter->actionTree.SetOverrideTree(nullptr, nullptr);
   fighter->actionTree.RestartControllers();
   fan->SetTarget(nullptr);
+  // CameraReturnToPlayer.
+  TheCamera.SetDesiredController(kCameraSlotFollow, 0, true, nullptr, 0);
 }
 
 void Watch(CPlayerPed* player, CPed* fighter, CPed* fan) {
@@ -109,6 +127,7 @@ void StepDemoPedFight(uint32_t first, uint32_t frames) {
   for (uint32_t blow : kHeavyBlows)
     if (f == blow) player->actionTree.PlayMainNode(kHeavyAttack, kTreeFile);
   Watch(player, fighter, fan);
+  if (f + 1 < frames) FrameTheFight();
   if (f + 1 == frames) {
     End(fighter, fan);
     g.backOnWalk = true;

@@ -932,6 +932,10 @@ bool PedProvider::MoveToBeside(CPed* ped, const CVector& point, uint32_t flags, 
                                float radius, CEntity* target) {
   return ped && PedMover(ped).MoveTo(point, flags, speed, radius, target, 0);
 }
+bool PedProvider::MoveToEntity(CPed* ped, CEntity* entity, uint32_t flags, float speed,
+                               float radius) {
+  return ped && PedMover(ped).MoveToEntity(entity, flags, speed, radius);
+}
 void PedProvider::SetStrafing(CPed* ped, bool on) {
   if (ped) ped->SetPedFlag(kPedFlagStrafing, on ? 1 : 0);
 }
@@ -1104,6 +1108,8 @@ void PedProvider::AddMoveOutOfWayDisable(CPed* ped, int32_t delta) {
 void PedProvider::SetStationary(CPed* ped, bool stationary) {
   if (ped) ped->stationary = stationary ? 1 : 0;
 }
+
+uint8_t PedProvider::StationaryFlag(CPed* ped) { return ped ? ped->stationary : 0; }
 
 void PedProvider::ClearLastVehicle(CPed* ped) {
   if (ped) ped->lastVehicle.Set(nullptr);

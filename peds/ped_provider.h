@@ -184,6 +184,7 @@ class PedProvider : public PedService {
   CEntity* DamageSourceEntity(CPed* ped) override;
   bool MoveToBeside(CPed* ped, const CVector& point, uint32_t flags, float speed, float radius,
                     CEntity* target) override;
+  bool MoveToEntity(CPed* ped, CEntity* entity, uint32_t flags, float speed, float radius) override;
   void SetStrafing(CPed* ped, bool on) override;
   float VisionRange(CPed* ped) override;
   void SetGrappleTarget(CPed* ped, CPed* other) override;
@@ -252,6 +253,7 @@ class PedProvider : public PedService {
   void AddNeverOffscreen(CPed* ped, int32_t delta) override;
   void AddMoveOutOfWayDisable(CPed* ped, int32_t delta) override;
   void SetStationary(CPed* ped, bool stationary) override;
+  uint8_t StationaryFlag(CPed* ped) override;
   void ClearLastVehicle(CPed* ped) override;
   void ChangeHealth(CPed* ped, int32_t how, float amount) override;
   // The objectives ask: a finish-when-ambient order done.

@@ -551,6 +551,9 @@ class AIService {
   // Combat zones around an opponent and the global zone limits (false: the asker's own).
   virtual bool JoinCombatZone(CPed* /*ped*/, CPed* /*opponent*/, int32_t /*zone*/) { return false; }
   virtual bool ZoneLimits(float* /*shortLimit*/, float* /*mediumLimit*/) { return false; }
+  // Registers the ped as an attacker of its target ped in the first zone, nearest first, whose
+  // radius reaches it; false when none takes it.
+  virtual bool RequestAttackSlot(CPed* /*ped*/) { return false; }
   virtual bool AttackRightsTaken(CPed* /*ped*/) { return false; }
   // A route over the walkable mesh; false when none is known.
   virtual bool CanReach(const CVector& /*from*/, const CVector& /*to*/, int32_t /*flags*/,

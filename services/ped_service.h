@@ -165,6 +165,11 @@ class PedService {
                             float /*speed*/, float /*radius*/, CEntity* /*target*/) {
     return false;
   }
+  // A movement order to an entity; a ped is met where it is heading.
+  virtual bool MoveToEntity(CPed* /*ped*/, CEntity* /*entity*/, uint32_t /*flags*/, float /*speed*/,
+                            float /*radius*/) {
+    return false;
+  }
   virtual void SetStrafing(CPed* /*ped*/, bool /*on*/) {}
   // Points the move and face directions of the ped's motion intention.
   virtual void SetMotionDirections(CPed* /*ped*/, const CVector& /*direction*/) {}

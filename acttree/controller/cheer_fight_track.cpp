@@ -14,6 +14,8 @@
 #include "world/entities/entity.h"
 
 namespace {
+using cond::PositionOf;
+using cond::Unit2D;
 using Img = CheerFightTrackImage;
 constexpr float kPi = 3.1415927f;
 constexpr uint32_t kMoveFlags = 0x214;
@@ -26,18 +28,6 @@ constexpr uint32_t kSpotCheckInterval = 8;
 constexpr int32_t kCheeringFlag = 22;
 
 float DrawFraction() { return static_cast<float>(plat::CRand()) / 32767.0f; }
-
-CVector PositionOf(CEntity* e) {
-  CVector p;
-  cond::PositionOf(e, &p);
-  return p;
-}
-
-CVector Unit2D(CVector v) {
-  v.z = 0.0f;
-  if (v.MagnitudeSqr() > 0.0f) v.Normalise();
-  return v;
-}
 
 bool IsFightStimulus(int32_t type) { return type == 5 || type == 7 || type == 23; }
 

@@ -17,6 +17,8 @@
 #include "world/entities/physical.h"
 
 namespace {
+using cond::PositionOf;
+using cond::Unit2D;
 using Img = CombatLocoTrackImage;
 constexpr uint32_t kDecisionInterval = 8;
 constexpr float kRushHeight = 2.0f;
@@ -45,18 +47,6 @@ constexpr int32_t kStrafingFlag = 11;
 // The engagement boundaries' attribute offsets and the set's own defaults.
 constexpr int32_t kBoundaryOffset = 40;
 constexpr float kBoundaryDefaults[5] = {0.5f, 1.0f, 2.0f, 3.5f, 5.0f};
-
-CVector PositionOf(CEntity* e) {
-  CVector p;
-  cond::PositionOf(e, &p);
-  return p;
-}
-
-CVector Unit2D(CVector v) {
-  v.z = 0.0f;
-  if (v.MagnitudeSqr() > 0.0f) v.Normalise();
-  return v;
-}
 
 float Dist2D(const CVector& a, const CVector& b) { return cond::Distance2D(a, b); }
 

@@ -18,6 +18,12 @@ bool PositionOf(CEntity* e, CVector* out) {
   return true;
 }
 bool PositionOf(CPed* ped, CVector* out) { return PositionOf(EntityOf(ped), out); }
+CVector PositionOf(CEntity* e) { return e ? e->GetPosition() : CVector(); }
+CVector Unit2D(CVector v) {
+  v.z = 0.0f;
+  if (v.MagnitudeSqr() > 0.0f) v.Normalise();
+  return v;
+}
 
 bool AxesOf(CEntity* e, CVector* right, CVector* forward, CVector* up) {
   if (!e) return false;

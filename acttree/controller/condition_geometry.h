@@ -18,6 +18,10 @@ CPed* PedOf(CEntity* e);
 PedConditionFacts* FactsOf(CPed* ped);
 bool PositionOf(CEntity* e, CVector* out);
 bool PositionOf(CPed* ped, CVector* out);
+// The entity's position; the origin when there is none.
+CVector PositionOf(CEntity* e);
+// v flat and of unit length; zero stays zero.
+CVector Unit2D(CVector v);
 // Matrix rows, or the heading's axes for a placeable without a matrix.
 bool AxesOf(CEntity* e, CVector* right, CVector* forward, CVector* up);
 bool MatrixOf(CEntity* e, CMatrix* out);

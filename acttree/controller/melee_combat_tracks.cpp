@@ -16,6 +16,7 @@
 #include "world/entities/entity.h"
 
 namespace {
+using cond::PositionOf;
 constexpr int32_t kPressed = 1;
 constexpr int32_t kHeld = 2;
 constexpr int32_t kReleased = 3;
@@ -43,12 +44,6 @@ void SetDesiredDirection(CPed* ped, const CVector& d) {
   r->IntentionDirection[0] = d.x;
   r->IntentionDirection[1] = d.y;
   r->IntentionDirection[2] = d.z;
-}
-
-CVector PositionOf(CEntity* e) {
-  CVector p;
-  cond::PositionOf(e, &p);
-  return p;
 }
 
 // The side of a direction: its cross product with straight up.

@@ -14,14 +14,10 @@
 #include "world/entities/entity.h"
 
 namespace {
+using cond::PositionOf;
+using cond::Unit2D;
 constexpr float kPlayerTurnSpeedLimit = 0.3f;
 constexpr int32_t kPlayerFaction = 13;
-
-CVector PositionOf(CEntity* e) {
-  CVector p;
-  cond::PositionOf(e, &p);
-  return p;
-}
 
 constexpr float kDiveFacedDot = 0.8f;
 constexpr int32_t kSideEntry = 3;
@@ -29,14 +25,6 @@ constexpr float kEntryToleranceRad = 0.0872665f;
 constexpr float kLookHeight = 1.5f;
 constexpr int32_t kFaceEntityObjective = 4;
 constexpr float kObjectiveToleranceRad = 0.3490659f;
-
-// From `from` to `to` on the ground plane, of unit length (zero when they meet).
-CVector FlatDirection(const CVector& from, const CVector& to) {
-  CVector d = to - from;
-  d.z = 0.0f;
-  if (d.MagnitudeSqr() > 0.0f) d.Normalise();
-  return d;
-}
 
 CPed* TargetPedOf(CPed* ped) { return ped ? cond::PedOf(svc::Peds().TargetEntity(ped)) : nullptr; }
 }  // namespace
@@ -131,7 +119,7 @@ bool FaceStimulusTrack::Update(float) {
   CPed* ped = Ped();
   CVector at;
   if (!ped || !svc::AI().CurrentStimulusPlace(ped, nullptr, &at)) return false;
-  const CVector d = FlatDirection(PositionOf(cond::EntityOf(ped)), at);
+  const CVector d = Unit2D(at - PositionOf(cond::EntityOf(ped)));
   if (d.MagnitudeSqr() > 0.0f) FaceDirection(d, kFacingDot);
   return true;
 }
@@ -142,7 +130,7 @@ bool FaceDiveEntityTrack::Update(float) {
   CPed* ped = Ped();
   CEntity* source = ped ? svc::Peds().DamageSourceEntity(ped) : nullptr;
   if (!source) return false;
-  const CVector d = FlatDirection(PositionOf(cond::EntityOf(ped)), PositionOf(source));
+  const CVector d = Unit2D(PositionOf(source) - PositionOf(cond::EntityOf(ped)));
   if (d.MagnitudeSqr() > 0.0f) FaceDirection(d, kFacingDot);
   return DotProduct(HorizontalForward(), d) < kDiveFacedDot;
 }

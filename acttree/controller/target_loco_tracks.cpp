@@ -1,5 +1,6 @@
 #include "acttree/controller/target_loco_tracks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -12,6 +13,8 @@
 #include "world/entities/world.h"
 
 namespace {
+using cond::PositionOf;
+using cond::Unit2D;
 constexpr float kSocialDistance = 5.0f;
 constexpr float kKissDistance = 2.6f;
 constexpr float kDistanceSlack = 0.8f;
@@ -19,19 +22,14 @@ constexpr uint32_t kApproachFlags = 0x18;
 constexpr uint32_t kHoldFlags = 0x10;
 constexpr float kBearingStep = 0.35f;
 constexpr uint32_t kSightOption = 1;
+constexpr uint32_t kPursuitFlags = 0x2001C;
+constexpr uint32_t kChaseFlags = 0x1C;
+constexpr float kChaseArrival = 0.8f;
+constexpr float kTetherMargin = -0.3f;
+constexpr uint32_t kGuardFlags = 0x11C;
+constexpr int32_t kStrafingFlag = 11;
 
-CVector PositionOf(CEntity* e) {
-  CVector p;
-  cond::PositionOf(e, &p);
-  return p;
-}
-
-// v flat and of unit length; zero stays zero.
-CVector Unit2D(CVector v) {
-  v.z = 0.0f;
-  if (v.MagnitudeSqr() > 0.0f) v.Normalise();
-  return v;
-}
+float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 void SetFace(PedActionRequests* r, const CVector& d) {
   r->FaceDirection[0] = d.x;
@@ -132,4 +130,185 @@ bool CircleAroundTargetLocoTrack::Update(float) {
   return svc::Peds().MoveToBeside(ped, q, kApproachFlags,
                                   img.Get<float>(offsetof(CircleAroundTargetLocoTrackImage, speed)),
                                   0.0f, target);
+}
+
+// --- PursuitLoco ----------------------------------------------------------------------------
+
+using PursuitImg = PursuitLocoTrackImage;
+
+PursuitLocoTrack::PursuitLocoTrack() : PedDecisionTrack(sizeof(PursuitImg), 1) {
+  Image().Set<float>(offsetof(PursuitImg, speed), 1.1f);
+  Image().Set<float>(offsetof(PursuitImg, arrivalRadius), 0.6f);
+}
+
+bool PursuitLocoTrack::Start(ActionContext* context) {
+  PedDecisionTrack::Start(context);
+  ObjectImage& img = Image();
+  img.Set<float>(offsetof(PursuitImg, cleared44), 0.0f);
+  img.Set<uint8_t>(offsetof(PursuitImg, cleared48), 0);
+  for (int i = 0; i < 3; ++i) img.Set<float>(offsetof(PursuitImg, cleared52) + 4 * i, 0.0f);
+  img.Set<float>(offsetof(PursuitImg, cleared64), 0.0f);
+  img.Set<uint32_t>(offsetof(PursuitImg, startMs), cond::NowMs());
+  if (CPed* ped = Ped()) svc::Peds().SetStrafing(ped, false);
+  return true;
+}
+
+bool PursuitLocoTrack::Update(float) {
+  CPed* ped = Ped();
+  if (!ped) return false;
+  const ObjectImage& img = Image();
+  if (img.Get<uint8_t>(offsetof(PursuitImg, pursuePlayer)))
+    if (CPed* player = svc::Peds().PlayerPed())
+      svc::Peds().SetPedTarget(ped, cond::EntityOf(player), 0);
+  CEntity* threat = svc::AI().Threat(ped);
+  CPed* pursued = cond::PedOf(threat);
+  if (!pursued || pursued == ped || svc::Peds().IsDead(pursued)) return false;
+  const bool ok = svc::Peds().MoveToEntity(ped, threat, kPursuitFlags,
+                                           img.Get<float>(offsetof(PursuitImg, speed)),
+                                           img.Get<float>(offsetof(PursuitImg, arrivalRadius)));
+  if (svc::Peds().StationaryFlag(ped))
+    if (PedActionRequests* r = svc::Peds().ActionRequests(ped)) r->IntentionSpeed = 0.0f;
+  return ok;
+}
+
+bool PursuitLocoTrack::End() {
+  if (CPed* ped = Ped()) svc::Peds().SetStrafing(ped, false);
+  return true;
+}
+
+// --- ChaseLoco ------------------------------------------------------------------------------
+
+using ChaseImg = ChaseLocoTrackImage;
+
+ChaseLocoTrack::ChaseLocoTrack() : PedDecisionTrack(sizeof(ChaseImg), 1) {
+  Image().Set<float>(offsetof(ChaseImg, stopWhileStopped), 1.0f);
+  Image().Set<float>(offsetof(ChaseImg, stopWhileChasing), 1.0f);
+  Image().Set<uint8_t>(offsetof(ChaseImg, strafeWhenStill), 1);
+}
+
+bool ChaseLocoTrack::Start(ActionContext* context) {
+  PedDecisionTrack::Start(context);
+  Image().Set<uint8_t>(offsetof(ChaseImg, stopped), 0);
+  Image().Set<uint8_t>(offsetof(ChaseImg, lastOrderOk), 0);
+  if (CPed* ped = Ped()) svc::Peds().SetStrafing(ped, false);
+  return true;
+}
+
+bool ChaseLocoTrack::Update(float) {
+  CPed* ped = Ped();
+  CEntity* target = ped ? svc::Peds().TargetEntity(ped) : nullptr;
+  PedActionRequests* r = ped ? svc::Peds().ActionRequests(ped) : nullptr;
+  if (!target || !r) return false;
+  ObjectImage& img = Image();
+  const CVector me = PositionOf(cond::EntityOf(ped));
+  const CVector t = PositionOf(target);
+  const float d = cond::Distance3D(me, t);
+  const bool wasStopped = img.Get<uint8_t>(offsetof(ChaseImg, stopped)) != 0;
+  const float stop = img.Get<float>(wasStopped ? offsetof(ChaseImg, stopWhileStopped)
+                                               : offsetof(ChaseImg, stopWhileChasing));
+  bool moved = false;
+  if (d > stop) {
+    img.Set<uint8_t>(offsetof(ChaseImg, stopped), 0);
+    if (svc::AI().TetherContains(ped, t)) {
+      const float speed = Clamp((d - stop) * 0.01f + 1.5f, 1.5f, 3.0f);
+      moved = svc::Peds().MoveToEntity(ped, target, kChaseFlags, speed, kChaseArrival);
+    } else {
+      CVector p = t;
+      svc::AI().ClampToTether(ped, &p, kTetherMargin);
+      const float radius = img.Get<uint8_t>(offsetof(ChaseImg, lastOrderOk)) ? 1.0f : 2.0f;
+      const float speed = Clamp((cond::Distance3D(me, p) - radius) * 0.5f, 0.0f, 1.0f);
+      moved = svc::Peds().MoveTo(ped, p, kChaseFlags, speed, radius);
+    }
+  } else {
+    img.Set<uint8_t>(offsetof(ChaseImg, stopped), 1);
+  }
+  bool strafing = cond::PedFlag(ped, kStrafingFlag);
+  if (img.Get<uint8_t>(offsetof(ChaseImg, strafeWhenStill))) {
+    strafing = !moved;
+    svc::Peds().SetStrafing(ped, strafing);
+  }
+  img.Set<uint8_t>(offsetof(ChaseImg, lastOrderOk), moved ? 1 : 0);
+  if (!strafing && moved) return true;
+  const CVector toTarget = Unit2D(t - me);
+  SetFace(r, toTarget);
+  if (!moved) SetMove(r, toTarget);
+  return true;
+}
+
+bool ChaseLocoTrack::End() {
+  if (CPed* ped = Ped()) svc::Peds().SetStrafing(ped, false);
+  return true;
+}
+
+// --- GuardLoco ------------------------------------------------------------------------------
+
+using GuardImg = GuardLocoTrackImage;
+
+GuardLocoTrack::GuardLocoTrack() : PedDecisionTrack(sizeof(GuardImg), 1) {
+  ObjectImage& img = Image();
+  img.Set<float>(offsetof(GuardImg, innerRadius), 1.0f);
+  img.Set<float>(offsetof(GuardImg, outerRadius), 7.0f);
+  img.Set<float>(offsetof(GuardImg, shortOfIntruder), 0.6f);
+  img.Set<float>(offsetof(GuardImg, arrivalDistance), 1.0f);
+  img.Set<float>(offsetof(GuardImg, orderRadius), 0.15f);
+  img.Set<float>(offsetof(GuardImg, speedScale), 1.25f);
+}
+
+bool GuardLocoTrack::Start(ActionContext* context) {
+  PedDecisionTrack::Start(context);
+  Image().Set<uint8_t>(offsetof(GuardImg, lastOrderOk), 0);
+  Image().Set<uint8_t>(offsetof(GuardImg, atPost), 0);
+  if (CPed* ped = Ped()) svc::Peds().SetStrafing(ped, false);
+  return true;
+}
+
+bool GuardLocoTrack::Update(float) {
+  CPed* ped = Ped();
+  CEntity* guarded = ped ? svc::AI().GuardTarget(ped) : nullptr;
+  PedActionRequests* r = ped ? svc::Peds().ActionRequests(ped) : nullptr;
+  if (!guarded || !r) return false;
+  ObjectImage& img = Image();
+  const CVector g = PositionOf(guarded);
+  const CVector me = PositionOf(cond::EntityOf(ped));
+  CVector dest = me;
+  const float orderRadius = img.Get<float>(offsetof(GuardImg, orderRadius)) *
+                            (img.Get<uint8_t>(offsetof(GuardImg, lastOrderOk)) ? 1.0f : 1.5f);
+  const float arrival = img.Get<float>(offsetof(GuardImg, arrivalDistance)) *
+                        (img.Get<uint8_t>(offsetof(GuardImg, atPost)) ? 2.0f : 1.0f);
+  float outer = img.Get<float>(offsetof(GuardImg, outerRadius));
+  svc::Peds().SetStrafing(ped, false);
+  CEntity* target = svc::Peds().TargetEntity(ped);
+  if (target) {
+    svc::AI().RequestAttackSlot(ped);
+    dest = PositionOf(target);
+    outer = std::min(
+        outer, cond::Distance2D(g, dest) - img.Get<float>(offsetof(GuardImg, shortOfIntruder)));
+  }
+  // An intruder on the post itself would give a ring of negative radius, behind the post.
+  outer = std::max(outer, 0.0f);
+  dest.z = g.z;
+  const float inner = img.Get<float>(offsetof(GuardImg, innerRadius));
+  const float fromPost = cond::Distance2D(g, dest);
+  if (fromPost < inner)
+    dest = g + Unit2D(dest - g) * inner;
+  else if (fromPost > outer)
+    dest = g + Unit2D(dest - g) * outer;
+  const float away = cond::Distance2D(me, dest);
+  const float speed =
+      Clamp(away * 0.5f, 0.2f, 1.0f) * img.Get<float>(offsetof(GuardImg, speedScale));
+  const bool ok = svc::Peds().MoveTo(ped, dest, kGuardFlags, speed, orderRadius);
+  img.Set<uint8_t>(offsetof(GuardImg, lastOrderOk), ok ? 1 : 0);
+  if (ok && away >= arrival) {
+    img.Set<uint8_t>(offsetof(GuardImg, atPost), 0);
+    return true;
+  }
+  img.Set<uint8_t>(offsetof(GuardImg, atPost), 1);
+  svc::Peds().SetStrafing(ped, true);
+  if (target) SetFace(r, Unit2D(PositionOf(target) - me));
+  return true;
+}
+
+bool GuardLocoTrack::End() {
+  if (CPed* ped = Ped()) svc::Peds().SetStrafing(ped, false);
+  return true;
 }

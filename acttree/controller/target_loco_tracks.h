@@ -1,6 +1,7 @@
 #pragma once
-// How an AI ped moves while it deals with its target: it hovers at a social
-// distance, or circles round it. Each update hands one destination to the
+// How an AI ped moves while it deals with its target: it pursues its threat,
+// chases its target to a stop distance, guards an entity against it, hovers
+// at a social distance, or circles round it. Each update hands one destination to the
 // ped's movement order and steers its facing through the motion intention
 // and the strafing flag.
 #include <cstdint>
@@ -25,4 +26,33 @@ class CircleAroundTargetLocoTrack : public PedDecisionTrack {
   static constexpr int32_t kMaxTurns = 19;  // a full turn
   CircleAroundTargetLocoTrack();
   bool Update(float dt) override;
+};
+
+// Runs after the AI state's threat; ends when no route reaches it.
+class PursuitLocoTrack : public PedDecisionTrack {
+ public:
+  PursuitLocoTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+  bool End() override;
+};
+
+// Closes on the target and stops short of it, within the ped's tether; once
+// stopped it strafes facing the target.
+class ChaseLocoTrack : public PedDecisionTrack {
+ public:
+  ChaseLocoTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+  bool End() override;
+};
+
+// Keeps between the guarded entity and its target, within the guard's ring
+// and short of the intruder; at its post it faces the intruder.
+class GuardLocoTrack : public PedDecisionTrack {
+ public:
+  GuardLocoTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+  bool End() override;
 };

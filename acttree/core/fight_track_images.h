@@ -157,6 +157,52 @@ struct CircleAroundTargetLocoTrackImage {
 };
 static_assert(sizeof(CircleAroundTargetLocoTrackImage) == 40);
 
+struct PursuitLocoTrackImage {
+  TrackBaseImage track;  // 0
+  uint8_t pursuePlayer;  // 24: the player becomes the target
+  uint8_t pad0[3];       // 25
+  float speed;           // 28
+  float arrivalRadius;   // 32
+  uint32_t context;      // 36 (run time)
+  uint32_t pursued;      // 40 (run time)
+  float cleared44;       // 44 (run time, cleared at start)
+  uint8_t cleared48;     // 48
+  uint8_t pad1[3];       // 49
+  float cleared52[3];    // 52
+  float cleared64;       // 64
+  uint32_t startMs;      // 68 (run time)
+};
+static_assert(sizeof(PursuitLocoTrackImage) == 72);
+static_assert(offsetof(PursuitLocoTrackImage, startMs) == 68);
+
+struct ChaseLocoTrackImage {
+  TrackBaseImage track;     // 0
+  float stopWhileStopped;   // 24
+  float stopWhileChasing;   // 28
+  uint8_t strafeWhenStill;  // 32
+  uint8_t pad0[3];          // 33
+  uint32_t context;         // 36 (run time)
+  uint8_t stopped;          // 40 (run time)
+  uint8_t lastOrderOk;      // 41 (run time)
+  uint8_t pad1[2];          // 42
+};
+static_assert(sizeof(ChaseLocoTrackImage) == 44);
+
+struct GuardLocoTrackImage {
+  TrackBaseImage track;   // 0
+  float innerRadius;      // 24
+  float outerRadius;      // 28
+  float shortOfIntruder;  // 32
+  float arrivalDistance;  // 36
+  float orderRadius;      // 40
+  float speedScale;       // 44
+  uint32_t context;       // 48 (run time)
+  uint8_t lastOrderOk;    // 52 (run time)
+  uint8_t atPost;         // 53 (run time)
+  uint8_t pad[2];         // 54
+};
+static_assert(sizeof(GuardLocoTrackImage) == 56);
+
 // The attack-rights tracks keep nothing beyond the base.
 struct BareTrackImage {
   TrackBaseImage track;  // 0

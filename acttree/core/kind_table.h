@@ -175,7 +175,7 @@
   X(Print, PrintTrack, PrintTrackImage, 36)                                                       \
   X(ProjectileCover, ProjectileCoverTrack, PendingTrackImage<24>, 24)                             \
   X(PurchaseItem, PurchaseItemTrack, ContextTrackImage, 28)                                       \
-  X(PursuitLoco, PursuitLocoTrack, PendingTrackImage<24>, 24)                                     \
+  X(PursuitLoco, PursuitLocoTrack, PursuitLocoTrackImage, 72)                                     \
   X(Race, RaceTrack, RaceTrackImage, 32)                                                          \
   X(RandomDiceRoll, RandomDiceRollTrack, RandomDiceRollTrackImage, 28)                            \
   X(RangedWeaponFire, RangedWeaponFireTrack, PendingTrackImage<24>, 24)                           \
@@ -187,7 +187,7 @@
   X(Sequence, SequenceTrack, SequenceTrackImage, 44)                                              \
   X(SetTarget, SetTargetTrack, ContextTrackImage, 28)                                             \
   X(SetHealth, SetHealthTrack, SetHealthTrackImage, 36)                                           \
-  X(ChaseLoco, ChaseLocoTrack, PendingTrackImage<24>, 24)                                         \
+  X(ChaseLoco, ChaseLocoTrack, ChaseLocoTrackImage, 44)                                           \
   X(SetStationary, SetStationaryTrack, ByteParamTrackImage, 32)                                   \
   X(SitDown, SitDownTrack, SitDownTrackImage, 40)                                                 \
   X(SetPedFlags, PedFlagsTrack, PedFlagsTrackImage, 36)                                           \
@@ -276,7 +276,7 @@
   X(PropCollision, PropCollisionTrack, PropCollisionTrackImage, 536)                              \
   X(GameTimer, GameTimerTrack, PendingTrackImage<24>, 24)                                         \
   X(CameraFreeze, CameraFreezeTrack, PendingTrackImage<24>, 24)                                   \
-  X(GuardLoco, GuardLocoTrack, PendingTrackImage<24>, 24)                                         \
+  X(GuardLoco, GuardLocoTrack, GuardLocoTrackImage, 56)                                           \
   X(KeepDistanceLoco, KeepDistanceLocoTrack, KeepDistanceLocoTrackImage, 40)                      \
   X(TetherLoco, TetherLocoTrack, PendingTrackImage<24>, 24)                                       \
   X(GenerateDynamicPOI, GenerateDynamicPOITrack, GenerateDynamicPOITrackImage, 32)                \

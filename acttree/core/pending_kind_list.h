@@ -25,9 +25,7 @@
   X(MoveToVehicleTrack)                 \
   X(BikeSoundStateTrack)                \
   X(ProjectileCoverTrack)               \
-  X(PursuitLocoTrack)                   \
   X(RangedWeaponFireTrack)              \
-  X(ChaseLocoTrack)                     \
   X(SoundTrack)                         \
   X(SoundRecycleTrack)                  \
   X(DialogSoundFXTrack)                 \
@@ -56,7 +54,6 @@
   X(PropEntityFlagsTrack)               \
   X(GameTimerTrack)                     \
   X(CameraFreezeTrack)                  \
-  X(GuardLocoTrack)                     \
   X(TetherLocoTrack)                    \
   X(WaitForTargetLocoTrack)             \
   X(SeekToPickupTrack)                  \

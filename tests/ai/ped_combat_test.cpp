@@ -256,4 +256,27 @@ TEST_F(PedCombatTest, ChangingTargetLeavesTheOldTargetsZones) {
   EXPECT_EQ(svc::AI().CombatZone(a), CPedCombat::kNoZone);
 }
 
+// An attack place near the target: the nearest zone whose radius reaches the attacker, none
+// past the far zone's.
+TEST_F(PedCombatTest, AnAttackPlaceIsTheNearestZoneThatReaches) {
+  const float r0 = CombatZoneRadius(0), r1 = CombatZoneRadius(1), r2 = CombatZoneRadius(2);
+  ASSERT_LT(r0, r1);
+  ASSERT_LT(r1, r2);
+  struct Case {
+    float distance;
+    int32_t zone;
+  };
+  for (const Case& c : {Case{r0 * 0.5f, 0}, Case{r0, 0}, Case{(r0 + r1) * 0.5f, 1},
+                        Case{(r1 + r2) * 0.5f, 2}, Case{r2 + 1.0f, CPedCombat::kNoZone}}) {
+    SCOPED_TRACE(c.distance);
+    CPed* t = MakePed(CVector(0, 0, 1), 0.0f);
+    CPed* a = MakePed(CVector(0, c.distance, 1), kPi);
+    EXPECT_FALSE(svc::AI().RequestAttackSlot(a)) << "no target yet";
+    a->SetTarget(t);
+    EXPECT_EQ(svc::AI().RequestAttackSlot(a), c.zone != CPedCombat::kNoZone);
+    EXPECT_EQ(svc::AI().CombatZone(a), c.zone);
+    a->SetTarget(nullptr);
+  }
+}
+
 }  // namespace

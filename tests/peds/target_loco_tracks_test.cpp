@@ -29,6 +29,13 @@ CEntity* g_target = nullptr;
 CPed* g_player = nullptr;
 CEntity* g_partner = nullptr;
 bool g_kissable = false;
+CEntity* g_threat = nullptr;
+CEntity* g_guarded = nullptr;
+CEntity* g_targetSet = nullptr;
+bool g_inTether = true;
+CVector g_tetherPoint;
+uint8_t g_stationary = 0;
+int g_slotRequests = 0;
 
 struct LocoPeds : PedProvider {
   bool MoveTo(CPed*, const CVector& point, uint32_t flags, float speed, float radius) override {
@@ -40,13 +47,35 @@ struct LocoPeds : PedProvider {
     g_order = {g_order.count + 1, point, flags, speed, radius, target};
     return g_orderResult;
   }
+  bool MoveToEntity(CPed*, CEntity* entity, uint32_t flags, float speed, float radius) override {
+    g_order = {g_order.count + 1,
+               entity ? entity->GetPosition() : CVector(),
+               flags,
+               speed,
+               radius,
+               entity};
+    return g_orderResult;
+  }
   CEntity* TargetEntity(CPed*) override { return g_target; }
   CPed* PlayerPed() override { return g_player; }
+  uint8_t StationaryFlag(CPed*) override { return g_stationary; }
+  void SetPedTarget(CPed*, CEntity* target, int32_t) override { g_targetSet = target; }
 };
 
 struct LocoAI : AIService {
   CEntity* SocialPartner(const CPed*) override { return g_partner; }
   bool IsReadyToBeKissed(CPed*) override { return g_kissable; }
+  CEntity* Threat(const CPed*) override { return g_threat; }
+  CEntity* GuardTarget(CPed*) override { return g_guarded; }
+  bool TetherContains(CPed*, const CVector&) override { return g_inTether; }
+  void ClampToTether(CPed*, CVector* point, float margin) override {
+    EXPECT_FLOAT_EQ(margin, -0.3f);
+    *point = g_tetherPoint;
+  }
+  bool RequestAttackSlot(CPed*) override {
+    ++g_slotRequests;
+    return true;
+  }
 };
 
 class TargetLocoTest : public WorldTest {
@@ -67,6 +96,11 @@ class TargetLocoTest : public WorldTest {
     g_player = nullptr;
     g_partner = nullptr;
     g_kissable = false;
+    g_threat = g_guarded = g_targetSet = nullptr;
+    g_inTether = true;
+    g_tetherPoint = CVector();
+    g_stationary = 0;
+    g_slotRequests = 0;
     ped.SetHeading(0.0f);  // forward +y
     ped.SetPositionXYZ(0.0f, 0.0f, 0.0f);
   }
@@ -132,6 +166,17 @@ TEST_F(TargetLocoTest, NoTargetEndsEveryTrack) {
   CircleAroundTargetLocoTrack circle;
   circle.Start(Context());
   EXPECT_FALSE(circle.Update(0.02f));
+  ChaseLocoTrack chase;
+  chase.Start(Context());
+  EXPECT_FALSE(chase.Update(0.02f));
+  PursuitLocoTrack pursuit;
+  pursuit.Start(Context());
+  EXPECT_FALSE(pursuit.Update(0.02f));
+  // A guard with no guarded entity ends even with a target.
+  g_target = &other;
+  GuardLocoTrack guard;
+  guard.Start(Context());
+  EXPECT_FALSE(guard.Update(0.02f));
   EXPECT_EQ(g_order.count, 0);
 }
 
@@ -156,5 +201,153 @@ TEST_F(TargetLocoTest, CirclingStepsTheBearingRoundTheTarget) {
     EXPECT_EQ(g_order.target, &other);
   }
 }
+
+// The pursued ped is the threat, met through the mover's ped order; the order's result ends the
+// track, and a stationary ped is held still.
+TEST_F(TargetLocoTest, PursuitRunsAfterTheThreat) {
+  other.SetPositionXYZ(0.0f, 6.0f, 0.0f);
+  g_threat = &other;
+  CPed player;
+  g_player = &player;
+  g_target = &other;
+  for (bool ok : {true, false}) {
+    PursuitLocoTrack t;
+    EXPECT_TRUE(t.KeepAlive());
+    t.Image().Set<uint8_t>(24, ok ? 1 : 0);
+    g_orderResult = ok;
+    g_stationary = ok ? 1 : 0;
+    g_targetSet = nullptr;
+    ped.SetPedFlag(kPedFlagStrafing, 1);
+    Requests().IntentionSpeed = 0.9f;
+    EXPECT_TRUE(t.Start(Context()));
+    EXPECT_FALSE(Strafing());
+    EXPECT_EQ(t.Update(0.02f), ok);
+    EXPECT_EQ(g_order.target, &other);
+    EXPECT_EQ(g_order.flags, 0x2001Cu);
+    EXPECT_FLOAT_EQ(g_order.speed, 1.1f);
+    EXPECT_FLOAT_EQ(g_order.radius, 0.6f);
+    // Parameter 24 makes the player the target, whatever it had.
+    EXPECT_EQ(g_targetSet, ok ? player.AsEntity() : nullptr);
+    EXPECT_FLOAT_EQ(Requests().IntentionSpeed, ok ? 0.0f : 0.9f);
+  }
+  // A dead threat is no one to pursue.
+  other.isDead = true;
+  PursuitLocoTrack t;
+  t.Start(Context());
+  EXPECT_FALSE(t.Update(0.02f));
+}
+
+// Both stop distances 1.0 unless given; the target straight ahead at `targetY`.
+struct ChaseCase {
+  const char* name;
+  float targetY;
+  bool inTether;
+  int orders;
+  CEntity* (*orderTarget)(CPed* other);
+  float speed, radius, pointY;
+  bool strafing;
+};
+class ChaseLocoTest : public TargetLocoTest, public ::testing::WithParamInterface<ChaseCase> {};
+
+TEST_P(ChaseLocoTest, ThePedClosesAndStopsShort) {
+  const ChaseCase& c = GetParam();
+  other.SetPositionXYZ(0.0f, c.targetY, 0.0f);
+  g_target = &other;
+  g_inTether = c.inTether;
+  g_tetherPoint = CVector(0.0f, 5.0f, 0.0f);
+  Requests().FaceDirection[0] = 5.0f;
+  Requests().IntentionDirection[0] = 5.0f;
+  ChaseLocoTrack t;
+  t.Start(Context());
+  EXPECT_TRUE(t.Update(0.02f));
+  ASSERT_EQ(g_order.count, c.orders);
+  if (c.orders) {
+    EXPECT_EQ(g_order.target, c.orderTarget(&other));
+    EXPECT_EQ(g_order.flags, 0x1Cu);
+    EXPECT_NEAR(g_order.speed, c.speed, 1e-5f);
+    EXPECT_FLOAT_EQ(g_order.radius, c.radius);
+    EXPECT_FLOAT_EQ(g_order.point.y, c.pointY);
+  }
+  EXPECT_EQ(Strafing(), c.strafing);
+  // A strafing ped faces the target; one standing turns its move that way too.
+  EXPECT_FLOAT_EQ(Requests().FaceDirection[0], c.strafing ? 0.0f : 5.0f);
+  EXPECT_FLOAT_EQ(Requests().IntentionDirection[0], c.orders ? 5.0f : 0.0f);
+  if (c.strafing) EXPECT_FLOAT_EQ(Requests().FaceDirection[1], 1.0f);
+}
+
+CEntity* Itself(CPed* other) { return other->AsEntity(); }
+CEntity* NoEntity(CPed*) { return nullptr; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Chase, ChaseLocoTest,
+    ::testing::Values(
+        // (1.5 - 1) x 0.01 + 1.5.
+        ChaseCase{"InsideTheTether", 1.5f, true, 1, Itself, 1.505f, 0.8f, 1.5f, false},
+        ChaseCase{"FarRunsAtMost3", 400.0f, true, 1, Itself, 3.0f, 0.8f, 400.0f, false},
+        ChaseCase{"WithinStopDistanceStands", 0.8f, true, 0, NoEntity, 0, 0, 0, true},
+        // The tether's nearest point (0, 5): (5 - 2) x 0.5, kept to 1, radius 2 after no order.
+        ChaseCase{"OutsideTheTetherToItsEdge", 10.0f, false, 1, NoEntity, 1.0f, 2.0f, 5.0f, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Once stopped the stop distance is field 24's: a target stepping back within it moves no one.
+TEST_F(TargetLocoTest, ChaseStaysStoppedWithinTheStoppedDistance) {
+  g_target = &other;
+  ChaseLocoTrack t;
+  t.Image().Set<float>(24, 2.0f);
+  t.Start(Context());
+  other.SetPositionXYZ(0.0f, 0.5f, 0.0f);
+  t.Update(0.02f);
+  other.SetPositionXYZ(0.0f, 1.5f, 0.0f);
+  t.Update(0.02f);
+  EXPECT_EQ(g_order.count, 0);
+  other.SetPositionXYZ(0.0f, 2.5f, 0.0f);
+  t.Update(0.02f);
+  EXPECT_EQ(g_order.count, 1);
+}
+
+// The post at `postY`, the ped at the origin, the intruder (if any) at `intruderY`.
+struct GuardCase {
+  const char* name;
+  float postY;
+  bool intruder;
+  float intruderY;
+  float destY, speed;
+  bool atPost;
+};
+class GuardLocoTest : public TargetLocoTest, public ::testing::WithParamInterface<GuardCase> {};
+
+TEST_P(GuardLocoTest, TheGuardKeepsBetweenPostAndIntruder) {
+  const GuardCase& c = GetParam();
+  CPed post;
+  post.SetPositionXYZ(0.0f, c.postY, 0.0f);
+  g_guarded = &post;
+  other.SetPositionXYZ(0.0f, c.intruderY, 0.0f);
+  g_target = c.intruder ? other.AsEntity() : nullptr;
+  Requests().FaceDirection[0] = 5.0f;
+  GuardLocoTrack t;
+  t.Start(Context());
+  EXPECT_TRUE(t.Update(0.02f));
+  ASSERT_EQ(g_order.count, 1);
+  EXPECT_EQ(g_order.flags, 0x11Cu);
+  EXPECT_NEAR(g_order.point.y, c.destY, 1e-5f);
+  EXPECT_NEAR(g_order.speed, c.speed, 1e-5f);
+  // 0.15, widened half again after no order.
+  EXPECT_FLOAT_EQ(g_order.radius, 0.225f);
+  EXPECT_EQ(g_slotRequests, c.intruder ? 1 : 0);
+  EXPECT_EQ(t.Image().Get<uint8_t>(53), c.atPost ? 1 : 0);
+  EXPECT_EQ(Strafing(), c.atPost);
+  EXPECT_FLOAT_EQ(Requests().FaceDirection[0], c.atPost && c.intruder ? 0.0f : 5.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Guard, GuardLocoTest,
+    ::testing::Values(
+        // Three from the post with 0.6 kept short: at most 2.4 out; 2.4 x 0.5 kept to 1, x 1.25.
+        GuardCase{"IntruderThreeFromThePost", 0.0f, true, 3.0f, 2.4f, 1.25f, false},
+        GuardCase{"FarIntruderHeldAtTheRing", 0.0f, true, 20.0f, 7.0f, 1.25f, false},
+        // No intruder: the ped's own spot pushed out to the inner radius; 0.5 away is there.
+        GuardCase{"AloneOutToTheInnerRing", -0.5f, false, 0.0f, 0.5f, 0.3125f, true},
+        GuardCase{"IntruderOnThePostIsMetThere", 4.0f, true, 4.0f, 4.0f, 1.25f, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
