@@ -136,6 +136,13 @@ class StoryService {
   // The world's entities ask:
   // Whether a ped takes part in the current conversation.
   virtual bool IsConversationParticipant(const CEntity* /*ped*/) { return false; }
+  // The speech handlers ask, of the conversation a speaker takes part in:
+  // its kind and the event of its previous line (-1 for none); false when the
+  // speaker is in none.
+  virtual bool SpeechConversation(const CEntity* /*speaker*/, int32_t* /*kind*/,
+                                  int32_t* /*previousEvent*/) {
+    return false;
+  }
 
   // The world's process asks of the running cutscene (CutsceneRunning, above, the renderer too):
   // Fills up to `max` of the cutscene's entities, or of its objects (30 slots each); the count.
