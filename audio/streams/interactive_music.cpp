@@ -169,7 +169,7 @@ bool InteractiveMusic::Init(Loader load) {
   if (size <= 0) return false;
   std::string why;
   if (!ParseInteractiveMusic(buffer.get(), static_cast<size_t>(size), &m_config, &why)) {
-    plat::Log("music: %s is left out: %s", kInteractiveMusicFile, why.c_str());
+    plat::Log("music: IMusic.bin left out: %s", why.c_str());
     return false;
   }
   // A later state of a type replaces an earlier one.
