@@ -707,6 +707,11 @@ class PedService {
   virtual void SetPlayerPhysicalState(int32_t /*state*/) {}
   virtual void RefreshPlayerPhysicalState() {}
   virtual bool PlayerInStealthProp() { return false; }
+  // Interactive music asks: a ped of the player ped's list has stealth
+  // behaviour; the player ped's evading flag; the player holds a weapon.
+  virtual bool PlayerListHasStealthPed() { return false; }
+  virtual bool PlayerEvading() { return false; }
+  virtual bool PlayerHoldsWeapon() { return false; }
   // False when there is no player ped.
   virtual bool PlayerPunishmentPoints(int32_t* /*points*/) { return false; }
   virtual bool PlayerHasItemOfType(int32_t /*itemType*/) { return false; }

@@ -113,6 +113,9 @@ class StoryService {
   // The state of the mission in slot 0 (primary) or 1 (secondary); false when empty.
   virtual bool SlotMissionState(int32_t /*slot*/, int32_t* /*state*/) { return false; }
   virtual bool AnyMissionActive() { return false; }
+  // Interactive music asks: the name of a mission running in the mission
+  // manager's primary or secondary slot holds the text.
+  virtual bool RunningMissionNameHas(const char* /*text*/) { return false; }
   // Whether the slot is active and runs that mission.
   virtual bool SlotRunsMission(int32_t /*slot*/, int32_t /*mission*/) { return false; }
   // Successes over every mission; false when nobody counts them.

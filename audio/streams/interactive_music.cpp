@@ -158,6 +158,14 @@ int32_t LoadWhole(const char* path, uint8_t* buffer, uint32_t capacity) {
 
 void InteractiveMusic::Clear() {
   m_config = InteractiveMusicConfig{};
+  forcedType = kMusicTypeNone;
+  reevaluate = false;
+  skip = 0;
+  goKartRace = -1;
+  scriptedStream = false;
+  currentState = -1;
+  situation = MusicSituation{};
+  previousSituation = MusicSituation{};
   for (int16_t& t : m_typeTable) t = -1;
 }
 

@@ -88,6 +88,41 @@ struct InteractiveMusicConfig {
 bool ParseInteractiveMusic(const uint8_t* data, size_t size, InteractiveMusicConfig* out,
                            std::string* why);
 
+// The survey of the player's situation the conditions read: per faction
+// 0-12 and in total four bytes of two 4-bit counters each (byte 0 high:
+// peds targeting the player, low: attackers; byte 1 high: attackers in
+// combat locomotion, low: cheering peds; byte 2 high: allies, low:
+// attackers; byte 3 low: attackers closer than 10 units), sums, stealth
+// counts and times.
+constexpr int kMusicFactions = 13;
+struct MusicSituation {
+  uint8_t faction[kMusicFactions][4] = {};
+  uint8_t totals[4] = {};
+  float attackerDistance = 0.0f;
+  float attackerHealth = 0.0f;
+  float attackerStats = 0.0f;
+  float attackerThreat = 0.0f;
+  float allyThreat = 0.0f;
+  float minAllyHealth = 0.0f;
+  float punishment = 0.0f;
+  uint8_t stealth[4] = {};  // all, closer than 5, 10, 20
+  int32_t lastClose = 0;
+  int32_t lastNotClose = 0;
+  int32_t lastAttack = 0;
+  int32_t lastNoAttack = 0;
+};
+// A 4-bit counter of a byte; incrementing wraps 15 to 0 and leaves the other.
+inline int32_t MusicNibble(uint8_t b, bool high) { return high ? b >> 4 : b & 0x0F; }
+inline void MusicNibbleIncrement(uint8_t& b, bool high) {
+  b = high ? static_cast<uint8_t>((b & 0x0F) | (((b >> 4) + 1) & 0x0F) << 4)
+           : static_cast<uint8_t>((b & 0xF0) | ((b + 1) & 0x0F));
+}
+
+class InteractiveMusic;
+// A condition of a state type: whether the state is true (debounced).
+using MusicCondition = bool (*)(InteractiveMusic& music, MusicState& state);
+MusicCondition MusicConditionOf(int32_t type);
+
 class InteractiveMusic {
  public:
   static InteractiveMusic& Get();
@@ -101,7 +136,23 @@ class InteractiveMusic {
   // The state of a condition type; -1 for none.
   int32_t StateOfType(int32_t type) const;
   const InteractiveMusicConfig& Config() const { return m_config; }
+  InteractiveMusicConfig& Config() { return m_config; }
   uint64_t Hash(uint64_t h) const;
+
+  // The shared debouncer every condition ends with.
+  bool EvaluateCondition(MusicState& state, bool raw, float intensity);
+  // Runs the condition of a state's type.
+  bool EvaluateState(MusicState& state);
+
+  // Run-time values the conditions read.
+  uint8_t forcedType = kMusicTypeNone;
+  bool reevaluate = false;
+  int32_t skip = 0;
+  int32_t goKartRace = -1;
+  bool scriptedStream = false;
+  int32_t currentState = -1;
+  MusicSituation situation;
+  MusicSituation previousSituation;
 
  private:
   InteractiveMusicConfig m_config;
