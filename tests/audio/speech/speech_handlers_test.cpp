@@ -79,6 +79,9 @@ class FakeCamera : public CameraService {
   }
 };
 
+// Small seeds start the generator low: spread them over the range.
+uint32_t Spread(uint32_t seed) { return seed * 2654435761u; }
+
 Bytes s_db;
 int32_t LoadTestDatabase(const char*, uint8_t* buffer, uint32_t capacity, int32_t) {
   if (s_db.size() > capacity) return 0;
@@ -267,9 +270,9 @@ TEST_F(SpeechHandlersTest, ABumpCommentPassesItsChanceByTheTwoPedsSexes) {
     int passed = 0;
     for (uint32_t seed = 1; seed <= 300; ++seed) {
       ResetSpeechHandlerState();
-      plat::CSRand(seed);
+      plat::CSRand(Spread(seed));
       const int32_t draw = static_cast<int32_t>(int64_t{plat::CRand()} * 99 / 32767);
-      plat::CSRand(seed);
+      plat::CSRand(Spread(seed));
       SpeechRequest r;
       const bool accepted = Run(se::kBumped, s, o, &r);
       EXPECT_EQ(accepted, draw < c.chance) << "seed " << seed << " chance " << c.chance;
@@ -288,9 +291,9 @@ TEST_F(SpeechHandlersTest, TheSamePedMakesNoSecondBumpCommentWithin8sUnlessThePl
     // Every draw passes: rand() of 0 for the chance.
     auto accepted = [&] {
       for (uint32_t seed = 1; seed < 5000; ++seed) {
-        plat::CSRand(seed);
+        plat::CSRand(Spread(seed));
         if (plat::CRand() < 300) {
-          plat::CSRand(seed);
+          plat::CSRand(Spread(seed));
           SpeechRequest r;
           return Run(se::kBumped, s, o, &r);
         }
@@ -349,7 +352,7 @@ TEST_F(SpeechHandlersTest, APrivatePositiveLineOpensANewConversation) {
   story_.previous = se::kConversationPositivePrivate;
   CEntity* s = Ped({6});
   for (uint32_t seed = 1; seed < 40; ++seed) {
-    plat::CSRand(seed);
+    plat::CSRand(Spread(seed));
     SpeechRequest r;
     EXPECT_TRUE(Run(se::kConversationContinue, s, nullptr, &r));
     EXPECT_NE(std::find(std::begin(openers), std::end(openers), r.Event()), std::end(openers))
@@ -369,7 +372,7 @@ TEST_F(SpeechHandlersTest, AReplyWithoutLinesIsRefusedAsContinue) {
 TEST_F(SpeechHandlersTest, TheGeneralAnnouncementInTheAsylumIsAlwaysTheAsylumsOwn) {
   world_.area = 38;
   for (uint32_t seed = 1; seed < 30; ++seed) {
-    plat::CSRand(seed);
+    plat::CSRand(Spread(seed));
     SpeechRequest r;
     ASSERT_TRUE(Run(se::kPaGeneral, nullptr, nullptr, &r));
     EXPECT_EQ(r.Event(), se::kAsylumPa);
@@ -379,7 +382,7 @@ TEST_F(SpeechHandlersTest, TheGeneralAnnouncementInTheAsylumIsAlwaysTheAsylumsOw
   world_.area = 0;
   bool chapter = false;
   for (uint32_t seed = 1; seed < 60; ++seed) {
-    plat::CSRand(seed);
+    plat::CSRand(Spread(seed));
     SpeechRequest r;
     ASSERT_TRUE(Run(se::kPaGeneral, nullptr, nullptr, &r));
     EXPECT_EQ(r.Voice(), 59);
