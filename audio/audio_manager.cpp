@@ -17,6 +17,7 @@
 #include "audio/positional_loops.h"
 #include "audio/reverb_manager.h"
 #include "audio/speech/speech_manager.h"
+#include "audio/streams/interactive_music.h"
 #include "audio/streams/sound_stream.h"
 #include "audio/xact/speaker_levels.h"
 #include "audio/volume_rules.h"
@@ -179,6 +180,7 @@ void cSNDAudioManager::Initialise() {
   cSNDStreamManager::Get().Init();
   g_musicPlayer.Init(0);
   g_secondPlayer.Init(1);
+  InteractiveMusic::Get().Init();
   Emitters().LoadTriggerEmitters();
   cSNDSpeechManager::Get().Initialise();
   ReverbManager::Get().Reset();
@@ -837,6 +839,7 @@ void ResetAudioManagerState() {
   g_musicPlayer = cSNDStreamPlayer{};
   g_secondPlayer = cSNDStreamPlayer{};
   cSNDSpeechManager::Get().Reset();
+  InteractiveMusic::Get().Clear();
   BankManager().Reset();
   g = Manager{};
   ResetVolumeRules();
@@ -854,6 +857,7 @@ uint64_t HashAudioManagerState(uint64_t h) {
   h = g_musicPlayer.Hash(h);
   h = g_secondPlayer.Hash(h);
   h = cSNDSpeechManager::Get().Hash(h);
+  h = InteractiveMusic::Get().Hash(h);
   h = Emitters().Hash(h);
   h = cSNDAmbienceManager::Get().Hash(h);
   h = ReverbManager::Get().Hash(h);

@@ -206,6 +206,8 @@ class AIService {
   virtual void StepRecords(CPed* /*ped*/) {}
   // The ped's ally record has a leader.
   virtual bool HasLeader(CPed* /*ped*/) { return false; }
+  // The speech handlers ask: the ped stands in an area of its own faction.
+  virtual bool OnOwnTurf(const CPed* /*ped*/) { return false; }
   virtual void ProcessStimuli(CPed* /*ped*/) {}
   // The AI state step, then the objective queue step: these set the motion
   // intention of a ped no pad steers.

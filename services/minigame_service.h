@@ -51,6 +51,10 @@ class MinigameService {
   // (true: it moved the ball, the ordinary move is not applied) and the
   // ball's friction set (false: the built-in one).
   virtual bool DodgeballRunning() { return false; }
+  // Interactive music asks: the current minigame's category and its second
+  // kind word; -1 without a minigame.
+  virtual int32_t CurrentMinigameCategory() { return -1; }
+  virtual int32_t CurrentMinigameSecondKind() { return -1; }
   virtual bool DodgeballBallCollision(CEntity* /*ball*/) { return false; }
   virtual bool DodgeballFriction(const CEntity* /*ball*/, BallFriction& /*out*/) { return false; }
   // The tagging conditions ask:

@@ -16,6 +16,21 @@ constexpr int32_t kHealthSet = 0;
 constexpr int32_t kHealthAdd = 1;
 constexpr int32_t kHealthReduce = 2;
 
+// The player's outfit as the speech handlers' clothing comments read it: the
+// style of the item in each slot (-1 for none), whether the head slot holds
+// the plain head, the tattoo count, the torso item's flags and the outfit's
+// dominant style.
+struct SpeechOutfitFacts {
+  int32_t headStyle = -1;
+  int32_t torsoStyle = -1;
+  int32_t legsStyle = -1;
+  int32_t feetStyle = -1;
+  bool plainHead = false;
+  int32_t tattoos = 0;
+  uint32_t torsoFlags = 0;
+  int32_t dominantStyle = -1;
+};
+
 class PedService {
  public:
   virtual ~PedService() = default;
@@ -421,6 +436,13 @@ class PedService {
   virtual bool SpeechMuted(const CEntity* /*ped*/) { return false; }
   virtual bool SpeechDampened(const CEntity* /*ped*/) { return false; }
   virtual bool SpeechMarked(const CEntity* /*ped*/) { return false; }
+  // The speech handlers ask, of a ped speaker: the game time (ms) of its
+  // recent speech event, -1 for none; its pursuit word; whether both its busy
+  // words are set; and the player's outfit as the clothing comments read it.
+  virtual int32_t RecentSpeechEventMs(const CEntity* /*ped*/) { return -1; }
+  virtual bool PursuitWord(const CEntity* /*ped*/) { return false; }
+  virtual bool SpeechBusyWords(const CEntity* /*ped*/) { return false; }
+  virtual bool PlayerOutfitForSpeech(SpeechOutfitFacts* /*out*/) { return false; }
 
   // The world's weather effect asks:
   // Where the player is and whether in a vehicle; false: no player.
@@ -690,6 +712,11 @@ class PedService {
   virtual void SetPlayerPhysicalState(int32_t /*state*/) {}
   virtual void RefreshPlayerPhysicalState() {}
   virtual bool PlayerInStealthProp() { return false; }
+  // Interactive music asks: a ped of the player ped's list has stealth
+  // behaviour; the player ped's evading flag; the player holds a weapon.
+  virtual bool PlayerListHasStealthPed() { return false; }
+  virtual bool PlayerEvading() { return false; }
+  virtual bool PlayerHoldsWeapon() { return false; }
   // False when there is no player ped.
   virtual bool PlayerPunishmentPoints(int32_t* /*points*/) { return false; }
   virtual bool PlayerHasItemOfType(int32_t /*itemType*/) { return false; }

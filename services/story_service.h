@@ -113,6 +113,9 @@ class StoryService {
   // The state of the mission in slot 0 (primary) or 1 (secondary); false when empty.
   virtual bool SlotMissionState(int32_t /*slot*/, int32_t* /*state*/) { return false; }
   virtual bool AnyMissionActive() { return false; }
+  // Interactive music asks: the name of a mission running in the mission
+  // manager's primary or secondary slot holds the text.
+  virtual bool RunningMissionNameHas(const char* /*text*/) { return false; }
   // Whether the slot is active and runs that mission.
   virtual bool SlotRunsMission(int32_t /*slot*/, int32_t /*mission*/) { return false; }
   // Successes over every mission; false when nobody counts them.
@@ -136,6 +139,13 @@ class StoryService {
   // The world's entities ask:
   // Whether a ped takes part in the current conversation.
   virtual bool IsConversationParticipant(const CEntity* /*ped*/) { return false; }
+  // The speech handlers ask, of the conversation a speaker takes part in:
+  // its kind and the event of its previous line (-1 for none); false when the
+  // speaker is in none.
+  virtual bool SpeechConversation(const CEntity* /*speaker*/, int32_t* /*kind*/,
+                                  int32_t* /*previousEvent*/) {
+    return false;
+  }
 
   // The world's process asks of the running cutscene (CutsceneRunning, above, the renderer too):
   // Fills up to `max` of the cutscene's entities, or of its objects (30 slots each); the count.

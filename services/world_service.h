@@ -42,6 +42,8 @@ class WorldService {
   virtual int32_t AreaCodeFromName(const char* /*name*/) { return -1; }
   // The area the player is in.
   virtual int32_t CurrentArea() { return 0; }
+  // Interactive music asks: the player stands inside the named trigger.
+  virtual bool PlayerInsideNamedTrigger(const char* /*name*/) { return false; }
   // The active extra scene's area and position; false when none is active.
   virtual bool ExtraScene(int32_t& /*area*/, CVector& /*position*/) { return false; }
   // A ped's tether to a trigger area asks:

@@ -230,6 +230,18 @@ check playlist-offset-past-file 0 "playlist audio.PLAYLIST.AMBS.BIN left out: a 
 fresh playlist-count-overruns
 perl -e 'print pack("a4VVVV", "Hash", 100000, 9, 256, 0)' > "$ROOT/audio/PLAYLIST/MUSIC.BIN"
 check playlist-count-overruns 0 "playlist audio.PLAYLIST.MUSIC.BIN left out: its count overruns the file"
+# Interactive music's configuration: a count past the file, a state type
+# past the 31 conditions and a level's tracks past the track list leave the
+# music without states, with one line, and the run goes on.
+fresh imusic-count-overruns
+perl -e 'print pack("VVVV", 1000, 0, 0, 0)' > "$ROOT/Audio/CONFIG/IMusic.bin"
+check imusic-count-overruns 0 "music: IMusic.bin left out: its counts overrun the file"
+fresh imusic-type-past-30
+perl -e 'print pack("VVVVCCx62", 1, 0, 0, 0, 40, 0)' > "$ROOT/Audio/CONFIG/IMusic.bin"
+check imusic-type-past-30 0 "music: IMusic.bin left out: a state's type is past 30"
+fresh imusic-level-past-tracks
+perl -e 'print pack("VVVVCCx30CCCCvvvx22", 1, 0, 0, 0, 3, 0, 0, 0, 5, 255, 0, 0, 0)' > "$ROOT/Audio/CONFIG/IMusic.bin"
+check imusic-level-past-tracks 0 "music: IMusic.bin left out: a level's tracks run past the track list"
 # The world's sound files: a bad line is left out with one line naming the
 # first, and the rest of the file is kept.
 fresh area-ambience-unknown-area

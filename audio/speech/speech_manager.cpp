@@ -1,4 +1,5 @@
 #include "audio/speech/speech_manager.h"
+#include "audio/speech/speech_handlers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,7 +68,10 @@ cSNDSpeechManager& cSNDSpeechManager::Get() {
   return manager;
 }
 
-cSNDSpeechManager::cSNDSpeechManager() { ResetFilter(); }
+cSNDSpeechManager::cSNDSpeechManager() {
+  ResetFilter();
+  BuildHandlerTable();
+}
 
 int32_t cSNDSpeechManager::Now() { return static_cast<int32_t>(CFrameTimer::m_gameTimeMs); }
 
@@ -661,8 +665,8 @@ void cSNDSpeechManager::Reset() {
     m_recordSpeakers[i].Set(nullptr);
     m_records[i] = SpeechUserRecord{};
   }
-  std::fill(std::begin(m_handlers), std::end(m_handlers), nullptr);
-  m_missionLineHandler = nullptr;
+  BuildHandlerTable();
+  ResetSpeechHandlerState();
   m_nextRecord = 0;
   m_current = 0;
   m_speakingPed.Set(nullptr);

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "app/core/vector.h"
+#include "audio/speech/speech_events.h"
 #include "audio/speech/speech_lib.h"
 #include "world/entities/safe_ref.h"
 
@@ -21,15 +22,14 @@ constexpr int kSpeechFirstStreamSlot = 2;
 constexpr uint32_t kSpeechFilterOff = 0xFFFFFF2Fu;
 constexpr int32_t kLipSyncStreamingBase = 23380;
 
-// The events the manager itself asks for. Their numbers follow the event
-// list the handlers' table is built on.
-constexpr int32_t kSpeechPlayerIdleFirst = 345;
-constexpr int32_t kSpeechPlayerIdleLast = 350;
-constexpr int32_t kSpeechPlayerIdleShiver = 348;
-constexpr int32_t kSpeechPlayerGetCollectible = 352;
-constexpr int32_t kSpeechPlayerGetWeapon = 353;
-constexpr int32_t kSpeechPlayerOffice = 370;
-constexpr int32_t kSpeechPlayerInfirmary = 371;
+// The events the manager itself asks for.
+constexpr int32_t kSpeechPlayerIdleFirst = speech_event::kPlayerIdleFirst;
+constexpr int32_t kSpeechPlayerIdleLast = speech_event::kPlayerIdleLast;
+constexpr int32_t kSpeechPlayerIdleShiver = speech_event::kPlayerIdleShiver;
+constexpr int32_t kSpeechPlayerGetCollectible = speech_event::kPlayerGetCollectible;
+constexpr int32_t kSpeechPlayerGetWeapon = speech_event::kPlayerGetWeapon;
+constexpr int32_t kSpeechPlayerOffice = speech_event::kPlayerOffice;
+constexpr int32_t kSpeechPlayerInfirmary = speech_event::kPlayerInfirmary;
 
 // The manager's own codes beside the library's.
 enum SpeechManagerError : int32_t {
@@ -116,12 +116,21 @@ class cSNDSpeechManager {
   int32_t RegisterLipFile(const char* name);
   void ArmArrivalComment(const CVector& position);
 
-  // The handler table: one slot per speech event, empty until filled.
+  // The handler table: one slot per speech event, filled from the kind
+  // table at construction.
+  void BuildHandlerTable();
   void SetHandler(int32_t event, SpeechHandler handler);
   SpeechHandler Handler(int32_t event) const;
   void SetMissionLineHandler(SpeechHandler handler) { m_missionLineHandler = handler; }
   // The twelve weapon models the player remarks on (game data).
   void SetWeaponModels(const int32_t* models, int count);
+
+  // The handlers' shared steps.
+  void ApplySituation(CEntity* speaker, CEntity* other, SpeechRequest* request) const;
+  int32_t ChooseClothingComment(CEntity* speaker, bool greeting) const;
+  bool ChooseConversationOpener(CEntity* speaker, bool privateKind, SpeechRequest* request) const;
+  int32_t ChoosePainVoice(CEntity* speaker) const;
+  bool CanSpeakNow(CEntity* speaker, const SpeechRequest& request);
 
   SpeechLib& Library() { return m_lib; }
   int32_t LastResult() const { return m_lastResult; }

@@ -54,6 +54,7 @@
 #include "tools/lib/area_glow_writer.h"
 #include "tools/lib/post_process_fx.h"
 #include "tools/lib/step_effects_writer.h"
+#include "tools/lib/imusic_writer.h"
 #include "tools/lib/playlist_writer.h"
 #include "tools/lib/sound_bank_writer.h"
 #include "tools/lib/unlock_table_writer.h"
@@ -735,7 +736,8 @@ bool BuildDemoDataTree(const std::string& root) {
     return false;
   }
   if (!WriteDemoSounds(root) || !WriteDemoAudioConfig(root) || !WriteDemoPlaylists(root) ||
-      !WriteDemoCabinet(root) || !WriteDemoDartsLockBanks(root) || !WriteDemoLawnBank(root))
+      !WriteDemoInteractiveMusic(root) || !WriteDemoCabinet(root) ||
+      !WriteDemoDartsLockBanks(root) || !WriteDemoLawnBank(root))
     return false;
   if (!WriteDemoMusicChart(root)) return false;
   if (!BuildDemoAnimations(root)) return false;
