@@ -164,6 +164,15 @@ class VehicleService {
   // The racing track asks: the car follows the race line to the point (its autopilot takes a
   // point that moved more than 2 units while it already drives to one).
   virtual void RaceLineDriveTo(CEntity* /*vehicle*/, const CVector& /*point*/) {}
+  // The arcade car's rocket leaves ahead of it, the ped its owner; false when none left.
+  virtual bool FireArcadeRocket(CEntity* /*vehicle*/, CPed* /*owner*/) { return false; }
+
+  // The weapons ask: a sound at the point as the player in its vehicle hears it on the curve
+  // (volume 0-1024, pan -90..90); false leaves both.
+  virtual bool GetVehicleSoundLevel(const CVector& /*point*/, int32_t /*curve*/,
+                                    int32_t* /*volume*/, int32_t* /*pan*/) {
+    return false;
+  }
 
   // The script host asks, as it lets a script's vehicles go (VehicleFromHandle, above, too):
   // The player's vehicle stays, made ambient; the others are deleted with their model released.

@@ -12,10 +12,12 @@
 #include "peds/player_slot.h"
 #include "peds/player_vehicle.h"
 #include "vehicles/ambient_vehicles.h"
+#include "vehicles/arcade_rocket.h"
 #include "vehicles/bike.h"
 #include "vehicles/garage_manager.h"
 #include "vehicles/handling_manager.h"
 #include "vehicles/vehicle_generators.h"
+#include "vehicles/vehicle_sound_level.h"
 #include "vehicles/vehicle.h"
 #include "weapons/view_cone_search.h"
 #include "world/entities/pools.h"
@@ -386,6 +388,19 @@ void VehicleProvider::RaceLineDriveTo(CEntity* vehicle, const CVector& point) {
   auto* v = static_cast<CVehicle*>(vehicle);
   v->flags2 |= kVehFlags2RaceLine;
   v->autopilot.GoToCoords(v, point);
+}
+
+bool VehicleProvider::FireArcadeRocket(CEntity* vehicle, CPed* owner) {
+  if (!vehicle || !vehicle->IsVehicle()) return false;
+  return LaunchArcadeRocket(static_cast<CVehicle*>(vehicle), owner);
+}
+
+bool VehicleProvider::GetVehicleSoundLevel(const CVector& point, int32_t curve, int32_t* volume,
+                                           int32_t* pan) {
+  const VehicleSoundLevel l = ::GetVehicleSoundLevel(point, curve);
+  if (volume) *volume = l.volume;
+  if (pan) *pan = l.pan;
+  return true;
 }
 
 CEntity* VehicleProvider::FindNearestVehicle(CPed* ped, float radius, int32_t vehicleClass,

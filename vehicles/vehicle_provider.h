@@ -76,6 +76,9 @@ class VehicleProvider : public VehicleService {
   // The idle track asks:
   bool StalledAutopilot(CPed* ped, IdleAutopilot& out) override;
   void RaceLineDriveTo(CEntity* vehicle, const CVector& point) override;
+  bool FireArcadeRocket(CEntity* vehicle, CPed* owner) override;
+  bool GetVehicleSoundLevel(const CVector& point, int32_t curve, int32_t* volume,
+                            int32_t* pan) override;
   // The vehicle search conditions and the ped movement commands ask:
   CEntity* FindNearestVehicle(CPed* ped, float radius, int32_t vehicleClass, bool emptyOnly,
                               bool wideSearch) override;

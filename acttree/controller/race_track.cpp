@@ -7,6 +7,7 @@
 #include "acttree/controller/controller_tracks.h"
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/nodes/action_context.h"
+#include "app/core/frame_timer.h"
 #include "services/minigame_service.h"
 #include "services/ped_service.h"
 #include "services/vehicle_service.h"
@@ -24,6 +25,11 @@ constexpr uint32_t kAttackFlags = 0x1C408;
 constexpr uint32_t kRideFlags = 0xC010;
 constexpr uint32_t kRideBrakingFlags = 0xC000;
 constexpr float kArrival = 0.3f;
+constexpr int32_t kArcadeCarType = 10;
+constexpr uint8_t kStatusWrecked = 5;
+constexpr uint32_t kRocketSlice = 16;
+constexpr float kRocketRange2 = 200.0f;
+constexpr uint32_t kRocketHoldMs = 6000;
 
 CVector Unit(CVector v) {
   v.Normalise();
@@ -198,6 +204,12 @@ bool CarBranch(Racer& r) {
     r.SetCruise(SpeedByte(static_cast<float>(r.Cruise()) * r.Stat(4)));
   else if (racerFirst && d2 > r.Stat(5) * r.Stat(5))
     r.SetCruise(SpeedByte(static_cast<float>(r.Cruise()) * r.Stat(6)));
+  // An arcade car fires at a player close ahead on its line, once the start has settled.
+  const uint32_t now = CFrameTimer::m_gameTimeMs;
+  if (svc::Vehicles().VehicleType(r.vehicle) == kArcadeCarType &&
+      r.vehicle->GetStatus() != kStatusWrecked && r.me->IsFrameSliceDue(kRocketSlice) &&
+      d2 < kRocketRange2 && ng > 1.0f - 0.3f * A && now > r.facts.startTime + kRocketHoldMs)
+    svc::Vehicles().FireArcadeRocket(r.vehicle, r.ped);
   return true;
 }
 }  // namespace

@@ -3,7 +3,7 @@
 // racer's upkeep, target point and pace, and drives the ped's bike through its
 // movement order (attacking or giving way to a rival by its aggression) or its
 // car through the autopilot (following the race line, ramming or blocking the
-// player, stretching the field).
+// player, stretching the field, an arcade car firing rockets at the player).
 #include <cstdint>
 
 #include "acttree/controller/physical_state_tracks.h"

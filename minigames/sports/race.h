@@ -79,15 +79,6 @@ struct CRaceBoostPad {
   float x = 0.0f, y = 0.0f, heading = 0.0f;
 };
 
-// How loud and where a race sound at `point` plays for the player in its vehicle: volume 0-1024
-// by the distance curve and the default category's volume, pan -90..90 from the vehicle's side
-// of the point; without a player vehicle the category's full volume, straight ahead.
-struct RaceSoundLevel {
-  int32_t volume = 0;
-  int32_t pan = 0;
-};
-RaceSoundLevel GetVehicleSoundLevel(const CVector& point, int32_t curve);
-
 // The world probes the race makes; tests put their own in.
 struct RaceWorld {
   // Ground below `from` down to `bottomZ`: its height and normal.

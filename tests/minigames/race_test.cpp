@@ -8,6 +8,8 @@
 #include "camera/camera_manager.h"
 #include "minigames/framework/minigame.h"
 #include "tests/minigames/race_fixture.h"
+#include "vehicles/vehicle_provider.h"
+#include "vehicles/vehicle_sound_level.h"
 
 namespace {
 
@@ -431,10 +433,15 @@ TEST_F(RaceTest, RaceSoundsTakeTheirLevelAndPanFromThePlayersVehicle) {
                {CVector(3.0f, 4.0f, 7.0f), 5.0f, 31},  // the pan's unit vector is 3D
                {CVector(200.0f, 0.0f, 0.0f), 200.0f, 90}};
   for (const auto& c : cases) {
-    const RaceSoundLevel l = GetVehicleSoundLevel(c.at, 5);
+    const VehicleSoundLevel l = GetVehicleSoundLevel(c.at, 5);
     const float curve = float(VolumeTable::GetVolume(c.distance, 5)) / 1024.0f;
     EXPECT_EQ(l.volume, int32_t(ApplyCategoryVolume(curve, 4) * 1024.0f)) << c.distance;
     EXPECT_EQ(l.pan, c.pan) << c.distance;
+    // The weapons hear it the same through the vehicles' service.
+    int32_t volume = -1, pan = -1;
+    EXPECT_TRUE(VehicleProvider().GetVehicleSoundLevel(c.at, 5, &volume, &pan));
+    EXPECT_EQ(volume, l.volume) << c.distance;
+    EXPECT_EQ(pan, l.pan) << c.distance;
   }
   EXPECT_EQ(GetVehicleSoundLevel(CVector(200.0f, 0.0f, 0.0f), 5).volume, 0) << "beyond 90";
   ResetVolumeRules();

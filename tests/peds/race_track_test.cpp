@@ -6,6 +6,7 @@
 
 #include "acttree/controller/bike_riding_tracks.h"
 #include "acttree/controller/controller_tracks.h"
+#include "app/core/frame_timer.h"
 #include "peds/ped.h"
 #include "peds/ped_provider.h"
 #include "services/minigame_service.h"
@@ -41,6 +42,9 @@ uint8_t g_cruise = 0;
 uint8_t g_state = 0;
 int g_drives = 0;
 CVector g_driveTo;
+std::map<const CEntity*, int32_t> g_type;
+int g_rockets = 0;
+const CPed* g_rocketOwner = nullptr;
 
 struct RacePeds : PedProvider {
   bool MoveTo(CPed*, const CVector& point, uint32_t flags, float speed, float radius) override {
@@ -88,6 +92,15 @@ struct RaceVehicles : VehicleService {
     ++g_drives;
     g_driveTo = point;
   }
+  int32_t VehicleType(const CEntity* vehicle) override {
+    const auto it = g_type.find(vehicle);
+    return it == g_type.end() ? -1 : it->second;
+  }
+  bool FireArcadeRocket(CEntity*, CPed* owner) override {
+    ++g_rockets;
+    g_rocketOwner = owner;
+    return true;
+  }
 };
 
 class RaceTrackTest : public WorldTest {
@@ -125,6 +138,9 @@ class RaceTrackTest : public WorldTest {
     g_tempAction = g_mode = 0;
     g_cruise = g_state = 0;
     g_drives = 0;
+    g_type.clear();
+    g_rockets = 0;
+    g_rocketOwner = nullptr;
     // Forward +y, right +x: the racer at the origin, the rival riding ahead on its line.
     for (CEntity* e : {static_cast<CEntity*>(&ped), static_cast<CEntity*>(&bike)}) {
       e->SetHeading(0.0f);
@@ -257,6 +273,44 @@ TEST_F(RaceTrackTest, ACarAheadOfThePlayerFollowsTheLineAndSlowsWhenFar) {
   rivalBike.SetPosition(CVector(0.0f, -5.0f, 0.0f));
   track.Update(0.02f);
   EXPECT_EQ(g_cruise, 40);
+}
+
+TEST_F(RaceTrackTest, AnArcadeCarFiresOnceASliceAtAPlayerCloseAheadOnceSixSecondsHavePassed) {
+  struct Case {
+    const char* what;
+    int32_t type;
+    bool wrecked;
+    uint32_t sinceStart;
+    float playerY;
+    int rockets;  // over 16 frames
+  };
+  const Case cases[] = {
+      {"close ahead", 10, false, 6001, 5.0f, 1},
+      {"a kart of another type", 7, false, 6001, 5.0f, 0},
+      {"wrecked", 10, true, 6001, 5.0f, 0},
+      {"six seconds to the ms", 10, false, 6000, 5.0f, 0},
+      {"behind its line", 10, false, 6001, -5.0f, 0},
+      {"beyond the range", 10, false, 6001, 14.2f, 0},
+  };
+  const uint32_t savedTime = CFrameTimer::m_gameTimeMs, savedFrame = CFrameTimer::m_frameCounter;
+  for (const Case& c : cases) {
+    g_class[&bike] = kVehicleClassCar;
+    g_type[&bike] = c.type;
+    bike.SetStatus(c.wrecked ? 5 : 0);
+    rival.SetPosition(CVector(0.0f, c.playerY, 0.0f));
+    rivalBike.SetPosition(CVector(0.0f, c.playerY, 0.0f));
+    CFrameTimer::m_gameTimeMs = 20000;
+    g_facts.startTime = CFrameTimer::m_gameTimeMs - c.sinceStart;
+    g_rockets = 0;
+    for (uint32_t f = 0; f < 16; ++f) {
+      CFrameTimer::m_frameCounter = 100 + f;
+      EXPECT_TRUE(track.Update(0.02f)) << c.what;
+    }
+    EXPECT_EQ(g_rockets, c.rockets) << c.what;
+    if (c.rockets) EXPECT_EQ(g_rocketOwner, &ped) << c.what;
+  }
+  CFrameTimer::m_gameTimeMs = savedTime;
+  CFrameTimer::m_frameCounter = savedFrame;
 }
 
 }  // namespace

@@ -512,3 +512,34 @@ TEST_F(VehicleTest, OnlyVehiclesOfTheirOwnFreezeWhereNoCollisionIsLoaded) {
 }
 
 }  // namespace
+
+// The racing track's race line: the car is marked as following it and its autopilot takes a new
+// point only once the point has moved more than 2 units in x or y.
+TEST(VehicleRaceLineTest, ARacersCarTakesANewPointOnlyPastTwoUnits) {
+  CPools::Initialise();
+  HandlingRecord record;
+  std::memset(static_cast<void*>(&record), 0, sizeof(record));
+  auto* car = new TestVehicle(kVehicleKindCar, &record);
+  ASSERT_NE(car, nullptr);
+  VehicleProvider p;
+  p.RaceLineDriveTo(car, CVector(10.0f, 0.0f, 0.0f));
+  EXPECT_TRUE(car->flags2 & kVehFlags2RaceLine);
+  EXPECT_EQ(car->GetStatus(), kStatusAISteered);
+  ASSERT_TRUE(car->autopilot.order == 8 || car->autopilot.order == 9);
+  EXPECT_EQ(car->autopilot.targetPoint.x, 10.0f);
+  const struct {
+    CVector to;
+    float x, y;
+  } cases[] = {{CVector(11.5f, 1.9f, 0.0f), 10.0f, 0.0f},
+               {CVector(12.1f, 0.0f, 0.0f), 12.1f, 0.0f},
+               {CVector(12.1f, -2.5f, 0.0f), 12.1f, -2.5f}};
+  for (const auto& c : cases) {
+    p.RaceLineDriveTo(car, c.to);
+    EXPECT_EQ(car->autopilot.targetPoint.x, c.x) << c.to.x << "," << c.to.y;
+    EXPECT_EQ(car->autopilot.targetPoint.y, c.y) << c.to.x << "," << c.to.y;
+  }
+  // Anything but a vehicle is left alone.
+  p.RaceLineDriveTo(nullptr, CVector());
+  delete car;
+  CPools::ShutDown();
+}
