@@ -309,6 +309,38 @@ struct LocomotionRetardTrackImage {
 static_assert(sizeof(LocomotionRetardTrackImage) == 36);
 static_assert(offsetof(LocomotionRetardTrackImage, scaleInput) == 29);
 
+// Slides the ped down a slope while the node plays.
+struct LocomotionSlideTrackImage {
+  TrackBaseImage track;  // 0
+  float acceleration;    // 24
+  float maximum;         // 28
+  uint32_t context;      // 32 (run time)
+};
+static_assert(sizeof(LocomotionSlideTrackImage) == 36);
+
+// A ballistic jump, steered in the air; times and speeds in time steps.
+struct LocomotionJumpTrackImage {
+  TrackBaseImage track;  // 0
+  float height;          // 24
+  float distance;        // 28
+  float airDistance;     // 32
+  float airResponse;     // 36
+  float airTurnRate;     // 40: board jumps, the lean torque
+  uint8_t board;         // 44
+  uint8_t pad45[3];      // 45
+  uint32_t context;      // 48 (run time)
+  uint8_t launched;      // 52 (run time)
+  uint8_t pad53[3];      // 53
+  float gravity;         // 56 (run time): the ped's own
+  float airSpeed;        // 60 (run time)
+  float launch[3];       // 64 (run time)
+  float flightTime;      // 76 (run time)
+  float elapsed;         // 80 (run time)
+};
+static_assert(sizeof(LocomotionJumpTrackImage) == 84);
+static_assert(offsetof(LocomotionJumpTrackImage, board) == 44);
+static_assert(offsetof(LocomotionJumpTrackImage, launch) == 64);
+
 struct LocomotionEventTrackImage {
   TrackBaseImage track;    // 0
   uint32_t leftSound;      // 24: name text slot; none = "Walk"

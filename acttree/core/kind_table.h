@@ -127,8 +127,8 @@
   X(LocomotionEvent, LocomotionEventTrack, LocomotionEventTrackImage, 60)                         \
   X(LocomotionLiquid, LocomotionLiquidTrack, LocomotionLiquidTrackImage, 44)                      \
   X(LocomotionRetard, LocomotionRetardTrack, LocomotionRetardTrackImage, 36)                      \
-  X(LocomotionSlide, LocomotionSlideTrack, PendingTrackImage<24>, 24)                             \
-  X(LocomotionJump, LocomotionJumpTrack, PendingTrackImage<24>, 24)                               \
+  X(LocomotionSlide, LocomotionSlideTrack, LocomotionSlideTrackImage, 36)                         \
+  X(LocomotionJump, LocomotionJumpTrack, LocomotionJumpTrackImage, 84)                            \
   X(ManageTargets, ManageTargetsTrack, PendingTrackImage<24>, 24)                                 \
   X(Mission, MissionTrack, MissionTrackImage, 40)                                                 \
   X(MissionCharTriggerTrack, CMissionCharTriggerTrack, MissionCharTriggerTrackImage, 84)          \

@@ -16,8 +16,6 @@
   X(FPPassengerGetOnTrack)              \
   X(FPPassengerGetOffTrack)             \
   X(WrestleTrack)                       \
-  X(LocomotionSlideTrack)               \
-  X(LocomotionJumpTrack)                \
   X(ManageTargetsTrack)                 \
   X(CMissionDoorLockTrack)              \
   X(CMissionDoorTriggerTrack)           \
