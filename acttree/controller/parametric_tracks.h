@@ -1,7 +1,7 @@
 #pragma once
 // Tracks that produce or watch an owner's parametric value: a stick axis,
-// the offset camera's input or value, or the head tracking feeding it, and a
-// watcher that tells the trees whether the value has held still over the
+// the offset camera's input or value, the head tracking or a struggle meter
+// feeding it, and a watcher that tells the trees whether the value has held still over the
 // last round of all watchers.
 #include <cstdint>
 
@@ -56,5 +56,19 @@ class ParametricTrackerTrack : public Track {
   static void PublishStatic(bool value);
 
  private:
+  ActionContext* m_context = nullptr;
+};
+
+// A meter the player fills by mashing a button, rotating a stick or drawing
+// a tag; it drains without input.
+class AnimationDriverStruggleTrack : public Track {
+ public:
+  AnimationDriverStruggleTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+
+ private:
+  // The velocity change of a stick input this frame.
+  float StickTurn(int32_t input, float dt);
   ActionContext* m_context = nullptr;
 };

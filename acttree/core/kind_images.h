@@ -256,6 +256,37 @@ struct ParametricAnimationControllerTrackImage {
 };
 static_assert(sizeof(ParametricAnimationControllerTrackImage) == 56);
 
+// A meter filled by mashing a button, rotating a stick or drawing a tag.
+struct AnimationDriverStruggleTrackImage {
+  TrackBaseImage track;  // 0
+  float rangeA;          // 24: also the start value unless useStart
+  float rangeB;          // 28
+  uint8_t useStart;      // 32
+  uint8_t pad33[3];      // 33
+  float start;           // 36
+  int32_t input;         // 40: 0..37 a request slot, 38-41 stick turns, 42+ the tag drawing
+  float gain;            // 44
+  float decay;           // 48: per frame without input
+  float minVelocity;     // 52
+  float maxVelocity;     // 56
+  float bottomFloor;     // 60: the velocity's floor at the bottom of the range
+  uint32_t context;      // 64 (run time)
+  float rangeMax;        // 68 (run time)
+  float rangeMin;        // 72 (run time)
+  float velocity;        // 76 (run time)
+  uint8_t rotating;      // 80 (run time)
+  uint8_t pad81[3];      // 81
+  float stickAngle;      // 84 (run time)
+  float lastStickAngle;  // 88 (run time)
+  float turnSpeed;       // 92 (run time)
+  float turnTime;        // 96 (run time)
+  float turns;           // 100 (run time)
+  float turnAngle;       // 104 (run time)
+};
+static_assert(sizeof(AnimationDriverStruggleTrackImage) == 108);
+static_assert(offsetof(AnimationDriverStruggleTrackImage, input) == 40);
+static_assert(offsetof(AnimationDriverStruggleTrackImage, velocity) == 76);
+
 // Watches the parametric value for jumps and settling.
 struct ParametricTrackerTrackImage {
   TrackBaseImage track;  // 0

@@ -4,7 +4,6 @@
   X(AddAttachedEffectTrack)             \
   X(DetachEffectTrack)                  \
   X(BreathTrack)                        \
-  X(AnimationDriverStruggleTrack)       \
   X(AIAimParametricTrack)               \
   X(SpudCannonFireControllerTrack)      \
   X(AnimationDoorControlTrack)          \
