@@ -565,6 +565,11 @@ class CPed : public CPhysical {
   int32_t BoneCount() const;
   // Joint `index` of the posed skeleton in the world; false without it.
   bool BonePosition(int32_t index, CVector& out) const;
+  // Where the ped's eyes are: its "Head" joint while it has a posed skeleton
+  // with one, else its position.
+  CVector EyePosition() const;
+  // The head joint's index: -2 not looked up since the model was set, -1 none.
+  mutable int32_t headJoint = -2;
   enum LimbNode : int32_t { kLimbRightLeg, kLimbLeftLeg, kLimbRightArm, kLimbLeftArm, kLimbCount };
   RwTransformFrame* limbNodes[kLimbCount] = {};
   // Parts 0 to 2 as points; the special models (and parts above 2) give the

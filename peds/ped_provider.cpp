@@ -146,6 +146,10 @@ MotionController* PedProvider::PedMotionController(CPed* ped) { return ped->blen
 
 void PedProvider::SetJointDriversActive(CPed* ped) { ped->jointDriversActive = 1; }
 
+bool PedProvider::EyePosition(CPed* ped, CVector* at) {
+  return ped && at && (*at = ped->EyePosition(), true);
+}
+
 float PedProvider::HeadTrackingValue(CPed* ped, bool horizontal) {
   return ped ? ped->headLook[horizontal ? 0 : 1] : 0.5f;
 }
