@@ -19,6 +19,7 @@
 #include "peds/ped_tether.h"
 #include "peds/ped_tree.h"
 #include "peds/ped_weapons.h"
+#include "services/script_callback_slot.h"
 #include "world/collision/col_model.h"
 #include "world/entities/physical.h"
 #include "world/entities/safe_ref.h"
@@ -565,6 +566,11 @@ class CPed : public CPhysical {
   int32_t BoneCount() const;
   // Joint `index` of the posed skeleton in the world; false without it.
   bool BonePosition(int32_t index, CVector& out) const;
+  // Runs the script's death callback once, with the ped's script handle,
+  // then lets it go: only while the ped is not dead, unless forced. A
+  // callback whose script is gone is let go uncalled.
+  void CallDeathCallback(bool force);
+  ObjectiveCallbackSlot deathCallback;
   // Where the ped's eyes are: its "Head" joint while it has a posed skeleton
   // with one, else its position.
   CVector EyePosition() const;
