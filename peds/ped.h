@@ -566,6 +566,18 @@ class CPed : public CPhysical {
   int32_t BoneCount() const;
   // Joint `index` of the posed skeleton in the world; false without it.
   bool BonePosition(int32_t index, CVector& out) const;
+  // --- Ground and water (peds/ped_ground.cpp) ---
+  // The slide timer on steep ground (up to 3 s), falling off elsewhere; while
+  // it runs a slide track pushes the ped downhill.
+  void UpdateSlopeSlide(float dt);
+  // Whether the ground ahead of and beside `p` (by the half forward vector)
+  // keeps the ped sliding: false only for flat ground near its own height.
+  bool ProbeSlopeAhead(const CVector& p, const CVector& halfForward) const;
+  // In the main world, whether the ped stands in a liquid; in one it swims.
+  void UpdateWater();
+  int32_t waterType = 0;
+  // The node the bank chooses for a controller's context, played there.
+  void PlayBankChoice(const char* bank, int32_t controller, bool dropTether);
   // Runs the script's death callback once, with the ped's script handle,
   // then lets it go: only while the ped is not dead, unless forced. A
   // callback whose script is gone is let go uncalled.
