@@ -205,8 +205,8 @@ CPed* StruggleSource(ActionContext* c) {
 }  // namespace
 
 AnimationDriverStruggleTrack::AnimationDriverStruggleTrack()
-    : Track(sizeof(AnimationDriverStruggleTrackImage)) {
-  using Img = AnimationDriverStruggleTrackImage;
+    : Track(sizeof(StruggleMeterTrackImage)) {
+  using Img = StruggleMeterTrackImage;
   ObjectImage& i = Image();
   i.Set<float>(offsetof(Img, rangeB), 1.0f);
   i.Set<int32_t>(offsetof(Img, input), 3);
@@ -218,7 +218,7 @@ AnimationDriverStruggleTrack::AnimationDriverStruggleTrack()
 }
 
 bool AnimationDriverStruggleTrack::Start(ActionContext* context) {
-  using Img = AnimationDriverStruggleTrackImage;
+  using Img = StruggleMeterTrackImage;
   m_context = context;
   ObjectImage& i = Image();
   const float a = i.Get<float>(offsetof(Img, rangeA)), b = i.Get<float>(offsetof(Img, rangeB));
@@ -238,7 +238,7 @@ bool AnimationDriverStruggleTrack::Start(ActionContext* context) {
 }
 
 float AnimationDriverStruggleTrack::StickTurn(int32_t input, float dt) {
-  using Img = AnimationDriverStruggleTrackImage;
+  using Img = StruggleMeterTrackImage;
   ObjectImage& i = Image();
   const bool right = input >= kStruggleRightTurn;
   const float x = GetPadButtonValue(right ? kRightStickX : kLeftStickX, kPrimaryPad);
@@ -283,7 +283,7 @@ float AnimationDriverStruggleTrack::StickTurn(int32_t input, float dt) {
 }
 
 bool AnimationDriverStruggleTrack::Update(float dt) {
-  using Img = AnimationDriverStruggleTrackImage;
+  using Img = StruggleMeterTrackImage;
   if (!m_context || !m_context->Parametric) return true;
   ObjectImage& i = Image();
   CPed* source = StruggleSource(m_context);

@@ -257,7 +257,7 @@ struct ParametricAnimationControllerTrackImage {
 static_assert(sizeof(ParametricAnimationControllerTrackImage) == 56);
 
 // A meter filled by mashing a button, rotating a stick or drawing a tag.
-struct AnimationDriverStruggleTrackImage {
+struct StruggleMeterTrackImage {
   TrackBaseImage track;  // 0
   float rangeA;          // 24: also the start value unless useStart
   float rangeB;          // 28
@@ -283,9 +283,9 @@ struct AnimationDriverStruggleTrackImage {
   float turns;           // 100 (run time)
   float turnAngle;       // 104 (run time)
 };
-static_assert(sizeof(AnimationDriverStruggleTrackImage) == 108);
-static_assert(offsetof(AnimationDriverStruggleTrackImage, input) == 40);
-static_assert(offsetof(AnimationDriverStruggleTrackImage, velocity) == 76);
+static_assert(sizeof(StruggleMeterTrackImage) == 108);
+static_assert(offsetof(StruggleMeterTrackImage, input) == 40);
+static_assert(offsetof(StruggleMeterTrackImage, velocity) == 76);
 
 // Watches the parametric value for jumps and settling.
 struct ParametricTrackerTrackImage {

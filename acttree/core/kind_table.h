@@ -43,8 +43,7 @@
   X(AIUpdate, AIUpdateTrack, ContextTrackImage, 28)                                               \
   X(Animation, AnimationTrack, AnimationTrackImage, 88)                                           \
   X(AnimationDriverSteer, AnimationDriverSteerTrack, AnimationDriverSteerTrackImage, 44)          \
-  X(AnimationDriverStruggle, AnimationDriverStruggleTrack,                                        \
-    AnimationDriverStruggleTrackImage, 108)                                                       \
+  X(AnimationDriverStruggle, AnimationDriverStruggleTrack, StruggleMeterTrackImage, 108)          \
   X(AnimationDriverTargetSync, AnimationDriverTargetSyncTrack,                                    \
     AnimationDriverTargetSyncTrackImage, 28)                                                      \
   X(ParametricAnimationController, ParametricAnimationControllerTrack,                            \
