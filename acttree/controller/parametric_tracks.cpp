@@ -6,8 +6,12 @@
 
 #include "acttree/core/kind_images.h"
 #include "acttree/nodes/action_context.h"
+#include "acttree/controller/animation_tracks.h"
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/controller/ped_hooks.h"
+#include "anim/am_keys.h"
+#include "anim/am_manager.h"
+#include "anim/am_renobj.h"
 #include "app/core/pad.h"
 #include "services/camera_service.h"
 #include "services/hud_service.h"
@@ -321,5 +325,80 @@ bool AnimationDriverStruggleTrack::Update(float dt) {
   if (facts && facts->Faction == PedConditionFacts::kPlayerFaction && velocity > 0.0f)
     StartPadVibration(kPrimaryPad, 25,
                       25 * static_cast<int8_t>(static_cast<int32_t>(velocity * 50.0f)), false);
+  return true;
+}
+
+AnimationDriverRotationTrack::AnimationDriverRotationTrack() : Track(sizeof(TurnDriverTrackImage)) {
+  using Img = TurnDriverTrackImage;
+  ObjectImage& i = Image();
+  i.Set<uint8_t>(offsetof(Img, setStart), 1);
+  i.Set<float>(offsetof(Img, outputHigh), 1.0f);
+  i.Set<float>(offsetof(Img, timeHigh), -1.0f);
+  i.Set<float>(offsetof(Img, rate), 1.0f);
+}
+
+bool AnimationDriverRotationTrack::Start(ActionContext* context) {
+  using Img = TurnDriverTrackImage;
+  m_context = context;
+  Image().Set<uint8_t>(offsetof(Img, started), 0);
+  if (context && context->Parametric && Image().Get<uint8_t>(offsetof(Img, setStart)))
+    *context->Parametric = Image().Get<float>(offsetof(Img, outputLow));
+  return true;
+}
+
+bool AnimationDriverRotationTrack::Update(float dt) {
+  using Img = TurnDriverTrackImage;
+  ObjectImage& i = Image();
+  auto* model = m_context ? static_cast<AM_RenObj*>(m_context->Model) : nullptr;
+  AM_AnimTrack* track =
+      model ? model->GetAnimTrack(i.Get<int32_t>(offsetof(Img, channel))) : nullptr;
+  if (!track) return false;
+  if (!m_context->Parametric) return true;
+  const float outLow = i.Get<float>(offsetof(Img, outputLow));
+  const float outHigh = i.Get<float>(offsetof(Img, outputHigh));
+  const float timeLow = i.Get<float>(offsetof(Img, timeLow));
+  const float timeHigh = i.Get<float>(offsetof(Img, timeHigh));
+  if (!i.Get<uint8_t>(offsetof(Img, started))) {
+    AM_Manager::SetAnimTime(
+        model, track, 0,
+        LinearMapClamped(*m_context->Parametric, outLow, outHigh, timeLow, timeHigh));
+    i.Set<uint8_t>(offsetof(Img, started), 1);
+  }
+  float r = i.Get<float>(offsetof(Img, rate));
+  int32_t stat = 100;
+  if (m_context->Ped && svc::Peds().PedStat(m_context->Ped, 20, stat)) r *= stat / 100.0f;
+  const AM_Animation* animation = track->layers[0].animation;
+  float t = -1.0f;
+  if (animation) AM_Manager::GetAnimTime(model, track, 0, &t);
+  const float step = r * dt;
+  const float p = t + step;
+  // The signed turn from the facing to the move direction, in degrees.
+  float angle = 0.0f;
+  CEntity* e = m_context->Ped ? svc::Peds().PedEntity(m_context->Ped) : nullptr;
+  PedActionRequests* requests =
+      m_context->Ped ? svc::Peds().ActionRequests(m_context->Ped) : nullptr;
+  if (e && requests) {
+    const float* d = requests->IntentionDirection;
+    if (d[0] != 0.0f || d[1] != 0.0f) {
+      float a = std::atan2(-d[0], d[1]) - e->GetHeading();
+      while (a > kPi) a -= 2.0f * kPi;
+      while (a <= -kPi) a += 2.0f * kPi;
+      angle = a * 180.0f / kPi;
+    }
+  }
+  float o1 = 0.0f, o2 = 0.0f, o3 = 0.0f;
+  const float h =
+      ComputeTurnTime(animation, angle, t, timeHigh < 0.0f ? -1.0f : timeHigh, &o1, &o2, &o3);
+  float chosen = p;
+  if (h < 0.0f) {
+    if (o1 == 0.0f && o2 == 360.0f) o1 = 360.0f;
+    const float d = o3 - o1;
+    if ((d > 0.0f && angle < 0.0f) || (d < 0.0f && angle >= 0.0f)) chosen = t - step;
+  } else if (h < p) {
+    chosen = std::max(t - step, h);
+  }
+  const float end = timeHigh < 0.0f ? (animation ? animation->duration : 0.0f) : timeHigh;
+  *m_context->Parametric = LinearMapClamped(i.Get<uint8_t>(offsetof(Img, direct)) ? h : chosen,
+                                            timeLow, end, outLow, outHigh);
   return true;
 }

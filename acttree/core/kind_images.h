@@ -287,6 +287,25 @@ static_assert(sizeof(StruggleMeterTrackImage) == 108);
 static_assert(offsetof(StruggleMeterTrackImage, input) == 40);
 static_assert(offsetof(StruggleMeterTrackImage, velocity) == 76);
 
+// Plays a turn animation until the ped faces where it moves.
+struct TurnDriverTrackImage {
+  TrackBaseImage track;  // 0
+  uint8_t direct;        // 24: the turn-matched time itself as the output
+  uint8_t setStart;      // 25: the value starts at the output's low end
+  uint8_t pad26[2];      // 26
+  int32_t channel;       // 28
+  float outputLow;       // 32
+  float outputHigh;      // 36
+  float timeLow;         // 40
+  float timeHigh;        // 44: negative, the duration
+  float rate;            // 48
+  uint32_t context;      // 52 (run time)
+  uint8_t started;       // 56 (run time): the track's time is set
+  uint8_t pad57[3];      // 57
+};
+static_assert(sizeof(TurnDriverTrackImage) == 60);
+static_assert(offsetof(TurnDriverTrackImage, channel) == 28);
+
 // Watches the parametric value for jumps and settling.
 struct ParametricTrackerTrackImage {
   TrackBaseImage track;  // 0

@@ -437,7 +437,7 @@
   X(TandemHelperClear, TandemHelperClearTrack, PendingTrackImage<24>, 24)                         \
   X(NotifyOnMissionCritical, NotifyOnMissionCriticalTrack, PendingTrackImage<24>, 24)             \
   X(EndMission, EndMissionTrack, PendingTrackImage<24>, 24)                                       \
-  X(AnimationDriverRotation, AnimationDriverRotationTrack, PendingTrackImage<24>, 24)             \
+  X(AnimationDriverRotation, AnimationDriverRotationTrack, TurnDriverTrackImage, 60)              \
   X(HeadtrackGetParametric, HeadtrackGetParametricTrack, AxisParametricTrackImage, 32)            \
   X(ClearLastVehicleUsed, ClearLastVehicleUsedTrack, ContextTrackImage, 28)                       \
   X(CameraSetSafeZone, CameraSetSafeZoneTrack, PendingTrackImage<24>, 24)                         \

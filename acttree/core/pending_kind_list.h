@@ -91,7 +91,6 @@
   X(TandemHelperClearTrack)             \
   X(NotifyOnMissionCriticalTrack)       \
   X(EndMissionTrack)                    \
-  X(AnimationDriverRotationTrack)       \
   X(CameraSetSafeZoneTrack)             \
   X(CameraSetStartPointPullbackTrack)   \
   X(DialogActionNodeRequestTrack)       \

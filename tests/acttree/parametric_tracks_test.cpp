@@ -12,6 +12,8 @@
 #include "acttree/controller/ped_hooks.h"
 #include "acttree/nodes/action_context.h"
 #include "acttree/registered_kinds.h"
+#include "anim/am_hierarchy.h"
+#include "anim/am_renobj.h"
 #include "app/core/name_hash.h"
 #include "app/core/pad.h"
 #include "services/camera_service.h"
@@ -369,6 +371,71 @@ TEST(AnimationDriverStruggleTrackTest, ATagDrawingFillsByItsMeasure) {
   ASSERT_TRUE(t->Start(&context));
   EXPECT_TRUE(t->Update(0.02f));
   EXPECT_FLOAT_EQ(value, 2.0f + 0.1f * 0.02f);
+}
+
+struct Turner : PedService {
+  CEntity* body = nullptr;
+  PedActionRequests requests;
+  int32_t speedStat = 100;
+  CEntity* PedEntity(CPed*) override { return body; }
+  PedActionRequests* ActionRequests(CPed*) override { return &requests; }
+  bool PedStat(CPed*, int32_t index, int32_t& out) override {
+    return index == 20 && (out = speedStat, true);
+  }
+};
+
+TEST(AnimationDriverRotationTrackTest, DefaultsAtTheirOffsets) {
+  auto t = MadeTrack<AnimationDriverRotationTrack>("AnimationDriverRotation");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->Image().Size(), 60u);
+  EXPECT_EQ(t->Image().Get<uint8_t>(8), 0);
+  EXPECT_EQ(t->Image().Get<uint8_t>(24), 0);
+  EXPECT_EQ(t->Image().Get<uint8_t>(25), 1);
+  EXPECT_EQ(t->Image().Get<int32_t>(28), 0);
+  EXPECT_FLOAT_EQ(t->Image().Get<float>(36), 1.0f);
+  EXPECT_FLOAT_EQ(t->Image().Get<float>(44), -1.0f);
+  EXPECT_FLOAT_EQ(t->Image().Get<float>(48), 1.0f);
+}
+
+// An animation without turn keys has no turn to match: the search answers
+// its start, so the time steps back from where the value put it, at the
+// ped's speed.
+TEST(AnimationDriverRotationTrackTest, TheValuePlacesTheTurnAndStepsItByTheSearch) {
+  auto t = MadeTrack<AnimationDriverRotationTrack>("AnimationDriverRotation");
+  t->Image().Set<float>(44, 2.0f);
+  t->Image().Set<uint8_t>(25, 0);
+  AM_Animation turn;
+  turn.duration = 2.0f;
+  AM_AnimTrack track;
+  track.layers[0].animation = &turn;
+  AM_RenObj model;
+  model.channels[0] = &track;
+  Turner peds;
+  peds.speedStat = 50;
+  ScopedService<PedService> guard{&peds};
+  int standIn = 0;
+  float value = 0.5f;
+  ActionContext context;
+  context.Ped = reinterpret_cast<CPed*>(&standIn);
+  context.Parametric = &value;
+  EXPECT_TRUE(t->Start(&context));
+  EXPECT_FALSE(t->Update(0.02f)) << "no model";
+  context.Model = &model;
+  EXPECT_TRUE(t->Start(&context));
+  EXPECT_FLOAT_EQ(value, 0.5f);  // no start value asked
+  EXPECT_TRUE(t->Update(0.2f));
+  EXPECT_FLOAT_EQ(track.layers[0].time, 1.0f);  // half the value range: half the time range
+  // Rate 1 at half speed over 0.2 s: back to 0.9 of 2 s.
+  EXPECT_FLOAT_EQ(value, 0.45f);
+  t->Image().Set<uint8_t>(24, 1);  // the matched time itself: the start
+  EXPECT_TRUE(t->Update(0.2f));
+  EXPECT_FLOAT_EQ(value, 0.0f);
+  model.channels[0] = nullptr;
+  EXPECT_FALSE(t->Update(0.2f)) << "no track on the channel";
+  t->Image().Set<uint8_t>(25, 1);
+  t->Image().Set<float>(32, 0.25f);
+  EXPECT_TRUE(t->Start(&context));
+  EXPECT_FLOAT_EQ(value, 0.25f);
 }
 
 }  // namespace
