@@ -1,4 +1,5 @@
 #include "peds/ped.h"
+#include "services/script_service.h"
 
 #include "peds/ped_collision.h"
 #include "peds/ped_facial.h"
@@ -195,6 +196,7 @@ CPed::~CPed() {
     if (p->facts.GrappleTarget == AsEntity()) p->facts.GrappleTarget = nullptr;
   }
   grapplePartner = nullptr;
+  if (deathCallback.callback) svc::Script().ReleaseObjectiveCallback(deathCallback);
   svc::Render().ForgetMarkerOwner(AsEntity());
   if (IsInSectors()) CWorld::Remove(this);
   // The vehicle outlives its rider: the ped only leaves its seat.

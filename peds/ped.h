@@ -19,6 +19,7 @@
 #include "peds/ped_tether.h"
 #include "peds/ped_tree.h"
 #include "peds/ped_weapons.h"
+#include "services/script_callback_slot.h"
 #include "world/collision/col_model.h"
 #include "world/entities/physical.h"
 #include "world/entities/safe_ref.h"
@@ -565,6 +566,28 @@ class CPed : public CPhysical {
   int32_t BoneCount() const;
   // Joint `index` of the posed skeleton in the world; false without it.
   bool BonePosition(int32_t index, CVector& out) const;
+  // --- Ground and water (peds/ped_ground.cpp) ---
+  // The slide timer on steep ground (up to 3 s), falling off elsewhere; while
+  // it runs a slide track pushes the ped downhill.
+  void UpdateSlopeSlide(float dt);
+  // Whether the ground ahead of and beside `p` (by the half forward vector)
+  // keeps the ped sliding: false only for flat ground near its own height.
+  bool ProbeSlopeAhead(const CVector& p, const CVector& halfForward) const;
+  // In the main world, whether the ped stands in a liquid; in one it swims.
+  void UpdateWater();
+  int32_t waterType = 0;
+  // The node the bank chooses for a controller's context, played there.
+  void PlayBankChoice(const char* bank, int32_t controller, bool dropTether);
+  // Runs the script's death callback once, with the ped's script handle,
+  // then lets it go: only while the ped is not dead, unless forced. A
+  // callback whose script is gone is let go uncalled.
+  void CallDeathCallback(bool force);
+  ObjectiveCallbackSlot deathCallback;
+  // Where the ped's eyes are: its "Head" joint while it has a posed skeleton
+  // with one, else its position.
+  CVector EyePosition() const;
+  // The head joint's index: -2 not looked up since the model was set, -1 none.
+  mutable int32_t headJoint = -2;
   enum LimbNode : int32_t { kLimbRightLeg, kLimbLeftLeg, kLimbRightArm, kLimbLeftArm, kLimbCount };
   RwTransformFrame* limbNodes[kLimbCount] = {};
   // Parts 0 to 2 as points; the special models (and parts above 2) give the

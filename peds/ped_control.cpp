@@ -103,6 +103,7 @@ void CPed::ProcessControl() {
   if (fallStartPosition.x >= 9999.0f || !GetPedFlag(kPedFlagAirborne))
     fallStartPosition = GetPosition();
   RegenerateHealth(step);
+  UpdateWater();
   svc::AI().ProcessStimuli(this);
   if (!noAIUpdate) {
     UpdatePunishment();

@@ -110,13 +110,26 @@ float ScaleHitDamage(float damage, int32_t kind, bool hitFlag, bool unarmed,
 
 // --- Health ---
 
-void CPed::SetHealth(float value) { facts.CurrentHealth = value > minHealth ? value : minHealth; }
+void CPed::SetHealth(float value) {
+  facts.CurrentHealth = value > minHealth ? value : minHealth;
+  if (facts.CurrentHealth <= 0.0f) CallDeathCallback(false);
+}
 
 void CPed::ReduceHealth(float amount) {
   float h = facts.CurrentHealth - amount;
   if (h < 0.0f) h = 0.0f;
   if (h < minHealth) h = minHealth;
   facts.CurrentHealth = h;
+  if (h <= 0.0f) CallDeathCallback(false);
+}
+
+void CPed::CallDeathCallback(bool force) {
+  if ((isDead && !force) || !deathCallback.callback) return;
+  // Emptied before the call, so a callback that hurts the ped again is not run twice.
+  ObjectiveCallbackSlot held = deathCallback;
+  deathCallback = ObjectiveCallbackSlot{};
+  if (svc::Script().ObjectiveCallbackLive(held)) svc::Script().CallObjectiveCallback(held, this);
+  svc::Script().ReleaseObjectiveCallback(held);
 }
 
 void CPed::RecordAttacker(CEntity* attacker) {

@@ -76,9 +76,10 @@ void CPed::CountKillByWeapon(int32_t weaponModel, bool secondEvent) {
 
 void CPed::SetDead(int32_t cause, int32_t) {
   if (isDead) return;
-  // The script's death callback is not held by the ped yet: an immortal ped
-  // simply does not die.
-  if (immortal) return;
+  if (immortal) {
+    CallDeathCallback(false);
+    return;
+  }
   (void)cause;
   CEntity* by = actionTree.actionState.Attacker;
   if (by && by == FindPlayerPed()) {
@@ -90,6 +91,7 @@ void CPed::SetDead(int32_t cause, int32_t) {
   }
   facts.CurrentHealth = -100.0f;
   isDead = 1;
+  CallDeathCallback(true);
   RemoveRadarBlips();
   if (!IsPlayerType()) {
     deathTime = CFrameTimer::m_gameTimeMs;

@@ -8,6 +8,7 @@
 #include "anim/am_motion_controller.h"
 #include "peds/ped.h"
 #include "peds/ped_control.h"
+#include "peds/ped_facial.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
 #include "platform/crand.h"
@@ -65,6 +66,7 @@ void CPed::SetModelIndex(int32_t index, bool create) {
   lastGroundNormal = CVector(0.0f, 0.0f, 1.0f);
   motion.groundNormal = lastGroundNormal;
   FindLimbNodes();
+  headJoint = -2;
   if (blendGroup) blendGroup->SetOwner(&animInstance, &motion);
   actionTree.Bind(this);
   for (AM_FootProbe& probe : motion.probes) probe = AM_FootProbe{};
@@ -102,6 +104,13 @@ bool CPed::BonePosition(int32_t index, CVector& out) const {
   // The skeleton is posed about the ped's feet, in the ped's own frame.
   out = TransformPoint(GetMatrix(), CVector(t.x, t.y, t.z));
   return true;
+}
+
+CVector CPed::EyePosition() const {
+  if (BoneCount() == 0) return GetPosition();
+  if (headJoint == -2) headJoint = FindJointIndex(&animInstance, "Head");
+  CVector eyes;
+  return BonePosition(headJoint, eyes) ? eyes : GetPosition();
 }
 
 void CPed::Reset() {

@@ -10,6 +10,7 @@
 #include "anim/am_ped_motion.h"
 #include "camera/camera_world.h"
 #include "peds/ped.h"
+#include "peds/ped_collision.h"
 #include "peds/ped_mover.h"
 #include "peds/ped_services.h"
 #include "peds/ped_services_state.h"
@@ -144,6 +145,10 @@ CEntity* PedProvider::PropAnimInUse(CPed* ped) {
 MotionController* PedProvider::PedMotionController(CPed* ped) { return ped->blendGroup; }
 
 void PedProvider::SetJointDriversActive(CPed* ped) { ped->jointDriversActive = 1; }
+
+bool PedProvider::EyePosition(CPed* ped, CVector* at) {
+  return ped && at && (*at = ped->EyePosition(), true);
+}
 
 float PedProvider::HeadTrackingValue(CPed* ped, bool horizontal) {
   return ped ? ped->headLook[horizontal ? 0 : 1] : 0.5f;
@@ -525,6 +530,15 @@ bool PedProvider::LocomotionBody(CPed* p, PedLocomotionBody& out) {
   if (!p) return false;
   out.gravity = &p->gravity;
   out.velocity = &p->ownVelocity;
+  out.sliding = &p->sliding;
+  out.slideTime = &p->slideTime;
+  out.onVehicle = p->motion.groundEntity && p->motion.groundEntity->IsVehicle();
+  out.isPlayer = p->IsPlayerType();
+  if (out.isPlayer) {
+    const PlayerWallState& wall = GetPlayerWallState();
+    out.cornerFrames = wall.cornerFrames;
+    out.wallTouches = wall.wallTouches;
+  }
   return true;
 }
 bool PedProvider::BoardRiderState(CPed* p, BoardRider& out) {

@@ -41,6 +41,7 @@ class PedProvider : public PedService {
   void SetJointDriversActive(CPed* ped) override;
   // The head look the pose measured.
   float HeadTrackingValue(CPed* ped, bool horizontal) override;
+  bool EyePosition(CPed* ped, CVector* at) override;
   // The world anchor waits for its owner; without one a joint constraint
   // keeps its identity reference.
 

@@ -183,7 +183,9 @@ void PedActionTree::Update(float dt, const PedTreeWorld& world) {
   in.facialInRange = IsNearCamera(world);
   in.owner = this;
   in.movementStep = [](void* owner, float step) {
-    static_cast<PedActionTree*>(owner)->LimitMoveSpeed(step);
+    auto* tree = static_cast<PedActionTree*>(owner);
+    if (tree->ped) tree->ped->UpdateSlopeSlide(step);
+    tree->LimitMoveSpeed(step);
   };
   PedActionControllers::Update(dt, in);
 }

@@ -30,6 +30,9 @@ class HudService {
   virtual void ShowPromptText(const char* /*key*/) {}
   // The ground conditions ask: the balance meter's offset and width.
   virtual bool BalanceMeter(float* /*offset*/, float* /*width*/) { return false; }
+  // The tagging meter's drawing measure (a rate from its recent strokes) and
+  // the value it stored the frame before; false while no tag is drawn.
+  virtual bool TaggingDrawingMeasure(float* /*now*/, float* /*before*/) { return false; }
 
   // The weapon conditions ask: the weapon selection's focus weapon (-1 for none); false while
   // no one knows.

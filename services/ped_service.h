@@ -9,6 +9,14 @@
 struct PedLocomotionBody {
   float* gravity = nullptr;
   CVector* velocity = nullptr;
+  // The slide's state, and what it is slowed by: standing on a vehicle and,
+  // for the player, the wall contacts (corner frames, steep touches).
+  uint8_t* sliding = nullptr;
+  float* slideTime = nullptr;
+  bool onVehicle = false;
+  bool isPlayer = false;
+  int32_t cornerFrames = 0;
+  int32_t wallTouches = 0;
 };
 
 // How ChangeHealth changes a ped's health.

@@ -151,6 +151,27 @@ void ApplyBoardForces(const LocomotionTrackImage& t, BoardRider& rider, const Bo
   body->ApplyTurnImpulse(Jr * bFlat, f.Dot(offset) * a);
 }
 
+float BoardSteeringInput(const BoardRider& rider, const BoardInput& in, const CVector& F,
+                         const CVector& R, const BoardSteeringCurve& curve) {
+  float x = 0.0f;
+  float fwd = 0.0f;
+  if (rider.moveDirection) {
+    const CVector md{rider.moveDirection[0], rider.moveDirection[1], 0.0f};
+    CVector local{md.Dot(R), md.Dot(F), 0.0f};
+    local.Normalise();
+    x = local.x;
+    fwd = local.y;
+  }
+  if (std::fabs(rider.moveSpeedInput * x) < curve.deadZone) return 0.0f;
+  if (!rider.isPlayer) return x;
+  if (in.inputAllowed) {
+    x = in.alternativeSteering && !in.xinputPad ? -in.axis18 - in.axis16 : -in.axis16;
+    const float kk = in.axis17 > 0.0f ? curve.pulledBack : curve.pushedAhead;
+    x += Sign(x) * std::fabs(in.axis17 * (1.0f - std::fabs(fwd)) * kk);
+  }
+  return Sign(x) * std::pow(std::fabs(x), curve.exponent);
+}
+
 void BoardModelUpdate(LocomotionTrackImage& t, BoardRider& rider, const BoardInput& in,
                       float timestep, PedLocomotionEvents* block) {
   CPhysical* body = rider.body;
@@ -162,25 +183,7 @@ void BoardModelUpdate(LocomotionTrackImage& t, BoardRider& rider, const BoardInp
   const bool steered = t.steer != 0;
 
   // 1. The steering input.
-  float x = 0.0f;
-  float fwd = 0.0f;
-  if (rider.moveDirection) {
-    const CVector md{rider.moveDirection[0], rider.moveDirection[1], 0.0f};
-    CVector local{md.Dot(R), md.Dot(F), 0.0f};
-    local.Normalise();
-    x = local.x;
-    fwd = local.y;
-  }
-  if (std::fabs(rider.moveSpeedInput * x) < 0.035f) {
-    x = 0.0f;
-  } else if (rider.isPlayer) {
-    if (in.inputAllowed) {
-      x = in.alternativeSteering && !in.xinputPad ? -in.axis18 - in.axis16 : -in.axis16;
-      const float kk = in.axis17 > 0.0f ? 0.6f : 6.5f;
-      x += Sign(x) * std::fabs(in.axis17 * (1.0f - std::fabs(fwd)) * kk);
-    }
-    x = Sign(x) * std::pow(std::fabs(x), 1.91f);
-  }
+  float x = BoardSteeringInput(rider, in, F, R, BoardSteeringCurve{});
   t.mirrored = 0;
   if (rider.isPlayer && t.backwards && goofy) {
     x = -x;

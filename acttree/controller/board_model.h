@@ -74,5 +74,18 @@ struct BoardContact {
 void BoardContacts(const CVector& forward, const CVector& right, const CVector& groundNormal,
                    float lean, bool mirrored, BoardContact out[2]);
 
+// The stick's response: inputs below the dead zone (against the speed input)
+// steer straight; the player's stick is bent by the exponent, its forward
+// axis adding by the factor for pulled back or pushed ahead.
+struct BoardSteeringCurve {
+  float deadZone = 0.035f;
+  float exponent = 1.91f;
+  float pulledBack = 0.6f;
+  float pushedAhead = 6.5f;
+};
+// The steering input of a rider with forward F and right R.
+float BoardSteeringInput(const BoardRider& rider, const BoardInput& in, const CVector& F,
+                         const CVector& R, const BoardSteeringCurve& curve);
+
 // The pad's and the weather's part of a frame for a rider on `surfaceKind`.
 BoardInput ReadBoardInput(uint8_t surfaceKind);

@@ -2,8 +2,11 @@
 // Small locomotion tracks and parametric drivers: the phase the next cycle
 // starts at, a slow-down of the locomotion's speed while the node plays, the
 // parametric value from a ridden vehicle's steering, and that value handed on
-// to a grapple partner.
+// to a grapple partner; buoyancy, slides down slopes and ballistic jumps.
 #include "acttree/core/track.h"
+
+class CPhysical;
+class CVector;
 
 class LocomotionCycleTrack : public Track {
  public:
@@ -52,5 +55,31 @@ class LocomotionRetardTrack : public Track {
   bool Update(float dt) override;
 
  private:
+  ActionContext* m_context = nullptr;
+};
+
+// Pushes the ped downhill while it stands on a slope; ends on flat or steep ground.
+class LocomotionSlideTrack : public Track {
+ public:
+  LocomotionSlideTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+
+ private:
+  ActionContext* m_context = nullptr;
+};
+
+// Launches the ped on a ballistic jump and steers it in the air (on a
+// board, by leaning).
+class LocomotionJumpTrack : public Track {
+ public:
+  LocomotionJumpTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+  bool End() override;
+
+ private:
+  void SteerBoard();
+  void SteerInAir(float dt, CPhysical& body, CVector* velocity);
   ActionContext* m_context = nullptr;
 };

@@ -256,6 +256,56 @@ struct ParametricAnimationControllerTrackImage {
 };
 static_assert(sizeof(ParametricAnimationControllerTrackImage) == 56);
 
+// A meter filled by mashing a button, rotating a stick or drawing a tag.
+struct StruggleMeterTrackImage {
+  TrackBaseImage track;  // 0
+  float rangeA;          // 24: also the start value unless useStart
+  float rangeB;          // 28
+  uint8_t useStart;      // 32
+  uint8_t pad33[3];      // 33
+  float start;           // 36
+  int32_t input;         // 40: 0..37 a request slot, 38-41 stick turns, 42+ the tag drawing
+  float gain;            // 44
+  float decay;           // 48: per frame without input
+  float minVelocity;     // 52
+  float maxVelocity;     // 56
+  float bottomFloor;     // 60: the velocity's floor at the bottom of the range
+  uint32_t context;      // 64 (run time)
+  float rangeMax;        // 68 (run time)
+  float rangeMin;        // 72 (run time)
+  float velocity;        // 76 (run time)
+  uint8_t rotating;      // 80 (run time)
+  uint8_t pad81[3];      // 81
+  float stickAngle;      // 84 (run time)
+  float lastStickAngle;  // 88 (run time)
+  float turnSpeed;       // 92 (run time)
+  float turnTime;        // 96 (run time)
+  float turns;           // 100 (run time)
+  float turnAngle;       // 104 (run time)
+};
+static_assert(sizeof(StruggleMeterTrackImage) == 108);
+static_assert(offsetof(StruggleMeterTrackImage, input) == 40);
+static_assert(offsetof(StruggleMeterTrackImage, velocity) == 76);
+
+// Plays a turn animation until the ped faces where it moves.
+struct TurnDriverTrackImage {
+  TrackBaseImage track;  // 0
+  uint8_t direct;        // 24: the turn-matched time itself as the output
+  uint8_t setStart;      // 25: the value starts at the output's low end
+  uint8_t pad26[2];      // 26
+  int32_t channel;       // 28
+  float outputLow;       // 32
+  float outputHigh;      // 36
+  float timeLow;         // 40
+  float timeHigh;        // 44: negative, the duration
+  float rate;            // 48
+  uint32_t context;      // 52 (run time)
+  uint8_t started;       // 56 (run time): the track's time is set
+  uint8_t pad57[3];      // 57
+};
+static_assert(sizeof(TurnDriverTrackImage) == 60);
+static_assert(offsetof(TurnDriverTrackImage, channel) == 28);
+
 // Watches the parametric value for jumps and settling.
 struct ParametricTrackerTrackImage {
   TrackBaseImage track;  // 0
@@ -308,6 +358,38 @@ struct LocomotionRetardTrackImage {
 };
 static_assert(sizeof(LocomotionRetardTrackImage) == 36);
 static_assert(offsetof(LocomotionRetardTrackImage, scaleInput) == 29);
+
+// Slides the ped down a slope while the node plays.
+struct LocomotionSlideTrackImage {
+  TrackBaseImage track;  // 0
+  float acceleration;    // 24
+  float maximum;         // 28
+  uint32_t context;      // 32 (run time)
+};
+static_assert(sizeof(LocomotionSlideTrackImage) == 36);
+
+// A ballistic jump, steered in the air; times and speeds in time steps.
+struct LocomotionJumpTrackImage {
+  TrackBaseImage track;  // 0
+  float height;          // 24
+  float distance;        // 28
+  float airDistance;     // 32
+  float airResponse;     // 36
+  float airTurnRate;     // 40: board jumps, the lean torque
+  uint8_t board;         // 44
+  uint8_t pad45[3];      // 45
+  uint32_t context;      // 48 (run time)
+  uint8_t launched;      // 52 (run time)
+  uint8_t pad53[3];      // 53
+  float gravity;         // 56 (run time): the ped's own
+  float airSpeed;        // 60 (run time)
+  float launch[3];       // 64 (run time)
+  float flightTime;      // 76 (run time)
+  float elapsed;         // 80 (run time)
+};
+static_assert(sizeof(LocomotionJumpTrackImage) == 84);
+static_assert(offsetof(LocomotionJumpTrackImage, board) == 44);
+static_assert(offsetof(LocomotionJumpTrackImage, launch) == 64);
 
 struct LocomotionEventTrackImage {
   TrackBaseImage track;    // 0

@@ -43,7 +43,7 @@
   X(AIUpdate, AIUpdateTrack, ContextTrackImage, 28)                                               \
   X(Animation, AnimationTrack, AnimationTrackImage, 88)                                           \
   X(AnimationDriverSteer, AnimationDriverSteerTrack, AnimationDriverSteerTrackImage, 44)          \
-  X(AnimationDriverStruggle, AnimationDriverStruggleTrack, PendingTrackImage<24>, 24)             \
+  X(AnimationDriverStruggle, AnimationDriverStruggleTrack, StruggleMeterTrackImage, 108)          \
   X(AnimationDriverTargetSync, AnimationDriverTargetSyncTrack,                                    \
     AnimationDriverTargetSyncTrackImage, 28)                                                      \
   X(ParametricAnimationController, ParametricAnimationControllerTrack,                            \
@@ -127,8 +127,8 @@
   X(LocomotionEvent, LocomotionEventTrack, LocomotionEventTrackImage, 60)                         \
   X(LocomotionLiquid, LocomotionLiquidTrack, LocomotionLiquidTrackImage, 44)                      \
   X(LocomotionRetard, LocomotionRetardTrack, LocomotionRetardTrackImage, 36)                      \
-  X(LocomotionSlide, LocomotionSlideTrack, PendingTrackImage<24>, 24)                             \
-  X(LocomotionJump, LocomotionJumpTrack, PendingTrackImage<24>, 24)                               \
+  X(LocomotionSlide, LocomotionSlideTrack, LocomotionSlideTrackImage, 36)                         \
+  X(LocomotionJump, LocomotionJumpTrack, LocomotionJumpTrackImage, 84)                            \
   X(ManageTargets, ManageTargetsTrack, PendingTrackImage<24>, 24)                                 \
   X(Mission, MissionTrack, MissionTrackImage, 40)                                                 \
   X(MissionCharTriggerTrack, CMissionCharTriggerTrack, MissionCharTriggerTrackImage, 84)          \
@@ -437,7 +437,7 @@
   X(TandemHelperClear, TandemHelperClearTrack, PendingTrackImage<24>, 24)                         \
   X(NotifyOnMissionCritical, NotifyOnMissionCriticalTrack, PendingTrackImage<24>, 24)             \
   X(EndMission, EndMissionTrack, PendingTrackImage<24>, 24)                                       \
-  X(AnimationDriverRotation, AnimationDriverRotationTrack, PendingTrackImage<24>, 24)             \
+  X(AnimationDriverRotation, AnimationDriverRotationTrack, TurnDriverTrackImage, 60)              \
   X(HeadtrackGetParametric, HeadtrackGetParametricTrack, AxisParametricTrackImage, 32)            \
   X(ClearLastVehicleUsed, ClearLastVehicleUsedTrack, ContextTrackImage, 28)                       \
   X(CameraSetSafeZone, CameraSetSafeZoneTrack, PendingTrackImage<24>, 24)                         \

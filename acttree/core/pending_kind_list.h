@@ -4,7 +4,6 @@
   X(AddAttachedEffectTrack)             \
   X(DetachEffectTrack)                  \
   X(BreathTrack)                        \
-  X(AnimationDriverStruggleTrack)       \
   X(AIAimParametricTrack)               \
   X(SpudCannonFireControllerTrack)      \
   X(AnimationDoorControlTrack)          \
@@ -16,8 +15,6 @@
   X(FPPassengerGetOnTrack)              \
   X(FPPassengerGetOffTrack)             \
   X(WrestleTrack)                       \
-  X(LocomotionSlideTrack)               \
-  X(LocomotionJumpTrack)                \
   X(ManageTargetsTrack)                 \
   X(CMissionDoorLockTrack)              \
   X(CMissionDoorTriggerTrack)           \
@@ -91,7 +88,6 @@
   X(TandemHelperClearTrack)             \
   X(NotifyOnMissionCriticalTrack)       \
   X(EndMissionTrack)                    \
-  X(AnimationDriverRotationTrack)       \
   X(CameraSetSafeZoneTrack)             \
   X(CameraSetStartPointPullbackTrack)   \
   X(DialogActionNodeRequestTrack)       \

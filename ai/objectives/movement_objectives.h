@@ -8,17 +8,11 @@
 
 #include "ai/objectives/objective.h"
 #include "app/core/vector.h"
+#include "services/script_callback_slot.h"
 #include "world/entities/safe_ref.h"
 
 class CEntity;
 class CStimulus;
-
-// A script function an objective holds (the arrival callback, the path
-// callbacks). The scripts own what `callback` points at and answer for it
-// through their service; until they do no slot is ever live.
-struct ObjectiveCallbackSlot {
-  void* callback = nullptr;
-};
 
 // Orders with a position to move to.
 class MoveObjective : public Objective {

@@ -10,7 +10,7 @@
 #include "world/collision/col_model.h"
 #include "world/entities/world.h"
 
-CVector PedEyePosition(const CPed* ped) { return ped->GetPosition(); }
+CVector PedEyePosition(const CPed* ped) { return ped->EyePosition(); }
 
 CPedVision::CPedVision(CPed* ped) : owner(ped) { Reset(); }
 

@@ -46,6 +46,6 @@ class CPedVision {
   CVector eyeOverridePoint;
 };
 
-// A ped's eye position when no sight record is at hand (the ped's world
-// position until the animated model's head joint is reachable from here).
+// A ped's eye position when no sight record is at hand: its head joint, or
+// its position without a posed skeleton.
 CVector PedEyePosition(const CPed* ped);

@@ -10,6 +10,7 @@
 #include "services/ai_service.h"
 #include "services/gameplay_service.h"
 #include "services/ped_service.h"
+#include "services/script_service.h"
 #include "tests/support/case_names.h"
 #include "tests/support/scoped_service.h"
 #include "world/entities/pools.h"
@@ -166,6 +167,89 @@ TEST_F(SetDeadTest, ADeadPedFadesOutAMinuteAfterItsDeath) {
   ped->rwObject = nullptr;
   RwClumpModel::Destroy(body);
   delete ped;
+}
+
+// The scripts' side of a death callback: which calls and releases reach it.
+struct DeathScripts : ScriptService {
+  bool live = true;
+  std::vector<CPed*> calls;
+  int32_t releases = 0;
+  bool ObjectiveCallbackLive(const ObjectiveCallbackSlot& slot) override {
+    return live && slot.callback;
+  }
+  void CallObjectiveCallback(const ObjectiveCallbackSlot&, CPed* ped) override {
+    calls.push_back(ped);
+  }
+  void ReleaseObjectiveCallback(ObjectiveCallbackSlot& slot) override {
+    ++releases;
+    slot.callback = nullptr;
+  }
+};
+
+struct CallbackCase {
+  const char* what;
+  bool dead, immortal, live;
+  float minHealth;
+  int32_t action;  // 0 SetHealth(0), 1 ReduceHealth(500), 2 SetHealth(50), 3 SetDead
+  int32_t calls, releases;
+  bool stillHeld;
+};
+
+// A ped's script death callback runs once when its health reaches 0 or it
+// dies, with the ped as its argument, and is let go after; a dead ped's
+// waits, one whose script is gone is let go uncalled.
+TEST_F(SetDeadTest, TheDeathCallbackRunsOnceAtNoHealth) {
+  const CallbackCase cases[] = {
+      {"set to nothing", false, false, true, 0.0f, 0, 1, 1, false},
+      {"hurt to nothing", false, false, true, 0.0f, 1, 1, 1, false},
+      {"health left", false, false, true, 0.0f, 2, 0, 0, true},
+      {"held up by the minimum", false, false, true, 10.0f, 1, 0, 0, true},
+      {"already dead", true, false, true, 0.0f, 0, 0, 0, true},
+      {"the script is gone", false, false, false, 0.0f, 0, 0, 1, false},
+      {"dying", false, false, true, 0.0f, 3, 1, 1, false},
+      {"an immortal ped told to die", false, true, true, 0.0f, 3, 1, 1, false},
+  };
+  for (const CallbackCase& c : cases) {
+    DeathScripts scripts;
+    ScopedService<ScriptService> scriptGuard{&scripts};
+    scripts.live = c.live;
+    CPed* ped = new CPed(-1, kPedCreatedAmbient);
+    ASSERT_NE(ped, nullptr);
+    int held = 0;  // only its address is passed
+    ped->deathCallback.callback = &held;
+    ped->isDead = c.dead ? 1 : 0;
+    ped->immortal = c.immortal ? 1 : 0;
+    ped->minHealth = c.minHealth;
+    switch (c.action) {
+      case 0:
+        ped->SetHealth(0.0f);
+        break;
+      case 1:
+        ped->ReduceHealth(500.0f);
+        break;
+      case 2:
+        ped->SetHealth(50.0f);
+        break;
+      default:
+        ped->SetDead(0, 0);
+        break;
+    }
+    EXPECT_EQ(static_cast<int32_t>(scripts.calls.size()), c.calls) << c.what;
+    if (!scripts.calls.empty()) EXPECT_EQ(scripts.calls[0], ped) << c.what;
+    EXPECT_EQ(scripts.releases, c.releases) << c.what;
+    EXPECT_EQ(ped->deathCallback.callback != nullptr, c.stillHeld) << c.what;
+    if (c.immortal) EXPECT_EQ(ped->isDead, 0) << c.what;
+    // Hurt again, nothing more is called; the end lets go of what is still held.
+    ped->isDead = 0;
+    ped->ReduceHealth(500.0f);
+    const int32_t callsBefore = static_cast<int32_t>(scripts.calls.size());
+    ped->ReduceHealth(500.0f);
+    EXPECT_EQ(static_cast<int32_t>(scripts.calls.size()), callsBefore) << c.what;
+    const int32_t releasesBefore = scripts.releases;
+    ped->deathCallback.callback = &held;
+    delete ped;
+    EXPECT_EQ(scripts.releases, releasesBefore + 1) << c.what;
+  }
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <memory>
 
 #include "acttree/nodes/butes_tree.h"
+#include "anim/am_hierarchy.h"
+#include "anim/am_model.h"
 #include "anim/am_renobj.h"
+#include "app/core/name_hash.h"
 #include "peds/ped.h"
 #include "peds/ped_provider.h"
 #include "render/objects/rw_objects.h"
@@ -160,6 +163,50 @@ TEST_F(PedModelTest, TheServiceGivesAPosedJointInTheWorld) {
   EXPECT_FALSE(peds.PedJointPosition(ped, -1, &at));
   ped->animInstance.flags &= ~kRenObjRegistered;
   ped->animInstance.poseHierarchy = nullptr;
+  delete ped;
+}
+
+// The eyes are the posed "Head" joint in the world; a ped without a posed
+// skeleton, or with one that has no head, looks from its position.
+TEST_F(PedModelTest, TheEyesAreTheHeadJoint) {
+  CPed* ped = new CPed(-1, kPedCreatedAmbient);
+  ASSERT_NE(ped, nullptr);
+  PedProvider peds;
+  ped->SetPositionXYZ(10.0f, 20.0f, 1.0f);
+  CVector at;
+  ASSERT_TRUE(peds.EyePosition(ped, &at));
+  EXPECT_FLOAT_EQ(at.z, 1.0f) << "no skeleton";
+  EXPECT_FALSE(peds.EyePosition(nullptr, &at));
+
+  AM_Hierarchy hierarchy;
+  hierarchy.jointCount = 3;
+  hierarchy.jointSockets = new AM_Socket[3];
+  const char* names[3] = {"Root", "Spine", "Head"};
+  for (int32_t j = 0; j < 3; ++j)
+    hierarchy.jointSockets[j] = AM_Socket(ComputeNameHash(names[j]), j);
+  AM_Model model;
+  model.hierarchy = &hierarchy;
+  auto pose = std::make_unique<AM_PoseHierarchy>();
+  pose->jointCount = 3;
+  pose->joints[1].m_Translate = NiPoint3(0.0f, 0.0f, 1.0f);
+  pose->joints[2].m_Translate = NiPoint3(0.0f, 0.1f, 1.6f);
+  ped->animInstance.model = &model;
+  ped->animInstance.poseHierarchy = pose.get();
+  ped->animInstance.flags |= kRenObjRegistered;
+  ped->SetHeading(3.14159265f);  // turned round: the head's offset ahead points to -y
+  ASSERT_TRUE(peds.EyePosition(ped, &at));
+  EXPECT_NEAR(at.x, 10.0f, 1e-5f);
+  EXPECT_NEAR(at.y, 19.9f, 1e-5f);
+  EXPECT_NEAR(at.z, 2.6f, 1e-5f);
+
+  // A new model looks the head up again: this one has none.
+  hierarchy.jointSockets[2] = AM_Socket(ComputeNameHash("Neck"), 2);
+  ped->headJoint = -2;
+  ASSERT_TRUE(peds.EyePosition(ped, &at));
+  EXPECT_NEAR(at.z, 1.0f, 1e-5f);
+  ped->animInstance.flags &= ~kRenObjRegistered;
+  ped->animInstance.poseHierarchy = nullptr;
+  ped->animInstance.model = nullptr;
   delete ped;
 }
 
