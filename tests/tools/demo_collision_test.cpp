@@ -56,6 +56,16 @@ TEST(DemoCollision, EveryBuildingReadsBackWithItsTreeAndStandsWhereItShould) {
       ++chunks;
       continue;
     }
+    if (std::strcmp(name, "Mower") == 0) {
+      // The mower is its seat over the deck, front and back.
+      ASSERT_EQ(model->data->numSpheres, 2);
+      EXPECT_FLOAT_EQ(model->data->spheres[0].centre.y, 0.4f);
+      EXPECT_FLOAT_EQ(model->data->spheres[1].centre.y, -0.4f);
+      EXPECT_EQ(model->data->numTriangles, 0);
+      at += 8 + size;
+      ++chunks;
+      continue;
+    }
     ASSERT_NE(model->data->tree, nullptr) << name;
     // A line dropped through the middle lands on the roof or the ground;
     // the walkable yard answers only walkable-mesh queries.
@@ -74,7 +84,7 @@ TEST(DemoCollision, EveryBuildingReadsBackWithItsTreeAndStandsWhereItShould) {
     at += 8 + size;
     ++chunks;
   }
-  EXPECT_EQ(chunks, 7);
+  EXPECT_EQ(chunks, 8);  // the mower the last
 }
 
 }  // namespace

@@ -142,6 +142,7 @@ TEST_F(ModelSceneTest, TheDemoModelsConvertAndCountTheirSceneObjects) {
                                                     {"bike.nif", 0},
                                                     {"car.nif", 0},
                                                     {"car_wheel.nif", 0},
+                                                    {"Mower.nif", 0},
                                                     {"demo_nerd.nif", 2},
                                                     {"demo_student.nif", 2},
                                                     {"demo_coin.nif", 0},
