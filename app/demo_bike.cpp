@@ -81,9 +81,7 @@ void MakeBike(CPed* player) {
     return;
   }
   const CVector& at = player->GetPosition();
-  bool found = false;
-  float ground = CWorld::GetGroundHeightBelow(at.x, at.y, at.z, &found, 0x1);
-  if (!found) ground = at.z - 1.0f;
+  float ground = DemoGroundBelow(at);
   g_ride.start = at;
   g_ride.standZ = at.z;
   PlaceDemoGroundSlab(g_ride.slab, at.x, at.y - kSlabHalfY + 2.0f, ground);

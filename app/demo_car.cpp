@@ -78,9 +78,7 @@ void PlaceCar(CPed* player) {
     return;
   }
   const CVector& at = player->GetPosition();
-  bool found = false;
-  float ground = CWorld::GetGroundHeightBelow(at.x, at.y, at.z, &found, 0x1);
-  if (!found) ground = at.z - 1.0f;
+  float ground = DemoGroundBelow(at);
   // The slab sits a little above the yard so that its top is the ground the wheels find.
   ground += 0.02f;
   g_drive.standZ = at.z;

@@ -78,9 +78,7 @@ void MakeLawn(CPed* player) {
     return;
   }
   const CVector& at = player->GetPosition();
-  bool found = false;
-  float ground = CWorld::GetGroundHeightBelow(at.x, at.y, at.z, &found, 0x1);
-  if (!found) ground = at.z - 1.0f;
+  float ground = DemoGroundBelow(at);
   // The lawn's top a little over the yard, so that it is the ground the probe and wheels find.
   ground += 0.02f;
   g.standZ = at.z;

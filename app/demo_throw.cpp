@@ -187,9 +187,7 @@ void StepDemoThrow() {
   // gives the ball a floor to land on rather than a fall below sea level,
   // where it would count as in water.
   const CVector& at = t->GetTarget()->GetPosition();
-  bool found = false;
-  float ground = CWorld::GetGroundHeightBelow(at.x, at.y, at.z, &found, 0x1);
-  if (!found) ground = at.z - 1.0f;
+  float ground = DemoGroundBelow(at);
   PlaceDemoGroundSlab(MakeDemoGroundSlab("demo_throw_ground", kLandingHalfSize, kLandingHalfSize),
                       at.x, at.y, ground);
   StandTargetInWorld(t->GetTarget());

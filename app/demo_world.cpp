@@ -248,6 +248,12 @@ CEntity* MakeDemoGroundSlab(const char* name, float halfX, float halfY, uint8_t 
   return slab;
 }
 
+float DemoGroundBelow(const CVector& at) {
+  bool found = false;
+  const float ground = CWorld::GetGroundHeightBelow(at.x, at.y, at.z, &found, 0x1);
+  return found ? ground : at.z - 1.0f;
+}
+
 void PlaceDemoGroundSlab(CEntity* slab, float x, float y, float z) {
   if (!slab) return;
   slab->SetPositionXYZ(x, y, z);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class CEntity;
+class CVector;
 
 void PlaceDemoWorldEntities();
 // A ball dropped onto the first civilian, once the peds are out.
@@ -18,3 +19,5 @@ int32_t MakeDemoBallModel(const char* name, float radius);
 CEntity* MakeDemoGroundSlab(const char* name, float halfX, float halfY, uint8_t surface = 0);
 // Puts a slab made above into the world, its top at (x, y, z).
 void PlaceDemoGroundSlab(CEntity* slab, float x, float y, float z);
+// The height of the ground under a point, or a unit below it where none is found.
+float DemoGroundBelow(const CVector& at);
