@@ -59,15 +59,6 @@ std::vector<uint8_t> StarsPicture(uint32_t w, uint32_t h) {
   return px;
 }
 
-DictionaryTextureSpec Picture(const char* name, uint32_t w, uint32_t h, std::vector<uint8_t> px) {
-  DictionaryTextureSpec t;
-  t.name = name;
-  t.width = w;
-  t.height = h;
-  t.pixels = std::move(px);
-  return t;
-}
-
 std::vector<uint8_t> CabinetSea() {
   constexpr uint32_t kRate = 22050;
   const Bytes waves = WriteWaveBank("CabinetWaves", {{SineTone(880.0, 0.08, kRate, 0.4), kRate}});
@@ -80,10 +71,11 @@ std::vector<uint8_t> CabinetSea() {
 bool WriteDemoCabinet(const std::string& root) {
   const bool start = !NiIsInitialised();
   if (start) NiInit(nullptr);
-  const std::vector<uint8_t> dictionary = BuildTextureDictionaryBytes(
-      {Picture("border", 16, 64, BorderPicture(16, 64)),
-       Picture("paddle", 32, 8, PaddlePicture(32, 8)), Picture("drop", 16, 16, DropPicture(16)),
-       Picture("stars", 64, 64, StarsPicture(64, 64))});
+  const std::vector<uint8_t> dictionary =
+      BuildTextureDictionaryBytes({PlainPicture("border", 16, 64, BorderPicture(16, 64)),
+                                   PlainPicture("paddle", 32, 8, PaddlePicture(32, 8)),
+                                   PlainPicture("drop", 16, 16, DropPicture(16)),
+                                   PlainPicture("stars", 64, 64, StarsPicture(64, 64))});
   if (start) NiShutdown();
   const std::vector<uint8_t> bank = CabinetSea();
   const std::string txd = root + "/TXD/Arcade/Cabinet.nft";

@@ -22,18 +22,9 @@ void Put(Pixels& px, uint32_t width, uint32_t x, uint32_t y, uint32_t rgba) {
   for (int k = 0; k < 4; ++k) p[k] = uint8_t(rgba >> (24 - 8 * k));
 }
 
-DictionaryTextureSpec Picture(const char* name, uint32_t w, uint32_t h, Pixels px) {
-  DictionaryTextureSpec t;
-  t.name = name;
-  t.width = w;
-  t.height = h;
-  t.pixels = std::move(px);
-  return t;
-}
-
 DictionaryTextureSpec Label(const char* name, const char* text, uint32_t size, uint32_t ink,
                             uint32_t paper) {
-  return Picture(name, size, size, DemoTextPicture(text, size, size, ink, paper));
+  return PlainPicture(name, size, size, DemoTextPicture(text, size, size, ink, paper));
 }
 
 // Each pixel of a size x size picture by its offset from the centre, in units of the half size.
@@ -149,10 +140,10 @@ std::vector<DemoStreamItem> DemoDartsLockDictionaries() {
   if (start) NiInit(nullptr);
   std::vector<DemoStreamItem> items;
   items.push_back(
-      Dictionary("MG_Darts.nft", {Picture("dart_model", 64, 64, Reticle(64)),
-                                  Picture("dart_tally_ver", 4, 16, Bar(4, 16, 0xF0F0F0FF)),
-                                  Picture("dart_tally_hor", 16, 4, Bar(16, 4, 0xF0F0F0FF)),
-                                  Picture("dart_shad", 16, 16, Shadow(16))}));
+      Dictionary("MG_Darts.nft", {PlainPicture("dart_model", 64, 64, Reticle(64)),
+                                  PlainPicture("dart_tally_ver", 4, 16, Bar(4, 16, 0xF0F0F0FF)),
+                                  PlainPicture("dart_tally_hor", 16, 4, Bar(16, 4, 0xF0F0F0FF)),
+                                  PlainPicture("dart_shad", 16, 16, Shadow(16))}));
   items.push_back(
       Dictionary("MG_KpUps.nft", {Label("HRbutton_L3", "L3", 32, 0xD0D0D0FF, 0x202020C0),
                                   Label("HRbutton_R3", "R3", 32, 0xD0D0D0FF, 0x202020C0),
@@ -162,10 +153,10 @@ std::vector<DemoStreamItem> DemoDartsLockDictionaries() {
                                   Label("HRbutton_glow", "*", 32, 0xFFF0A0FF, 0u),
                                   Label("HRbutton_sucess", "+", 32, 0x60E060FF, 0u),
                                   Label("HRbutton_fail", "X", 32, 0xE04040FF, 0u)}));
-  items.push_back(Dictionary(
-      "MG_Lock.nft",
-      {Picture("LockDial", 128, 128, Dial(128)), Picture("LockBody", 128, 128, Body(128)),
-       Picture("LockArm", 128, 128, Shackle(128)), Picture("LockArrowR", 32, 32, ArrowRight(32))}));
+  items.push_back(Dictionary("MG_Lock.nft", {PlainPicture("LockDial", 128, 128, Dial(128)),
+                                             PlainPicture("LockBody", 128, 128, Body(128)),
+                                             PlainPicture("LockArm", 128, 128, Shackle(128)),
+                                             PlainPicture("LockArrowR", 32, 32, ArrowRight(32))}));
   if (start) NiShutdown();
   return items;
 }

@@ -11,17 +11,8 @@
 #include "tools/lib/texture_dictionary_writer.h"
 
 namespace {
-DictionaryTextureSpec Picture(const char* name, uint32_t size, std::vector<uint8_t> px) {
-  DictionaryTextureSpec t;
-  t.name = name;
-  t.width = size;
-  t.height = size;
-  t.pixels = std::move(px);
-  return t;
-}
-
 DictionaryTextureSpec Label(const char* name, const char* text, uint32_t ink) {
-  return Picture(name, 32, DemoTextPicture(text, 32, 32, ink, 0x00000000));
+  return PlainPicture(name, 32, 32, DemoTextPicture(text, 32, 32, ink, 0x00000000));
 }
 
 // A baseball: a white disc with a red seam across it.
@@ -36,7 +27,7 @@ DictionaryTextureSpec Baseball() {
       const bool seam = (x + y) % 9 == 0 && dx * dx + dy * dy > 8.0f * 8.0f;
       p[0] = 240, p[1] = seam ? 60 : 240, p[2] = seam ? 50 : 236, p[3] = 255;
     }
-  return Picture("HUDIcon_baseball", kSize, std::move(px));
+  return PlainPicture("HUDIcon_baseball", kSize, kSize, std::move(px));
 }
 
 // Blades of grass: green stripes fading to clear at the top.
@@ -49,7 +40,7 @@ DictionaryTextureSpec Grass() {
       const bool blade = (x * 7 + y / 5) % 5 < 2 && y > (x * 13) % 11;
       p[0] = 60, p[1] = uint8_t(140 + y * 3), p[2] = 50, p[3] = blade ? 255 : 0;
     }
-  return Picture("grass", kSize, std::move(px));
+  return PlainPicture("grass", kSize, kSize, std::move(px));
 }
 
 DemoStreamItem Dictionary(const char* file, const std::vector<DictionaryTextureSpec>& textures) {

@@ -22,40 +22,31 @@ std::vector<uint8_t> PanelPicture(uint32_t width, uint32_t height, uint32_t bord
   return pixels;
 }
 
-DictionaryTextureSpec Picture(const char* name, uint32_t w, uint32_t h, std::vector<uint8_t> px) {
-  DictionaryTextureSpec t;
-  t.name = name;
-  t.width = w;
-  t.height = h;
-  t.pixels = std::move(px);
-  return t;
-}
-
 DictionaryTextureSpec Label(const char* name, const char* text, uint32_t size, uint32_t ink,
                             uint32_t paper) {
-  return Picture(name, size, size, DemoTextPicture(text, size, size, ink, paper));
+  return PlainPicture(name, size, size, DemoTextPicture(text, size, size, ink, paper));
 }
 
 std::vector<DictionaryTextureSpec> DialogTextures() {
-  return {Picture("info_screen", 128, 64, PanelPicture(128, 64, 3, 0x1C2440E0, 0xC8C0A0FF)),
-          Picture("info_screen_w", 256, 64, PanelPicture(256, 64, 3, 0x1C2440E0, 0xC8C0A0FF))};
+  return {PlainPicture("info_screen", 128, 64, PanelPicture(128, 64, 3, 0x1C2440E0, 0xC8C0A0FF)),
+          PlainPicture("info_screen_w", 256, 64, PanelPicture(256, 64, 3, 0x1C2440E0, 0xC8C0A0FF))};
 }
 
 std::vector<DictionaryTextureSpec> EnglishTextures() {
   std::vector<DictionaryTextureSpec> t;
-  t.push_back(Picture("enterbg", 64, 32, PanelPicture(64, 32, 2, 0x2E4A36FF, 0x8A6A40FF)));
+  t.push_back(PlainPicture("enterbg", 64, 32, PanelPicture(64, 32, 2, 0x2E4A36FF, 0x8A6A40FF)));
   // The sixteen chalk tiles, each a little lighter than the one before.
   for (uint32_t n = 0; n < 16; ++n) {
     char name[16];
     std::snprintf(name, sizeof name, "wrdpuzz%02u", n);
     const uint32_t shade = 0xD0 + 3 * n;
     const uint32_t fill = (shade << 24) | (shade << 16) | ((shade - 16) << 8) | 0xFF;
-    t.push_back(Picture(name, 32, 32, PanelPicture(32, 32, 2, fill, 0x404040FF)));
+    t.push_back(PlainPicture(name, 32, 32, PanelPicture(32, 32, 2, fill, 0x404040FF)));
   }
-  t.push_back(
-      Picture("English_SideScreen_left", 32, 64, PanelPicture(32, 64, 2, 0x243C2CFF, 0x8A6A40FF)));
-  t.push_back(
-      Picture("English_SideScreen_right", 32, 64, PanelPicture(32, 64, 2, 0x243C2CFF, 0x8A6A40FF)));
+  t.push_back(PlainPicture("English_SideScreen_left", 32, 64,
+                           PanelPicture(32, 64, 2, 0x243C2CFF, 0x8A6A40FF)));
+  t.push_back(PlainPicture("English_SideScreen_right", 32, 64,
+                           PanelPicture(32, 64, 2, 0x243C2CFF, 0x8A6A40FF)));
   return t;
 }
 
@@ -106,10 +97,10 @@ std::vector<uint8_t> DiscPicture(uint32_t size, uint32_t ink) {
 // The maths blackboard in its wooden frame, the cursor, the shapes and a
 // triangle picture; the other pictures scripts name are not in the demo.
 std::vector<DictionaryTextureSpec> MathTextures() {
-  return {Picture("math_back", 256, 128, PanelPicture(256, 128, 6, 0x24402CFF, 0x7A5A34FF)),
-          Picture("math_cursor", 32, 32, DiscPicture(32, 0xF0F0F0FF)),
-          Picture("math_circle", 64, 64, DiscPicture(64, 0xE8E8E0FF)),
-          Picture("math_square", 64, 64, PanelPicture(64, 64, 4, 0xE8E8E0FF, 0xB0B0A8FF)),
+  return {PlainPicture("math_back", 256, 128, PanelPicture(256, 128, 6, 0x24402CFF, 0x7A5A34FF)),
+          PlainPicture("math_cursor", 32, 32, DiscPicture(32, 0xF0F0F0FF)),
+          PlainPicture("math_circle", 64, 64, DiscPicture(64, 0xE8E8E0FF)),
+          PlainPicture("math_square", 64, 64, PanelPicture(64, 64, 4, 0xE8E8E0FF, 0xB0B0A8FF)),
           Label("tri01", "A", 64, 0xE8E8E0FF, 0x00000000)};
 }
 
@@ -129,13 +120,13 @@ std::vector<DictionaryTextureSpec> ArtTextures() {
                            {"SpeedBoost", ">", 0xEAAB5DFF}, {"lives", "+", 0xF0F0F0FF}};
   std::vector<DictionaryTextureSpec> t;
   for (const Sprite& l : labels) t.push_back(Label(l.name, l.text, 16, l.ink, 0x00000000));
-  t.push_back(Picture("Exploder_Debris", 8, 8, DiscPicture(8, 0xE06030FF)));
-  t.push_back(Picture("Explosion_Flash", 32, 32, DiscPicture(32, 0xFFF0C0C0)));
-  t.push_back(Picture("Glow", 32, 32, DiscPicture(32, 0xFFFFFF80)));
-  t.push_back(Picture("Mark_Particle", 8, 8, DiscPicture(8, 0xFFFFFFFF)));
-  t.push_back(Picture("Player", 16, 16, DiscPicture(16, 0xF8E060FF)));
-  t.push_back(Picture("Player_Reversal", 16, 16, DiscPicture(16, 0xA3D39CFF)));
-  t.push_back(Picture("Frame", 128, 96, PanelPicture(128, 96, 3, 0x00000000, 0x7A5A34FF)));
+  t.push_back(PlainPicture("Exploder_Debris", 8, 8, DiscPicture(8, 0xE06030FF)));
+  t.push_back(PlainPicture("Explosion_Flash", 32, 32, DiscPicture(32, 0xFFF0C0C0)));
+  t.push_back(PlainPicture("Glow", 32, 32, DiscPicture(32, 0xFFFFFF80)));
+  t.push_back(PlainPicture("Mark_Particle", 8, 8, DiscPicture(8, 0xFFFFFFFF)));
+  t.push_back(PlainPicture("Player", 16, 16, DiscPicture(16, 0xF8E060FF)));
+  t.push_back(PlainPicture("Player_Reversal", 16, 16, DiscPicture(16, 0xA3D39CFF)));
+  t.push_back(PlainPicture("Frame", 128, 96, PanelPicture(128, 96, 3, 0x00000000, 0x7A5A34FF)));
   return t;
 }
 
@@ -156,16 +147,16 @@ std::vector<DictionaryTextureSpec> ArtPictures() {
       uint8_t* m = &grey[(size_t{y} * kW + x) * 4];
       m[0] = m[1] = m[2] = l, m[3] = 255;
     }
-  return {Picture("BG_1", kW, kH, std::move(colour)),
-          Picture("BG_1_mono", kW, kH, std::move(grey))};
+  return {PlainPicture("BG_1", kW, kH, std::move(colour)),
+          PlainPicture("BG_1_mono", kW, kH, std::move(grey))};
 }
 
 // The geography lesson's hands, pin, marker and penalty sign.
 std::vector<DictionaryTextureSpec> GeographyCommonTextures() {
   return {Label("star_sticker", "*", 32, 0xF0D040FF, 0x00000000),
-          Picture("closedhand", 32, 32, DiscPicture(32, 0xE0B090FF)),
-          Picture("openhand", 32, 32, DiscPicture(32, 0xF0C8A0FF)),
-          Picture("closedhandhalo", 32, 32, DiscPicture(32, 0xA0A0FFFF)),
+          PlainPicture("closedhand", 32, 32, DiscPicture(32, 0xE0B090FF)),
+          PlainPicture("openhand", 32, 32, DiscPicture(32, 0xF0C8A0FF)),
+          PlainPicture("closedhandhalo", 32, 32, DiscPicture(32, 0xA0A0FFFF)),
           Label("minus_5", "-5", 32, 0xE04040FF, 0x00000000),
           Label("pin", "o", 16, 0xD03030FF, 0x00000000),
           Label("x_target", "X", 32, 0xFF4040FF, 0x00000000)};
@@ -179,7 +170,7 @@ std::vector<DictionaryTextureSpec> GeographyEuropeTextures() {
                                          "flag_fin", "flag_swe", "flag_gre", "flag_ire",
                                          "flag_nor", "flag_pol", "flag_rom", "flag_ukr"};
   std::vector<DictionaryTextureSpec> t;
-  t.push_back(Picture("europe", 256, 128, PanelPicture(256, 128, 24, 0x5E8A4CFF, 0x2A4E8AFF)));
+  t.push_back(PlainPicture("europe", 256, 128, PanelPicture(256, 128, 24, 0x5E8A4CFF, 0x2A4E8AFF)));
   for (uint32_t k = 0; k < 16; ++k) {
     const uint32_t a = 0x40404000u + ((k * 0x3Bu) & 0xFFu) * 0x10000u + 0xFFu;
     const uint32_t b = 0xE0E0E0FFu - k * 0x08000000u;
@@ -189,9 +180,9 @@ std::vector<DictionaryTextureSpec> GeographyEuropeTextures() {
         const uint32_t c = x / 11 == 1 ? b : a;
         for (int i = 0; i < 4; ++i) px[(size_t{y} * 32 + x) * 4 + i] = uint8_t(c >> (24 - 8 * i));
       }
-    t.push_back(Picture(kFlags[k], 32, 24, px));
+    t.push_back(PlainPicture(kFlags[k], 32, 24, px));
     const std::string pinned = k == 6 ? std::string("flag_port_p") : std::string(kFlags[k]) + "_p";
-    t.push_back(Picture(pinned.c_str(), 32, 24, PanelPicture(32, 24, 2, a, 0x202020FF)));
+    t.push_back(PlainPicture(pinned.c_str(), 32, 24, PanelPicture(32, 24, 2, a, 0x202020FF)));
   }
   return t;
 }
@@ -218,8 +209,9 @@ std::vector<DemoStreamItem> DemoLessonDictionaries() {
   items.push_back(Dictionary("MG_Art_1.nft", ArtPictures()));
   items.push_back(Dictionary("MG_Geography_Common.nft", GeographyCommonTextures()));
   items.push_back(Dictionary("MG_Geography_Europe.nft", GeographyEuropeTextures()));
-  items.push_back(Dictionary(
-      "crest.nft", {Picture("crest", 64, 64, PanelPicture(64, 64, 6, 0x6A2020FF, 0xA6933FFF))}));
+  items.push_back(
+      Dictionary("crest.nft",
+                 {PlainPicture("crest", 64, 64, PanelPicture(64, 64, 6, 0x6A2020FF, 0xA6933FFF))}));
   if (start) NiShutdown();
   return items;
 }

@@ -3,6 +3,7 @@
 // source texture per entry, its pixels carried in the file.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct DictionaryTextureSpec {
@@ -19,6 +20,17 @@ struct DictionaryTextureSpec {
   // bytes); they win over the colours.
   std::vector<uint8_t> pixels = {};
 };
+
+// A texture of plain pixels given whole (RGBA, rows top down).
+inline DictionaryTextureSpec PlainPicture(const char* name, uint32_t width, uint32_t height,
+                                          std::vector<uint8_t> pixels) {
+  DictionaryTextureSpec t;
+  t.name = name;
+  t.width = width;
+  t.height = height;
+  t.pixels = std::move(pixels);
+  return t;
+}
 
 // The file's bytes; empty when the engine is not running or the writer fails.
 std::vector<uint8_t> BuildTextureDictionaryBytes(
