@@ -21,6 +21,10 @@ void CPed::Render() {
       if (dx * dx + dy * dy + dz * dz > range * range) return;
     }
   }
+  // Not every step that moves a ped syncs its frame (a ped off the moving
+  // list, a placed one): drawn from a stale frame, its body is culled where
+  // it once stood.
+  UpdateRwFrame();
   // The props it carries, then the ped itself.
   svc::Weapons().RenderWeaponAccessories(AsEntity());
   CEntity::Render();

@@ -180,7 +180,8 @@ void ShootInOwnProcess(const std::vector<PhaseShot>& shots, bool postProcess) {
 // combination; the dodgeball court from behind team 0 with the match timer, a
 // frame before the game ends; the lawn's standing tufts round the mower, from the vehicle
 // camera behind it, with the share cut in green at the top left, a frame before the row puts
-// them away.
+// them away; the fight in the yard from the script camera south-west of the ring, two frames
+// before the row hands the camera back.
 const std::vector<PhaseShot>& TourShots() {
   static const std::vector<PhaseShot> shots = {
       {"title", "phase_title.png"},
@@ -211,6 +212,7 @@ const std::vector<PhaseShot>& TourShots() {
       {"mg-lock", "phase_mg_lock.png"},
       {"mg-dodgeball", "phase_mg_dodgeball.png", 1},
       {"mg-lawn", "phase_mg_lawn.png", 1},
+      {"ped-fight", "phase_ped_fight.png", 2},
   };
   return shots;
 }

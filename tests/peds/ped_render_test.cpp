@@ -85,3 +85,23 @@ TEST_F(PedRenderTest, APedWithoutABodyDrawsNothing) {
 }
 
 }  // namespace
+
+// A ped moved without its frame being synced is drawn where it stands, not
+// where its frame last was.
+TEST_F(PedRenderTest, APedIsDrawnFromItsOwnPlace) {
+  CPed* ped = new CPed(-1, kPedCreatedAmbient);
+  ASSERT_NE(ped, nullptr);
+  RwClumpModel* body = RwClumpModel::Create("root");
+  ASSERT_NE(body->frame, nullptr);
+  ped->rwObject = body;
+  ped->SetPositionXYZ(-3.0f, 7.0f, 0.7f);
+  body->frame->transform.translation = CVector(0.0f, 0.0f, 0.0f);
+  ped->Render();
+  const CVector& at = body->frame->transform.translation;
+  EXPECT_FLOAT_EQ(at.x, -3.0f);
+  EXPECT_FLOAT_EQ(at.y, 7.0f);
+  EXPECT_FLOAT_EQ(at.z, 0.7f);
+  ped->rwObject = nullptr;
+  RwClumpModel::Destroy(body);
+  delete ped;
+}
