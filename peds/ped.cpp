@@ -15,6 +15,7 @@
 #include "services/weapon_service.h"
 #include "platform/log.h"
 #include "world/entities/pools.h"
+#include "world/entities/safe_ref.h"
 #include "world/entities/world.h"
 #include "world/models/model_info.h"
 #include "world/models/ped_model_info.h"
@@ -196,6 +197,7 @@ CPed::~CPed() {
     if (p->facts.GrappleTarget == AsEntity()) p->facts.GrappleTarget = nullptr;
   }
   grapplePartner = nullptr;
+  SetEntitySafeReference(&motion.groundEntity, nullptr);
   if (deathCallback.callback) svc::Script().ReleaseObjectiveCallback(deathCallback);
   svc::Render().ForgetMarkerOwner(AsEntity());
   if (IsInSectors()) CWorld::Remove(this);

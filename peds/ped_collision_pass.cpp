@@ -19,6 +19,7 @@
 #include "world/entities/ptr_node.h"
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
+#include "world/entities/safe_ref.h"
 #include "world/entities/world_collision.h"
 #include "services/ped_service.h"
 #include "services/vehicle_service.h"
@@ -249,7 +250,7 @@ void CPed::ProcessCollision(int32_t pass) {
   if (GetFlag(kEfSkipCollisionOnce) || !GetFlag(kEfUsesCollision) || !inWorld ||
       !(groundFlags & 2)) {
     groundContact.ReleaseEntity();
-    motion.groundEntity = nullptr;
+    SetEntitySafeReference(&motion.groundEntity, nullptr);
     if (!inWorld) ApplyMoveSpeed();
     return;
   }
@@ -273,14 +274,14 @@ void CPed::ResolveCollisions(bool force, bool applyMove) {
   g_pushedApart = nullptr;
   if (!force && vehicle) {
     groundContact.ReleaseEntity();
-    motion.groundEntity = nullptr;
+    SetEntitySafeReference(&motion.groundEntity, nullptr);
     return;
   }
   CMatrix start;
   GetMatrixCopy(start);
   if (applyMove) ApplyMoveSpeed();
   groundContact.ReleaseEntity();
-  motion.groundEntity = nullptr;
+  SetEntitySafeReference(&motion.groundEntity, nullptr);
   const bool player = IsPlayer();
   g_wallContacts[0] = WallContact{};
   g_wallContacts[1] = WallContact{};
@@ -327,7 +328,9 @@ void CPed::ResolveCollisions(bool force, bool applyMove) {
     SetPositionXYZ(p.x, p.y, ground.point.z);
     surfaceType = ground.surfaceB;
     groundContact = ground;
-    motion.groundEntity = ground.entity;
+    // Registered, so a ground entity removed before the next pass (a slab a
+    // row takes away) leaves no pointer behind for the tree's step to read.
+    SetEntitySafeReference(&motion.groundEntity, ground.entity);
     const bool car = ground.entity && ground.entity->IsAutomobile();
     if (!car || ground.normal.z > kCarGroundNormalZ) lastGroundNormal = ground.normal;
     if (moveSpeed.z < 0.0f) {
