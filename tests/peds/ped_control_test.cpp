@@ -44,7 +44,8 @@ class PedControlTest : public ::testing::Test {
     CPed* p = new CPed(-1, kPedCreatedAmbient);
     if (p) {
       made.push_back(p);
-      p->SetPositionXYZ(x, y, 0.0f);
+      // Above the sea: at z 0 a ped whose water check falls due that frame is in water.
+      p->SetPositionXYZ(x, y, 1.0f);
       p->stats[20] = 100;
     }
     return p;
