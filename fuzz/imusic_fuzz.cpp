@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const MusicState& s : c.states) {
       if (s.type >= kMusicTypes) __builtin_trap();
       for (const MusicLevel& l : s.levels)
-        if (size_t{l.firstTrack} + l.tracks > c.tracks.size()) __builtin_trap();
+        // A level of no tracks names no list words, wherever its first one points.
+        if (l.tracks && size_t{l.firstTrack} + l.tracks > c.tracks.size()) __builtin_trap();
     }
     // Reserved bytes are written as zero, so only the used fields compare.
     const Bytes again = WriteInteractiveMusic(c);
