@@ -1332,10 +1332,11 @@ class GlDevice final : public Device {
       complete_ = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     return any && complete_ == 1;
   }
-  // What one attachment point holds; the resource is kept so its GL name
-  // cannot be given to another texture while it is recorded here.
+  // What one attachment point holds. The resource is watched, not held: a
+  // held back buffer would refuse the chain's resize, and a texture gone
+  // since (its GL name free for another) reads as expired.
   struct Attached {
-    std::shared_ptr<Resource> resource;
+    std::weak_ptr<Resource> resource;
     GLenum point = 0;
     GLint level = 0;
     uint32_t slice = 0;
@@ -1348,15 +1349,15 @@ class GlDevice final : public Device {
                : (d.dimension == dim::kDsTexture2DArray || d.dimension == dim::kDsTexture2DMSArray);
     const GLint level = t.GetDesc().sample.count > 1 ? 0 : GLint(d.mostDetailedMip);
     const uint32_t slice = array ? d.firstArraySlice : 0;
-    if (a->resource == resource && a->point == point && a->level == level && a->slice == slice &&
-        a->array == array)
+    if (!a->resource.expired() && a->resource.lock() == resource && a->point == point &&
+        a->level == level && a->slice == slice && a->array == array)
       return;
     Attach(point, t, d, colour);
-    *a = Attached{std::move(resource), point, level, slice, array};
+    *a = Attached{resource, point, level, slice, array};
     complete_ = -1;
   }
   void Detach(Attached* a) {
-    if (!a->resource) return;
+    if (!a->point) return;
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, a->point, GL_TEXTURE_2D, 0, 0);
     *a = Attached{};
     complete_ = -1;
