@@ -189,6 +189,9 @@ void CPhysical::RemoveFromMovingList() {
 void CPhysical::ApplyTurnImpulse(const CVector& impulse, const CVector& point) {
   const CVector com = TransformDirection(GetMatrix(), centreOfMass);
   const CVector arm = point - com;
+  // A body never given a turn mass cannot be turned: dividing by it would
+  // leave its turn speed, and so its matrix, not a number.
+  if (!(turnMass > 0.0f)) return;
   turnSpeed += (1.0f / turnMass) * CrossProduct(arm, impulse);
 }
 

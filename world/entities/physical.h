@@ -101,7 +101,9 @@ class CPhysical : public CEntity {
   virtual void OnMatrixChanged(const CMatrix&) {}
   virtual void GetMatrixCopy(CMatrix& out) const;
 
-  void ApplyImpulse(const CVector& impulse) { moveSpeed += (1.0f / mass) * impulse; }
+  void ApplyImpulse(const CVector& impulse) {
+    if (mass > 0.0f) moveSpeed += (1.0f / mass) * impulse;  // massless: no speed, not NaN
+  }
   void SetMoveSpeed(const CVector& v) { moveSpeed = v; }
   void ApplyTurnImpulse(const CVector& impulse, const CVector& point);
   // Moves by an animation's root step: the offset's x and y in the entity's

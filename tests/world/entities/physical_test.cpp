@@ -213,6 +213,16 @@ TEST_F(PhysicalTest, ImpulsesAndTouching) {
   EXPECT_FALSE(o->IsTouching(a));
 }
 
+TEST_F(PhysicalTest, AMasslessBodyTakesNoImpulseRatherThanNotANumber) {
+  CObject* o = MakeObject(20, CVector());
+  o->mass = o->turnMass = 0.0f;
+  o->ApplyImpulse(CVector(2.0f, 0.0f, 0.0f));
+  o->ApplyTurnImpulse(CVector(0.0f, 4.0f, 0.0f), CVector(1.0f, 0.0f, 0.0f));
+  EXPECT_EQ(o->moveSpeed.x, 0.0f);
+  EXPECT_EQ(o->turnSpeed.z, 0.0f);
+  EXPECT_FALSE(std::isnan(o->turnSpeed.x) || std::isnan(o->turnSpeed.y));
+}
+
 TEST_F(PhysicalTest, PruningForgetsTheTouchedThatMovedApartOrAreLeaving) {
   CObject* o = MakeObject(20, CVector());
   CObject* near = MakeObject(20, CVector(0.5f, 0.0f, 0.0f));
