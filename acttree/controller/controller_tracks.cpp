@@ -10,6 +10,7 @@
 #include "app/core/frame_timer.h"
 #include "app/core/pad.h"
 #include "world/entities/entity.h"
+#include "world/entities/safe_ref.h"
 #include "services/camera_service.h"
 #include "services/hud_service.h"
 #include "services/minigame_service.h"
@@ -40,10 +41,15 @@ float StickAngle(float x, float y) { return std::atan2(x, y); }
 CEntity* GetPadControlledEntity(int32_t pad) {
   return pad == 0 || pad == 1 ? g_padControlled[pad] : nullptr;
 }
+// Registered with the entity, so a ped deleted while it holds a pad leaves
+// the pad unowned rather than pointing at freed memory.
 void SetPadControlledEntity(int32_t pad, CEntity* entity) {
-  if (pad == 0 || pad == 1) g_padControlled[pad] = entity;
+  if (pad == 0 || pad == 1) SetEntitySafeReference(&g_padControlled[pad], entity);
 }
-void ResetPadControlledEntities() { g_padControlled[0] = g_padControlled[1] = nullptr; }
+void ResetPadControlledEntities() {
+  SetPadControlledEntity(0, nullptr);
+  SetPadControlledEntity(1, nullptr);
+}
 
 float WrapStickAngle(float a) {
   while (a > kPi) a -= 2.0f * kPi;
@@ -76,7 +82,7 @@ bool ControllerTrack::Start(ActionContext* context) {
   m_context = context;
   const int32_t pad = Image().Get<int32_t>(offsetof(Img, pad));
   if (Image().Get<uint8_t>(offsetof(Img, registerEntity)) && (pad == 0 || pad == 1))
-    g_padControlled[pad] = EntityOf(context);
+    SetPadControlledEntity(pad, EntityOf(context));
   ControllerPedState s;
   if (context && context->Ped) svc::Peds().StickPedState(context->Ped, s);
   SetF(offsetof(Img, lastHeading), s.heading);
@@ -86,7 +92,7 @@ bool ControllerTrack::Start(ActionContext* context) {
 bool ControllerTrack::End() {
   const int32_t pad = Image().Get<int32_t>(offsetof(Img, pad));
   if (Image().Get<uint8_t>(offsetof(Img, registerEntity)) && (pad == 0 || pad == 1))
-    g_padControlled[pad] = nullptr;
+    SetPadControlledEntity(pad, nullptr);
   return true;
 }
 

@@ -120,6 +120,20 @@ TEST_F(ControllerTrackTest, ReleasingTheStickReleasesTheDirectionRequests) {
   EXPECT_FLOAT_EQ(Requests().IntentionDirection[0], dx);
 }
 
+TEST_F(ControllerTrackTest, APedDeletedWhileItHoldsThePadLeavesThePadUnowned) {
+  {
+    CPed gone;
+    SetPadControlledEntity(1, &gone);
+    EXPECT_EQ(GetPadControlledEntity(1), &gone);
+  }
+  EXPECT_EQ(GetPadControlledEntity(1), nullptr);
+  SetPadControlledEntity(1, &ped);
+  SetPadControlledEntity(1, &ped);  // set twice, released once
+  ResetPadControlledEntities();
+  EXPECT_EQ(GetPadControlledEntity(1), nullptr);
+  EXPECT_EQ(ped.AsEntity()->CountSafeReferences(), 0);
+}
+
 TEST_F(ControllerTrackTest, PadRegistrationGoesWithTheLastEnd) {
   ControllerTrack first, second;
   first.Start(Context());
