@@ -78,7 +78,9 @@ void MakeLawn(CPed* player) {
     return;
   }
   const CVector& at = player->GetPosition();
-  float ground = DemoGroundBelow(at);
+  // Looked for from a unit above the player's feet: from the feet themselves the yard's top is
+  // missed and the lawn went a unit under it, under any slab an earlier row left there.
+  float ground = DemoGroundBelow(at + CVector(0.0f, 0.0f, 1.0f));
   // The lawn's top a little over the yard, so that it is the ground the probe and wheels find.
   ground += 0.02f;
   g.standZ = at.z;

@@ -139,9 +139,10 @@ constexpr uint32_t kBiologyFrames = 312;
 // The music lesson's instructions, then the chart's notes falling to the
 // song, the first ones hit in their perfect zones.
 constexpr uint32_t kMusicFrames = 300;
-// A lap of the road loop on foot against the second civilian: the player's lap takes about
-// 150 frames, then it stands past the finish line.
-constexpr uint32_t kRaceFrames = 240;
+// A lap of the road loop on foot against the second civilian on a bike: the player's lap
+// takes about 150 frames, then it stands past the finish line; the AI racer finishes second
+// at about frame 1030.
+constexpr uint32_t kRaceFrames = 1080;
 // The cabinet's script game: drops fall and the paddle catches them; the score is entered.
 constexpr uint32_t kCabinetFrames = 300;
 // Three penalty kicks, each aimed and taken.

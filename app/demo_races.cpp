@@ -11,6 +11,7 @@
 #include "app/core/user_input.h"
 #include "app/demo_phases.h"
 #include "app/demo_walk.h"
+#include "app/demo_world.h"
 #include "app/headless_run.h"
 #include "camera/camera_manager.h"
 #include "hud/hud_manager.h"
@@ -28,6 +29,7 @@
 #include "services/camera_service.h"
 #include "services/vehicle_service.h"
 #include "vehicles/bike.h"
+#include "world/entities/building.h"
 #include "world/entities/pools.h"
 #include "world/entities/world.h"
 #include "world/models/model_info.h"
@@ -52,6 +54,11 @@ const CVector kGateA(-22.0f, -46.0f, 1.0f), kGateB(-22.0f, -38.0f, 1.0f);
 constexpr float kPlayerStick = 0.12f;
 constexpr int32_t kRacingHud = 10;
 constexpr float kSeatHeight = 0.85f;
+// The yard's collision stops short of the loop's south and west sides: a slab under the whole
+// loop, just below the yard's ground, for the racer's wheels (and the race's ground checks).
+constexpr float kCourseHalfX = 50.0f, kCourseHalfY = 61.0f;
+const CVector kCourseCentre(-21.0f, -2.0f, 0.0f);
+constexpr float kCourseBelowYard = 0.02f;
 
 constexpr const char* kCabinetScript = "Demo_Cabinet.lua";
 
@@ -80,6 +87,7 @@ struct Sports {
   RaceTrack* track = nullptr;
   bool trackRunning = false;
   CVector racerLast;
+  CEntity* courseGround = nullptr;
   DemoSportsSummary summary;
 } g;
 
@@ -149,6 +157,21 @@ void DismountRacer() {
   RemoveAndDeleteVehicle(bike);
 }
 
+void LayCourseGround() {
+  if (g.courseGround) return;
+  g.courseGround = MakeDemoGroundSlab("demo_race_ground", kCourseHalfX, kCourseHalfY);
+  if (!g.courseGround) return plat::Log("demo: no ground for the race course's far sides");
+  const float yard = DemoGroundBelow(kGridPlayer + CVector(0.0f, 0.0f, 1.0f));
+  PlaceDemoGroundSlab(g.courseGround, kCourseCentre.x, kCourseCentre.y, yard - kCourseBelowYard);
+}
+
+void LiftCourseGround() {
+  if (!g.courseGround) return;
+  CWorld::Remove(g.courseGround);
+  delete static_cast<CBuilding*>(g.courseGround);
+  g.courseGround = nullptr;
+}
+
 // The race as the script sets it up: MinigameCreate("RACE", true), RaceSetupRace(course, 1,
 // 1), RaceAddRacer, the checkpoints, a pad and a gate, RaceStartRace; the AI racer rides its
 // bike, its racing track driving it.
@@ -161,6 +184,7 @@ void SetUpRace() {
     return;
   }
   StartCurrentMinigame();
+  LayCourseGround();
   CRace& race = *CurrentRace();
   if (!race.SetupRace(course, 1, 1, false)) return;
   MountRacer(racer);
@@ -197,6 +221,9 @@ void PlayRace(CRace& race) {
       g.racerLast = bike->GetPosition();
     }
   }
+  if (CPed* racer = DemoCivilian(1);
+      racer && !g.summary.racerPlace && race.FindRacer(racer) && race.HasRacerFinished(racer))
+    g.summary.racerPlace = race.GetPosition(racer);
   if (!player || !race.FindRacer(player) || race.HasRacerFinished(player)) {
     ReleaseDemoWalkStick();
     if (player && race.HasRacerFinished(player)) g.summary.playerPlace = race.GetPosition(player);
@@ -358,6 +385,7 @@ void EndDemoSportsRows() {
       }
       if (HUDRacing* hud = HUDManager::Get<HUDRacing>(kRacingHud)) hud->SetVisible(false);
       DismountRacer();
+      LiftCourseGround();
     }
     if (e.kind == kMinigameSoccer) {
       // CameraReturnToPlayer.

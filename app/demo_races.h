@@ -20,6 +20,8 @@ struct DemoSportsSummary {
   // Ground the AI racer's bike covered, and the course nodes the AI racer passed.
   float racerRode = 0.0f;
   int32_t racerNodes = 0;
+  // The AI racer's place at the finish (0 while it has not finished).
+  int32_t racerPlace = 0;
   // Frames the cabinet's arcade game ran.
   int32_t cabinetFrames = 0;
   // The penalty kicks taken and what each hit (-100 the keeper, -1 nothing, else a target).

@@ -6,6 +6,8 @@
 #include "app/core/pad.h"
 #include "app/core/user_input.h"
 #include "peds/ped.h"
+#include "services/audio_service.h"
+#include "vehicles/arcade_rocket.h"
 #include "vehicles/automobile.h"
 
 namespace {
@@ -14,6 +16,8 @@ constexpr int32_t kTypeFairground = 10;
 // Either pedal counts as fully down above 150 of 255.
 constexpr float kFullPedal = 150.0f / 255.0f;
 constexpr float kDegree = 3.14159265f / 180.0f;
+constexpr int kFireControl = 12;
+constexpr uint32_t kRocketGapMs = 500;
 }  // namespace
 
 void CAutomobile::ProcessControlInputs() {
@@ -37,6 +41,15 @@ void CAutomobile::ProcessControlInputs() {
     gasPedal = 0.0f;
     const float v = moveSpeed.Magnitude();
     if (v > 0.28f) moveSpeed *= 0.28f / v;
+    return;
+  }
+  // The fairground car's fire control: a rocket at most every half second.
+  const uint32_t now = CFrameTimer::m_gameTimeMs;
+  if (GetVehicleType() == kTypeFairground && now > lastRocketTime + kRocketGapMs &&
+      IsPadButtonBeingPressed(kFireControl, 0)) {
+    if (LaunchArcadeRocket(this, GetDriver()))
+      svc::Audio().PlaySoundAt("MissleFire", GetPosition());
+    lastRocketTime = now;
   }
 }
 

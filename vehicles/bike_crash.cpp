@@ -87,7 +87,10 @@ void CBike::MoveAndCollide() {
   }
   CVector offset;
   if (anchor >= 0) {
-    GetPosition() += anchorsBefore[anchor] - anchorsAfter[anchor];
+    // Only the anchor's sideways slip is taken back: taking back all of its move held a
+    // gripping wheel where it stood, so the bike moved only on frames its wheels bounced.
+    const CVector& side = GetMatrix().right;
+    GetPosition() -= DotProduct(anchorsAfter[anchor] - anchorsBefore[anchor], side) * side;
     offset = anchorsAfter[anchor] - GetPosition();
   }
   LimitSpeed();

@@ -253,8 +253,7 @@ void CBike::ApplyLeanTorque() {
   t = t - DotProduct(t, f) * f;
   t.Normalise();
   const CVector d = t - m.up;
-  const CVector com = m.position + centreOfMass;
-  const CVector at = CVector(com.x, com.y, com.z) + m.up - m.position;
+  const CVector at = TransformDirection(m, centreOfMass) + m.up;
   if (bikeFlags & kBikeMounting) {
     const float k = m.up.z < 0.0f ? 1.0f - m.up.z : 1.0f;
     ApplyTurnImpulse((turnMass * k * 0.23f) * d, at);
@@ -485,7 +484,9 @@ void CBike::ProcessSlide() {
   ApplyImpulse((-kick * (1.0f - slideAmount)) * u);
   ApplyImpulse((kick * (1.0f - 0.67f * slideAmount)) * m.forward);
   const float i = std::min(speedSqr / 0.05f + 0.5f, 1.2f);
-  const float turn = -(std::sin(wobblePhase) + slideAmount) * steerAngle * turnMass * 0.016f;
+  // The tail is pushed away from the steer, so the slide turns the bike into it (a positive
+  // steer is to the left); pushed the steer's way it spun the bike against its steer.
+  const float turn = (std::sin(wobblePhase) + slideAmount) * steerAngle * turnMass * 0.016f;
   ApplyTurnImpulse((turn * i * dt * 0.5f * DotProduct(u, m.forward)) * m.right,
                    wheelContact[1].point - GetPosition());
 }
@@ -564,7 +565,9 @@ void CBike::ProcessStabiliser() {
     const bool leaning = groundedWheels == 1 && DotProduct(m.up, groundNormal) < 0.9f;
     k = supported || leaning ? 0.04f : 0.01f;
   }
-  ApplyTurnImpulse((k * turnMass) * (CVector(0.0f, 0.0f, 1.0f) - m.up), com + m.forward);
+  // Pushed at the top, as the lean is: pushed at the nose the bike only yawed, turning
+  // against its lean.
+  ApplyTurnImpulse((k * turnMass) * (CVector(0.0f, 0.0f, 1.0f) - m.up), com + m.up);
 }
 
 void CBike::ProcessSleep() {

@@ -367,9 +367,10 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   const DemoSportsSummary sports = DemoSportsCounts();
   EXPECT_EQ(sports.playerPlace, 1);
   EXPECT_GE(sports.raceNodes, 14);
-  // The AI racer rode its bike under its racing track, along the course past its first node.
-  EXPECT_GT(sports.racerRode, 20.0f);
-  EXPECT_GE(sports.racerNodes, 1);
+  // The AI racer rode its bike under its racing track round the whole course, and finished
+  // second.
+  EXPECT_GT(sports.racerRode, 250.0f);
+  EXPECT_EQ(sports.racerPlace, 2);
   EXPECT_GT(sports.cabinetFrames, 200);
   EXPECT_EQ(sports.kicks, 3);
   EXPECT_EQ(sports.hits[0], 0);

@@ -5,10 +5,15 @@
 
 #include "acttree/nodes/action_node_names.h"
 #include "acttree/nodes/butes_tree.h"
+#include "app/core/pad_buttons.h"
+#include "services/audio_service.h"
+#include "tests/support/scoped_service.h"
+#include "tests/support/test_gamepad.h"
 #include "tests/acttree/act_test_support.h"
 #include "tests/support/world_fixture.h"
 #include "tests/vehicles/test_vehicle.h"
 #include "weapons/projectile.h"
+#include "vehicles/automobile.h"
 #include "weapons/projectile_slots.h"
 #include "world/models/model_indices.h"
 
@@ -102,6 +107,66 @@ TEST_F(ArcadeRocketTest, ItLeavesAheadRaisedAndTakesTheCarsSpeedOnlyGoingForward
     EXPECT_NEAR(rocket->moveSpeed.z, c.velocity.z, 1e-4f) << c.what;
     CProjectileSlots::RemoveAll();
   }
+}
+
+struct LaunchHeard : AudioService {
+  int fired = 0;
+  void PlaySoundAt(const char* name, const CVector&) override {
+    if (std::string(name) == "MissleFire") ++fired;
+  }
+};
+
+TEST_F(ArcadeRocketTest, TheFairgroundCarsFireControlLaunchesARocketAtMostEachHalfSecond) {
+  LoadRocketButes();
+  LaunchHeard heard;
+  ScopedService<AudioService> audio(&heard);
+  ResetPadState();
+  AttachTestGamepad();
+  HandlingRecord handling;
+  std::memset(static_cast<void*>(&handling), 0, sizeof(handling));
+  const int32_t oldArc = MI_Arc_1;
+  MI_Arc_1 = 702;
+  auto* car = new CAutomobile(-1, kCreatedByMission);
+  ASSERT_NE(car, nullptr);
+  car->handling = &handling;
+  car->modelIndex = 702;
+  car->SetHeading(0.0f);
+  car->SetPosition(CVector(10.0f, 20.0f, 1.0f));
+  ASSERT_EQ(car->GetVehicleType(), 10);
+  struct Case {
+    const char* what;
+    bool heldBefore, held;
+    uint32_t lastRocket;
+    bool fires;
+  } cases[] = {
+      {"pressed", false, true, 0, true},
+      {"pressed within half a second of the last", false, true, 700, false},
+      {"pressed just past half a second", false, true, 499, true},
+      {"held down from before", true, true, 0, false},
+      {"not pressed", false, false, 0, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CProjectileSlots::RemoveAll();
+    heard.fired = 0;
+    car->lastRocketTime = k.lastRocket;
+    HoldTestGamepad(k.heldBefore ? std::initializer_list<int>{kPadRightTrigger}
+                                 : std::initializer_list<int>{});
+    DispatchAllPadEvents();
+    HoldTestGamepad(k.held ? std::initializer_list<int>{kPadRightTrigger}
+                           : std::initializer_list<int>{});
+    DispatchAllPadEvents();
+    car->ProcessControlInputs();
+    CProjectile* rocket = OnlyRocket();
+    EXPECT_EQ(rocket != nullptr, k.fires);
+    EXPECT_EQ(heard.fired, k.fires ? 1 : 0);
+    EXPECT_EQ(car->lastRocketTime, k.fires ? CFrameTimer::m_gameTimeMs : k.lastRocket);
+    if (rocket) EXPECT_NEAR(rocket->GetPosition().y, 22.0f, 1e-4f);
+  }
+  CProjectileSlots::RemoveAll();
+  delete car;
+  MI_Arc_1 = oldArc;
+  ResetPadState();
 }
 
 }  // namespace

@@ -472,6 +472,44 @@ TEST_F(BikeTest, TheStabiliserDampsTheRollAndTiltingTakesTheBikeOffItsStand) {
   }
 }
 
+TEST_F(BikeTest, TheStabiliserRightsALeaningBikeWithoutTurningIt) {
+  struct Case {
+    const char* what;
+    float roll, heading;
+  } cases[] = {{"leaning one way, facing north", 0.4f, 0.0f},
+               {"leaning the other way, facing north", -0.4f, 0.0f},
+               {"leaning, facing east", 0.3f, -1.5707964f},
+               {"leaning, facing south-west", -0.5f, 2.3f}};
+  for (const Case& k : cases) {
+    CBike* b = MakeBike();
+    b->SetOrientation(0.0f, k.roll, k.heading);
+    b->bikeFlags |= kBikeControlled;
+    b->centreOfMass = CVector(0.0f, 0.1f, -0.2f);
+    b->turnSpeed = CVector();
+    b->ProcessStabiliser();
+    const CMatrix& m = b->GetMatrix();
+    EXPECT_NEAR(DotProduct(b->turnSpeed, m.up), 0.0f, 1e-6f) << k.what;
+    // The up axis turns towards the vertical.
+    EXPECT_GT(CrossProduct(b->turnSpeed, m.up).z, 0.0f) << k.what;
+  }
+}
+
+TEST_F(BikeTest, TheLeanTorqueRollsTheBikeWithoutTurningIt) {
+  const float headings[] = {0.0f, -1.5707964f, 2.3f};
+  for (float h : headings) {
+    CBike* b = MakeBike();
+    b->SetHeading(h);
+    b->bikeFlags |= kBikeControlled;
+    b->centreOfMass = CVector(0.0f, 0.1f, -0.2f);
+    b->leanAngle = 0.3f;
+    b->turnSpeed = CVector();
+    b->ApplyLeanTorque();
+    const CMatrix& m = b->GetMatrix();
+    EXPECT_NEAR(DotProduct(b->turnSpeed, m.up), 0.0f, 1e-6f) << h;
+    EXPECT_GT(std::fabs(DotProduct(b->turnSpeed, m.forward)), 0.0f) << h;
+  }
+}
+
 TEST_F(BikeTest, AnAIRiderSlidesUntilItsRequestDrops) {
   CBike* b = MakeBike();
   // Nobody on it: no slide.
@@ -500,6 +538,36 @@ TEST_F(BikeTest, AnAIRiderSlidesUntilItsRequestDrops) {
   b->slideRequest = 0;
   b->ProcessSlide();
   EXPECT_FLOAT_EQ(b->slideAmount, 0.0f);
+}
+
+TEST_F(BikeTest, ASlideTurnsTheBikeTheWayItSteers) {
+  // Facing +y, sliding forward and out to the right: a positive steer is to the left, a
+  // positive turn about z turns the bike left.
+  struct Case {
+    const char* what;
+    float steer, heading;
+  } cases[] = {{"left, facing north", 0.3f, 0.0f},
+               {"right, facing north", -0.3f, 0.0f},
+               {"right, facing east", -0.5f, -1.5707964f},
+               {"left, facing west", 0.5f, 1.5707964f}};
+  for (const Case& k : cases) {
+    CBike* b = MakeBike();
+    CPed* p = Ped();
+    b->SetRider(p);
+    p->seated = 1;
+    b->SetHeading(k.heading);
+    b->previousCompression[0] = b->previousCompression[1] = 0.5f;
+    b->slideRequest = 1;
+    b->ProcessSlide();
+    ASSERT_FLOAT_EQ(b->slideAmount, 1.0f) << k.what;
+    const CMatrix& m = b->GetMatrix();
+    b->moveSpeed = 0.2f * m.forward + 0.1f * m.right;
+    b->steerAngle = k.steer;
+    b->wheelContact[1].point = b->GetPosition() - 0.6f * m.forward - 0.3f * m.up;
+    b->turnSpeed = CVector();
+    b->ProcessSlide();
+    EXPECT_GT(b->turnSpeed.z * k.steer, 0.0f) << k.what;
+  }
 }
 
 TEST_F(BikeTest, ThePlayerControlsYawInTheAirButNotOnBothWheels) {

@@ -10,6 +10,7 @@
 #include "world/entities/door_manager.h"
 #include "vehicles/vehicle_provider.h"
 #include "app/core/allocation_count.h"
+#include "app/core/frame_timer.h"
 
 namespace {
 
@@ -274,6 +275,30 @@ TEST_F(VehicleCollisionTest, ARiddenBikesStepAllocatesNothingAfterItsFirstFrame)
   EXPECT_TRUE(b->IsDriven());
   b->RemoveDriver();
   delete rider;
+}
+
+TEST_F(VehicleCollisionTest, AGrippingRearWheelRollsOnButDoesNotSlipSideways) {
+  Floor(-2.0f);  // ground to fall towards, too far below for the wheels to meet
+  CFrameTimer::m_timeStep = 1.0f;
+  struct Case {
+    const char* what;
+    CVector speed;
+    float along, across;
+  } cases[] = {{"rolling ahead", CVector(0.0f, 0.2f, 0.0f), 0.2f, 0.0f},
+               {"slipping sideways", CVector(0.2f, 0.0f, 0.0f), 0.0f, 0.0f},
+               {"ahead and out", CVector(0.1f, 0.3f, 0.0f), 0.3f, 0.0f}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CBike* b = Bike(CVector(0.0f, 0.0f, 0.0f));
+    ASSERT_NE(b, nullptr);
+    b->previousCompression[1] = 0.5f;
+    b->gripState[1] = kGripGripping;
+    b->moveSpeed = k.speed;
+    b->ProcessCollision(0);
+    EXPECT_NEAR(b->GetPosition().y, k.along, 1e-4f);
+    EXPECT_NEAR(b->GetPosition().x, k.across, 1e-4f);
+    CWorld::Remove(b);  // out of the next case's way
+  }
 }
 
 TEST_F(VehicleCollisionTest, TheNearestBikeInTheWorldWithAFreeSeatIsFound) {
