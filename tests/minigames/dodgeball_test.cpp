@@ -10,6 +10,7 @@
 #include "acttree/core/registry.h"
 #include "acttree/nodes/action_context.h"
 #include "app/core/frame_timer.h"
+#include "camera/camera_manager.h"
 #include "acttree/nodes/butes_sets.h"
 #include "acttree/nodes/butes_tree.h"
 #include "anim/am_manager.h"
@@ -838,4 +839,36 @@ TEST_F(DodgeballTest, RestoredParticipantsIdleOutOfStep) {
     AM_Manager::ReleaseRenObj(&idle[i], false);
   }
   ResetAnimationState();
+}
+
+TEST_F(DodgeballTest, AScriptsFieldOfViewLocksItAgainstTheMatchCamera) {
+  CDodgeballGame* g = MadeMatch(peds_);
+  ASSERT_NE(g, nullptr);
+  for (const bool locked : {false, true}) {
+    TheCamera.fieldOfView = 50.0f;
+    TheCamera.zoomMode = 1;
+    TheCamera.fovOverride = locked;
+    CDodgeballCameraCtrl camera;
+    camera.InitFromDefaults();
+    camera.Process();
+    EXPECT_EQ(TheCamera.fieldOfView, locked ? 50.0f : DodgeballCamSettings{}.fieldOfView);
+    EXPECT_EQ(TheCamera.zoomMode, locked ? 1 : 0);
+  }
+  TheCamera.fovOverride = 0;
+  TheCamera.zoomMode = 0;
+  DestroyDodgeballGame();
+}
+
+TEST_F(DodgeballTest, PreparingAndRestoringEachStepTheFrameTimerOnce) {
+  CDodgeballGame* g = MadeMatch(peds_);
+  ASSERT_NE(g, nullptr);
+  const uint32_t frames = CFrameTimer::m_frameCounter;
+  const uint32_t time = CFrameTimer::m_gameTimeMs;
+  g->Start(true);
+  EXPECT_EQ(CFrameTimer::m_frameCounter, frames + 1);
+  g->End();
+  EXPECT_EQ(CFrameTimer::m_frameCounter, frames + 2);
+  EXPECT_GE(CFrameTimer::m_gameTimeMs, time) << "game time never runs back";
+  EXPECT_LE(CFrameTimer::m_gameTimeMs, time + 120) << "at most 60 ms a step";
+  DestroyDodgeballGame();
 }
