@@ -27,6 +27,7 @@
 #include "peds/ped.h"
 #include "tools/lib/htb_writer.h"
 #include "tools/lib/hud_records_writer.h"
+#include "weapons/crosshair_system.h"
 #include "world/entities/object.h"
 #include "world/entities/world.h"
 
@@ -839,6 +840,38 @@ TEST_F(DodgeballTest, RestoredParticipantsIdleOutOfStep) {
     AM_Manager::ReleaseRenObj(&idle[i], false);
   }
   ResetAnimationState();
+}
+
+TEST_F(DodgeballTest, OnlyTeamZerosLeadWearsTheMarkerAndItsEndHidesIt) {
+  CDodgeballGame* g = MadeMatch(peds_);
+  ASSERT_NE(g, nullptr);
+  const CrosshairSprite& sprite = CrosshairSystem::State().sprites[2];
+  ActionContext context;
+  context.Ped = &peds_[0];
+  CDodgeballPedMarkerTrack marker;
+  ASSERT_TRUE(marker.Image().Set<int32_t>(offsetof(DbPedMarkerImage, reticle), 1));
+  ASSERT_TRUE(marker.Image().Set<int32_t>(offsetof(DbPedMarkerImage, red), 0x110));
+  ASSERT_TRUE(marker.Image().Set<int32_t>(offsetof(DbPedMarkerImage, green), 20));
+  ASSERT_TRUE(marker.Image().Set<int32_t>(offsetof(DbPedMarkerImage, blue), 30));
+  ASSERT_TRUE(marker.Image().Set<float>(offsetof(DbPedMarkerImage, height), 0.5f));
+  ASSERT_TRUE(marker.Start(&context));
+  EXPECT_TRUE(sprite.visible) << "shown as it starts";
+  EXPECT_TRUE(sprite.billboard);
+  EXPECT_NEAR(sprite.position.z, peds_[0].GetPosition().z + 0.5f, 1e-5f);
+  EXPECT_EQ(sprite.normal.z, 1.0f);
+  EXPECT_FLOAT_EQ(sprite.spin, 1.0f);
+  EXPECT_FLOAT_EQ(sprite.size, 0.02f);
+  EXPECT_EQ(sprite.colour[0], 0x10) << "the low byte";
+  EXPECT_EQ(sprite.colour[1], 20);
+  EXPECT_EQ(sprite.colour[2], 30);
+  EXPECT_EQ(sprite.colour[3], 255);
+  EXPECT_TRUE(marker.Update(0.0f));
+  // The lead passes: the track ends and hides the marker.
+  g->SetTeamLead(2);
+  EXPECT_FALSE(marker.Update(0.0f));
+  marker.End();
+  EXPECT_FALSE(sprite.visible);
+  DestroyDodgeballGame();
 }
 
 TEST_F(DodgeballTest, AScriptsFieldOfViewLocksItAgainstTheMatchCamera) {
