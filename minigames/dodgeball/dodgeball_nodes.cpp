@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "acttree/controller/kind_classes.h"
+#include "acttree/conditions/hit_conditions.h"
 #include "acttree/core/condition_list.h"
 #include "acttree/core/registry.h"
 #include "acttree/nodes/action_context.h"
@@ -1523,8 +1525,8 @@ bool CDodgeballPickupBallTrack::Start(ActionContext* context) {
   context_ = context;
   return true;
 }
-// The catch test is the ball within reach of the ped and no faster than the
-// most it may move; the chance follows who threw it.
+// The ball's path through the ped's reach, no faster than the most it may
+// move, and a chance that follows who threw it.
 bool CDodgeballPickupBallTrack::Update(float) {
   CDodgeballGame* g = Game();
   CPed* ped = Ped();
@@ -1535,16 +1537,25 @@ bool CDodgeballPickupBallTrack::Update(float) {
   // Off its own area of the court the ped may not pick up.
   if (const int32_t at = StandingGroup(ped); at != -1 && at != g->GetCourtArea(ped)) return false;
   const auto* ball = static_cast<const CPhysical*>(b);
-  const float reach = P<float>(offsetof(DbPickupBallImage, reach));
-  const bool near = Distance3D(DodgeballPosition(b), DodgeballPosition(ped)) <= reach;
-  const bool slow = ball->moveSpeed.Magnitude() <= P<float>(offsetof(DbPickupBallImage, maxSpeed));
+  constexpr float kRadians = 3.1415927f / 180.0f;
+  const CatchVolume reach = CatchVolume::Reach(
+      ped, P<int32_t>(offsetof(DbPickupBallImage, bone)),
+      P<float>(offsetof(DbPickupBallImage, forward)), P<float>(offsetof(DbPickupBallImage, up)),
+      P<float>(offsetof(DbPickupBallImage, elevation)) * kRadians,
+      P<float>(offsetof(DbPickupBallImage, reach)),
+      P<float>(offsetof(DbPickupBallImage, headingLimit)) * kRadians,
+      P<float>(offsetof(DbPickupBallImage, pitchLimit)) * kRadians);
+  const bool caught = reach.SweptHit(b->GetPosition(), ball->moveSpeed, b->GetBoundRadius(),
+                                     P<float>(offsetof(DbPickupBallImage, maxSpeed)),
+                                     P<uint8_t>(offsetof(DbPickupBallImage, towardOnly)) != 0,
+                                     CFrameTimer::m_timeStep);
   const float r = static_cast<float>(RandomInt15()) / 32767.0f;
   const CEntity* thrower = BallThrower(b);
   const float chance = !thrower ? 1.0f
                        : g->AreTeammates(ped, thrower)
                            ? P<float>(offsetof(DbPickupBallImage, teammateChance))
                            : P<float>(offsetof(DbPickupBallImage, otherChance));
-  if (near && slow && r <= chance) p->pickupTime = Now();
+  if (caught && r <= chance) p->pickupTime = Now();
   return true;
 }
 bool CDodgeballPickupBallTrack::End() { return true; }

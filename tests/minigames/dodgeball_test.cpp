@@ -905,3 +905,39 @@ TEST_F(DodgeballTest, PreparingAndRestoringEachStepTheFrameTimerOnce) {
   EXPECT_LE(CFrameTimer::m_gameTimeMs, time + 120) << "at most 60 ms a step";
   DestroyDodgeballGame();
 }
+
+TEST_F(DodgeballTest, APickupCatchesOnlyABallItsReachMeetsSlowEnough) {
+  CDodgeballGame* g = MadeMatch(peds_);
+  ASSERT_NE(g, nullptr);
+  CPed& ped = peds_[0];
+  CVector f;
+  ped.GetForward(f);
+  f.z = 0.0f;
+  f.Normalise();
+  // Without a pose the reach is 3.6 from one unit above the ped.
+  const CVector front = ped.GetPosition() + CVector{0.0f, 0.0f, 1.0f};
+  struct Case {
+    float distance, speed;  // the speed along the facing: negative comes toward the ped
+    bool towardOnly, caught;
+  } cases[] = {
+      {2.0f, 0.0f, false, true}, {5.0f, 0.0f, false, false}, {2.0f, -1.5f, false, false},
+      {2.0f, 0.5f, true, false}, {2.0f, -0.5f, true, true},  {2.0f, 0.5f, false, true},
+  };
+  for (const Case& c : cases) {
+    CObject ball;
+    ball.SetPosition(front + f * c.distance);
+    ball.moveSpeed = f * c.speed;
+    g->SetBall(&ball);
+    g->GetPlayer(0)->pickupTime = 0;
+    ActionContext context;
+    context.Ped = &ped;
+    CDodgeballPickupBallTrack track;
+    ASSERT_TRUE(track.Image().Set<uint8_t>(offsetof(DbPickupBallImage, towardOnly), c.towardOnly));
+    ASSERT_TRUE(track.Start(&context));
+    EXPECT_TRUE(track.Update(0.0f));
+    EXPECT_EQ(g->GetPlayer(0)->pickupTime != 0, c.caught)
+        << c.distance << " at " << c.speed << (c.towardOnly ? " toward only" : "");
+    g->SetBall(nullptr);
+  }
+  DestroyDodgeballGame();
+}
