@@ -5,10 +5,15 @@
 
 #include "acttree/nodes/action_context.h"
 #include "ai/navigation/ped_navigator.h"
+#include "app/core/frame_timer.h"
+#include "minigames/dodgeball/dodgeball_camera.h"
 #include "minigames/dodgeball/dodgeball_game.h"
 #include "minigames/dodgeball/dodgeball_images.h"
 #include "minigames/dodgeball/dodgeball_nodes.h"
 #include "peds/ped.h"
+#include "peds/ped_services.h"
+#include "peds/ped_services_test_control.h"
+#include "peds/player_ped.h"
 #include "tests/ai/navigation/nav_mesh_support.h"
 #include "weapons/targeting_system.h"
 #include "world/entities/object.h"
@@ -184,6 +189,29 @@ TEST_F(MatchLinksTest, ChangingPlayerLocksOnTheTeamMateOnlyWhenTheLockIsKept) {
     change.End();
     EXPECT_EQ(t->GetTarget(), keep ? peds_[1] : nullptr) << keep;
   }
+}
+
+TEST_F(MatchLinksTest, TheCameraSpringsSofterWhileThePlayersTargetingHoldsALock) {
+  SetInterimPlayerExists(true);
+  CPed* player = FindPlayerPed();
+  ASSERT_NE(player, nullptr);
+  TargetingSystem* t = TargetingSystemOf(player);
+  ASSERT_NE(t, nullptr);
+  CFrameTimer::m_timeStep = 1.0f;
+  float pull[2] = {};
+  for (const bool locked : {false, true}) {
+    t->SetTarget(locked ? peds_[4] : nullptr);
+    CDodgeballCameraCtrl camera;
+    camera.InitFromDefaults();
+    camera.position.x += 1.0f;
+    camera.velocity = camera.targetVelocity = CVector();
+    camera.Process();
+    pull[locked] = -camera.velocity.x;
+  }
+  t->SetTarget(nullptr);
+  SetInterimPlayerExists(false);
+  ASSERT_GT(pull[1], 0.0f);
+  EXPECT_NEAR(pull[0] / pull[1], 1.3f, 1e-4f);
 }
 
 }  // namespace
