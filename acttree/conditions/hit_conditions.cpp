@@ -72,6 +72,34 @@ bool CatchVolume::Contains(const CVector& y) const {
   return std::fabs(AngleDifference(up, dUp)) <= vertical;
 }
 
+CatchVolume CatchVolume::Reach(CPed* ped, int32_t joint, float offsetY, float offsetZ, float tilt,
+                               float radius, float horizontal, float vertical, CVector* hand) {
+  CatchVolume v;
+  CEntity* self = cond::EntityOf(ped);
+  if (!self) return v;
+  CVector forward;
+  self->GetForward(forward);
+  forward.z = 0.0f;
+  forward.Normalise();
+  v.direction = CVector(forward.x * std::cos(tilt), forward.y * std::cos(tilt), std::sin(tilt));
+  v.radius = radius;
+  v.horizontal = horizontal;
+  v.vertical = vertical;
+  CVector at;
+  if (HandJoint(ped, joint, &at)) {
+    v.centre = at;
+  } else {
+    at = self->GetPosition();
+    v.centre = at + CVector(0.0f, 0.0f, 1.0f);
+    v.radius *= kUnposedScale;
+    v.horizontal *= kUnposedScale;
+    v.vertical *= kUnposedScale;
+  }
+  if (hand) *hand = at;
+  v.centre = v.centre + TransformDirection(self->GetMatrix(), CVector(0.0f, offsetY, offsetZ));
+  return v;
+}
+
 bool CatchVolume::SweptHit(const CVector& x, const CVector& u, float q, float maxSpeed,
                            bool approaching, float timeStep, int32_t* tested) const {
   if (tested) *tested = 0;
@@ -237,30 +265,12 @@ bool CatchProjectileCond::Evaluate(ActionContext* c) {
   bool r = false;
 
   const float radians = kPi / 180.0f;
-  CatchVolume v;
-  CVector forward;
-  self->GetForward(forward);
-  forward.z = 0.0f;
-  forward.Normalise();
-  const float tilt = Param<float>(offsetof(I, tiltDegrees)) * radians;
-  v.direction = CVector(forward.x * std::cos(tilt), forward.y * std::cos(tilt), std::sin(tilt));
-  v.radius = Param<float>(offsetof(I, radius));
-  v.horizontal = Param<float>(offsetof(I, horizontalDegrees)) * radians;
-  v.vertical = Param<float>(offsetof(I, verticalDegrees)) * radians;
-  const int32_t joint = Param<int32_t>(offsetof(I, handJoint));
-  CVector hand;
-  const bool posed = HandJoint(c->Ped, joint, &hand);
-  if (posed) {
-    v.centre = hand;
-  } else {
-    v.centre = self->GetPosition() + CVector(0.0f, 0.0f, 1.0f);
-    v.radius *= kUnposedScale;
-    v.horizontal *= kUnposedScale;
-    v.vertical *= kUnposedScale;
-  }
-  v.centre = v.centre +
-             TransformDirection(self->GetMatrix(), CVector(0.0f, Param<float>(offsetof(I, offsetY)),
-                                                           Param<float>(offsetof(I, offsetZ))));
+  CVector origin;
+  const CatchVolume v = CatchVolume::Reach(
+      c->Ped, Param<int32_t>(offsetof(I, handJoint)), Param<float>(offsetof(I, offsetY)),
+      Param<float>(offsetof(I, offsetZ)), Param<float>(offsetof(I, tiltDegrees)) * radians,
+      Param<float>(offsetof(I, radius)), Param<float>(offsetof(I, horizontalDegrees)) * radians,
+      Param<float>(offsetof(I, verticalDegrees)) * radians, &origin);
   const bool approaching = Param<uint8_t>(offsetof(I, approachingOnly)) != 0;
   const float dt = CFrameTimer::m_timeStep;
   CVector u;
@@ -268,7 +278,6 @@ bool CatchProjectileCond::Evaluate(ActionContext* c) {
     r = v.SweptHit(p->GetPosition(), u, BoundRadius(p), kMaxCatchSpeed, approaching, dt);
 
   if (Param<uint8_t>(offsetof(I, searchAll)) && !r) {
-    const CVector origin = posed ? hand : self->GetPosition();
     for (int32_t i = 0; i < kSlotCount; ++i) {
       ConditionProjectileSlot s;
       if (!svc::Weapons().ProjectileSlot(i, &s) || !s.active || !s.entity || s.entity == p)

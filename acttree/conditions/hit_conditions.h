@@ -6,6 +6,8 @@
 #include "acttree/core/condition_images.h"
 #include "app/core/vector.h"
 
+class CPed;
+
 ACT_KIND_CONDITION(ConditionCollisionWeaponType, ConditionCollisionWeaponImage)
 ACT_KIND_CONDITION(ConditionAltWeaponCollisionType, ConditionBaseImage)
 ACT_KIND_CONDITION(ConditionDamageFromExplosion, ConditionBaseImage)
@@ -32,4 +34,11 @@ struct CatchVolume {
   static constexpr int32_t kMaxCatchSamples = 256;
   bool SweptHit(const CVector& x, const CVector& u, float q, float maxSpeed, bool approaching,
                 float timeStep, int32_t* tested = nullptr) const;
+  // The ped's reach: from the hand joint (1 above the ped, everything 1.2
+  // times larger, when it has no pose) moved by the offset (sideways 0) in
+  // the ped's axes, along its horizontal facing tilted up. Angles in
+  // radians; `hand` (when given) is the joint's place, or the ped's without
+  // a pose.
+  static CatchVolume Reach(CPed* ped, int32_t joint, float offsetY, float offsetZ, float tilt,
+                           float radius, float horizontal, float vertical, CVector* hand = nullptr);
 };

@@ -11,6 +11,7 @@
 #include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
+#include "weapons/targeting_system.h"
 
 namespace {
 constexpr int32_t kMostPoints = 20;
@@ -147,14 +148,16 @@ void CDodgeballCameraCtrl::Process() {
   CVector wantPosition, wantTarget;
   ComputeDodgeballCamera(*game, game->cameraViewFlags, TheCamera.GetCurrentFOV(), s, &wantPosition,
                          &wantTarget);
-  const CPed* player = FindPlayerPed();
-  const float k = player && player->target ? 1.0f : 1.3f;
+  CPed* player = FindPlayerPed();
+  const TargetingSystem* targeting = player ? TargetingSystemOf(player) : nullptr;
+  const float k = targeting && targeting->GetTarget() ? 1.0f : 1.3f;
   Spring(wantPosition, wantTarget, k, kTimeStepUnitSeconds * CFrameTimer::m_timeStep, s);
   TheCamera.SetLookAt(position, target);
   TheCamera.SetCameraVelocity(velocity);
   TheCamera.targetVelocity = targetVelocity;
   if (TheCamera.renderCamera) RwCamera::SetNearClipPlane(TheCamera.renderCamera, s.nearClip);
-  // The manager keeps no field-of-view lock: the match's view always holds.
+  // A script's own field of view locks it against the match's.
+  if (TheCamera.fovOverride) return;
   TheCamera.fieldOfView = s.fieldOfView;
   TheCamera.zoomMode = 0;
 }

@@ -750,6 +750,8 @@ void CDodgeballGame::PrepareParticipants() {
   }
   // Participant 0 plays from the pad for the match.
   SetPadControlledEntity(0, players_[0].ped);
+  // The loading just done is this step's, not the next frame's.
+  CFrameTimer::Update(false);
 }
 
 void CDodgeballGame::Start(bool startFlag) {
@@ -767,9 +769,9 @@ void CDodgeballGame::Start(bool startFlag) {
   RunTreeStep(kTimeStepUnitSeconds * CFrameTimer::m_timeStep);
   flags_ &= ~kDbgTeamOneTurn;
   winner_ = -1;
-  // A model streaming keeps no record of (one made in memory) needs no request.
-  if (MI_dodgeball >= 0 && CStreaming::GetInfo(MI_dodgeball))
-    svc::Weapons().RequestWeaponModels(MI_dodgeball, 0);
+  // A ball made in memory is no weapon of the store and needs no request.
+  if (const int32_t weapon = CModelInfo::GetWeaponModelIndex("dodgeball"); weapon != -1)
+    svc::Weapons().RequestWeaponModels(weapon, 0);
   ReleaseAnimGroup();
   animGroup_ = CStreaming::FindAnimGroupByName("DodgeBall");
   if (animGroup_ >= 0) {
@@ -904,6 +906,7 @@ void CDodgeballGame::RestoreParticipants() {
     if (PedActionTree* tree = TreeOf(ped)) tree->RestartControllers();
   });
   SetPadControlledEntity(0, player);
+  CFrameTimer::Update(false);
 }
 
 void CDodgeballGame::ReleaseAnimGroup() {

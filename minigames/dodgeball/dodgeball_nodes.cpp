@@ -5,11 +5,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "acttree/controller/kind_classes.h"
+#include "acttree/conditions/hit_conditions.h"
 #include "acttree/core/condition_list.h"
 #include "acttree/core/registry.h"
 #include "acttree/nodes/action_context.h"
 #include "acttree/nodes/butes_sets.h"
 #include "acttree/nodes/butes_tree.h"
+#include "ai/navigation/ped_navigator.h"
+#include "ai/navigation/walkable_mesh_service.h"
 #include "app/core/frame_timer.h"
 #include "hud/hud_dodgeball.h"
 #include "hud/hud_kinds.h"
@@ -18,6 +22,8 @@
 #include "minigames/dodgeball/dodgeball_game.h"
 #include "minigames/framework/minigame.h"
 #include "peds/ped.h"
+#include "weapons/crosshair_system.h"
+#include "weapons/targeting_system.h"
 #include "world/entities/physical.h"
 
 namespace {
@@ -27,6 +33,31 @@ CDodgeballGame* Game() { return CurrentDodgeballGame(); }
 HUDDodgeBall* Hud() { return HUDManager::Get<HUDDodgeBall>(kHudDodgeball); }
 
 bool Holds(const CPed* ped) { return ped && ped->heldWeapon != -1; }
+
+// The ped's targeting lock; nothing without a targeting system.
+CEntity* LockOf(CPed* ped) {
+  const TargetingSystem* t = ped ? TargetingSystemOf(ped) : nullptr;
+  return t ? t->GetTarget() : nullptr;
+}
+void LockOn(CPed* ped, CEntity* target) {
+  if (TargetingSystem* t = ped ? TargetingSystemOf(ped) : nullptr) t->SetTarget(target);
+}
+
+// Walkable-area groups are the walk classes of the court's polygons; -1
+// where there is no polygon.
+int32_t StandingGroup(const CPed* ped) {
+  const PedNavigator* nav = ped ? FindPedNavigator(ped) : nullptr;
+  if (!nav || !IsLocationValid(nav->currentLocation)) return -1;
+  return TriangleWalkClass(*nav->currentLocation.mesh, nav->currentLocation.triangle);
+}
+int32_t GroupBelow(const CVector& at) {
+  WalkableLocation found;
+  MeshLocateHint hint;
+  if (!CWalkableMeshQueryService::FindWalkableBelow(at, 2.0f, found, &hint, 2.0f) ||
+      !IsLocationValid(found))
+    return -1;
+  return TriangleWalkClass(*found.mesh, found.triangle);
+}
 
 // The four edge planes of a court rectangle: normal and offset, normals
 // pointing out for a rectangle whose corners run anticlockwise from above.
@@ -997,6 +1028,14 @@ bool DodgeballFollowPathTrack::End() { return true; }
 
 // --- Changing player ----------------------------------------------------------------------
 
+namespace {
+// The lock follows the chosen team-mate only for a moment unless it is kept.
+void LockOnTeamMate(CPed* ped, CPed* mate, bool keep) {
+  LockOn(ped, mate);
+  if (!keep) LockOn(ped, nullptr);
+}
+}  // namespace
+
 CDodgeballChangePlayerTrack::CDodgeballChangePlayerTrack() = default;
 
 namespace {
@@ -1039,6 +1078,8 @@ bool CDodgeballChangePlayerTrack::Start(ActionContext* context) {
     return true;
   }
   g->SetTargetPlayer(from + 4 * team, to + 4 * team);
+  LockOnTeamMate(Ped(), g->GetPlayerPed(to + 4 * team),
+                 P<uint8_t>(offsetof(DbChangePlayerImage, keepLock)) != 0);
   return true;
 }
 
@@ -1073,6 +1114,8 @@ bool CDodgeballChangePlayerTrack::Update(float) {
     to = best % 4;
     SetP(kCpTo, to);
     g->SetTargetPlayer(from + 4 * team, to + 4 * team);
+    LockOnTeamMate(Ped(), g->GetPlayerPed(to + 4 * team),
+                   P<uint8_t>(offsetof(DbChangePlayerImage, keepLock)) != 0);
   }
   return true;
 }
@@ -1084,6 +1127,7 @@ bool CDodgeballChangePlayerTrack::End() {
   if (CDodgeballGame* g = Game())
     g->ChangeLead(from + 4 * team, to + 4 * team,
                   P<uint8_t>(offsetof(DbChangePlayerImage, passMode)) != 0);
+  if (!P<uint8_t>(offsetof(DbChangePlayerImage, keepLock))) LockOn(Ped(), nullptr);
   return true;
 }
 
@@ -1105,7 +1149,7 @@ bool ApplyPlayerFlag(CEntity* ped, int32_t bitNumber, bool value) {
 }
 
 CEntity* LockedPedTarget(CPed* ped) {
-  CEntity* t = ped ? ped->target : nullptr;
+  CEntity* t = LockOf(ped);
   return t && t->IsPed() ? t : nullptr;
 }
 }  // namespace
@@ -1163,13 +1207,12 @@ bool CDodgeballTargetTrack::Update(float) {
   CEntity* t = kind == 1   ? g->GetPlayerPed(g->GetTeamLeadIndex(i))
                : kind == 2 ? g->GetPlayerPed(g->GetOpposingLeadIndex(i))
                            : g->GetBall();
-  CPed* asPed = t && t->IsPed() ? static_cast<CPed*>(t) : nullptr;
-  if (asPed != ped->target) ped->target = asPed;
+  if (t != LockOf(ped)) LockOn(ped, t);
   return !P<uint8_t>(offsetof(DbTargetImage, singleUpdate));
 }
 bool CDodgeballTargetTrack::End() {
   if (CPed* ped = Ped(); ped && !P<uint8_t>(offsetof(DbTargetImage, keepLock)))
-    ped->target = nullptr;
+    LockOn(ped, nullptr);
   return true;
 }
 
@@ -1482,8 +1525,8 @@ bool CDodgeballPickupBallTrack::Start(ActionContext* context) {
   context_ = context;
   return true;
 }
-// The catch test is the ball within reach of the ped and no faster than the
-// most it may move; the chance follows who threw it.
+// The ball's path through the ped's reach, no faster than the most it may
+// move, and a chance that follows who threw it.
 bool CDodgeballPickupBallTrack::Update(float) {
   CDodgeballGame* g = Game();
   CPed* ped = Ped();
@@ -1491,17 +1534,28 @@ bool CDodgeballPickupBallTrack::Update(float) {
   if (!b || !b->IsObject() || !ped) return true;
   DodgeballPlayer* p = g->FindPlayer(ped);
   if (!p) return true;
+  // Off its own area of the court the ped may not pick up.
+  if (const int32_t at = StandingGroup(ped); at != -1 && at != g->GetCourtArea(ped)) return false;
   const auto* ball = static_cast<const CPhysical*>(b);
-  const float reach = P<float>(offsetof(DbPickupBallImage, reach));
-  const bool near = Distance3D(DodgeballPosition(b), DodgeballPosition(ped)) <= reach;
-  const bool slow = ball->moveSpeed.Magnitude() <= P<float>(offsetof(DbPickupBallImage, maxSpeed));
+  constexpr float kRadians = 3.1415927f / 180.0f;
+  const CatchVolume reach = CatchVolume::Reach(
+      ped, P<int32_t>(offsetof(DbPickupBallImage, bone)),
+      P<float>(offsetof(DbPickupBallImage, forward)), P<float>(offsetof(DbPickupBallImage, up)),
+      P<float>(offsetof(DbPickupBallImage, elevation)) * kRadians,
+      P<float>(offsetof(DbPickupBallImage, reach)),
+      P<float>(offsetof(DbPickupBallImage, headingLimit)) * kRadians,
+      P<float>(offsetof(DbPickupBallImage, pitchLimit)) * kRadians);
+  const bool caught = reach.SweptHit(b->GetPosition(), ball->moveSpeed, b->GetBoundRadius(),
+                                     P<float>(offsetof(DbPickupBallImage, maxSpeed)),
+                                     P<uint8_t>(offsetof(DbPickupBallImage, towardOnly)) != 0,
+                                     CFrameTimer::m_timeStep);
   const float r = static_cast<float>(RandomInt15()) / 32767.0f;
   const CEntity* thrower = BallThrower(b);
   const float chance = !thrower ? 1.0f
                        : g->AreTeammates(ped, thrower)
                            ? P<float>(offsetof(DbPickupBallImage, teammateChance))
                            : P<float>(offsetof(DbPickupBallImage, otherChance));
-  if (near && slow && r <= chance) p->pickupTime = Now();
+  if (caught && r <= chance) p->pickupTime = Now();
   return true;
 }
 bool CDodgeballPickupBallTrack::End() { return true; }
@@ -1515,15 +1569,29 @@ CDodgeballPedMarkerTrack::CDodgeballPedMarkerTrack() {
 }
 bool CDodgeballPedMarkerTrack::Start(ActionContext* context) {
   context_ = context;
+  Update(0.0f);
   return true;
 }
-// The reticle itself is the weapons' to draw; the track keeps its node only
-// while its ped leads team 0.
+// Only team 0's lead wears the marker, flat under or over it.
 bool CDodgeballPedMarkerTrack::Update(float) {
   CDodgeballGame* g = Game();
-  return g && g->GetPlayerIndex(Ped()) == g->GetTeamLeadIndex(0);
+  CPed* ped = Ped();
+  if (!g || !ped || g->GetPlayerIndex(ped) != g->GetTeamLeadIndex(0)) return false;
+  const int32_t marker = P<int32_t>(offsetof(DbPedMarkerImage, reticle));
+  const CVector at = ped->GetPosition();
+  CrosshairSystem::ShowMarker(
+      marker, at.x, at.y, at.z + P<float>(offsetof(DbPedMarkerImage, height)), 0.0f, 0.0f, 1.0f,
+      P<float>(offsetof(DbPedMarkerImage, spin)), P<float>(offsetof(DbPedMarkerImage, size)));
+  CrosshairSystem::SetMarkerColour(
+      marker, static_cast<uint8_t>(P<int32_t>(offsetof(DbPedMarkerImage, red))),
+      static_cast<uint8_t>(P<int32_t>(offsetof(DbPedMarkerImage, green))),
+      static_cast<uint8_t>(P<int32_t>(offsetof(DbPedMarkerImage, blue))), 255, 255);
+  return true;
 }
-bool CDodgeballPedMarkerTrack::End() { return true; }
+bool CDodgeballPedMarkerTrack::End() {
+  CrosshairSystem::HideMarker(P<int32_t>(offsetof(DbPedMarkerImage, reticle)));
+  return true;
+}
 
 // --- Conditions ---------------------------------------------------------------------------
 
@@ -1716,8 +1784,8 @@ bool DodgeballPlayersInCond::Evaluate(ActionContext*) {
       P<int32_t>(offsetof(DbCondPlayersInImage, op)));
 }
 
-// Without the court's walkable areas every player is a candidate: the nearest
-// of each team to the ball may take it.
+// The nearest of each team to the ball may take it, unless the ball lies in
+// another area of the court than the player's own.
 DodgeballCanPickupCond::DodgeballCanPickupCond() { SetP(offsetof(DbCondFloatImage, value), 5.0f); }
 bool DodgeballCanPickupCond::Evaluate(ActionContext*) {
   CDodgeballGame* g = Game();
@@ -1741,6 +1809,15 @@ bool DodgeballCanPickupCond::Evaluate(ActionContext*) {
     dir.z = 0.0f;
     dir.Normalise();
     const CVector q = ball + 0.3f * dir;
+    const int32_t own = g->GetCourtArea(ped);
+    if (const int32_t standing = StandingGroup(ped); standing != -1) {
+      if (standing != own) {
+        const uint32_t f = g->GetPlayerFlags(i);
+        g->SetPlayerFlags(i, Holds(ped) ? f | kDbBit12 : f & ~kDbBit12);
+      } else if (const int32_t there = GroupBelow(q); there != -1 && there != own) {
+        continue;
+      }
+    }
     const float d = Distance2D(q, at);
     const int32_t t = i > 3;
     if (best[t] < 0 || d < bestD[t]) {
@@ -1775,9 +1852,20 @@ bool DodgeballAttackTimeCond::Evaluate(ActionContext*) {
                                  P<int32_t>(offsetof(DbCondFloatOpImage, op)));
 }
 
-// With no walkable areas on the court every goal counts as reachable.
+// A goal is reachable when it lies in the ped's own area of the court, or in
+// none; team 0's lead and the neutral go anywhere.
 DodgeballCanPathToCond::DodgeballCanPathToCond() = default;
-bool DodgeballCanPathToCond::Evaluate(ActionContext* context) { return Game() && CtxPed(context); }
+bool DodgeballCanPathToCond::Evaluate(ActionContext* context) {
+  CDodgeballGame* g = Game();
+  CPed* ped = CtxPed(context);
+  if (!g || !ped) return false;
+  const int32_t i = g->GetPlayerIndex(ped);
+  if (i == g->GetTeamLeadIndex(0) || (i >= 0 && (g->GetPlayerFlags(i) & kDbNeutral))) return true;
+  const PedNavigator* nav = FindPedNavigator(ped);
+  if (!nav) return true;
+  const int32_t there = GroupBelow(nav->target);
+  return there == -1 || there == g->GetCourtArea(ped);
+}
 
 DodgeballBallCountCond::DodgeballBallCountCond() {
   SetP(offsetof(DbCondIntOpImage, count), int32_t{1});

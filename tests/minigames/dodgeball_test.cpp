@@ -10,6 +10,7 @@
 #include "acttree/core/registry.h"
 #include "acttree/nodes/action_context.h"
 #include "app/core/frame_timer.h"
+#include "camera/camera_manager.h"
 #include "acttree/nodes/butes_sets.h"
 #include "acttree/nodes/butes_tree.h"
 #include "anim/am_manager.h"
@@ -26,6 +27,7 @@
 #include "peds/ped.h"
 #include "tools/lib/htb_writer.h"
 #include "tools/lib/hud_records_writer.h"
+#include "weapons/crosshair_system.h"
 #include "world/entities/object.h"
 #include "world/entities/world.h"
 
@@ -838,4 +840,104 @@ TEST_F(DodgeballTest, RestoredParticipantsIdleOutOfStep) {
     AM_Manager::ReleaseRenObj(&idle[i], false);
   }
   ResetAnimationState();
+}
+
+TEST_F(DodgeballTest, OnlyTeamZerosLeadWearsTheMarkerAndItsEndHidesIt) {
+  CDodgeballGame* g = MadeMatch(peds_);
+  ASSERT_NE(g, nullptr);
+  const CrosshairSprite& sprite = CrosshairSystem::State().sprites[2];
+  ActionContext context;
+  context.Ped = &peds_[0];
+  CDodgeballPedMarkerTrack marker;
+  ASSERT_TRUE(marker.Image().Set<int32_t>(offsetof(DbPedMarkerImage, reticle), 1));
+  ASSERT_TRUE(marker.Image().Set<int32_t>(offsetof(DbPedMarkerImage, red), 0x110));
+  ASSERT_TRUE(marker.Image().Set<int32_t>(offsetof(DbPedMarkerImage, green), 20));
+  ASSERT_TRUE(marker.Image().Set<int32_t>(offsetof(DbPedMarkerImage, blue), 30));
+  ASSERT_TRUE(marker.Image().Set<float>(offsetof(DbPedMarkerImage, height), 0.5f));
+  ASSERT_TRUE(marker.Start(&context));
+  EXPECT_TRUE(sprite.visible) << "shown as it starts";
+  EXPECT_TRUE(sprite.billboard);
+  EXPECT_NEAR(sprite.position.z, peds_[0].GetPosition().z + 0.5f, 1e-5f);
+  EXPECT_EQ(sprite.normal.z, 1.0f);
+  EXPECT_FLOAT_EQ(sprite.spin, 1.0f);
+  EXPECT_FLOAT_EQ(sprite.size, 0.02f);
+  EXPECT_EQ(sprite.colour[0], 0x10) << "the low byte";
+  EXPECT_EQ(sprite.colour[1], 20);
+  EXPECT_EQ(sprite.colour[2], 30);
+  EXPECT_EQ(sprite.colour[3], 255);
+  EXPECT_TRUE(marker.Update(0.0f));
+  // The lead passes: the track ends and hides the marker.
+  g->SetTeamLead(2);
+  EXPECT_FALSE(marker.Update(0.0f));
+  marker.End();
+  EXPECT_FALSE(sprite.visible);
+  DestroyDodgeballGame();
+}
+
+TEST_F(DodgeballTest, AScriptsFieldOfViewLocksItAgainstTheMatchCamera) {
+  CDodgeballGame* g = MadeMatch(peds_);
+  ASSERT_NE(g, nullptr);
+  for (const bool locked : {false, true}) {
+    TheCamera.fieldOfView = 50.0f;
+    TheCamera.zoomMode = 1;
+    TheCamera.fovOverride = locked;
+    CDodgeballCameraCtrl camera;
+    camera.InitFromDefaults();
+    camera.Process();
+    EXPECT_EQ(TheCamera.fieldOfView, locked ? 50.0f : DodgeballCamSettings{}.fieldOfView);
+    EXPECT_EQ(TheCamera.zoomMode, locked ? 1 : 0);
+  }
+  TheCamera.fovOverride = 0;
+  TheCamera.zoomMode = 0;
+  DestroyDodgeballGame();
+}
+
+TEST_F(DodgeballTest, PreparingAndRestoringEachStepTheFrameTimerOnce) {
+  CDodgeballGame* g = MadeMatch(peds_);
+  ASSERT_NE(g, nullptr);
+  const uint32_t frames = CFrameTimer::m_frameCounter;
+  const uint32_t time = CFrameTimer::m_gameTimeMs;
+  g->Start(true);
+  EXPECT_EQ(CFrameTimer::m_frameCounter, frames + 1);
+  g->End();
+  EXPECT_EQ(CFrameTimer::m_frameCounter, frames + 2);
+  EXPECT_GE(CFrameTimer::m_gameTimeMs, time) << "game time never runs back";
+  EXPECT_LE(CFrameTimer::m_gameTimeMs, time + 120) << "at most 60 ms a step";
+  DestroyDodgeballGame();
+}
+
+TEST_F(DodgeballTest, APickupCatchesOnlyABallItsReachMeetsSlowEnough) {
+  CDodgeballGame* g = MadeMatch(peds_);
+  ASSERT_NE(g, nullptr);
+  CPed& ped = peds_[0];
+  CVector f;
+  ped.GetForward(f);
+  f.z = 0.0f;
+  f.Normalise();
+  // Without a pose the reach is 3.6 from one unit above the ped.
+  const CVector front = ped.GetPosition() + CVector{0.0f, 0.0f, 1.0f};
+  struct Case {
+    float distance, speed;  // the speed along the facing: negative comes toward the ped
+    bool towardOnly, caught;
+  } cases[] = {
+      {2.0f, 0.0f, false, true}, {5.0f, 0.0f, false, false}, {2.0f, -1.5f, false, false},
+      {2.0f, 0.5f, true, false}, {2.0f, -0.5f, true, true},  {2.0f, 0.5f, false, true},
+  };
+  for (const Case& c : cases) {
+    CObject ball;
+    ball.SetPosition(front + f * c.distance);
+    ball.moveSpeed = f * c.speed;
+    g->SetBall(&ball);
+    g->GetPlayer(0)->pickupTime = 0;
+    ActionContext context;
+    context.Ped = &ped;
+    CDodgeballPickupBallTrack track;
+    ASSERT_TRUE(track.Image().Set<uint8_t>(offsetof(DbPickupBallImage, towardOnly), c.towardOnly));
+    ASSERT_TRUE(track.Start(&context));
+    EXPECT_TRUE(track.Update(0.0f));
+    EXPECT_EQ(g->GetPlayer(0)->pickupTime != 0, c.caught)
+        << c.distance << " at " << c.speed << (c.towardOnly ? " toward only" : "");
+    g->SetBall(nullptr);
+  }
+  DestroyDodgeballGame();
 }
