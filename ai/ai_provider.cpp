@@ -385,6 +385,10 @@ bool AIProvider::QueueFleeObjective(CPed* ped, CEntity* from, bool atFront) {
   auto* o = new FleeObjective(ped, from);
   return atFront ? ai->queue.AddObjectiveAtFront(o) : ai->queue.AddObjective(o);
 }
+bool AIProvider::QueueExitVehicleObjective(CPed* driver) {
+  PedAI* ai = GetPedAI(driver);
+  return ai && ai->queue.AddObjectiveAtFront(new ExitVehicleObjective(driver));
+}
 void AIProvider::ClearObjectives(CPed* ped) {
   if (PedAI* ai = GetPedAI(ped)) ai->queue.Clear();
 }

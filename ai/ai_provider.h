@@ -225,6 +225,7 @@ class AIProvider : public AIService {
   bool WanderObjectiveSpeed(CPed* ped, float* speed) override;
   bool QueueWanderObjective(CPed* ped, float speed, bool atFront) override;
   bool QueueFleeObjective(CPed* ped, CEntity* from, bool atFront) override;
+  bool QueueExitVehicleObjective(CPed* driver) override;
   void ClearObjectives(CPed* ped) override;
   void RemoveObjectivesOfKind(CPed* ped, int32_t kind) override;
   bool QueueMoveObjective(CPed* ped, const CVector& at, float speed, float radius) override;

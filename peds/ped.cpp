@@ -198,6 +198,7 @@ CPed::~CPed() {
   }
   grapplePartner = nullptr;
   SetEntitySafeReference(&motion.groundEntity, nullptr);
+  SetEntitySafeReference(&damageSource, nullptr);
   if (deathCallback.callback) svc::Script().ReleaseObjectiveCallback(deathCallback);
   svc::Render().ForgetMarkerOwner(AsEntity());
   if (IsInSectors()) CWorld::Remove(this);

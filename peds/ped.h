@@ -543,6 +543,23 @@ class CPed : public CPhysical {
   // Links the ped to a vehicle (null unlinks; a vehicle also becomes the last vehicle and the
   // target vehicle); seating is the vehicle's seat list's to do.
   void SetVehicle(CEntity* newVehicle, int32_t seat = -1);
+  // The links the riding tracks and the warping commands end with (peds/ped_vehicle_links.cpp).
+  // The ped rides the bike: pending hits cleared, linked, riding, an enter-vehicle order done.
+  void LinkToBike(CEntity* bike);
+  // Straight into the seat: linked, seated, placed, playing the car ride unless already on a
+  // vehicle node.
+  void WarpIntoSeat(CEntity* vehicle, int32_t seat);
+  // A bike is got on; a car is warped into its driver seat or first passenger seat when free.
+  void EnterVehicle(CEntity* vehicle, bool asDriver);
+  void GetIntoVehicleFromScript(CEntity* vehicle);
+  // Out of any vehicle: unseated, unlinked, the main controller stopped.
+  void WarpOutOfVehicle();
+  // At the seat of the vehicle it sits in, or for the carried player behind the carrier.
+  void PlaceInVehicleSeat();
+  // The vehicle's driver is ordered out before anything else.
+  static void OrderDriverOut(CEntity* vehicle);
+  // Two frames of hit flash (not while it is held off) with the source as the damage source.
+  void FlashHit(CEntity* source);
   bool IsInVehicle() const { return vehicle && seated; }
   bool IsInThisVehicle(const CEntity* v) const { return IsInVehicle() && vehicle == v; }
   // Body part 0..5 as a world sphere (6.. and the special models: the ped's
@@ -683,7 +700,7 @@ class CPed : public CPhysical {
   void DetachAll();
   CPed* GetGrapplePartner() const;
 
-  CEntity* damageSource = nullptr;
+  CEntity* damageSource = nullptr;  // registered
   SafeEntityRef lastAttacker;
   float lastAttackerTime = 0.0f;
   // Game ms of the latest hit taken (the AI state keeps it once built).

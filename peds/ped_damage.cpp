@@ -19,6 +19,7 @@
 #include "services/script_service.h"
 #include "services/weapon_service.h"
 #include "services/animation_service.h"
+#include "world/entities/safe_ref.h"
 #include "world/models/model_info.h"
 #include "world/models/model_indices.h"
 #include "world/collision/builtin_col_models.h"
@@ -228,7 +229,7 @@ bool CPed::ApplyDamage(const PedHitArgs& in) {
   SetPedFlag(kPedFlagWaitingForCollision, 0);
   ReleaseAllAnimGroups();
   hitFlashCounter = -30;
-  damageSource = nullptr;
+  SetEntitySafeReference(&damageSource, nullptr);
   // 5.
   if (hit.registerHit) {
     lastHitTime = Now();

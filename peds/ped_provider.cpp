@@ -665,6 +665,16 @@ bool PedProvider::AttitudeToFaction(CPed* p, int32_t faction, int32_t* attitude)
 }
 CEntity* PedProvider::TargetVehicle(CPed* p) { return p ? p->targetVehicle : nullptr; }
 CEntity* PedProvider::LastVehicle(CPed* p) { return p ? p->lastVehicle.Get() : nullptr; }
+int32_t PedProvider::VehicleSeatIndex(CPed* p) { return p ? p->seatIndex : -1; }
+void PedProvider::LinkToBike(CPed* p, CEntity* bike) {
+  if (p && bike) p->LinkToBike(bike);
+}
+void PedProvider::EnterVehicle(CPed* p, CEntity* vehicle, bool asDriver) {
+  if (p && vehicle) p->EnterVehicle(vehicle, asDriver);
+}
+void PedProvider::UnlinkVehicle(CPed* p) {
+  if (p) p->SetVehicle(nullptr);
+}
 void PedProvider::SetTargetVehicle(CPed* p, CEntity* v) {
   if (p) p->targetVehicle = v;
 }

@@ -182,6 +182,10 @@ class PedProvider : public PedService {
   CEntity* TargetVehicle(CPed* ped) override;
   CEntity* LastVehicle(CPed* ped) override;
   void SetTargetVehicle(CPed* ped, CEntity* vehicle) override;
+  int32_t VehicleSeatIndex(CPed* ped) override;
+  void LinkToBike(CPed* ped, CEntity* bike) override;
+  void EnterVehicle(CPed* ped, CEntity* vehicle, bool asDriver) override;
+  void UnlinkVehicle(CPed* ped) override;
   CEntity* DamageSourceEntity(CPed* ped) override;
   bool MoveToBeside(CPed* ped, const CVector& point, uint32_t flags, float speed, float radius,
                     CEntity* target) override;

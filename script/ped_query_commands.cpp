@@ -97,6 +97,20 @@ int ScriptCmd_PedPutOnBike(lua_State* L) {
   return 0;
 }
 
+int ScriptCmd_PedWarpIntoCar(lua_State* L) {
+  CPed* ped = ScriptPedArg(L, 0);
+  CVehicle* v = ped ? CPools::GetVehicleByHandle(LuaGetInt(L, 1)) : nullptr;
+  const int32_t seat = LuaGetIntOrDefault(L, 2, 0);
+  if (!v || seat < 0 || seat >= kVehicleSeatCount) return 0;
+  ped->WarpIntoSeat(v, seat);
+  return 0;
+}
+
+int ScriptCmd_PedWarpOutOfCar(lua_State* L) {
+  if (CPed* ped = ScriptPedArg(L, 0)) ped->WarpOutOfVehicle();
+  return 0;
+}
+
 int ScriptCmd_PedDisableMoveOutOfWay(lua_State* L) {
   if (CPed* ped = ScriptPedArg(L, 0)) ped->moveOutOfWayDisableCount = LuaGetBool(L, 1) ? 1 : 0;
   return 0;

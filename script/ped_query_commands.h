@@ -12,5 +12,7 @@ int ScriptCmd_PedGetHeadPos(lua_State* L);
 int ScriptCmd_PedIsPedInBox(lua_State* L);
 int ScriptCmd_PedGetLastVehicle(lua_State* L);
 int ScriptCmd_PedPutOnBike(lua_State* L);
+int ScriptCmd_PedWarpIntoCar(lua_State* L);
+int ScriptCmd_PedWarpOutOfCar(lua_State* L);
 int ScriptCmd_PedDisableMoveOutOfWay(lua_State* L);
 int ScriptCmd_PedSetStealthVisionHeight(lua_State* L);

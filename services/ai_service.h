@@ -704,6 +704,8 @@ class AIService {
   virtual bool QueueFleeObjective(CPed* /*ped*/, CEntity* /*from*/, bool /*atFront*/) {
     return false;
   }
+  // The ped links ask: a vehicle's driver is ordered out, before anything else it does.
+  virtual bool QueueExitVehicleObjective(CPed* /*driver*/) { return false; }
   virtual void ClearObjectives(CPed* /*ped*/) {}
   virtual void RemoveObjectivesOfKind(CPed* /*ped*/, int32_t /*kind*/) {}
   // A move to a position (both radii the one given) at the front of the queue.

@@ -706,6 +706,11 @@ class PedService {
   virtual CEntity* LastVehicle(CPed* /*ped*/) { return nullptr; }
   virtual CEntity* TargetVehicle(CPed* /*ped*/) { return nullptr; }
   virtual void SetTargetVehicle(CPed* /*ped*/, CEntity* /*vehicle*/) {}
+  // The boarding tracks ask: the seat the ped holds (-1 none); the ped's links made and undone.
+  virtual int32_t VehicleSeatIndex(CPed* /*ped*/) { return -1; }
+  virtual void LinkToBike(CPed* /*ped*/, CEntity* /*bike*/) {}
+  virtual void EnterVehicle(CPed* /*ped*/, CEntity* /*vehicle*/, bool /*asDriver*/) {}
+  virtual void UnlinkVehicle(CPed* /*ped*/) {}
   // The facing tracks ask: the entity that last knocked the ped down, and how far it sees.
   virtual CEntity* DamageSourceEntity(CPed* /*ped*/) { return nullptr; }
   virtual float VisionRange(CPed* /*ped*/) { return 0.0f; }

@@ -141,6 +141,16 @@ class VehicleService {
   // The driver leaves the vehicle's driver seat.
   virtual void RemoveDriver(CEntity* /*vehicle*/, CPed* /*driver*/) {}
   virtual void PutOnBike(CPed* /*ped*/, CEntity* /*bike*/) {}
+  // The ped links ask, of the seats:
+  // The seat exists and nobody sits in it; every passenger seat is taken (true: none free).
+  virtual bool SeatFree(const CEntity* /*vehicle*/, int32_t /*seat*/) { return false; }
+  virtual bool PassengerSeatsFull(const CEntity* /*vehicle*/) { return true; }
+  // A bike takes the ped as its rider, a car seats it in the seat; the occupied bit is set.
+  virtual void SeatPed(CEntity* /*vehicle*/, CPed* /*ped*/, int32_t /*seat*/) {}
+  // The occupied bit and the ped's driver seat are cleared and the seat list lets it go.
+  virtual void UnseatPed(CEntity* /*vehicle*/, CPed* /*ped*/) {}
+  // The boarding tracks ask: the door of the seat posed as its occupant left it.
+  virtual void PoseSeatDoor(CEntity* /*vehicle*/, int32_t /*seat*/) {}
   // The riding tracks ask:
   // The vehicle's controls (pedals, steering, speeds, the bike's rider values); false when
   // nobody knows the vehicle.

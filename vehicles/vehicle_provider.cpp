@@ -284,6 +284,53 @@ void VehicleProvider::InflictDamage(CEntity* vehicle, CEntity* source, int32_t w
     v->InflictDamage(source, weapon, amount, at.x, at.y, at.z, nullptr, false);
 }
 
+bool VehicleProvider::SeatFree(const CEntity* vehicle, int32_t seat) {
+  const CVehicle* v = AsVehicle(vehicle);
+  return v && v->SeatExists(seat) && !v->IsSeatOccupied(seat);
+}
+
+bool VehicleProvider::PassengerSeatsFull(const CEntity* vehicle) {
+  const CVehicle* v = AsVehicle(vehicle);
+  if (!v) return true;
+  for (int32_t i = 1; i < kVehicleSeatCount; ++i)
+    if (v->SeatExists(i) && !v->IsSeatOccupied(i)) return false;
+  return true;
+}
+
+void VehicleProvider::SeatPed(CEntity* vehicle, CPed* ped, int32_t seat) {
+  CVehicle* v = AsVehicle(vehicle);
+  if (!v || !ped) return;
+  if (v->IsA(CBike::TypeId())) {
+    static_cast<CBike*>(v)->SetRider(ped);
+  } else {
+    if (!v->SeatExists(seat)) return;
+    v->SetOccupant(seat, ped);
+  }
+  v->flags1 |= kVehFlags1Occupied;
+}
+
+void VehicleProvider::UnseatPed(CEntity* vehicle, CPed* ped) {
+  CVehicle* v = AsVehicle(vehicle);
+  if (!v || !ped) return;
+  v->flags1 &= static_cast<uint8_t>(~kVehFlags1Occupied);
+  if (v->IsDriver(ped)) v->ClearSeat(0, ped);
+  v->RemovePassenger(ped);
+  if (v->IsA(CBike::TypeId())) {
+    auto* bike = static_cast<CBike*>(v);
+    if (bike->rider == ped) {
+      bike->DetachRider();
+      SetEntitySafeReference(&bike->rider, nullptr);
+    }
+  }
+}
+
+void VehicleProvider::PoseSeatDoor(CEntity* vehicle, int32_t seat) {
+  CVehicle* v = AsVehicle(vehicle);
+  const VehicleSeat* s = v ? v->GetSeat(seat) : nullptr;
+  // Shut: the boarding animation has closed it behind the ped.
+  if (s && s->doorIndex != kNoDoorIndex) v->OpenDoor(s->doorComponent, s->doorIndex, 0.0f);
+}
+
 bool VehicleProvider::RiddenControls(CEntity* vehicle, RiddenVehicleControls& out) {
   CVehicle* v = AsVehicle(vehicle);
   if (!v) return false;
@@ -299,8 +346,12 @@ bool VehicleProvider::RiddenControls(CEntity* vehicle, RiddenVehicleControls& ou
     out.maxReverseSpeed = h->gearTable.reverseTopSpeed;
     out.maxSteerAngle = h->steeringLock;
   }
+  out.autopilotOrder = &v->autopilot.order;
+  out.cruiseSpeed = &v->autopilot.cruiseSpeed;
+  out.lastDriver = v->owner;
   if (!v->IsA(CBike::TypeId())) return true;
   auto* b = static_cast<CBike*>(v);
+  out.bikeFlags = &b->bikeFlags;
   out.desiredSpeed = &b->playerTargetSpeed;
   out.steerInput = &b->steerInput;
   out.bikeLean = b->leanAngle;

@@ -67,6 +67,11 @@ class VehicleProvider : public VehicleService {
   void RemoveDriver(CEntity* vehicle, CPed* driver) override;
   void PutOnBike(CPed* ped, CEntity* bike) override;
   // The riding tracks ask:
+  bool SeatFree(const CEntity* vehicle, int32_t seat) override;
+  bool PassengerSeatsFull(const CEntity* vehicle) override;
+  void SeatPed(CEntity* vehicle, CPed* ped, int32_t seat) override;
+  void UnseatPed(CEntity* vehicle, CPed* ped) override;
+  void PoseSeatDoor(CEntity* vehicle, int32_t seat) override;
   bool RiddenControls(CEntity* vehicle, RiddenVehicleControls& out) override;
   void SetSteerAngle(CEntity* vehicle, float radians) override;
   void AddSprintBoost(CEntity* bike, float amount) override;

@@ -4,16 +4,19 @@
 #include <cmath>
 #include <cstddef>
 
+#include "acttree/controller/bike_riding_tracks.h"
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/nodes/action_context.h"
 #include "app/core/frame_timer.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"
+#include "services/vehicle_service.h"
 #include "services/weapon_service.h"
 #include "world/entities/physical.h"
 #include "world/entities/world.h"
 
 namespace {
+constexpr int32_t kFollowOnBikeAutopilotMode = 28;
 // How close a rider comes to a road node before it takes the next; three
 // times that in a vehicle.
 constexpr float kNodeReachedDistance = 1.0f;
@@ -252,6 +255,11 @@ FollowTargetOnBikeTrack::FollowTargetOnBikeTrack() : ContextTrack(sizeof(FollowO
 
 bool FollowTargetOnBikeTrack::Start(ActionContext* context) {
   m_context = context;
+  // The vehicle's autopilot follows in its own mode while the rider keeps pace.
+  CEntity* vehicle = context && context->Ped ? svc::Peds().CurrentVehicle(context->Ped) : nullptr;
+  RiddenVehicleControls v;
+  if (vehicle && svc::Vehicles().RiddenControls(vehicle, v) && v.autopilotOrder)
+    *v.autopilotOrder = kFollowOnBikeAutopilotMode;
   return true;
 }
 

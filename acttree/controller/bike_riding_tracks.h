@@ -43,6 +43,16 @@ struct RiddenVehicleControls {
   float* sprintBoost = nullptr;
   float* hopStrength = nullptr;
   bool forceCruise = false;
+  // Boarding. Bikes: 1 being picked up or boarded, 2 the rider jumped off, 8 not to be boarded.
+  uint8_t* bikeFlags = nullptr;
+  int32_t* autopilotOrder = nullptr;
+  int8_t* cruiseSpeed = nullptr;
+  CEntity* lastDriver = nullptr;
+  // Who gets off and how; the cruise-speed byte and the exit marker. Null where the vehicle
+  // keeps none.
+  uint8_t* exitState = nullptr;
+  uint8_t* cruiseSpeedByte = nullptr;
+  uint8_t* exitMarker = nullptr;
 };
 
 // The stick of the rider as the vehicle sees it: x to the vehicle's right,

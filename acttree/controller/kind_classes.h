@@ -28,6 +28,7 @@
 #include "acttree/controller/balance_rail_tracks.h"
 #include "acttree/controller/bike_chase_tracks.h"
 #include "acttree/controller/bike_riding_tracks.h"
+#include "acttree/controller/boarding_tracks.h"
 #include "acttree/controller/race_track.h"
 #include "acttree/controller/physical_state_tracks.h"
 #include "acttree/controller/player_state_tracks.h"

@@ -97,9 +97,9 @@
   X(FollowPath, FollowPathTrack, FollowPathTrackImage, 104)                                       \
   X(FleeOnPathOnBike, FleeOnPathOnBikeTrack, PathTrackImage, 96)                                  \
   X(FleeOnRoadOnBike, FleeOnRoadOnBikeTrack, FleeOnRoadOnBikeTrackImage, 40)                      \
-  X(VehicleFlagForAction, VehicleFlagForActionTrack, PendingTrackImage<24>, 24)                   \
-  X(GetOffVehicle, GetOffVehicleTrack, PendingTrackImage<24>, 24)                                 \
-  X(GetOnVehicle, GetOnVehicleTrack, PendingTrackImage<24>, 24)                                   \
+  X(VehicleFlagForAction, VehicleFlagForActionTrack, VehicleFlagForActionTrackImage, 36)          \
+  X(GetOffVehicle, GetOffVehicleTrack, GetOffVehicleTrackImage, 56)                               \
+  X(GetOnVehicle, GetOnVehicleTrack, GetOnVehicleTrackImage, 36)                                  \
   X(FPPassengerGetOn, FPPassengerGetOnTrack, PendingTrackImage<24>, 24)                           \
   X(FPPassengerGetOff, FPPassengerGetOffTrack, PendingTrackImage<24>, 24)                         \
   X(FreezeBike, FreezeBikeTrack, FreezeBikeTrackImage, 32)                                        \
@@ -252,7 +252,7 @@
   X(TargetSync, TargetSyncTrack, TargetSyncTrackImage, 56)                                        \
   X(Teacher, TeacherTrack, ContextTrackImage, 28)                                                 \
   X(VehicleAnimation, VehicleAnimationTrack, VehicleAnimationTrackImage, 96)                      \
-  X(PickUpBike, PickUpBikeTrack, PendingTrackImage<24>, 24)                                       \
+  X(PickUpBike, PickUpBikeTrack, PickUpBikeTrackImage, 32)                                        \
   X(VehicleAnimationParametric, VehicleAnimationParametricTrack, AnimationParametricTrackImage,   \
     96)                                                                                           \
   X(Wander, WanderTrack, WanderTrackImage, 48)                                                    \

@@ -9,9 +9,6 @@
   X(AnimationDoorControlTrack)          \
   X(AttackPropTrack)                    \
   X(AttackVehicleTrack)                 \
-  X(VehicleFlagForActionTrack)          \
-  X(GetOffVehicleTrack)                 \
-  X(GetOnVehicleTrack)                  \
   X(FPPassengerGetOnTrack)              \
   X(FPPassengerGetOffTrack)             \
   X(WrestleTrack)                       \
@@ -47,7 +44,6 @@
   X(WeaponWheelOffTrack)                \
   X(HUDSetTagShapeTrack)                \
   X(AddRadarBlipTrack)                  \
-  X(PickUpBikeTrack)                    \
   X(PropEntityFlagsTrack)               \
   X(GameTimerTrack)                     \
   X(CameraFreezeTrack)                  \

@@ -294,3 +294,48 @@ struct OnBikeDashTrackImage {
   uint32_t startMs;      // 44 (run time)
 };
 static_assert(sizeof(OnBikeDashTrackImage) == 48);
+
+// --- Boarding ----------------------------------------------------------------
+
+struct GetOnVehicleTrackImage {
+  TrackBaseImage track;  // 0
+  int32_t seatChoice;    // 24: 0 driver, 1 passenger
+  uint8_t pad28[4];      // 28
+  uint32_t context;      // 32 (run time)
+};
+static_assert(sizeof(GetOnVehicleTrackImage) == 36);
+
+struct GetOffVehicleTrackImage {
+  TrackBaseImage track;    // 0
+  uint8_t unused24;        // 24
+  uint8_t halveBikeSpeed;  // 25: 0 marks the rider jumped off
+  uint8_t unused26;        // 26
+  uint8_t makeBikeStatic;  // 27
+  uint8_t clearCollision;  // 28
+  uint8_t setExitMarker;   // 29
+  uint8_t pad30[2];        // 30
+  int32_t exitState;       // 32: < 0 holds it at 3 or more while running
+  uint8_t placeOnGround;   // 36
+  uint8_t pad37[7];        // 37
+  uint32_t context;        // 44 (run time)
+  uint32_t vehicle;        // 48 (run time)
+  int32_t seatLeft;        // 52 (run time): -1 none
+};
+static_assert(sizeof(GetOffVehicleTrackImage) == 56);
+static_assert(offsetof(GetOffVehicleTrackImage, exitState) == 32);
+static_assert(offsetof(GetOffVehicleTrackImage, context) == 44);
+
+struct PickUpBikeTrackImage {
+  TrackBaseImage track;  // 0
+  uint8_t pad24[4];      // 24
+  uint32_t context;      // 28 (run time)
+};
+static_assert(sizeof(PickUpBikeTrackImage) == 32);
+
+struct VehicleFlagForActionTrackImage {
+  TrackBaseImage track;  // 0
+  int32_t which;         // 24: 1 the ped's vehicle, 2 its target vehicle, 3 its target's
+  int32_t action;        // 28: 1 hold for the action, 2 done
+  uint32_t context;      // 32 (run time)
+};
+static_assert(sizeof(VehicleFlagForActionTrackImage) == 36);

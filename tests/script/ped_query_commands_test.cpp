@@ -75,6 +75,17 @@ TEST_F(PedQueryCommandsTest, WithoutALastVehicleTheAnswerIsNil) {
   EXPECT_EQ(PedOf(h)->vehicle, nullptr);
 }
 
+TEST_F(PedQueryCommandsTest, WarpingNeedsAVehicleAndAPedThatResolve) {
+  const int32_t h = HandledPed(CVector(3, 3, 0));
+  EXPECT_EQ(Call(ScriptCmd_PedWarpIntoCar, {double(h), 12345}), 0);
+  EXPECT_EQ(Call(ScriptCmd_PedWarpIntoCar, {double(h), 12345, 9}), 0);
+  EXPECT_EQ(PedOf(h)->vehicle, nullptr);
+  EXPECT_EQ(Call(ScriptCmd_PedWarpOutOfCar, {12345}), 0);
+  EXPECT_EQ(Call(ScriptCmd_PedWarpOutOfCar, {double(h)}), 0);
+  EXPECT_EQ(PedOf(h)->vehicle, nullptr);
+  EXPECT_EQ(PedOf(h)->seatIndex, -1);
+}
+
 TEST_F(PedQueryCommandsTest, MoveOutOfWayAndStealthHeightAreSetOnThePed) {
   const int32_t h = HandledPed(CVector(3, 3, 0));
   CPed* ped = PedOf(h);
