@@ -14,6 +14,7 @@
 #include "peds/ped_services.h"
 #include "peds/ped_services_state.h"
 #include "peds/player_ped.h"
+#include "services/audio_service.h"
 #include "services/ped_service.h"
 
 namespace social {
@@ -113,6 +114,9 @@ bool CPedEmotions::UpdateSocializing() {
   if (socialActive != 2 && socialActive != 4) return false;
   const uint32_t now = Now();
   if (owner->grapplePartner) turnTime = now;
+  // The player's own line does not eat into the ped's wait for an answer.
+  if (partner && partner->IsPlayer() && svc::Audio().IsPedSpeaking(partner->AsEntity()))
+    turnTime += now - CFrameTimer::m_previousGameTimeMs;
   if (!partner) {
     StopSocializing();
     return false;
