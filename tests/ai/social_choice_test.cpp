@@ -708,3 +708,53 @@ TEST_F(SocialChoiceTest, TheSearchTakesOnlyWanderersTheirTreesLetTalk) {
   trees.mine.CurrentNode = trees.theirs.CurrentNode = nullptr;
 }
 }  // namespace
+
+namespace {
+// A ped's action done with the player: what the player did meanwhile decides
+// whether the ped takes another turn, loses its temper, leaves or ends it.
+TEST_F(SocialChoiceTest, WhatThePlayerDidMeanwhileEndsOrKeepsTheExchange) {
+  CBroadcastStimulusManager::Create();
+  StimulusTypeEntry entry;
+  entry.duration = 5.0f;
+  for (int32_t k : {9, 28, 55, 56}) CBroadcastStimulusManager::SetTypeEntry(k, &entry);
+  struct Case {
+    const char* name;
+    int32_t action, stimulus;
+    uint8_t flagsA;
+    int32_t state;  // afterwards
+    bool temperLost, leaving;
+    int32_t chosen, received;
+  };
+  const Case cases[] = {
+      {"a wave, nothing: over", kWave, 0, 0, 0, false, false, kNoAction, kNoAction},
+      {"a wave, a shrug back: again", kWave, 56, 0, 5, false, false, kWave, kDismissArmShrug},
+      {"a wave, the shove: again", kWave, 55, 0, 5, false, false, kWave, kAngryShove},
+      {"a laugh, an insult: temper", kLaugh, 9, 0, -1, true, false, -1, kLaugh},
+      {"a shrug, a gift not wanted: over", kDismissArmShrug, 28, 0, 0, false, false, kNoAction,
+       kNoAction},
+      {"chit-chat, nothing: leaving", kChitChat, 0, 0, -1, false, true, -1, kNoAction},
+      {"a humiliation laughed off", kHumiliateAttack, 0, 0, 3, false, false, kLaugh, kNoAction},
+      {"a humiliation to finish on", kHumiliateAttack, 0, CPedEmotions::kFinishAfter, 0, false,
+       false, kNoAction, kNoAction},
+  };
+  for (const Case& c : cases) {
+    CBroadcastStimulusManager::RemoveAll();
+    CPedEmotions* e = Talking(6, Player(), kFriendly);
+    e->socialActive = 3;
+    e->chosenAction = c.action;
+    e->flagsA = c.flagsA;
+    e->receivedAction = kNoAction;
+    if (c.stimulus)
+      CBroadcastStimulusManager::AddStimulus(c.stimulus, Player()->AsEntity(), e->owner->AsEntity(),
+                                             nullptr, 5.0f, 0.0f);
+    EXPECT_FALSE(e->CompleteSocialAction()) << c.name;
+    if (c.state >= 0) EXPECT_EQ(e->socialActive, c.state) << c.name;
+    EXPECT_EQ((e->flagsA & CPedEmotions::kTemperLost) != 0, c.temperLost) << c.name;
+    EXPECT_EQ((e->flagsB & CPedEmotions::kLeaving) != 0, c.leaving) << c.name;
+    if (c.chosen >= 0 && c.state != 0) EXPECT_EQ(e->chosenAction, c.chosen) << c.name;
+    EXPECT_EQ(e->receivedAction, c.received) << c.name;
+    if (c.stimulus == 55) EXPECT_EQ(e->attacker.Get(), Player()->AsEntity()) << c.name;
+  }
+  CBroadcastStimulusManager::RemoveAll();
+}
+}  // namespace
