@@ -182,6 +182,10 @@ void AIProvider::PlayerGreet(CPed* player, CPed* partner) {
 void AIProvider::EndAmbientPairSocializing(CPed* ped) {
   if (social::CPedEmotions* e = social::FindPedEmotions(ped)) e->EndAmbientPairSocializing();
 }
+bool AIProvider::SocialPromptFacts(SocialPromptPlayerFacts* player,
+                                   SocialPromptTargetFacts* target) {
+  return social::FillSocialPromptFacts(player, target);
+}
 bool AIProvider::CheckSocialActionInterrupted(CPed* ped) {
   social::CPedEmotions* e = social::GetPedEmotions(ped);
   return e && e->IsSocialActionInterrupted();

@@ -167,6 +167,7 @@ class AIProvider : public AIService {
   int32_t GreetRequestSlot(CPed* ped) override;
   void PlayerGreet(CPed* player, CPed* partner) override;
   void EndAmbientPairSocializing(CPed* ped) override;
+  bool SocialPromptFacts(SocialPromptPlayerFacts* player, SocialPromptTargetFacts* target) override;
   bool ReadyToBeKissed(CPed* ped) override;
   CEntity* SocialPartner(const CPed* ped) override;
   void SetEmotionTowards(CPed* ped, CPed* target, int32_t emotion, bool lock,

@@ -163,6 +163,10 @@ int32_t AudioProvider::CurrentSpeechChannel() { return cSNDSpeechManager::Get().
 bool AudioProvider::SpeechChannelIdle(int32_t channel) {
   return cSNDSpeechManager::Get().ChannelIdle(channel);
 }
+// Null asks whether anyone speaks, which no exchange means.
+bool AudioProvider::IsPedSpeaking(CEntity* speaker) {
+  return speaker && cSNDSpeechManager::Get().IsPedSpeaking(speaker, -1, -1);
+}
 bool AudioProvider::ListenerPosition(CVector& out) {
   out = cSNDAudioManager::GetListenerPosition();
   return true;

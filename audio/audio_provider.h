@@ -64,6 +64,7 @@ class AudioProvider : public AudioService {
   int32_t CutsceneStreamState() override;
   int32_t CurrentSpeechChannel() override;
   bool SpeechChannelIdle(int32_t channel) override;
+  bool IsPedSpeaking(CEntity* speaker) override;
   // The speech manager asks:
   bool ListenerPosition(CVector& out) override;
   bool SpeechDisabled() override;

@@ -90,6 +90,8 @@ CPed::CPed(int32_t modelIndex, uint8_t createdByKind) {
     if (slot >= 0) poolHandle = slot;
   }
   SetModelIndex(modelIndex, true);
+  // A registered sweetheart adores the player from the start.
+  if (IsRegisteredSweetheart(this)) SetAttitudeToType(kPedTypePlayer1, 4);
   svc::AI().PopulationPedCreated(modelIndex, IsCountedByPopulation());
   LivePeds().push_back(this);
   LivePedIndex().insert(IndexSlot(AsEntity()), PedByEntity{AsEntity(), this});

@@ -660,6 +660,8 @@ void PedProvider::SetPedTarget(CPed* p, CEntity* e, int32_t kind) {
 bool PedProvider::AcquireTarget(CPed* p) { return p && p->AcquireTarget() != nullptr; }
 bool PedProvider::CanTarget(CPed* p, CPed* other) { return p && p->CanTargetNew(other, 0, true); }
 bool PedProvider::IsFriendly(CPed* p, CPed* other) { return p && p->IsFriendly(other); }
+bool PedProvider::IsGirlfriend(CPed* p) { return IsRegisteredSweetheart(p); }
+int32_t PedProvider::RomanceMask(CPed* p) { return PlayerRomanceMask(p); }
 bool PedProvider::AttitudeToFaction(CPed* p, int32_t faction, int32_t* attitude) {
   return p && (*attitude = p->GetAttitudeToType(faction), true);
 }

@@ -178,6 +178,8 @@ class PedProvider : public PedService {
   bool AcquireTarget(CPed* ped) override;
   bool CanTarget(CPed* ped, CPed* other) override;
   bool IsFriendly(CPed* ped, CPed* other) override;
+  bool IsGirlfriend(CPed* ped) override;
+  int32_t RomanceMask(CPed* ped) override;
   bool AttitudeToFaction(CPed* ped, int32_t faction, int32_t* attitude) override;
   CEntity* TargetVehicle(CPed* ped) override;
   CEntity* LastVehicle(CPed* ped) override;

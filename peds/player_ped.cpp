@@ -11,6 +11,7 @@
 #include "world/entities/pools.h"
 #include "world/entities/world.h"
 #include "world/models/model_indices.h"
+#include "world/models/model_info.h"
 #include "services/ai_service.h"
 #include "services/camera_service.h"
 #include "services/gameplay_service.h"
@@ -34,6 +35,43 @@ int32_t KnockOutStatForType(int32_t pedType) {
     default:
       return -1;
   }
+}
+
+const char* const kRomanceCandidateModels[CPlayerPed::kRomanceCandidates] = {
+    "N_Girl01", "N_Girl02", "N_Girl03", "N_Girl04", "N_Girl05", "N_Girl06", "N_Girl07",
+    "N_Girl08", "N_Boy01",  "N_Boy02",  "N_Boy03",  "N_Boy04",  "N_Boy05",  "N_Boy06"};
+
+namespace {
+const HashID* RomanceCandidateKeys() {
+  static const auto keys = [] {
+    struct Keys {
+      HashID k[CPlayerPed::kRomanceCandidates];
+    } out{};
+    for (int32_t i = 0; i < CPlayerPed::kRomanceCandidates; ++i)
+      out.k[i] = ComputeNameHash(kRomanceCandidateModels[i]);
+    return out;
+  }();
+  return keys.k;
+}
+}  // namespace
+
+int32_t CPlayerPed::GetRomanceMask(int32_t model) const {
+  const CBaseModelInfo* info = model >= 0 ? CModelInfo::GetModelInfo(model) : nullptr;
+  if (!info) return 0;
+  const HashID* keys = RomanceCandidateKeys();
+  for (int32_t i = 0; i < kRomanceCandidates; ++i)
+    if (keys[i] == info->nameKey) return romanceMasks[i];
+  return 0;
+}
+
+int32_t PlayerRomanceMask(const CPed* ped) {
+  const CPlayerPed* player = CPlayerSlot::Get().ped;
+  return ped && player ? player->GetRomanceMask(ped->modelIndex) : 0;
+}
+
+bool IsRegisteredSweetheart(const CPed* ped) {
+  const int32_t mask = PlayerRomanceMask(ped);
+  return mask != 0 && (CPlayerSlot::GetUnlockSet(kSweetheartUnlockSet) & mask) != 0;
 }
 
 CPlayerPed::CPlayerPed() : CPed(-1, kPedCreatedAmbient) {

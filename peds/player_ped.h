@@ -30,6 +30,8 @@ class CPlayerPed : public CPed {
   void StartItemTimer();
   float GetItemTimerFraction() const;
   bool IsAnimPoseNeeded() const override;
+  // The bit of a model among the romance candidates; 0 for any other model.
+  int32_t GetRomanceMask(int32_t model) const;
 
   uint8_t alpha = 255;
   uint8_t carriesHudItem = 0;
@@ -48,6 +50,15 @@ class CPlayerPed : public CPed {
   uint32_t itemRefillTime = 0;
   CBalanceMeter balanceMeter;
 };
+
+// The romance candidates' model names: eight girls, then six boys.
+extern const char* const kRomanceCandidateModels[CPlayerPed::kRomanceCandidates];
+// The unlock set that holds the registered sweethearts' bits.
+constexpr int32_t kSweetheartUnlockSet = 27;
+// The mask of the ped's model among the player's romance candidates (0
+// without a player), and whether that bit is registered.
+int32_t PlayerRomanceMask(const CPed* ped);
+bool IsRegisteredSweetheart(const CPed* ped);
 
 // Some non-player ped has the player as its target and is in combat.
 bool IsAnyPedChasingPlayer();

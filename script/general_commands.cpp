@@ -10,10 +10,12 @@
 #include "app/core/name_hash.h"
 #include "app/core/pad.h"
 #include "frontend/screens/yearbook_screen.h"
+#include "peds/player_ped.h"
 #include "peds/player_slot.h"
 #include "platform/log.h"
 #include "script/script_binding.h"
 #include "script/script_command_handlers.h"
+#include "script/script_entity.h"
 #include "script/script_mgr.h"
 #include "world/region/dat_manager.h"
 #include "world/streaming/streaming.h"
@@ -291,7 +293,15 @@ int ScriptCmd_UnlockYearbookPicture(lua_State* L) {
   UnlockYearbookPhoto(m[0], m[1], m[2]);
   return 0;
 }
-int ScriptCmd_RegisterAsGirlfriend(lua_State*) { return 0; }
+// A ped outside the romance candidates, or no ped, registers nothing.
+int ScriptCmd_RegisterAsGirlfriend(lua_State* L) {
+  CPed* ped = ScriptPedArg(L, 0);
+  const int32_t mask = ped ? PlayerRomanceMask(ped) : 0;
+  if (mask == 0) return 0;
+  const int32_t now = CPlayerSlot::GetUnlockSet(kSweetheartUnlockSet);
+  CPlayerSlot::SetUnlockSet(kSweetheartUnlockSet, now | mask);
+  return 0;
+}
 int ScriptCmd_StopPedProduction(lua_State*) { return 0; }
 int ScriptCmd_SetPopulationFastCulling(lua_State*) { return 0; }
 

@@ -191,6 +191,8 @@ class AudioService {
   virtual void RemoveQueuedSpeech(int32_t /*model*/, int32_t /*kind*/, int32_t /*limit*/) {}
   // The speech filter back to letting everything through but its three held-back kinds.
   virtual void ClearSpeechFilter() {}
+  // The social exchanges ask: the speaker is saying a line or has one queued.
+  virtual bool IsPedSpeaking(CEntity* /*speaker*/) { return false; }
 };
 
 namespace svc {

@@ -677,6 +677,8 @@ class PedService {
   virtual bool CanTarget(CPed* /*ped*/, CPed* /*other*/) { return false; }
   virtual bool IsFriendly(CPed* /*ped*/, CPed* /*other*/) { return false; }
   virtual bool IsGirlfriend(CPed* /*ped*/) { return false; }
+  // The bit of the ped's model among the player's romance candidates; 0 for none.
+  virtual int32_t RomanceMask(CPed* /*ped*/) { return 0; }
   virtual bool IsAmbient(CPed* /*ped*/) { return false; }
   // The chapter's season asks, as the seasonal models change: every ambient ped deleted.
   virtual void DeleteAmbientPeds() {}

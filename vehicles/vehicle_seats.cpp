@@ -1,6 +1,7 @@
 #include "vehicles/vehicle_seats.h"
 
 #include "peds/ped.h"
+#include "services/ai_service.h"
 #include "vehicles/vehicle.h"
 #include "world/entities/safe_ref.h"
 #include "world/models/model_info.h"
@@ -118,6 +119,8 @@ void VehicleSeatList::SetOccupant(int32_t i, CPed* ped) {
   s->SetOccupantRef(ped);
   ped->seatIndex = i;
   ped->seated = 1;
+  // A ped driving off cannot go on chatting on the pavement.
+  svc::AI().EndAmbientPairSocializing(ped);
 }
 
 void VehicleSeatList::SetDriver(CPed* ped) { SetOccupant(0, ped); }

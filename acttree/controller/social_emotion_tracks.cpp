@@ -18,6 +18,8 @@ constexpr int32_t kNoStimulus = 86;
 constexpr uint32_t kTeacherMoveFlags = 0x1A;
 constexpr float kTeacherArrival = 0.3f;
 constexpr int32_t kStanceDefaultMood = 2;
+// The unlock set of the registered sweethearts, one bit a romance candidate.
+constexpr int32_t kSweetheartSet = 27;
 
 CPed* PedOf(ActionContext* c) { return c ? c->Ped : nullptr; }
 // The ped's target when it is a ped, else the targeting system's best one.
@@ -68,6 +70,21 @@ bool PedSetConversationStanceTrack::Start(ActionContext* context) {
   return svc::Story().SetConversationStance(Image().Get<int32_t>(offsetof(I, participant)),
                                             Image().Get<int32_t>(offsetof(I, status)),
                                             Image().Get<int32_t>(offsetof(I, mood)));
+}
+
+RegisterAsGirlfriendTrack::RegisterAsGirlfriendTrack()
+    : ContextTrack(sizeof(RegisterAsGirlfriendTrackImage)) {
+  Image().Set<uint8_t>(kTrackKeepAliveOffset, 1);
+}
+bool RegisterAsGirlfriendTrack::Start(ActionContext* context) {
+  m_context = context;
+  CPed* ped = PedOf(context);
+  const int32_t mask = ped ? svc::Peds().RomanceMask(ped) : 0;
+  if (mask == 0) return true;
+  const int32_t now = svc::Peds().UnlockSet(kSweetheartSet);
+  const bool off = Image().Get<uint8_t>(offsetof(RegisterAsGirlfriendTrackImage, unregister)) != 0;
+  svc::Peds().SetUnlockSet(kSweetheartSet, off ? now & ~mask : now | mask);
+  return true;
 }
 
 SetEmotionTowardsTargetTrack::SetEmotionTowardsTargetTrack()

@@ -66,6 +66,13 @@ class PedSetConversationStanceTrack : public ContextTrack {
   bool Start(ActionContext* context) override;
 };
 
+// Marks the ped's model as the player's sweetheart in the unlocks, or clears its bit.
+class RegisterAsGirlfriendTrack : public ContextTrack {
+ public:
+  RegisterAsGirlfriendTrack();
+  bool Start(ActionContext* context) override;
+};
+
 // Runs while the ped waits for its partner in an exchange.
 class SocializeTrack : public ContextTrack {
  public:

@@ -479,7 +479,7 @@
   X(AttackTimerReset, AttackTimerResetTrack, AttackTimerResetTrackImage, 32)                      \
   X(PunishableTargetThreatened, PunishableTargetThreatenedTrack, ContextTrackImage, 28)           \
   X(CancelConversation, CancelConversationTrack, CancelConversationTrackImage, 24)                \
-  X(RegisterAsGirlfriend, RegisterAsGirlfriendTrack, PendingTrackImage<24>, 24)                   \
+  X(RegisterAsGirlfriend, RegisterAsGirlfriendTrack, RegisterAsGirlfriendTrackImage, 32)          \
   X(DeteriorateAttitudeToTarget, DeteriorateAttitudeToTargetTrack, ContextTrackImage, 28)         \
   X(SetTargetAsGrappleTarget, SetTargetAsGrappleTargetTrack, PendingTrackImage<24>, 24)           \
   X(PropSaveLockerState, PropSaveLockerStateTrack, PropBareTrackImage, 24)                        \

@@ -96,7 +96,6 @@
   X(AddBlipTrack)                       \
   X(ClearBlipTrack)                     \
   X(CompletionDisplayTrack)             \
-  X(RegisterAsGirlfriendTrack)          \
   X(SetTargetAsGrappleTargetTrack)
 
 #define ACT_PENDING_CONDITION_CLASSES(X)

@@ -24,6 +24,15 @@ struct PedSetConversationStanceTrackImage {
 };
 static_assert(sizeof(PedSetConversationStanceTrackImage) == 40);
 
+// Registers the ped's model as the player's sweetheart, or takes it off.
+struct RegisterAsGirlfriendTrackImage {
+  TrackBaseImage track;  // 0
+  uint8_t unregister;    // 24
+  uint8_t pad[3];
+  uint32_t context;  // 28 (run time)
+};
+static_assert(sizeof(RegisterAsGirlfriendTrackImage) == 32);
+
 struct SetWantsToSocializeWithTargetTrackImage {
   TrackBaseImage track;  // 0
   uint8_t stopCurrent;   // 24

@@ -12,6 +12,8 @@
 
 class CPed;
 class CStimulus;
+struct SocialPromptPlayerFacts;
+struct SocialPromptTargetFacts;
 
 namespace social {
 
@@ -160,6 +162,11 @@ class CPedEmotions {
   // An exchange between two ambient peds ends (one of them takes a vehicle).
   void EndAmbientPairSocializing();
 
+  // --- The social prompts (ai/social/social_prompts.cpp) ---
+  // On the player's record: the ped the prompts show, held for at least a
+  // second and never taken while it is in an exchange.
+  void SetPlayerSocialFocus(CPed* ped);
+
   // --- The player's moves during a turn (ai/social/social_turns.cpp) ---
   // The player's stimuli aimed at the ped become received actions; true when
   // nothing was recognised. `interrupted`: asked while the ped's action plays.
@@ -216,6 +223,8 @@ class CPedEmotions {
   SafeEntityRef socialTarget;
   SafeEntityRef emotionTarget;
   SafeEntityRef specialTarget;
+  SafeEntityRef socialFocus;
+  uint32_t focusTime = 0;
   int32_t aggressionOffset = 0, likingOffset = 0;
   int32_t playerAggressionShift = 0, playerLikingShift = 0;
   int32_t adjustAggression = 0, adjustLiking = 0;
@@ -228,6 +237,10 @@ class CPedEmotions {
   bool playerRespectNegative = false;
   bool minLikingZero = false;
 };
+
+// What the HUD's social prompts read of the player and its target ped;
+// false without a player.
+bool FillSocialPromptFacts(SocialPromptPlayerFacts* player, SocialPromptTargetFacts* target);
 
 // Exchanges begun and social actions played since the program started.
 struct SocialCounts {

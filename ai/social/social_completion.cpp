@@ -14,6 +14,7 @@
 #include "peds/ped_services.h"
 #include "peds/ped_services_state.h"
 #include "peds/player_ped.h"
+#include "services/audio_service.h"
 #include "services/ped_service.h"
 
 namespace social {
@@ -44,6 +45,10 @@ void QueueAtFront(CPed* ped, Objective* o) {
     delete o;
 }
 constexpr int32_t kStatTemper = 14;
+constexpr int32_t kStatTattle = 7;
+constexpr int32_t kPedFlagScriptGift = 71;
+// The player's moves that cut into a ped's completing action, in the order looked for.
+constexpr int32_t kInterruptKinds[] = {55, 9, 53, 28, 31, 34, 49, 56};
 constexpr uint32_t kBoredomStepMs = 3000;
 constexpr uint32_t kGoodTermsStepMs = 2000;
 
@@ -113,6 +118,9 @@ bool CPedEmotions::UpdateSocializing() {
   if (socialActive != 2 && socialActive != 4) return false;
   const uint32_t now = Now();
   if (owner->grapplePartner) turnTime = now;
+  // The player's own line does not eat into the ped's wait for an answer.
+  if (partner && partner->IsPlayer() && svc::Audio().IsPedSpeaking(partner->AsEntity()))
+    turnTime += now - CFrameTimer::m_previousGameTimeMs;
   if (!partner) {
     StopSocializing();
     return false;
@@ -181,6 +189,134 @@ bool CPedEmotions::CompleteSocialAction() {
     ReleaseSocialStimulus();
     if (theirs) theirs->ReleaseSocialStimulus();
   };
+  // What the player did while the action played: a threat, the shove, a gift or a shrug.
+  int32_t cut = -1;
+  CStimulus* cutStimulus = nullptr;
+  if (partner && partner->IsPlayer()) {
+    for (int32_t k : kInterruptKinds)
+      if ((cutStimulus = FindPartnerStimulus(k))) {
+        cut = k;
+        break;
+      }
+    switch (cut) {
+      case 55:
+        ++memory[kHumiliateAttack];
+        break;
+      case 9:
+        ++memory[kInsultLevel1];
+        break;
+      case 28:
+        ++memory[kGive];
+        break;
+      case 31:
+        ++memory[kBringItOn];
+        break;
+      case 34:
+        ++memory[kExtort];
+        break;
+      case 49:
+        ++memory[kLaugh];
+        break;
+      case 56:
+        ++memory[kDismissArmShrug];
+        receivedAction = kDismissArmShrug;
+        break;
+      default:
+        break;
+    }
+  }
+  const bool threat = cut == 55 || cut == 9 || cut == 31 || cut == 34 || cut == 49;
+  const bool shrugged = cut == 56;
+  const bool gift = cut == 28;
+  if (threat) {
+    apologiser.Set(nullptr);
+    specialTarget.Set(partner->AsEntity());
+    if (cut == 55 || cut == 49) {
+      attacker.Set(partner->AsEntity());
+      receivedAction = kAngryShove;
+      if (!IsMaleAboveSmall() && chosenAction != kFlee && chosenAction != kTattle &&
+          chosenAction != kLostTemper) {
+        const bool tattles = owner->GetStat(kStatTattle) > 0 && (flagsB & kAuthorityNear) &&
+                             owner->IsAmbient() && owner->GetPedFlag(kPedFlagMissionCritical) == 0;
+        chosenAction = previousAction = tattles ? kTattle : kFlee;
+        socialActive = 3;
+        return false;
+      }
+    } else {
+      receivedAction = kLaugh;
+    }
+  }
+  // A gift the ped was after keeps the exchange going.
+  auto giftKeepsItGoing = [&] {
+    receivedAction = kGive;
+    if (!(extorting || giftSeeking ||
+          (owner->requiredGift != 0 && owner->GetPedFlag(kPedFlagScriptGift) == 1)))
+      return false;
+    flagsB &= static_cast<uint8_t>(~kLeaving);
+    ContinueSocializing();
+    return true;
+  };
+  auto takeTurnAgain = [&] {
+    flagsB &= static_cast<uint8_t>(~kLeaving);
+    turnTime = now;
+    socialActive = 5;
+  };
+  if (partner && partner->IsPlayer()) {
+    switch (chosenAction) {
+      case kDismissArmShrug:
+      case kLaugh:
+      case kWave:
+      case kAcceptApology:
+        if (cutStimulus) MarkStimulusHandled(cutStimulus);
+        if (threat) {
+          if (chosenAction == kDismissArmShrug || chosenAction == kWave) {
+            takeTurnAgain();
+          } else {
+            flagsA |= kTemperLost;
+            ContinueSocializing();
+          }
+          return false;
+        }
+        if (shrugged) {
+          takeTurnAgain();
+          return false;
+        }
+        if (gift && giftKeepsItGoing()) return false;
+        if (chosenAction == kAcceptApology) apologiser.Set(partner->AsEntity());
+        if (!(flagsB & kEmotionKept)) WriteBackEmotion();
+        release();
+        StopSocializing();
+        return false;
+      case kChitChat:
+        if (threat || shrugged) {
+          takeTurnAgain();
+          return false;
+        }
+        if (gift && giftKeepsItGoing()) return false;
+        flagsB |= kLeaving;
+        ContinueSocializing();
+        return false;
+      case kHumiliateAttack:
+        if (threat) {
+          flagsA |= kTemperLost;
+          ContinueSocializing();
+          return false;
+        }
+        if (shrugged) {
+          takeTurnAgain();
+          return false;
+        }
+        if (flagsA & kFinishAfter) {
+          StopSocializing();
+          return false;
+        }
+        chosenAction = previousAction = kLaugh;
+        socialActive = 3;
+        return false;
+      default:
+        break;
+    }
+  }
   if (partner) {
     switch (chosenAction) {
       case kFlee:

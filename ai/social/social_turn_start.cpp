@@ -44,6 +44,13 @@ bool InCombat(CPed* ped) {
   ActionController* second = svc::Peds().PedController(ped, 1);
   return second && second->IsPlaying(kCombatActions, true, true);
 }
+bool SecondPlays(CPed* ped, HashID key) {
+  ActionController* second = svc::Peds().PedController(ped, 1);
+  return second && second->IsPlaying(key, true, true);
+}
+
+// Entity status 6 keeps an ambient ped's search off.
+constexpr uint8_t kStatusNoSocial = 6;
 bool IsScared(int32_t e) { return e == kVScared || e == kScared; }
 bool IsWary(int32_t e) { return e >= kDismissive && e <= kIntimidated; }
 float Distance2(const CPed* a, const CPed* b) {
@@ -92,18 +99,26 @@ CPed* CPedEmotions::SearchPartner() {
   if (svc::Peds().PedFrameSlice(owner, kFrameSlice, &due) && !due) return nullptr;
   if (owner->IsAmbient() && svc::Script().NisActive()) return nullptr;
   if (PassesDoor(owner) || CurrentObjectiveKind(owner) != kObjectiveWander) return nullptr;
+  static const HashID kWanderKey = ComputeNameHash("Wander");
+  static const HashID kSocialSystemKey = ComputeNameHash("Social_System");
+  if (!SecondPlays(owner, kWanderKey) && !SecondPlays(owner, kSocialSystemKey)) return nullptr;
+  const bool ambient = owner->IsAmbient();
+  if (ambient && owner->GetStatus() == kStatusNoSocial) return nullptr;
   // The nearest one close by that would talk: the player, or a wandering ped.
   CPed* best = nullptr;
   float bestDistance2 = kSearchRange * kSearchRange;
   auto consider = [&](CPed* p) {
     if (!p || p == owner || p->isDead || IgnoresStimuli(p) || PassesDoor(p)) return;
+    if (ambient && p->GetStatus() == kStatusNoSocial) return;
     const float d2 = Distance2(owner, p);
     if (d2 > bestDistance2) return;
     if (p->IsPlayer()) {
-      if (IsHiding(p)) return;
+      if (IsHiding(p) || !owner->IsVisibleInCamera()) return;
     } else {
       const CPedEmotions* theirs = FindPedEmotions(p);
-      if (p->createdBy == kPedCreatedMission || CurrentObjectiveKind(p) != kObjectiveWander) return;
+      if (p->createdBy == kPedCreatedMission || CurrentObjectiveKind(p) != kObjectiveWander ||
+          !SecondPlays(p, kWanderKey))
+        return;
       if (theirs &&
           ((theirs->Partner() && theirs->Partner() != owner) || (theirs->flagsA & kLockedTarget)))
         return;

@@ -46,8 +46,14 @@ struct FakePeds : PedService {
                       std::to_string(int(speed * 10)) + " " + std::to_string(int(radius * 10)));
     return route;
   }
+  int32_t RomanceMask(CPed*) override { return romance; }
+  int32_t UnlockSet(int32_t set) override { return set == 27 ? sweethearts : -1; }
+  void SetUnlockSet(int32_t set, int32_t value) override {
+    if (set == 27) sweethearts = value;
+  }
   PedActionRequests requests;
   bool route = true;
+  int32_t romance = 0, sweethearts = 0;
 };
 
 struct FakeSocialAI : AIService {
@@ -229,4 +235,22 @@ TEST_F(SocialEmotionTracksTest, TheStanceGoesToTheNamedParticipantOrFails) {
   t.Image().Set<int32_t>(offsetof(I, status), 3);
   EXPECT_TRUE(t.Start(&context));
   EXPECT_EQ(g_calls, std::vector<std::string>({"stance 0 0 2", "stance 1 3 2"}));
+}
+
+TEST_F(SocialEmotionTracksTest, ASweetheartsBitIsSetOnceAndClearedAlone) {
+  using I = RegisterAsGirlfriendTrackImage;
+  RegisterAsGirlfriendTrack t;
+  EXPECT_EQ(t.Image().Get<uint8_t>(kTrackKeepAliveOffset), 1);
+  peds_.sweethearts = 0x10;
+  EXPECT_TRUE(t.Start(&context)) << "no candidate: nothing, and still true";
+  EXPECT_EQ(peds_.sweethearts, 0x10);
+  peds_.romance = 0x4;
+  EXPECT_TRUE(t.Start(&context));
+  EXPECT_TRUE(t.Start(&context));
+  EXPECT_EQ(peds_.sweethearts, 0x14);
+  t.Image().Set<uint8_t>(offsetof(I, unregister), 1);
+  EXPECT_TRUE(t.Start(&context));
+  EXPECT_EQ(peds_.sweethearts, 0x10);
+  context.Ped = nullptr;
+  EXPECT_TRUE(t.Start(&context));
 }

@@ -3,11 +3,18 @@
 
 #include <vector>
 
+#include "acttree/controller/action_controller.h"
+#include "acttree/nodes/action_node.h"
+#include "ai/objectives/movement_objectives.h"
 #include "ai/social/ped_emotions.h"
 #include "ai/social/social_refs.h"
 #include "ai/social/social_tables.h"
 #include "peds/ped_services_state.h"
 #include "peds/player_ped.h"
+#include "services/audio_service.h"
+#include "services/ped_service.h"
+#include "services/social_prompt_facts.h"
+#include "tests/support/scoped_service.h"
 #include "tests/ai/ai_world_support.h"
 
 namespace {
@@ -426,6 +433,29 @@ TEST_F(SocialChoiceTest, AWaitingPedLeavesAPartnerThatWentAway) {
   }
 }
 
+// While the player says its line the ped's wait stands still.
+TEST_F(SocialChoiceTest, ThePlayersLineHoldsTheTurnTime) {
+  struct Speaking : AudioService {
+    bool IsPedSpeaking(CEntity*) override { return speaking; }
+    bool speaking = false;
+  } audio;
+  ScopedService<AudioService> guard{&audio};
+  const uint32_t saved = CFrameTimer::m_gameTimeMs,
+                 savedPrevious = CFrameTimer::m_previousGameTimeMs;
+  for (bool speaking : {false, true}) {
+    audio.speaking = speaking;
+    CFrameTimer::m_gameTimeMs = 10000;
+    CFrameTimer::m_previousGameTimeMs = 9967;
+    CPedEmotions* a = Talking(6, Player(), kFriendly);
+    a->socialActive = 2;
+    a->turnTime = 9900;
+    EXPECT_TRUE(a->UpdateSocializing()) << speaking;
+    EXPECT_EQ(a->turnTime, speaking ? 9933u : 9900u) << speaking;
+  }
+  CFrameTimer::m_gameTimeMs = saved;
+  CFrameTimer::m_previousGameTimeMs = savedPrevious;
+}
+
 TEST_F(SocialChoiceTest, ThePlayerBeginsAnExchangeThePedAnswers) {
   CPed* ped = MakePed(CVector(1, 0, 0), 0.0f, 6);
   CPedEmotions* mine = GetPedEmotions(Player());
@@ -558,5 +588,173 @@ TEST_F(SocialChoiceTest, ThePlayerSteppingInTurnsTheBullyToThePlayer) {
     EXPECT_EQ(GetPedEmotions(Player())->Partner() == bully->owner, c.playerTalks) << c.name;
     GetPedEmotions(Player())->StopSocializing();
   }
+}
+}  // namespace
+
+namespace {
+// What the HUD's prompts are told: the player's target within reach, read
+// from its record when it has one and never making one.
+TEST_F(SocialChoiceTest, ThePromptsSeeThePlayersTargetAndItsRecord) {
+  SocialPromptPlayerFacts p;
+  SocialPromptTargetFacts t;
+  EXPECT_FALSE(FillSocialPromptFacts(&p, &t)) << "no player";
+  CPlayerPed* me = Player();
+  me->SetPositionXYZ(0.0f, 0.0f, 0.0f);
+  ASSERT_TRUE(FillSocialPromptFacts(&p, &t));
+  EXPECT_EQ(t.ped, nullptr);
+
+  CPed* ped = MakePed(CVector(2, 0, 0), 0.0f, 6);
+  me->SetTarget(ped->AsEntity());
+  ped->facts.CurrentHealth = 25.0f;
+  ped->facts.MaxHealth = 100.0f;
+  ASSERT_TRUE(FillSocialPromptFacts(&p, &t));
+  EXPECT_EQ(t.ped, ped);
+  EXPECT_FLOAT_EQ(t.position[0], 2.0f);
+  EXPECT_EQ(t.faction, 6);
+  EXPECT_FLOAT_EQ(t.healthFraction, 0.25f);
+  EXPECT_TRUE(t.free);
+  EXPECT_FALSE(t.exchangeInProgress);
+  EXPECT_EQ(FindPedEmotions(ped), nullptr) << "asking made no record";
+
+  CPedEmotions* e = Talking(6, me, kFriendly);
+  me->SetTarget(e->owner->AsEntity());
+  e->playerActionOverride[5] = 1;
+  ASSERT_TRUE(FillSocialPromptFacts(&p, &t));
+  EXPECT_TRUE(t.exchangeInProgress);
+  EXPECT_EQ(t.socialState, 1);
+  EXPECT_EQ(t.blocked[5], 1);
+  EXPECT_EQ(t.emotion, kFriendly) << "the exchange's own emotion";
+  e->StopSocializing();
+  e->turnTime = social::Now() - 399;
+  ASSERT_TRUE(FillSocialPromptFacts(&p, &t));
+  EXPECT_TRUE(t.exchangeInProgress) << "399 ms after its last action";
+  e->turnTime = social::Now() - 400;
+  ASSERT_TRUE(FillSocialPromptFacts(&p, &t));
+  EXPECT_FALSE(t.exchangeInProgress);
+  me->SetTarget(nullptr);
+}
+
+TEST_F(SocialChoiceTest, ThePlayersFocusHoldsASecondAndSkipsPedsInAnExchange) {
+  CPedEmotions* mine = GetPedEmotions(Player());
+  CPed* a = MakePed(CVector(1, 0, 0), 0.0f, 6);
+  CPed* b = MakePed(CVector(2, 0, 0), 0.0f, 6);
+  CPedEmotions* busy = Talking(6, a, kFriendly);
+  const uint32_t saved = CFrameTimer::m_gameTimeMs;
+  const uint32_t start = saved + 5000;
+  struct Step {
+    uint32_t at;
+    CPed* offered;
+    CPed* want;
+  };
+  const Step steps[] = {
+      {start, a, a},        {start + 999, b, a},
+      {start + 1000, b, b}, {start + 3000, busy->owner, b},
+      {start + 4000, a, a},
+  };
+  for (const Step& s : steps) {
+    CFrameTimer::m_gameTimeMs = s.at;
+    mine->SetPlayerSocialFocus(s.offered);
+    EXPECT_EQ(mine->socialFocus.Get(), s.want->AsEntity()) << s.at - start;
+  }
+  CFrameTimer::m_gameTimeMs = saved;
+}
+}  // namespace
+
+namespace {
+// The partner search runs only while the seeker's second controller plays
+// "Wander" or "Social_System", and takes only a ped whose own plays "Wander";
+// an ambient seeker passes by anyone of status 6.
+TEST_F(SocialChoiceTest, TheSearchTakesOnlyWanderersTheirTreesLetTalk) {
+  ActionNodeBank wander, system, idle;
+  wander.SetName(ComputeNameHash("Wander"));
+  system.SetName(ComputeNameHash("Social_System"));
+  idle.SetName(ComputeNameHash("Idle"));
+  struct Trees : PedService {
+    ActionController* PedController(CPed* p, int32_t which) override {
+      if (which != 1) return nullptr;
+      return p == owner ? &mine : p == other ? &theirs : nullptr;
+    }
+    CPed *owner = nullptr, *other = nullptr;
+    ActionController mine, theirs;
+  } trees;
+  struct Case {
+    const char* name;
+    ActionNode *mine, *theirs;
+    uint8_t theirStatus;
+    bool found;
+  };
+  const Case cases[] = {
+      {"both wander", &wander, &wander, 0, true},
+      {"the seeker in its social system", &system, &wander, 0, true},
+      {"the seeker idles", &idle, &wander, 0, false},
+      {"the other idles", &wander, &idle, 0, false},
+      {"the other's status 6", &wander, &wander, 6, false},
+  };
+  ScopedService<PedService> guard{&trees};
+  for (const Case& c : cases) {
+    CPed* ped = MakePed(CVector(0, 0, 0), 0.0f, 6);
+    CPed* other = MakePed(CVector(1, 0, 0), 0.0f, 6);
+    GetPedAI(ped)->queue.SetDefaultObjective(new WanderObjective(ped, 0.3f));
+    GetPedAI(other)->queue.SetDefaultObjective(new WanderObjective(other, 0.3f));
+    other->SetStatus(c.theirStatus);
+    ped->nearbyPeds[0].Set(other->AsEntity());
+    ped->nearbyCount = 1;
+    trees.owner = ped;
+    trees.other = other;
+    trees.mine.CurrentNode = c.mine;
+    trees.theirs.CurrentNode = c.theirs;
+    EXPECT_EQ(GetPedEmotions(ped)->SearchPartner(), c.found ? other : nullptr) << c.name;
+  }
+  trees.mine.CurrentNode = trees.theirs.CurrentNode = nullptr;
+}
+}  // namespace
+
+namespace {
+// A ped's action done with the player: what the player did meanwhile decides
+// whether the ped takes another turn, loses its temper, leaves or ends it.
+TEST_F(SocialChoiceTest, WhatThePlayerDidMeanwhileEndsOrKeepsTheExchange) {
+  CBroadcastStimulusManager::Create();
+  StimulusTypeEntry entry;
+  entry.duration = 5.0f;
+  for (int32_t k : {9, 28, 55, 56}) CBroadcastStimulusManager::SetTypeEntry(k, &entry);
+  struct Case {
+    const char* name;
+    int32_t action, stimulus;
+    uint8_t flagsA;
+    int32_t state;  // afterwards
+    bool temperLost, leaving;
+    int32_t chosen, received;
+  };
+  const Case cases[] = {
+      {"a wave, nothing: over", kWave, 0, 0, 0, false, false, kNoAction, kNoAction},
+      {"a wave, a shrug back: again", kWave, 56, 0, 5, false, false, kWave, kDismissArmShrug},
+      {"a wave, the shove: again", kWave, 55, 0, 5, false, false, kWave, kAngryShove},
+      {"a laugh, an insult: temper", kLaugh, 9, 0, -1, true, false, -1, kLaugh},
+      {"a shrug, a gift not wanted: over", kDismissArmShrug, 28, 0, 0, false, false, kNoAction,
+       kNoAction},
+      {"chit-chat, nothing: leaving", kChitChat, 0, 0, -1, false, true, -1, kNoAction},
+      {"a humiliation laughed off", kHumiliateAttack, 0, 0, 3, false, false, kLaugh, kNoAction},
+      {"a humiliation to finish on", kHumiliateAttack, 0, CPedEmotions::kFinishAfter, 0, false,
+       false, kNoAction, kNoAction},
+  };
+  for (const Case& c : cases) {
+    CBroadcastStimulusManager::RemoveAll();
+    CPedEmotions* e = Talking(6, Player(), kFriendly);
+    e->socialActive = 3;
+    e->chosenAction = c.action;
+    e->flagsA = c.flagsA;
+    e->receivedAction = kNoAction;
+    if (c.stimulus)
+      CBroadcastStimulusManager::AddStimulus(c.stimulus, Player()->AsEntity(), e->owner->AsEntity(),
+                                             nullptr, 5.0f, 0.0f);
+    EXPECT_FALSE(e->CompleteSocialAction()) << c.name;
+    if (c.state >= 0) EXPECT_EQ(e->socialActive, c.state) << c.name;
+    EXPECT_EQ((e->flagsA & CPedEmotions::kTemperLost) != 0, c.temperLost) << c.name;
+    EXPECT_EQ((e->flagsB & CPedEmotions::kLeaving) != 0, c.leaving) << c.name;
+    if (c.chosen >= 0 && c.state != 0) EXPECT_EQ(e->chosenAction, c.chosen) << c.name;
+    EXPECT_EQ(e->receivedAction, c.received) << c.name;
+    if (c.stimulus == 55) EXPECT_EQ(e->attacker.Get(), Player()->AsEntity()) << c.name;
+  }
+  CBroadcastStimulusManager::RemoveAll();
 }
 }  // namespace

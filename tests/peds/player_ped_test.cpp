@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "app/core/frame_timer.h"
 #include "app/core/pad.h"
@@ -14,6 +15,8 @@
 #include "services/weapon_service.h"
 #include "tests/support/scoped_service.h"
 #include "world/entities/pools.h"
+#include "world/models/model_info.h"
+#include "world/models/ped_model_info.h"
 
 namespace {
 
@@ -152,6 +155,37 @@ TEST_F(PlayerPedTest, ChasedByAPedInCombatOnThePlayer) {
   bully->SetTarget(player);
   EXPECT_TRUE(IsAnyPedChasingPlayer());
   delete bully;
+}
+
+// The romance candidates by model name: a registered one adores the player
+// as it is made, and its bit alone answers the girlfriend question.
+TEST_F(PlayerPedTest, RomanceCandidatesByModelName) {
+  struct AttitudeAI : AIService {
+    void SetOwnAttitude(CPed*, int32_t type, int32_t attitude) override {
+      set.push_back(type * 10 + attitude);
+    }
+    std::vector<int32_t> set;
+  } ai;
+  ScopedService<AIService> aiGuard{&ai};
+  CModelInfo::Initialise();
+  ASSERT_TRUE(CModelInfo::AddPedModel(130, kRomanceCandidateModels[2], true));
+  ASSERT_TRUE(CModelInfo::AddPedModel(131, kRomanceCandidateModels[13], true));
+  ASSERT_TRUE(CModelInfo::AddPedModel(132, "N_Other", true));
+  struct Case {
+    int32_t model, mask;
+  };
+  const Case cases[] = {{130, 1 << 2}, {131, 1 << 13}, {132, 0}, {-1, 0}, {999, 0}};
+  for (const Case& c : cases) EXPECT_EQ(player->GetRomanceMask(c.model), c.mask) << c.model;
+
+  CPlayerSlot::SetUnlockSet(kSweetheartUnlockSet, 1 << 2);
+  auto* girl = new CPed(130, 1);
+  auto* boy = new CPed(131, 1);
+  EXPECT_TRUE(IsRegisteredSweetheart(girl));
+  EXPECT_FALSE(IsRegisteredSweetheart(boy));
+  EXPECT_EQ(ai.set, std::vector<int32_t>({13 * 10 + 4})) << "only the registered one adores";
+  delete girl;
+  delete boy;
+  CModelInfo::ShutDown();
 }
 
 }  // namespace

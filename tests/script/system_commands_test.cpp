@@ -90,6 +90,22 @@ TEST_F(SystemCommandsTest, YearbookResetClearsThePhotoWordsAndBadModelsUnlockNot
   EXPECT_FALSE(lua_toboolean(L, -1));
 }
 
+TEST_F(SystemCommandsTest, NoPedRegistersNoSweetheart) {
+  CPlayerSlot::SetUnlockSet(27, 0x20);
+  const double bad[] = {std::numeric_limits<double>::quiet_NaN(), 1e30, -1.0, 0.0, 4242.0};
+  for (double v : bad) {
+    lua_settop(L, 0);
+    lua_pushnumber(L, v);
+    EXPECT_EQ(ScriptCmd_RegisterAsGirlfriend(L), 0);
+  }
+  lua_settop(L, 0);
+  lua_pushstring(L, "her");
+  ScriptCmd_RegisterAsGirlfriend(L);
+  lua_settop(L, 0);
+  ScriptCmd_RegisterAsGirlfriend(L);
+  EXPECT_EQ(CPlayerSlot::GetUnlockSet(27), 0x20);
+}
+
 // The load hand-over: the scripts say they are ready, the frame hands the
 // save over and then reports the system ready.
 TEST_F(SystemCommandsTest, ReadyToLoadAndSystemIsReadyMeetTheFramesFlags) {

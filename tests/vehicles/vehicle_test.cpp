@@ -23,6 +23,7 @@
 #include "world/entities/pools.h"
 #include "world/models/model_indices.h"
 #include "tests/vehicles/test_vehicle.h"
+#include "services/ai_service.h"
 #include "services/minigame_service.h"
 #include "tests/support/scoped_service.h"
 #include "vehicles/vehicle_provider.h"
@@ -103,6 +104,23 @@ TEST_F(VehicleTest, SeatingAndClearing) {
   std::erase(peds_, b);
   delete b;
   EXPECT_FALSE(car->IsFrontPassengerSeatTaken());
+}
+
+// Taking a seat ends the ped's pavement exchange, whatever seat it is.
+TEST_F(VehicleTest, TakingASeatEndsThePedsAmbientExchange) {
+  struct SeatAI : AIService {
+    void EndAmbientPairSocializing(CPed* ped) override { ended.push_back(ped); }
+    std::vector<CPed*> ended;
+  } ai;
+  ScopedService<AIService> guard{&ai};
+  TestVehicle* car = Make(kVehicleKindCar);
+  CPed* a = Ped();
+  CPed* b = Ped();
+  ASSERT_TRUE(car && a && b);
+  car->SetDriver(a);
+  car->SetOccupant(3, b);
+  car->SetOccupant(3, nullptr);
+  EXPECT_EQ(ai.ended, std::vector<CPed*>({a, b}));
 }
 
 TEST_F(VehicleTest, RemoveDriverAbandonsUnlessWrecked) {

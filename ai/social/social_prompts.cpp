@@ -1,0 +1,117 @@
+// What the HUD's social prompts are told of the player and of the ped it
+// targets, gathered from the peds and their emotion records. Facts the game
+// keeps nowhere yet (the player's state words, the story gates, gift states,
+// the social references) stay at their "no" values.
+#include <cmath>
+
+#include "acttree/controller/action_controller.h"
+#include "ai/objectives/combat_objectives.h"
+#include "ai/objectives/objective.h"
+#include "ai/perception/ped_ai.h"
+#include "ai/population/ped_ally.h"
+#include "ai/social/ped_emotions.h"
+#include "ai/social/social_refs.h"
+#include "app/core/name_hash.h"
+#include "peds/ped.h"
+#include "peds/ped_services.h"
+#include "peds/ped_services_state.h"
+#include "peds/player_ped.h"
+#include "services/camera_service.h"
+#include "services/ped_service.h"
+#include "services/social_prompt_facts.h"
+
+namespace social {
+
+namespace {
+constexpr uint32_t kExchangeAfterglowMs = 400;
+constexpr uint32_t kFocusHoldMs = 1000;
+constexpr int32_t kFadeBlack = 2;
+constexpr int32_t kObjectiveBusy = 22;
+constexpr int32_t kHumiliateHealthStat = 63;
+
+void Put(float (&to)[3], const CVector& v) {
+  to[0] = v.x;
+  to[1] = v.y;
+  to[2] = v.z;
+}
+void PutForward(float (&to)[3], const CPed* ped) {
+  CVector f;
+  ped->GetForward(f);
+  Put(to, f);
+}
+const Objective* CurrentObjective(CPed* ped) {
+  PedAI* ai = GetPedAI(ped);
+  return ai ? ai->queue.GetCurrentObjective() : nullptr;
+}
+bool Crouching(CPed* player) {
+  static const HashID kCrouch = ComputeNameHash("Crouch");
+  ActionController* main = svc::Peds().PedController(player, 0);
+  return main && main->IsPlaying(kCrouch, false, false);
+}
+}  // namespace
+
+void CPedEmotions::SetPlayerSocialFocus(CPed* ped) {
+  const uint32_t now = Now();
+  if (!ped || now - focusTime < kFocusHoldMs || Refers(socialFocus, ped)) return;
+  if (const CPedEmotions* theirs = FindPedEmotions(ped); theirs && theirs->IsSocializing()) return;
+  socialFocus.Set(ped->AsEntity());
+  focusTime = now;
+}
+
+bool FillSocialPromptFacts(SocialPromptPlayerFacts* player, SocialPromptTargetFacts* target) {
+  CPlayerPed* me = FindPlayerPed();
+  if (!player || !target || !me) return false;
+  *player = SocialPromptPlayerFacts{};
+  *target = SocialPromptTargetFacts{};
+  Put(player->position, me->GetPosition());
+  PutForward(player->forward, me);
+  player->screenFaded = svc::Camera().FadeState() == kFadeBlack;
+  player->inVehicle = me->IsInVehicle();
+  player->crouching = Crouching(me);
+  player->punishmentPoints = me->punishmentPoints;
+
+  CPed* ped = LivePed(me->GetTarget());
+  if (!ped || ped == me || ped->isDead) return true;
+  target->ped = ped;
+  Put(target->position, ped->GetPosition());
+  PutForward(target->forward, ped);
+  target->dog = svc::Peds().IsDog(ped);
+  target->female = SocialIsFemale(ped);
+  target->scenario = ped->IsScenarioPed();
+  target->faction = ped->facts.Faction;
+  target->wantedItem = ped->GetDesiredGift();
+  target->canReceiveGift = ped->CanReceiveGift();
+  const float maxHealth = ped->facts.MaxHealth;
+  target->healthFraction = maxHealth > 0.0f ? ped->GetHealth() / maxHealth : 0.0f;
+  target->humiliateHealth = static_cast<float>(ped->GetStat(kHumiliateHealthStat)) / 100.0f;
+
+  const Objective* o = CurrentObjective(ped);
+  const int32_t kind = o ? o->kind : -1;
+  target->objective22 = kind == kObjectiveBusy;
+  if (kind == kObjectiveAttackPed)
+    target->attackingPlayer =
+        static_cast<const AttackPedObjective*>(o)->target.Get() == me->AsEntity();
+  target->free = !CPedEmotions::IsBusy(ped) && !ped->IsInVehicle() && !target->objective22;
+  if (const CPedAllyInfo* allies = FindPedAllyInfo(me))
+    target->inAllyChain = allies->IsInChain(ped);
+
+  if (CPedEmotions* e = FindPedEmotions(ped)) {
+    target->socialState = e->socialActive;
+    target->exchangeInProgress =
+        e->IsSocializing() || (e->turnTime != 0 && Now() - e->turnTime < kExchangeAfterglowMs);
+    for (int32_t i = 0; i < kSocialActionKinds; ++i)
+      target->blocked[i] = e->playerActionOverride[i];
+    target->emotion = e->GetEmotionTowards(me);
+    target->readyToBeKissed = e->IsReadyToBeKissed();
+  } else {
+    // Read without its personality, which would draw from the shared random stream.
+    CPedEmotions fresh;
+    fresh.Init(ped, [] { return 0; });
+    fresh.aggressionOffset = fresh.likingOffset = 0;
+    target->emotion = fresh.GetEmotionTowards(me);
+  }
+  if (CPedEmotions* mine = FindPedEmotions(me)) mine->SetPlayerSocialFocus(ped);
+  return true;
+}
+
+}  // namespace social
