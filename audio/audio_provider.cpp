@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "audio/audio_manager.h"
+#include "audio/streams/interactive_music.h"
 #include "audio/emitter_queue.h"
 #include "audio/speech/speech_manager.h"
 #include "audio/banks/sound_bank_slot.h"
@@ -158,6 +159,10 @@ void AudioProvider::ResumeFirstStream() {
 }
 int32_t AudioProvider::CurrentSoundArea() { return BankManager().CurrentArea(); }
 bool AudioProvider::MusicDuringCutscenes() { return cSNDAudioManager::MusicDuringCutscenes(); }
+void AudioProvider::DelayMusicDecision(int32_t ms) { InteractiveMusic::Get().DelayDecision(ms); }
+bool AudioProvider::InteractiveMusicHoldsPlayer() {
+  return InteractiveMusic::Get().HoldsMusicPlayer();
+}
 
 int32_t AudioProvider::CurrentSpeechChannel() { return cSNDSpeechManager::Get().CurrentChannel(); }
 bool AudioProvider::SpeechChannelIdle(int32_t channel) {

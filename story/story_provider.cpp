@@ -1,5 +1,7 @@
 #include "story/story_provider.h"
 
+#include <cstring>
+
 #include "acttree/controller/dialog_tracks.h"
 #include "peds/ped.h"
 #include "peds/ped_facial.h"
@@ -92,6 +94,18 @@ bool StoryProvider::CutsceneLighting() { return CCutsceneMgr::IsLightingOn(); }
 bool StoryProvider::AnyMissionActive() {
   return CMissionSlot::IsActive(CMissionMgr::GetPrimarySlot()) ||
          CMissionSlot::IsActive(CMissionMgr::GetSecondarySlot());
+}
+
+bool StoryProvider::RunningMissionNameHas(const char* text) {
+  if (!text) return false;
+  for (const CMissionSlot* slot :
+       {CMissionMgr::GetPrimarySlot(), CMissionMgr::GetSecondarySlot()}) {
+    if (!CMissionSlot::IsActive(slot)) continue;
+    char name[64];
+    const char* s = CMissionMgr::GetMissionShortName(slot->mission, name, sizeof name);
+    if (s && std::strstr(s, text)) return true;
+  }
+  return false;
 }
 
 bool StoryProvider::MissionStopsClock() {

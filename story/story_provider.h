@@ -53,6 +53,7 @@ class StoryProvider : public StoryService {
   bool CutsceneRunning() override;
   bool CutsceneLighting() override;
   bool AnyMissionActive() override;
+  bool RunningMissionNameHas(const char* text) override;
   bool MissionStopsClock() override;
 
   // The missions ask of the conversations:
