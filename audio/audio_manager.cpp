@@ -447,6 +447,8 @@ int32_t cSNDAudioManager::GetSpeakerMode() { return GetOutputMode(); }
 
 void cSNDAudioManager::StopSoundsForAreaChange() {
   if (BankManager().CurrentArea() == cSNDBankManager::GameAreaCode()) return;
+  cSNDSpeechManager::Get().StopAllAndClear();
+  cSNDStreamManager::Get().SuspendForTransition(false);
   Emitters().StopAll();
   if (g.queue) g.queue->StopAll();
 }

@@ -105,11 +105,16 @@ bool AudioProvider::LoadedBankWaveBank(int32_t slotIndex, int32_t& waveBank) {
   return true;
 }
 
-// Area transitions tell: the old area's sounds stop before the banks move to the new one.
+// Area transitions tell: the old area's sounds stop and the streams wait before the banks move
+// to the new one.
 void AudioProvider::AreaChanged() {
+  const bool moved = BankManager().CurrentArea() != cSNDBankManager::GameAreaCode();
   cSNDAudioManager::StopSoundsForAreaChange();
   BankManager().ChangeArea();
+  if (!moved) return;
   cSNDStreamManager::Get().NoteAreaChange();
+  // The new area's banks are in: the music paused for the move goes on.
+  cSNDStreamManager::Get().ResumeAfterTransition(false);
 }
 
 // The menus ask:
