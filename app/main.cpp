@@ -47,6 +47,7 @@
 #include "audio/audio_manager.h"
 #include "audio/emitter_queue.h"
 #include "audio/reverb_manager.h"
+#include "audio/speech/speech_manager.h"
 #include "audio/streams/interactive_music.h"
 #include "audio/streams/sound_stream.h"
 #include "audio/xact/qmxact.h"
@@ -383,6 +384,8 @@ int main(int argc, char** argv) {
                 cSNDAudioManager::MusicPlayer().Current().key);
   SUMMARY_FIELD(" music=%s:%08" PRIx32, DemoMusicState().c_str(),
                 InteractiveMusic::Get().CurrentTrack());
+  SUMMARY_FIELD(" speech=%" PRIu32 "/%" PRIu32, cSNDSpeechManager::Get().LinesPlayed(),
+                cSNDSpeechManager::Get().SubtitlesShown());
   SUMMARY_FIELD(" anim=%" PRIu32, PlayerCycleTimeMs());
   SUMMARY_FIELD(" body=%" PRIu32 "/%" PRIu32, BodySummaryWithModel(), BodySummaryPartsFound());
   SUMMARY_FIELD(" mover=%" PRId32, DemoSceneMoverPosition());

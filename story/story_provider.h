@@ -54,6 +54,7 @@ class StoryProvider : public StoryService {
   bool CutsceneLighting() override;
   bool AnyMissionActive() override;
   bool RunningMissionNameHas(const char* text) override;
+  void RequestPassSpeech(int32_t mission) override;
   bool MissionStopsClock() override;
 
   // The missions ask of the conversations:
