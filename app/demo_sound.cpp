@@ -1,6 +1,7 @@
 #include "app/demo_sound.h"
 
 #include "audio/audio_manager.h"
+#include "audio/streams/interactive_music.h"
 #include "audio/xact/qmxact.h"
 
 namespace {
@@ -29,3 +30,8 @@ void StepDemoSound() {}
 void StopDemoSound() { g.started = false; }
 
 void ResetDemoSoundState() { g = DemoSound{}; }
+
+std::string DemoMusicState() {
+  const int32_t type = InteractiveMusic::Get().LastStartedType();
+  return type >= 0 ? std::to_string(type) : "none";
+}

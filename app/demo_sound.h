@@ -3,6 +3,7 @@
 // the engine and loaded the demo's bank. Off unless enabled (the game's main
 // run).
 #include <cstdint>
+#include <string>
 
 void EnableDemoSound(bool on);
 // After the audio manager's start-up.
@@ -12,3 +13,5 @@ void StepDemoSound();
 // Before the audio manager's shutdown.
 void StopDemoSound();
 void ResetDemoSoundState();
+// The interactive music's last started state for the summary: its type, or "none".
+std::string DemoMusicState();

@@ -47,6 +47,8 @@
 #include "audio/audio_manager.h"
 #include "audio/emitter_queue.h"
 #include "audio/reverb_manager.h"
+#include "audio/speech/speech_manager.h"
+#include "audio/streams/interactive_music.h"
 #include "audio/streams/sound_stream.h"
 #include "audio/xact/qmxact.h"
 #include "platform/sound_engine.h"
@@ -380,6 +382,10 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" sfx=%" PRIu32, cSNDAudioManager::EffectsStarted());
   SUMMARY_FIELD(" streams=%" PRIu32 ":%08" PRIx32, cSNDStreamManager::Get().StreamsStarted(),
                 cSNDAudioManager::MusicPlayer().Current().key);
+  SUMMARY_FIELD(" music=%s:%08" PRIx32, DemoMusicState().c_str(),
+                InteractiveMusic::Get().CurrentTrack());
+  SUMMARY_FIELD(" speech=%" PRIu32 "/%" PRIu32, cSNDSpeechManager::Get().LinesPlayed(),
+                cSNDSpeechManager::Get().SubtitlesShown());
   SUMMARY_FIELD(" anim=%" PRIu32, PlayerCycleTimeMs());
   SUMMARY_FIELD(" body=%" PRIu32 "/%" PRIu32, BodySummaryWithModel(), BodySummaryPartsFound());
   SUMMARY_FIELD(" mover=%" PRId32, DemoSceneMoverPosition());

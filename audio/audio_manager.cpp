@@ -181,6 +181,7 @@ void cSNDAudioManager::Initialise() {
   g_musicPlayer.Init(0);
   g_secondPlayer.Init(1);
   InteractiveMusic::Get().Init();
+  InteractiveMusic::Get().AttachPlayer(&g_musicPlayer);
   Emitters().LoadTriggerEmitters();
   cSNDSpeechManager::Get().Initialise();
   ReverbManager::Get().Reset();
@@ -192,6 +193,9 @@ void cSNDAudioManager::Initialise() {
 bool cSNDAudioManager::IsInitialised() { return g.initialised; }
 
 void cSNDAudioManager::ResetScriptState() {
+  InteractiveMusic& music = InteractiveMusic::Get();
+  music.SetDisabled(false);
+  if (music.scriptedStream) music.StopScriptedStream(0);
   g.speechDisabled = false;
   SetCloserSounds(false);
   g.listenerOnPlayer = true;
@@ -204,6 +208,7 @@ void cSNDAudioManager::ShutDownForRestart() {
   FireAlarm::Get().Stop();
   if (g.queue) g.queue->StopAll();
   ResetScriptState();
+  InteractiveMusic::Get().DropCurrentState();
 }
 
 void cSNDAudioManager::Shutdown() {
@@ -264,6 +269,7 @@ void cSNDAudioManager::Update() {
   cSNDStreamManager::Get().Update();
   cSNDSpeechManager::Get().Library().Update();
   cSNDSpeechManager::Get().Update();
+  InteractiveMusic::Get().Update();
   QMXact_DoWork(static_cast<int32_t>(CFrameTimer::m_gameTimeMs));
   SweepLoops();
 }
@@ -441,6 +447,8 @@ int32_t cSNDAudioManager::GetSpeakerMode() { return GetOutputMode(); }
 
 void cSNDAudioManager::StopSoundsForAreaChange() {
   if (BankManager().CurrentArea() == cSNDBankManager::GameAreaCode()) return;
+  cSNDSpeechManager::Get().StopAllAndClear();
+  cSNDStreamManager::Get().SuspendForTransition(false);
   Emitters().StopAll();
   if (g.queue) g.queue->StopAll();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "audio/audio_manager.h"
+#include "audio/streams/interactive_music.h"
 #include "audio/emitter_queue.h"
 #include "audio/speech/speech_manager.h"
 #include "audio/banks/sound_bank_slot.h"
@@ -104,11 +105,16 @@ bool AudioProvider::LoadedBankWaveBank(int32_t slotIndex, int32_t& waveBank) {
   return true;
 }
 
-// Area transitions tell: the old area's sounds stop before the banks move to the new one.
+// Area transitions tell: the old area's sounds stop and the streams wait before the banks move
+// to the new one.
 void AudioProvider::AreaChanged() {
+  const bool moved = BankManager().CurrentArea() != cSNDBankManager::GameAreaCode();
   cSNDAudioManager::StopSoundsForAreaChange();
   BankManager().ChangeArea();
+  if (!moved) return;
   cSNDStreamManager::Get().NoteAreaChange();
+  // The new area's banks are in: the music paused for the move goes on.
+  cSNDStreamManager::Get().ResumeAfterTransition(false);
 }
 
 // The menus ask:
@@ -158,6 +164,10 @@ void AudioProvider::ResumeFirstStream() {
 }
 int32_t AudioProvider::CurrentSoundArea() { return BankManager().CurrentArea(); }
 bool AudioProvider::MusicDuringCutscenes() { return cSNDAudioManager::MusicDuringCutscenes(); }
+void AudioProvider::DelayMusicDecision(int32_t ms) { InteractiveMusic::Get().DelayDecision(ms); }
+bool AudioProvider::InteractiveMusicHoldsPlayer() {
+  return InteractiveMusic::Get().HoldsMusicPlayer();
+}
 
 int32_t AudioProvider::CurrentSpeechChannel() { return cSNDSpeechManager::Get().CurrentChannel(); }
 bool AudioProvider::SpeechChannelIdle(int32_t channel) {

@@ -60,6 +60,8 @@ class AudioProvider : public AudioService {
   void ResumeFirstStream() override;
   int32_t CurrentSoundArea() override;
   bool MusicDuringCutscenes() override;
+  void DelayMusicDecision(int32_t ms) override;
+  bool InteractiveMusicHoldsPlayer() override;
   // The streaming conditions and the object data ask:
   int32_t CutsceneStreamState() override;
   int32_t CurrentSpeechChannel() override;

@@ -21,6 +21,7 @@
 #include "hud/hud_kinds.h"
 #include "hud/hud_manager.h"
 #include "hud/hud_radar.h"
+#include "hud/hud_secondary_bar.h"
 #include "hud/hud_small_components.h"
 #include "hud/hud_text.h"
 #include "hud/hud_tutorial.h"
@@ -581,4 +582,10 @@ int32_t HudProvider::AddCoordBlip(int32_t kind, const CVector& at, int32_t icon,
 
 void HudProvider::SetBlipCanSee(int32_t blip, bool on) {
   if (HUDRadar* radar = Radar(); radar && blip >= 0) radar->SetBlipVisionConeCanSee(blip, on);
+}
+
+void HudProvider::SecondaryBarPeds(CEntity** first, CEntity** second) {
+  const auto* bar = HUDManager::Get<HUDSecondaryHealthBar>(kHudSecondaryBar);
+  *first = bar ? bar->ped1.Get() : nullptr;
+  *second = bar ? bar->ped2.Get() : nullptr;
 }

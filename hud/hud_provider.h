@@ -140,6 +140,7 @@ class HudProvider : public HudService {
   bool TutorialBoxBusy() override;
   void ShowTutorialBox(const char* key, bool evenWhenHidden) override;
   void ResetTutorialBox() override;
+  void SecondaryBarPeds(CEntity** first, CEntity** second) override;
 
   // The registration makes this provider's state the HUD's and the front
   // end's own.

@@ -1147,3 +1147,20 @@ void PedProvider::ChangeHealth(CPed* ped, int32_t how, float amount) {
   if (how == kHealthAdd) ped->AddHealth(amount);
   if (how == kHealthReduce) ped->ReduceHealth(amount);
 }
+
+// The combat-run flag, the stealth behaviour and the stats kind are not kept
+// by the peds yet: they read as off.
+bool PedProvider::MusicFacts(CEntity* e, PedMusicFacts* out) {
+  CPed* p = e && e->IsPed() ? LivePed(e) : nullptr;
+  if (!p || !out) return false;
+  *out = PedMusicFacts{};
+  out->dead = p->isDead || p->facts.CurrentHealth <= 0.0f;
+  out->faction = p->facts.Faction;
+  out->inCombat = p->IsInCombat();
+  out->target = p->GetTarget();
+  out->cheering = p->GetPedFlag(kPedFlagCheering) != 0;
+  out->health = p->facts.CurrentHealth;
+  out->maxHealth = p->facts.MaxHealth;
+  out->weaponModel = p->heldWeapon;
+  return true;
+}

@@ -218,6 +218,7 @@ class PedProvider : public PedService {
   void SetHeadingNow(CEntity* ped, float heading) override;
   int32_t PedPoolSize() override;
   CEntity* PedPoolAt(int32_t slot) override;
+  bool MusicFacts(CEntity* ped, PedMusicFacts* out) override;
 
   // The save block asks of the player:
   void GatherSavedPlayer(SavedPlayerState& out) override;

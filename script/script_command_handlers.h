@@ -339,6 +339,13 @@ int ScriptCmd_SoundPlayAmbience(lua_State* L);
 int ScriptCmd_SoundStopStream(lua_State* L);
 int ScriptCmd_SoundFadeoutStream(lua_State* L);
 int ScriptCmd_SoundFadeoutAmbience(lua_State* L);
+int ScriptCmd_SoundPlayInteractiveStream(lua_State* L);
+int ScriptCmd_SoundPlayInteractiveStreamLocked(lua_State* L);
+int ScriptCmd_SoundSetMidIntensityStream(lua_State* L);
+int ScriptCmd_SoundSetHighIntensityStream(lua_State* L);
+int ScriptCmd_SoundStopInteractiveStream(lua_State* L);
+int ScriptCmd_SoundEnableInteractiveMusic(lua_State* L);
+int ScriptCmd_SoundSetCurrentGoKartRace(lua_State* L);
 
 // The camera commands.
 int ScriptCmd_CameraSetShot(lua_State* L);

@@ -7,6 +7,7 @@
 
 #include "audio/audio_manager.h"
 #include "audio/banks/sound_bank_slot.h"
+#include "audio/streams/interactive_music.h"
 #include "audio/streams/sound_stream.h"
 #include "audio/streams/stream_player.h"
 #include "script/script_binding.h"
@@ -96,5 +97,56 @@ int ScriptCmd_SoundFadeoutAmbience(lua_State* L) {
 }
 int ScriptCmd_MusicAllowPlayDuringCutscenes(lua_State* L) {
   cSNDAudioManager::SetMusicDuringCutscenes(LuaGetBoolOrDefault(L, 0, true));
+  return 0;
+}
+
+// ---- interactive music ----
+
+namespace {
+
+void PlayInteractive(lua_State* L, bool locked) {
+  const char* name = LuaGetString(L, 0);
+  if (!name) return;
+  InteractiveMusic::Get().PlayScriptedStream(HashSoundName(name), Volume(L, 1), FadeMs(L, 2, 2500),
+                                             FadeMs(L, 3, 2000), locked);
+}
+
+void SetIntensity(lua_State* L, int32_t level) {
+  const char* name = LuaGetString(L, 0);
+  if (!name) return;
+  InteractiveMusic::Get().SetScriptedIntensityStream(level, HashSoundName(name), Volume(L, 1));
+}
+
+}  // namespace
+
+int ScriptCmd_SoundPlayInteractiveStream(lua_State* L) {
+  PlayInteractive(L, false);
+  return 0;
+}
+int ScriptCmd_SoundPlayInteractiveStreamLocked(lua_State* L) {
+  PlayInteractive(L, true);
+  return 0;
+}
+int ScriptCmd_SoundSetMidIntensityStream(lua_State* L) {
+  SetIntensity(L, 1);
+  return 0;
+}
+int ScriptCmd_SoundSetHighIntensityStream(lua_State* L) {
+  SetIntensity(L, 2);
+  return 0;
+}
+int ScriptCmd_SoundStopInteractiveStream(lua_State* L) {
+  InteractiveMusic::Get().StopScriptedStream(FadeOrKeep(L, 0));
+  return 0;
+}
+int ScriptCmd_SoundEnableInteractiveMusic(lua_State* L) {
+  InteractiveMusic::Get().EnableMusic(LuaGetBoolOrDefault(L, 0, true));
+  return 0;
+}
+// A race number that is not a small whole number reads as no race.
+int ScriptCmd_SoundSetCurrentGoKartRace(lua_State* L) {
+  const float v = LuaGetFloatOrDefault(L, 0, -1.0f);
+  InteractiveMusic::Get().goKartRace =
+      std::isfinite(v) && v >= 0.0f && v < 64.0f ? static_cast<int32_t>(v) : -1;
   return 0;
 }

@@ -278,6 +278,8 @@ class HudService {
   virtual bool TutorialBoxBusy() { return false; }
   virtual void ShowTutorialBox(const char* /*key*/, bool /*evenWhenHidden*/) {}
   virtual void ResetTutorialBox() {}
+  // The interactive music asks: the two peds the secondary health bar shows (null for none).
+  virtual void SecondaryBarPeds(CEntity** first, CEntity** second) { *first = *second = nullptr; }
 };
 
 namespace svc {

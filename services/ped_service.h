@@ -4,6 +4,23 @@
 #include "services/service_slot.h"
 #include "services/service_types.h"
 
+// One ped as the interactive music's survey of the player's situation
+// counts it.
+struct PedMusicFacts {
+  bool dead = false;
+  bool skipped = false;  // a model the survey leaves out
+  int32_t faction = 12;
+  bool inCombat = false;
+  CEntity* target = nullptr;
+  bool combatRun = false;
+  bool cheering = false;
+  bool stealth = false;
+  float health = 0.0f;
+  float maxHealth = 0.0f;
+  int32_t weaponModel = -1;
+  int32_t statsKind = 0;  // of its model's stats record, 0-4
+};
+
 // What the locomotion tracks move on a ped: its gravity per time step and its
 // locomotion velocity (jumps, slides and buoyancy add to it).
 struct PedLocomotionBody {
@@ -849,6 +866,8 @@ class PedService {
   // The ped pool's slots, and the ped in one (null for a free slot).
   virtual int32_t PedPoolSize() { return 0; }
   virtual CEntity* PedPoolAt(int32_t /*slot*/) { return nullptr; }
+  // False for a slot that holds no ped.
+  virtual bool MusicFacts(CEntity* /*ped*/, PedMusicFacts* /*out*/) { return false; }
 
   // The tattoo parlour asks:
   // Makes the clothing manager and the shop screens (the parlour's screen goes to HUDTattoo).

@@ -1,6 +1,10 @@
 #include "story/story_provider.h"
 
+#include <cstring>
+
 #include "acttree/controller/dialog_tracks.h"
+#include "audio/speech/speech_events.h"
+#include "audio/speech/speech_manager.h"
 #include "peds/ped.h"
 #include "peds/ped_facial.h"
 #include "story/conversations/conversation_mgr.h"
@@ -8,6 +12,7 @@
 #include "story/missions/mission_mgr.h"
 #include "story/missions/mission_slot.h"
 #include "story/missions/persistent_entities.h"
+#include "world/entities/world.h"
 #include "story/schedule/school_period_schedule.h"
 #include "story/speech/dialog_speech.h"
 #include "story/speech/lip_sync_table.h"
@@ -92,6 +97,25 @@ bool StoryProvider::CutsceneLighting() { return CCutsceneMgr::IsLightingOn(); }
 bool StoryProvider::AnyMissionActive() {
   return CMissionSlot::IsActive(CMissionMgr::GetPrimarySlot()) ||
          CMissionSlot::IsActive(CMissionMgr::GetSecondarySlot());
+}
+
+void StoryProvider::RequestPassSpeech(int32_t mission) {
+  cSNDSpeechManager& speech = cSNDSpeechManager::Get();
+  CEntity* player = CWorld::FindPlayerPed();
+  if (player && speech.MissionSuccessLineAllowed(mission))
+    speech.RequestSpeechEvent(player, nullptr, speech_event::kPlayerMissionSuccess);
+}
+
+bool StoryProvider::RunningMissionNameHas(const char* text) {
+  if (!text) return false;
+  for (const CMissionSlot* slot :
+       {CMissionMgr::GetPrimarySlot(), CMissionMgr::GetSecondarySlot()}) {
+    if (!CMissionSlot::IsActive(slot)) continue;
+    char name[64];
+    const char* s = CMissionMgr::GetMissionShortName(slot->mission, name, sizeof name);
+    if (s && std::strstr(s, text)) return true;
+  }
+  return false;
 }
 
 bool StoryProvider::MissionStopsClock() {

@@ -53,6 +53,8 @@ class StoryProvider : public StoryService {
   bool CutsceneRunning() override;
   bool CutsceneLighting() override;
   bool AnyMissionActive() override;
+  bool RunningMissionNameHas(const char* text) override;
+  void RequestPassSpeech(int32_t mission) override;
   bool MissionStopsClock() override;
 
   // The missions ask of the conversations:

@@ -124,6 +124,7 @@ constexpr int32_t kPlayerIdleShiver = 348;
 constexpr int32_t kPlayerIdleLast = 350;
 constexpr int32_t kPlayerInfirmary = 352;
 constexpr int32_t kPlayerLocked = 355;
+constexpr int32_t kPlayerMissionSuccess = 357;  // "PLAYER_MISSION_SUCCESS"
 constexpr int32_t kPlayerOffice = 360;
 constexpr int32_t kPlayerTaunt = 375;
 constexpr int32_t kPlayerLast = 389;

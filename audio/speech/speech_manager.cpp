@@ -10,6 +10,7 @@
 #include "audio/streams/sound_stream.h"
 #include "audio/xact/qmxact.h"
 #include "app/core/file_mgr.h"
+#include "app/core/name_hash.h"
 #include "platform/crand.h"
 #include "platform/log.h"
 #include "services/action_tree_service.h"
@@ -696,4 +697,21 @@ uint64_t cSNDSpeechManager::Hash(uint64_t h) const {
   mix(m_linesPlayed);
   mix(m_subtitlesShown);
   return m_lib.Hash(h);
+}
+
+// Looked up on every call: a mission table loaded after the first pass still counts.
+bool cSNDSpeechManager::MissionSuccessLineAllowed(int32_t mission) const {
+  static const char* const kSilent[] = {
+      "1_01",          "1_02",         "1_02A",         "1_10",          "1_B",
+      "Chapt1Trans",   "Chapt2Trans",  "2_09",          "2_B",           "3_06",
+      "3_08",          "3_B",          "Chapt3Trans",   "Chapt4Trans",   "4_S12",
+      "4_02",          "4_06",         "4_B1",          "4_B2",          "5_09",
+      "5_06",          "5_07A",        "6_01",          "6_02",          "6_03",
+      "6_PassAll",     "PriOff",       "3_08_Launch",   "6_01_Launch",   "Coaster",
+      "Squid",         "FerrisWheel",  "C_Dodgeball_1", "C_Dodgeball_2", "C_Dodgeball_3",
+      "C_Dodgeball_4", "C_Dodgeball_5"};
+  if (mission < 0) return false;
+  for (const char* name : kSilent)
+    if (svc::Story().FindMission(ComputeNameHash(name)) == mission) return false;
+  return true;
 }

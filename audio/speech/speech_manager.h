@@ -89,6 +89,9 @@ class cSNDSpeechManager {
   int32_t PlayLine(const SpeechRequest& request, int32_t sample, const char* text,
                    SpeechUserRecord* user);
 
+  // False for the missions whose pass has no success line of the player's.
+  bool MissionSuccessLineAllowed(int32_t mission) const;
+
   void StopPedSpeech(CEntity* ped, int32_t mode, int32_t priorityLimit);
   void StopLine(CEntity* ped, int32_t event, int32_t lineGroup);
   bool IsPedSpeaking(CEntity* ped, int32_t event, int32_t lineGroup);

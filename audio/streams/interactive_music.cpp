@@ -164,13 +164,23 @@ void InteractiveMusic::Clear() {
   goKartRace = -1;
   scriptedStream = false;
   currentState = -1;
+  m_sequencer = MusicSequencer{};
+  m_currentTrack = 0;
+  m_switchTime = m_threshold = m_nextDecision = 0;
+  m_disabled = false;
+  m_savedPriority = 0;
+  m_reason = 0;
+  m_lastStartedType = -1;
+  m_completion = false;
   situation = MusicSituation{};
   previousSituation = MusicSituation{};
   for (int16_t& t : m_typeTable) t = -1;
 }
 
 bool InteractiveMusic::Init(Loader load) {
+  cSNDStreamPlayer* player = m_player;
   Clear();
+  m_player = player;
   if (!load) load = LoadWhole;
   std::unique_ptr<uint8_t[]> buffer(new uint8_t[kInteractiveMusicCapacity]);
   const int32_t size = load(kInteractiveMusicFile, buffer.get(), kInteractiveMusicCapacity);
@@ -195,6 +205,9 @@ uint64_t InteractiveMusic::Hash(uint64_t h) const {
   auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
   mix(m_config.states.size());
   mix(m_config.transitions.size());
+  mix(static_cast<uint32_t>(currentState));
+  mix(m_currentTrack);
+  mix(uint64_t{forcedType} << 8 | (scriptedStream ? 1u : 0u) | (m_disabled ? 2u : 0u));
   for (uint32_t key : m_config.tracks) mix(key);
   for (const MusicState& s : m_config.states) {
     mix(s.type);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class CEntity;
+
 constexpr uint32_t kInteractiveMusicCapacity = 114688;
 constexpr const char* kInteractiveMusicFile = "audio\\config\\IMusic.bin";
 constexpr int kMusicTypes = 31;
@@ -119,6 +121,60 @@ inline void MusicNibbleIncrement(uint8_t& b, bool high) {
 }
 
 class InteractiveMusic;
+class cSNDStreamPlayer;
+
+// minimum + rand x (maximum - minimum - 1) / 32,767 with the game's 15-bit
+// generator; a range of one value or less gives the minimum.
+int32_t MusicRandomInRange(int32_t minimum, int32_t maximum);
+// One of n candidates: rand x (n - 1) / 32,767; the last only at 32,767.
+int32_t MusicRandomPick(int32_t n);
+
+// 0-1 by how dangerous a held weapon model sounds; 0 for other models.
+float GetWeaponThreatWeight(int32_t model);
+
+// A transition played out over time: the old track faded before the next
+// starts after a delay, or a bridge carried into the new track.
+struct MusicSequencerEntry {
+  int32_t transition = -1;
+  uint32_t oldTrack = 0;
+  uint32_t newTrack = 0;
+  uint32_t bridgeTrack = 0;
+  bool active = false;
+  bool bridged = false;
+  uint32_t oldLocator = 0;
+  uint32_t newLocator = 0;
+  uint32_t bridgeLocator = 0;
+  uint8_t fromType = kMusicTypeNone;
+  uint8_t toType = kMusicTypeNone;
+  float volume = 0.0f;
+  int32_t switchTime = 0;
+  uint8_t count = 0;
+};
+
+class MusicSequencer {
+ public:
+  // False when no sequencer rule matches and the tracks differ: the caller
+  // starts the track itself.
+  bool Start(InteractiveMusic& music, float volume, int32_t switchTime, uint8_t count,
+             uint32_t oldTrack, uint32_t newTrack, uint8_t fromType, uint8_t toType);
+  void Update(InteractiveMusic& music);
+  void CancelCurrent() { m_entries[m_current].active = false; }
+  // The current entry while it runs; null otherwise.
+  const MusicSequencerEntry* Active() const {
+    return m_entries[m_current].active ? &m_entries[m_current] : nullptr;
+  }
+  int32_t FindRule(const InteractiveMusic& music, uint32_t oldTrack, uint32_t newTrack,
+                   uint8_t fromType, uint8_t toType) const;
+  int32_t StartTime() const { return m_startTime; }
+
+ private:
+  void ApplySwitchRule(InteractiveMusic& music, const MusicSequencerEntry& e);
+
+  MusicSequencerEntry m_entries[3];
+  int32_t m_current = 0;
+  int32_t m_startTime = 0;
+};
+
 // A condition of a state type: whether the state is true (debounced).
 using MusicCondition = bool (*)(InteractiveMusic& music, MusicState& state);
 MusicCondition MusicConditionOf(int32_t type);
@@ -144,6 +200,59 @@ class InteractiveMusic {
   // Runs the condition of a state's type.
   bool EvaluateState(MusicState& state);
 
+  // The stream player the music plays on (the audio manager's music player).
+  void AttachPlayer(cSNDStreamPlayer* player) { m_player = player; }
+  cSNDStreamPlayer* Player() const { return m_player; }
+
+  // Once a frame, the audio manager's last music step.
+  void Update();
+  bool IsAllowed();
+  // Asked by an area change's resume: a decision is made afresh.
+  bool HoldsMusicPlayer();
+  // The next decision waits at least `ms` from now.
+  void DelayDecision(int32_t ms);
+  void PlayScriptedStream(uint32_t key, float volume, uint16_t fadeIn, uint16_t fadeOut,
+                          bool locked);
+  void SetScriptedIntensityStream(int32_t level, uint32_t key, float volume);
+  void StopScriptedStream(int32_t fadeMs);
+  // The script turns the music off or on; turning it on lets two decisions pass.
+  void EnableMusic(bool on);
+  bool Disabled() const { return m_disabled; }
+  void SetDisabled(bool on) { m_disabled = on; }
+  // Every state's run-time values back to their start.
+  void ResetStates();
+  // Drops the current state, as a restart does.
+  void DropCurrentState() { currentState = -1; }
+
+  // The survey of the ped pool the conditions read.
+  void SurveySituation();
+
+  // Track choice; 0 for none. `transition` takes the rule used, -1 for none.
+  uint32_t ChooseTransitionTrack(int32_t kind, uint32_t current, uint8_t fromType, uint8_t toType,
+                                 int32_t level, int32_t* transition) const;
+  uint32_t ChooseTrackChangeTrack(uint32_t current, uint8_t type, int32_t level,
+                                  int32_t* transition) const {
+    return ChooseTransitionTrack(3, current, type, type, level, transition);
+  }
+  int32_t FindFadeRule(uint32_t oldTrack, uint32_t newTrack, uint8_t fromType,
+                       uint8_t toType) const;
+  uint32_t PickTrack(MusicState& state) const;
+  uint32_t PickOtherTrack(const MusicState& state, uint32_t playing) const;
+  // Whether the `count` track words from `first` hold `key` (255: any).
+  bool ListHas(uint16_t first, uint8_t count, uint32_t key) const;
+
+  MusicState* CurrentState();
+  uint32_t CurrentTrack() const { return m_currentTrack; }
+  int32_t NextDecision() const { return m_nextDecision; }
+  int32_t SwitchTime() const { return m_switchTime; }
+  int32_t Threshold() const { return m_threshold; }
+  int32_t Reason() const { return m_reason; }
+  // The type of the state that started last, kept through a restart (the
+  // run's summary); -1 before any.
+  int32_t LastStartedType() const { return m_lastStartedType; }
+  bool Completion() const { return m_completion; }
+  MusicSequencer& Sequencer() { return m_sequencer; }
+
   // Run-time values the conditions read.
   uint8_t forcedType = kMusicTypeNone;
   bool reevaluate = false;
@@ -155,6 +264,21 @@ class InteractiveMusic {
   MusicSituation previousSituation;
 
  private:
+  friend class MusicSequencer;
+  void StartCandidate(int32_t candidate, uint32_t track, int32_t transition);
+  void StopForNow(int32_t fadeMs, int32_t delayMs);
+
   InteractiveMusicConfig m_config;
+  cSNDStreamPlayer* m_player = nullptr;
+  MusicSequencer m_sequencer;
+  uint32_t m_currentTrack = 0;
+  int32_t m_switchTime = 0;
+  int32_t m_threshold = 0;
+  int32_t m_nextDecision = 0;
+  bool m_disabled = false;
+  uint8_t m_savedPriority = 0;
+  int32_t m_reason = 0;
+  int32_t m_lastStartedType = -1;
+  bool m_completion = false;
   int16_t m_typeTable[kMusicTypes] = {};  // -1: no state of the type
 };

@@ -5,7 +5,6 @@
 #include "app/core/frame_timer.h"
 #include "audio/streams/interactive_music.h"
 #include "audio/streams/sound_stream.h"
-#include "platform/crand.h"
 #include "services/gameplay_service.h"
 #include "services/minigame_service.h"
 #include "services/ped_service.h"
@@ -18,14 +17,6 @@ namespace {
 constexpr int32_t kCloseWindowMs = 5000;
 
 int32_t Now() { return static_cast<int32_t>(CFrameTimer::m_gameTimeMs); }
-
-// minimum + rand x (maximum - minimum - 1) / 32,767; a range of one value or
-// less gives the minimum.
-int32_t RandomInRange(int32_t a, int32_t b) {
-  const int32_t span = b - a - 1;
-  if (span <= 0) return a;
-  return a + static_cast<int32_t>(int64_t{plat::CRand() & 0x7FFF} * span / 32767);
-}
 
 CEntity* Player() { return CWorld::FindPlayerPed(); }
 bool OnBike() {
@@ -224,8 +215,8 @@ bool InteractiveMusic::EvaluateCondition(MusicState& s, bool raw, float intensit
   if (raw == (s.lastRaw != 0)) return now < s.debounce ? !raw : raw;
   s.lastRaw = raw;
   if (now >= s.debounce) {
-    s.debounce = now + (raw ? RandomInRange(s.trueDelayMin, s.trueDelayMax)
-                            : RandomInRange(s.falseDelayMin, s.falseDelayMax));
+    s.debounce = now + (raw ? MusicRandomInRange(s.trueDelayMin, s.trueDelayMax)
+                            : MusicRandomInRange(s.falseDelayMin, s.falseDelayMax));
     return !raw;
   }
   s.debounce = 0;

@@ -101,6 +101,19 @@ bool cSNDStreamPlayer::IsPreloadReady() const {
   return m_pending.state == 0 && m_current.state == kPlayerPreloaded && slot && slot->IsPrepared();
 }
 
+void cSNDStreamPlayer::AdoptCurrent(uint32_t key, float volume, uint16_t fadeIn, uint16_t fadeOut) {
+  m_current.key = key;
+  m_current.volume = volume;
+  m_current.fadeIn = fadeIn;
+  m_current.fadeOut = fadeOut;
+}
+
+void cSNDStreamPlayer::DropPendingAndStop() {
+  if (m_current.state == kPlayerPlaying || m_current.state == kPlayerPreloaded)
+    Start(kPlayerStopping);
+  m_pending = StreamRequest{};
+}
+
 void cSNDStreamPlayer::Stop(int32_t filter) { FadeOutStream(filter, -1); }
 
 void cSNDStreamPlayer::FadeOutStream(int32_t filter, int32_t ms) {

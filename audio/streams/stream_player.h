@@ -49,6 +49,12 @@ class cSNDStreamPlayer {
   void Stop(int32_t filter);
   void FadeOutStream(int32_t filter, int32_t ms);
   bool IsPreloadReady() const;
+  // The interactive music's hand-overs: the fade-out the current stream
+  // stops with; a bridged track taken as the current stream; the pending
+  // request dropped and the current stream stopped for a scripted one.
+  void SetCurrentFadeOut(uint16_t ms) { m_current.fadeOut = ms; }
+  void AdoptCurrent(uint32_t key, float volume, uint16_t fadeIn, uint16_t fadeOut);
+  void DropPendingAndStop();
   int32_t GetPriority() const;
   int32_t GetRequestTime() const;
   int32_t GetSlot() const { return m_slot; }

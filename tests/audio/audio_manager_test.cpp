@@ -5,6 +5,8 @@
 #include "app/core/frame_timer.h"
 #include "app/core/preferences.h"
 #include "audio/bank_manager.h"
+#include "audio/streams/interactive_music.h"
+#include "audio/streams/sound_stream.h"
 #include "audio/volume_rules.h"
 #include "platform/clock.h"
 #include "platform/clock_control.h"
@@ -159,6 +161,21 @@ TEST_F(AudioManagerTest, AnAreaSwitchMovesTheBanksToTheNewArea) {
   EXPECT_EQ(BankManager().CurrentArea(), 0);
   SwitchCurrentArea(99);  // refused by the areas: the banks stay
   EXPECT_EQ(BankManager().CurrentArea(), 0);
+  ResetAreaState();
+}
+
+TEST_F(AudioManagerTest, AnAreaSwitchHoldsTheStreamsAndTheMusicDecisionWhileTheBanksMove) {
+  ScopedProvider<AudioService, AudioProvider> audio;
+  ResetAreaState();
+  cSNDAudioManager::Initialise();
+  const int32_t now = static_cast<int32_t>(CFrameTimer::m_gameTimeMs);
+  SwitchCurrentArea(3);
+  EXPECT_GE(InteractiveMusic::Get().NextDecision(), now + 1000) << "suspended on the way out";
+  EXPECT_FALSE(cSNDStreamManager::Get().IsSuspended()) << "resumed once the banks moved";
+  EXPECT_TRUE(InteractiveMusic::Get().reevaluate) << "the music is asked to decide afresh";
+  InteractiveMusic::Get().reevaluate = false;
+  SwitchCurrentArea(3);
+  EXPECT_FALSE(InteractiveMusic::Get().reevaluate) << "no move, no resume";
   ResetAreaState();
 }
 

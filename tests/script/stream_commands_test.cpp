@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 extern "C" {
 #include <lauxlib.h>
@@ -12,6 +13,7 @@ extern "C" {
 
 #include "audio/audio_manager.h"
 #include "audio/banks/sound_bank_slot.h"
+#include "audio/streams/interactive_music.h"
 #include "script/script_command_handlers.h"
 
 namespace {
@@ -116,6 +118,95 @@ TEST_F(StreamCommandsTest, FadesKeepTheirOwnTimeForAnAbsentOrBadArgument) {
   lua_settop(L, 0);
   EXPECT_EQ(ScriptCmd_SoundIsPreloadReady(L), 1);
   EXPECT_FALSE(lua_toboolean(L, -1));
+}
+
+// The interactive music's commands reach the scripted state (type 27).
+class InteractiveStreamCommandsTest : public StreamCommandsTest {
+ protected:
+  InteractiveMusic& music_ = InteractiveMusic::Get();
+  void SetUp() override {
+    StreamCommandsTest::SetUp();
+    music_.Clear();
+  }
+  void TearDown() override {
+    music_.Clear();
+    StreamCommandsTest::TearDown();
+  }
+  // One scripted state (priority 8) whose three levels own track words 0-2.
+  void Index() {
+    ASSERT_TRUE(music_.Init([](const char*, uint8_t* b, uint32_t) {
+      std::vector<uint8_t> img(16, 0);
+      img[0] = 1;
+      img[12] = 3;
+      uint8_t r[64] = {};
+      r[0] = kMusicScriptedType;
+      r[1] = 8;
+      for (int i = 0; i < 3; ++i) {
+        r[32 + i * 10 + 2] = 1;
+        r[32 + i * 10 + 4] = static_cast<uint8_t>(i);
+      }
+      img.insert(img.end(), r, r + 64);
+      img.resize(img.size() + 12, 0);
+      std::copy(img.begin(), img.end(), b);
+      return static_cast<int32_t>(img.size());
+    }));
+  }
+};
+
+TEST_F(InteractiveStreamCommandsTest, PlayLockSetIntensityAndStop) {
+  Index();
+  lua_settop(L, 0);
+  lua_pushstring(L, "MS_Fight.rsm");
+  lua_pushnumber(L, 0.5);
+  ScriptCmd_SoundPlayInteractiveStreamLocked(L);
+  EXPECT_EQ(music_.Config().tracks[0], HashSoundName("MS_Fight.rsm"));
+  EXPECT_EQ(music_.forcedType, kMusicScriptedType);
+  EXPECT_EQ(music_.Config().states[0].fadeInMs, 2500);
+  EXPECT_EQ(music_.Config().states[0].fadeOutMs, 2000);
+  EXPECT_TRUE(music_.scriptedStream);
+  lua_settop(L, 0);
+  lua_pushstring(L, "MS_High.rsm");
+  lua_pushnumber(L, 1.0);
+  ScriptCmd_SoundSetHighIntensityStream(L);
+  EXPECT_EQ(music_.Config().tracks[2], HashSoundName("MS_High.rsm"));
+  EXPECT_EQ(music_.Config().states[0].priority, 11) << "a high-intensity track raises the state";
+  lua_settop(L, 0);
+  ScriptCmd_SoundStopInteractiveStream(L);
+  EXPECT_FALSE(music_.scriptedStream);
+  EXPECT_EQ(music_.forcedType, kMusicTypeNone);
+}
+
+TEST_F(InteractiveStreamCommandsTest, BadArgumentsAreRefusedOrMadeSafe) {
+  Index();
+  lua_settop(L, 0);
+  lua_pushnil(L);
+  ScriptCmd_SoundPlayInteractiveStream(L);
+  EXPECT_FALSE(music_.scriptedStream) << "a nil name plays nothing";
+  lua_settop(L, 0);
+  lua_pushstring(L, "MS_Fight.rsm");
+  lua_pushnumber(L, std::numeric_limits<double>::quiet_NaN());
+  lua_pushnumber(L, 1e30);
+  ScriptCmd_SoundPlayInteractiveStream(L);
+  EXPECT_EQ(music_.Config().states[0].levels[0].volume, 0);
+  EXPECT_EQ(music_.Config().states[0].fadeInMs, 65535);
+  for (double race : {-3.0, 1e30, -1e30}) {
+    lua_settop(L, 0);
+    lua_pushnumber(L, race);
+    ScriptCmd_SoundSetCurrentGoKartRace(L);
+    EXPECT_EQ(music_.goKartRace, -1) << race;
+  }
+  lua_settop(L, 0);
+  lua_pushnumber(L, 6);
+  ScriptCmd_SoundSetCurrentGoKartRace(L);
+  EXPECT_EQ(music_.goKartRace, 6);
+  lua_settop(L, 0);
+  lua_pushboolean(L, 0);
+  ScriptCmd_SoundEnableInteractiveMusic(L);
+  EXPECT_TRUE(music_.Disabled());
+  lua_settop(L, 0);
+  ScriptCmd_SoundEnableInteractiveMusic(L);
+  EXPECT_FALSE(music_.Disabled());
+  EXPECT_EQ(music_.skip, 2);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include "services/action_tree_service.h"
 #include "services/audio_service.h"
+#include "services/story_service.h"
+#include "app/core/name_hash.h"
 #include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
 #include "tools/lib/speech_db_writer.h"
@@ -322,6 +324,25 @@ TEST_F(SpeechManagerTest, ALipFileNameCarriesItsEvent) {
   EXPECT_EQ(m_.RegisterLipFile("SPEECHL_123.LIP"), 123);
   EXPECT_EQ(m_.RegisterLipFile("SHORT"), 0);
   EXPECT_EQ(m_.LipFiles(), 2);
+}
+
+// Missions by name: "1_01" is 4, "C_Dodgeball_5" is 6, "1_03" is 5.
+struct NamedMissions : StoryService {
+  int32_t FindMission(HashID key) override {
+    if (key == ComputeNameHash("1_01")) return 4;
+    if (key == ComputeNameHash("1_03")) return 5;
+    if (key == ComputeNameHash("C_Dodgeball_5")) return 6;
+    return -1;
+  }
+};
+
+TEST_F(SpeechManagerTest, ListedMissionsPassWithoutTheSuccessLine) {
+  NamedMissions missions;
+  ScopedService<StoryService> guard(&missions);
+  EXPECT_FALSE(m_.MissionSuccessLineAllowed(4));
+  EXPECT_FALSE(m_.MissionSuccessLineAllowed(6));
+  EXPECT_TRUE(m_.MissionSuccessLineAllowed(5));
+  EXPECT_FALSE(m_.MissionSuccessLineAllowed(-1)) << "no mission";
 }
 
 }  // namespace
