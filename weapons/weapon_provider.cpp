@@ -463,7 +463,8 @@ bool WeaponProvider::FireProjectile(CPed* ped, const ProjectileLaunch& p) {
   CEntity* owner = ped;
   CProjectile* made = CProjectileSlots::AddProjectile(
       owner, p.model, p.position, p.velocity, p.butes, p.power, p.charge, p.heldMs, p.lifetimeMs,
-      p.frisbeeAngles, p.rotation, p.target, p.flag);
+      p.frisbeeAngles, p.rotation, p.target, p.flag,
+      p.carryFireEffect ? HandOverEffect(HeldWeaponEntityOf(ped, false)) : nullptr);
   if (!made) return false;
   if (p.startTrail) {
     const int32_t slot = CProjectileSlots::FindSlotOfEntity(made);
@@ -494,6 +495,16 @@ void WeaponProvider::SetTargetingParameters(CPed* ped, const TargetingParameters
 int32_t WeaponProvider::TargetingMode(const CPed* ped) {
   const TargetingSystem* t = TargetingSystemOf(reinterpret_cast<const CEntity*>(ped));
   return t ? static_cast<int32_t>(t->GetLockState()) : 0;
+}
+
+// The held weapon's effect marked for hand-over leaves it to travel with a projectile.
+void* HandOverEffect(CWeapon* w) {
+  WeaponEffectSlot* s = w ? w->TakeHandOverEffect() : nullptr;
+  if (!s) return nullptr;
+  void* effect = s->effect;
+  s->effect = nullptr;
+  s->effectId = 255;
+  return effect;
 }
 
 float WeaponProvider::LockProgress(const CPed* ped) {

@@ -157,6 +157,10 @@ struct ProjectileApproach {
 };
 bool DetectApproachingProjectile(CPed* ped, ProjectileApproach* out);
 
+// The weapon's running effect marked for hand-over, taken off it; null for none.
+class CWeapon;
+void* HandOverEffect(CWeapon* weapon);
+
 // The weapons' state back to the start, and its hash (the state list).
 void ResetWeaponState();
 uint64_t HashWeaponState(uint64_t h);

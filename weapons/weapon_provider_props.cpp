@@ -329,13 +329,16 @@ void WeaponProvider::ScatterProp(CPed* ped, bool held, HashID socket, bool reset
   }
   const int32_t model = q->modelIndex;
   const int32_t ammo = q->ammoModel;
+  void* carried =
+      p.carryFireEffect && !IsSprayCan(model) && ammo >= 0 ? HandOverEffect(q) : nullptr;
   if (IsSprayCan(model)) q->StopAllEffects();
   if (!held || reset) q->Reset();
   if (held && reset) ped->heldWeapon = -1;
   if (!held) delete q;
   if (IsSprayCan(model) || ammo < 0) return;
   CProjectileSlots::AddProjectile(ped, ammo, p.position, p.velocity, p.butes, 0.0f, p.charge,
-                                  p.heldMs, p.lifetimeMs, CVector(), CVector(), nullptr, false);
+                                  p.heldMs, p.lifetimeMs, CVector(), CVector(), nullptr, false,
+                                  carried);
 }
 
 // A prop that names a weapon holds its models while it lives, from the time they load.

@@ -174,6 +174,12 @@ struct HeldEffects : EffectService {
   void KillEffect(void* e) override { killed.push_back(e); }
   void SlowKillEffect(void* e, float) override { faded.push_back(e); }
   void SetEffectFirstPerson(void*, bool) override { ++firstPersonCalls; }
+  void MoveEffect(void* e, const CVector& at) override {
+    moved = e;
+    movedTo = at;
+  }
+  void* moved = nullptr;
+  CVector movedTo;
 };
 
 class HeldEffectTest : public HeldPropTest {
@@ -376,4 +382,41 @@ TEST_F(HeldEffectTest, OneAmmunitionEntityHangsOnEachShownSlot) {
     }
     EXPECT_EQ(got, c.shown) << c.count << " from " << c.first;
   }
+}
+
+TEST_F(HeldEffectTest, TheHandOverEffectTravelsWithTheProjectileAndFadesWithIt) {
+  CWeapon* held = HeldWeaponEntityOf(ped, false);
+  ASSERT_EQ(held->StartEffect(6, 0, false, false), 0);
+  ASSERT_TRUE(held->StartEffectInSlot(1, 5, 0, false, true));
+  void* travelling = held->effectSlots[1].effect;
+  ProjectileLaunch launch;
+  launch.model = kBall;
+  launch.position = CVector(1.0f, 2.0f, 3.0f);
+  launch.velocity = CVector(0.0f, 0.1f, 0.0f);
+  launch.carryFireEffect = true;
+  ASSERT_TRUE(svc::Weapons().FireProjectile(ped, launch));
+  EXPECT_EQ(held->effectSlots[1].effect, nullptr) << "taken off the weapon";
+  EXPECT_TRUE(held->effectSlots[0].Running()) << "an effect not for hand-over stays";
+  EXPECT_EQ(effects_.moved, travelling);
+  EXPECT_FLOAT_EQ(effects_.movedTo.z, 3.0f) << "placed at the launch point";
+  int32_t slot = -1;
+  CEntity* flying = nullptr;
+  for (int32_t i = 0; i < CProjectileSlots::kSlotCount && !flying; ++i)
+    if (CProjectileSlots::GetInfo(i)->effect == travelling)
+      flying = CProjectileSlots::GetProjectile(slot = i);
+  ASSERT_NE(flying, nullptr);
+  flying->SetPositionXYZ(5.0f, 5.0f, 5.0f);
+  effects_.moved = nullptr;
+  CProjectileSlots::Update();
+  EXPECT_EQ(effects_.moved, travelling) << "it follows the projectile";
+  EXPECT_NEAR(effects_.movedTo.x, 5.0f, 1e-4f);
+  CProjectileSlots::RemoveProjectile(slot, false);
+  ASSERT_EQ(effects_.faded.size(), 1u);
+  EXPECT_EQ(effects_.faded[0], travelling);
+  EXPECT_EQ(CProjectileSlots::GetInfo(slot)->effect, nullptr);
+  // Without the hand-over asked for, nothing leaves the weapon.
+  ASSERT_TRUE(held->StartEffectInSlot(2, 7, 0, false, true));
+  launch.carryFireEffect = false;
+  ASSERT_TRUE(svc::Weapons().FireProjectile(ped, launch));
+  EXPECT_TRUE(held->effectSlots[2].Running());
 }
