@@ -39,7 +39,8 @@ uint32_t Now() { return CFrameTimer::m_gameTimeMs; }
 
 bool InputAllowed() { return UserInputManager::IsPlayerInputAllowed(); }
 
-bool Held(int input) { return GetPadButtonValue(input, GetPrimaryPadIndex()) != 0.0f; }
+// Pad queries take 0 for the primary pad, not the primary pad's record number.
+bool Held(int input) { return GetPadButtonValue(input, kPrimaryPad) != 0.0f; }
 
 uint64_t Fold(uint64_t h, const void* data, size_t n) {
   const auto* p = static_cast<const uint8_t*>(data);
@@ -471,11 +472,10 @@ int32_t CameraManager::HandleInput(const UserInput& event) {
 
 void CameraManager::ReadCameraButtons() {
   for (auto& b : buttons) b[1] = b[0];
-  const int pad = GetPrimaryPadIndex();
+  const int pad = kPrimaryPad;
   CEntity* e = followed.Get();
   CameraPedState ped;
   const bool hasTarget = ReadCameraPed(e, &ped) && ped.target;
-  // The pad value takes the primary pad's slot, not its record.
   buttons[0][0] = hasTarget && GetPadButtonValue(kCamInputTarget, kPrimaryPad) != 0.0f;
   buttons[1][0] = IsPadButtonBeingReleased(kCamInputLookBackRelease, pad);
   buttons[2][0] = Held(kCamInputNine) || Held(kCamInputBrake) || Held(kCamInputAccelerate) ||
@@ -503,7 +503,7 @@ bool CameraManager::ButtonState(int32_t index, int32_t test) const {
 
 float CameraManager::GetStickX() const {
   if (!InputAllowed()) return 0.0f;
-  const int pad = GetPrimaryPadIndex();
+  const int pad = kPrimaryPad;
   float raw = 0.0f;
   if (stickScheme == 2) {
     raw = GetPadButtonValue(kCamInputLeftX, pad);
@@ -518,7 +518,7 @@ float CameraManager::GetStickX() const {
 
 float CameraManager::GetStickY() const {
   if (!InputAllowed()) return 0.0f;
-  const int pad = GetPrimaryPadIndex();
+  const int pad = kPrimaryPad;
   float raw = 0.0f;
   if (stickScheme == 2) {
     raw = GetPadButtonValue(kCamInputLeftY, pad);
@@ -534,7 +534,7 @@ float CameraManager::GetStickY() const {
 }
 
 void CameraManager::UpdateStickVelocity() {
-  const int pad = GetPrimaryPadIndex();
+  const int pad = kPrimaryPad;
   const float lx = GetPadButtonValue(kCamInputLeftX, pad),
               rx = GetPadButtonValue(kCamInputRightX, pad);
   const float ly = GetPadButtonValue(kCamInputLeftY, pad),

@@ -143,8 +143,7 @@ void FirstPersonCameraController::InitFromDefaults() {
         wantedHeading = offset->heading / kRad;
       }
     }
-  } else if (isPed && ped.target &&
-             GetPadButtonValue(kCamInputTarget, GetPrimaryPadIndex()) != 0.0f) {
+  } else if (isPed && ped.target && GetPadButtonValue(kCamInputTarget, kPrimaryPad) != 0.0f) {
     LookAtPoint(ped.target->GetPosition());
   } else {
     wantedHeading = player ? player->GetHeading() / kRad : 0.0f;

@@ -993,7 +993,7 @@ void FollowCameraController3::ReadInput() {
     turn = working.F(kFsTurnFactor) * TheCamera.GetStickX() * step;
     turn *= lookOverWeight * 0.6f + 1.0f;
     pitch = working.F(kFsPitchFactor) * -TheCamera.GetStickY() * step;
-    const bool held = GetPadButtonValue(kCamInputLookBack, GetPrimaryPadIndex()) != 0.0f;
+    const bool held = GetPadButtonValue(kCamInputLookBack, kPrimaryPad) != 0.0f;
     if (held && !(isPed && ped.attachedTo) && !TheCamera.secondTarget.Get()) {
       pitch = 0.0f;
       lookBack = 1;

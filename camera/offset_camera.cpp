@@ -327,7 +327,7 @@ void OffsetCameraController::Process() {
   pivotOffset = butes.propMode ? CVector() : butes.pivotOffset + CVector(0.0f, 0.0f, duckOffset);
   if (!initialising && !TheCamera.blend.active) {
     TheCamera.stickScheme = !butes.schemeFromOffset ? 1 : (butes.schemeBoth ? 3 : 2);
-    if (IsPadXInput(GetPrimaryPadIndex())) {
+    if (IsPadXInput(kPrimaryPad)) {
       TheCamera.stickAcceleration = butes.inputAcceleration;
       TheCamera.stickDecayExponent = butes.inputDecay;
       TheCamera.stickMaxSpeed = butes.inputMaximum * (onTarget ? butes.onTargetFactor : 0.4f);
@@ -344,7 +344,7 @@ void OffsetCameraController::Process() {
   // record has no prop to hang on and the update ends.
   if (butes.propMode) return;
   if (justActivated) {
-    const bool targetHeld = GetPadButtonValue(kCamInputTarget, GetPrimaryPadIndex()) != 0.0f;
+    const bool targetHeld = GetPadButtonValue(kCamInputTarget, kPrimaryPad) != 0.0f;
     if (TheCamera.previous == kCameraSlotFirstPerson) {
       TakeOverFirstPersonView();
     } else if (targetHeld && ped.target) {

@@ -246,7 +246,7 @@ void VehicleCameraController::ReadInputs() {
   if (TheCamera.letterboxMode || TheCamera.blend.active ||
       working.bytes[VehicleCamButes::kLookDisabled])
     return;
-  const int pad = GetPrimaryPadIndex();
+  const int pad = kPrimaryPad;
   const float stick = GetPadButtonValue(kCamInputRightX, pad);
   lookBack = GetPadButtonValue(kCamInputLookBack, pad) >= 0.01f;
   lookSideA = stick < -0.5f;

@@ -353,7 +353,7 @@ void FEScrollingSelectionListWindow::UpdateScroll() {
 float FEScrollingSelectionListWindow::WheelFactor(int padButton, int wheelCode) const {
   const int32_t* map = CControllerSettings::GetActiveButtonMap(false);
   if (map && padButton < kKeyMapActions && map[padButton] == wheelCode &&
-      GetPadButtonValue(padButton, GetPrimaryPadIndex()) != 0.0f)
+      GetPadButtonValue(padButton, kPrimaryPad) != 0.0f)
     return 7.0f;
   return 1.0f;
 }

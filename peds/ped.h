@@ -262,6 +262,7 @@ class CPed : public CPhysical {
   void UpdateAnim() override;
   // Draws the ped (peds/ped_render.cpp): a ped riding in a car far from the
   // camera is left out; the rest through the entity's own draw.
+  void PreRender() override;
   void Render() override;
 
   // Start-up: the ped-type records from the type file.

@@ -1,6 +1,6 @@
 // A ped's own draw over the entity's: passengers and drivers far from the
 // camera are left out, so a car full of peds costs one model at a distance;
-// the props a ped carries are drawn with it.
+// the props a ped carries are pre-rendered and drawn with it.
 #include "peds/ped.h"
 #include "services/camera_service.h"
 #include "services/weapon_service.h"
@@ -9,6 +9,11 @@ namespace {
 // Beyond this many times the draw-distance factor a ped in a car is not drawn.
 constexpr float kInCarDrawRange = 25.0f;
 }  // namespace
+
+void CPed::PreRender() {
+  CEntity::PreRender();
+  svc::Weapons().PreRenderPedWeapons(AsEntity());
+}
 
 void CPed::Render() {
   if (!rwObject) return;

@@ -66,6 +66,8 @@ class WeaponService {
   virtual void ReleasePedWeapons(CEntity* /*ped*/) {}
   // A ped's draw asks for the props it carries (its held weapon left out) drawn with it.
   virtual void RenderWeaponAccessories(CEntity* /*ped*/) {}
+  // A ped's pre-render asks the same of its weapon entity and the props it carries.
+  virtual void PreRenderPedWeapons(CEntity* /*ped*/) {}
   // The shell asks, from start-up to shut-down and each frame:
   virtual void LoadAccessoryPedPairs(const char* /*path*/) {}
   virtual void MatchLookupToIndex() {}

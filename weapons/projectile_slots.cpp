@@ -179,11 +179,14 @@ CProjectile* CProjectileSlots::AddProjectile(CEntity* owner, int32_t model, cons
                                              float damage, float secondDamage, int32_t elapsedMs,
                                              int32_t fuseMs, const CVector& frisbeeAngles,
                                              const CVector& turnSpeed, CEntity* /*target*/,
-                                             bool armed) {
+                                             bool armed, void* carriedEffect) {
   const int32_t index = FindFreeSlot();
-  if (index < 0) return nullptr;
-  CProjectile* p = new CProjectile(model, index);
-  if (!p) return nullptr;
+  CProjectile* p = index >= 0 ? new CProjectile(model, index) : nullptr;
+  if (!p) {
+    // Nothing carries it: the effect handed over goes out.
+    if (carriedEffect) svc::Effects().KillEffect(carriedEffect);
+    return nullptr;
+  }
   const ObjectButes* modelButes = ModelButes(model);
   butes = ChooseButes(butes, modelButes);
   using namespace projectile_fields;
@@ -243,6 +246,9 @@ CProjectile* CProjectileSlots::AddProjectile(CEntity* owner, int32_t model, cons
   s.impacted = false;
   s.landed = false;
   s.butes = butes;
+  if (s.effect) svc::Effects().KillEffect(s.effect);
+  s.effect = carriedEffect;
+  if (s.effect) svc::Effects().MoveEffect(s.effect, position);
   s.trail = -1;
   if (butes && butes->F32(kTrailWidth) > 0.0f) {
     s.trail = svc::Effects().CreateTrail(butes->I32(kTrailPoints), butes->F32(kTrailPersistence),
@@ -335,6 +341,14 @@ void CProjectileSlots::RemoveProjectile(int32_t index, bool withImpact) {
   CProjectileSlot* s = GetInfo(index);
   if (!s || !s->active) return;
   s->active = false;
+  if (s->effect) {
+    svc::Effects().SetEffectParticleParam2(s->effect, 0.0f);
+    if (s->butes && s->butes->Flag(projectile_fields::kKillEffectAtOnce))
+      svc::Effects().KillEffect(s->effect);
+    else
+      svc::Effects().SlowKillEffect(s->effect, 1.0f);
+    s->effect = nullptr;  // it finishes unowned
+  }
   CEntity* e = g_entities[index];
   if (e) {
     KeepTrail(s->trail > 0 ? s->trail : 0, 1000, e->GetPosition());
@@ -491,6 +505,10 @@ void CProjectileSlots::Update() {
         if (alpha < 0) alpha = 0;
         e->SetAlpha(static_cast<uint8_t>(alpha));
       }
+    }
+    if (s.effect) {
+      const CVector up = e->rwObject ? e->GetMatrix().up : CVector();
+      svc::Effects().MoveEffect(s.effect, e->GetPosition() + up * 0.1f);
     }
     s.UpdateTrail(e, 0.003921569f * static_cast<float>(alpha));
   }

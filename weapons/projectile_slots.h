@@ -27,6 +27,7 @@ struct CProjectileSlot {
   float damage = 0.0f;
   int32_t trail = 0;  // -1: made without a trail; 0 after removal
   ProjectileButes* butes = nullptr;
+  void* effect = nullptr;  // the effect travelling with it, handed over at launch
 
   // Adds the entity's position to the trail and sets its alpha (0-1).
   void UpdateTrail(CEntity* entity, float alpha);
@@ -44,12 +45,13 @@ class CProjectileSlots {
 
   static void Initialise();
   // Null when no pool entry or entity could be made; a full table gives up
-  // its oldest projectile, without impact.
+  // its oldest projectile, without impact. A carried effect (taken off its
+  // weapon) travels with the projectile and fades when it goes.
   static CProjectile* AddProjectile(CEntity* owner, int32_t model, const CVector& position,
                                     const CVector& velocity, ProjectileButes* butes, float damage,
                                     float secondDamage, int32_t elapsedMs, int32_t fuseMs,
                                     const CVector& frisbeeAngles, const CVector& turnSpeed,
-                                    CEntity* target, bool armed);
+                                    CEntity* target, bool armed, void* carriedEffect = nullptr);
   static CProjectile* AddPlacedProjectile(int32_t model, const CVector& position,
                                           const CVector& eulerAngles);
   static CProjectileSlot* GetInfo(int32_t index);

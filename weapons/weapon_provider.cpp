@@ -148,6 +148,14 @@ void WeaponProvider::RenderWeaponAccessories(CEntity* ped) {
   if (WeaponAccessoryContainer* c = FindAccessoryContainerOf(ped)) c->RenderAll();
 }
 
+void WeaponProvider::PreRenderPedWeapons(CEntity* ped) {
+  CWeapon* held = HeldWeaponEntityOf(ped, false);
+  WeaponAccessoryContainer* c = FindAccessoryContainerOf(ped);
+  // A container showing the weapon entity as its default prop pre-renders it itself.
+  if (held && (!c || c->defaultProp != held)) held->PreRender();
+  if (c) c->PreRenderAll();
+}
+
 void WeaponProvider::ReleasePedWeapons(CEntity* ped) {
   ReleaseAccessoryContainerOf(ped);
   ReleaseHeldWeaponOf(ped);
@@ -436,6 +444,10 @@ bool WeaponProvider::HeldWeapon(CPed* ped, HeldWeaponFacts* out) {
     out->ammoModel = w->ammoModel;
     out->holderSocket = w->holderSocket;
     out->lifeStartTime = w->timeStamp > 0 ? static_cast<uint32_t>(w->timeStamp) : 0;
+    // -1 until the weapon-info track sets them.
+    if (w->weaponInfo[0] >= 0.0f) out->maxAimDistance = w->weaponInfo[0];
+    if (w->weaponInfo[1] >= 0.0f) out->minAimDistance = w->weaponInfo[1];
+    out->flag0 = static_cast<int32_t>(w->trackState[0]);
   }
   return true;
 }
@@ -451,7 +463,8 @@ bool WeaponProvider::FireProjectile(CPed* ped, const ProjectileLaunch& p) {
   CEntity* owner = ped;
   CProjectile* made = CProjectileSlots::AddProjectile(
       owner, p.model, p.position, p.velocity, p.butes, p.power, p.charge, p.heldMs, p.lifetimeMs,
-      p.frisbeeAngles, p.rotation, p.target, p.flag);
+      p.frisbeeAngles, p.rotation, p.target, p.flag,
+      p.carryFireEffect ? HandOverEffect(HeldWeaponEntityOf(ped, false)) : nullptr);
   if (!made) return false;
   if (p.startTrail) {
     const int32_t slot = CProjectileSlots::FindSlotOfEntity(made);
@@ -459,6 +472,39 @@ bool WeaponProvider::FireProjectile(CPed* ped, const ProjectileLaunch& p) {
       info->UpdateTrail(made, 1.0f);
   }
   return true;
+}
+
+// The block's ten values in order; the tenth has no targeting field.
+void WeaponProvider::SetTargetingParameters(CPed* ped, const TargetingParameters& p) {
+  TargetingSystem* t = TargetingSystemOf(reinterpret_cast<const CEntity*>(ped));
+  if (!t) return;
+  TargetWeaponInfo info;
+  info.coneHalfAngle = p.values[0];
+  info.coneYawRatio = p.values[1];
+  info.aimConeHalfAngle = p.values[2];
+  info.distanceWeight = p.values[3];
+  info.yawWeight = p.values[4];
+  info.range = p.values[5];
+  info.nearConeHalfAngle = p.values[6];
+  info.nearConeYawRatio = p.values[7];
+  info.nearRange = p.values[8];
+  info.mayTargetDowned = p.flag != 0;
+  t->SetWeaponInfo(info);
+}
+
+int32_t WeaponProvider::TargetingMode(const CPed* ped) {
+  const TargetingSystem* t = TargetingSystemOf(reinterpret_cast<const CEntity*>(ped));
+  return t ? static_cast<int32_t>(t->GetLockState()) : 0;
+}
+
+// The held weapon's effect marked for hand-over leaves it to travel with a projectile.
+void* HandOverEffect(CWeapon* w) {
+  WeaponEffectSlot* s = w ? w->TakeHandOverEffect() : nullptr;
+  if (!s) return nullptr;
+  void* effect = s->effect;
+  s->effect = nullptr;
+  s->effectId = 255;
+  return effect;
 }
 
 float WeaponProvider::LockProgress(const CPed* ped) {

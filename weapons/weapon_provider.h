@@ -21,6 +21,7 @@ class WeaponProvider : public WeaponService {
   void AttachAccessoriesToPed(CEntity* ped) override;
   void ReleasePedWeapons(CEntity* ped) override;
   void RenderWeaponAccessories(CEntity* ped) override;
+  void PreRenderPedWeapons(CEntity* ped) override;
 
   // The peds, pickups, commands and conditions ask of a ped's held weapon and
   // its inventory (made when the ped is first given something):
@@ -70,7 +71,26 @@ class WeaponProvider : public WeaponService {
   bool HeldWeaponScale(CPed* ped, CVector* scale) override;
   void SetHeldWeaponScale(CPed* ped, const CVector& scale) override;
   void SpawnHeldWeaponDamageEffect(CPed* ped) override;
+  // An effect on a socket of the held weapon's model (its definition by name); the slot used.
+  bool AddHeldWeaponEffect(CPed* ped, const WeaponEffectRequest& request, int32_t* slot) override;
+  void EndHeldWeaponEffect(CPed* ped, int32_t slot, bool kill) override;
+  // The weapon-info track's aim distances land in the held weapon's weapon-info values.
+  void SetHeldWeaponAim(CPed* ped, float maxAim, float minAim, int32_t ammoModel) override;
+  static constexpr int32_t kHeldWeaponFlags = 8;
+  void SetHeldWeaponFlag(CPed* ped, int32_t index, uint8_t value) override;
+  bool HeldWeaponFlag(CPed* ped, int32_t index) override;
+  // The first running effect of the held weapon goes at once.
+  void KillFireEffect(CPed* ped) override;
+  // Thrown: the holder's socket the weapon hangs from, once the holder is posed; else the
+  // weapon's "Muzzle".
+  bool LaunchSocket(CPed* ped, bool thrown, CVector* at) override;
+  bool Muzzle(const CEntity* ped, CVector& at) override;
+  bool WeaponNozzle(CPed* ped, CVector* at) override;
+  bool HeldWeaponNozzle(CPed* ped, CVector* at, CVector* direction) override;
   void CountHeldWeaponHit(CPed* ped) override;
+  void ShowAmmoAttachments(CPed* ped, const AmmoAttachmentRequest& request) override;
+  // The held weapon takes its parent model (hits back to 0); without one only its hits clear.
+  bool AdvanceHeldWeaponDamage(CPed* ped, int32_t* model, int32_t* hits) override;
   int32_t HeldWeaponHits(CPed* ped) override;
   AM_RenObj* HeldWeaponAnimModel(CPed* ped) override;
   bool HoldProp(CPed* ped, int32_t model, int32_t hits, const PropSockets& at) override;
@@ -86,6 +106,10 @@ class WeaponProvider : public WeaponService {
   void RemoveAmmo(CPed* ped, int32_t model, int32_t count) override;
   bool FireProjectile(CPed* ped, const ProjectileLaunch& launch) override;
   float LockProgress(const CPed* ped) override;
+  // The weapon-info track's block becomes the ped's targeting weapon parameters.
+  void SetTargetingParameters(CPed* ped, const TargetingParameters& parameters) override;
+  // The lock state: 0 none, 1 locked, 2 forced, 3 lost.
+  int32_t TargetingMode(const CPed* ped) override;
   bool TargetAimPointOf(CPed* ped, CEntity* target, bool body, CVector* at) override;
   // The weapon-state tracks ask, of the inventory and the slots:
   void SetInventorySlotFlag(CPed* ped, int32_t model, int32_t index, uint8_t value) override;
@@ -101,7 +125,9 @@ class WeaponProvider : public WeaponService {
   bool IsTargetable(CPed* ped, CEntity* target) override;
   void SelectTossTarget(CPed* ped, bool clear) override;
   bool RequestPropWeaponModels(HashID weapon) override;
+  void RegisterPropWeapon(CPropAnim* prop, HashID weapon) override;
   void ReleasePropWeaponModels(HashID weapon) override;
+  bool PlayerWeaponCanBreak() override;
   void LockOn(CPed* ped, CEntity* target) override;
   void Unlock(CPed* ped) override;
   // The target override (every frame a fresh direction) goes.
@@ -130,6 +156,10 @@ struct ProjectileApproach {
   CVector closest;    // the point of closest approach
 };
 bool DetectApproachingProjectile(CPed* ped, ProjectileApproach* out);
+
+// The weapon's running effect marked for hand-over, taken off it; null for none.
+class CWeapon;
+void* HandOverEffect(CWeapon* weapon);
 
 // The weapons' state back to the start, and its hash (the state list).
 void ResetWeaponState();

@@ -1,18 +1,24 @@
 // The provider's answers about the held weapon entity and the props the prop
 // tracks take, hang, move, drop and throw off.
 #include <cstdint>
+#include <cstdio>
+#include <new>
 
+#include "acttree/controller/data_only_tracks.h"
 #include "acttree/controller/prop_hold_tracks.h"
 #include "acttree/controller/weapon_fire_tracks.h"
+#include "acttree/controller/weapon_state_tracks.h"
 #include "acttree/nodes/butes_tree.h"
 #include "anim/am_manager.h"
 #include "peds/ped.h"
+#include "services/effect_service.h"
 #include "weapons/held_props.h"
 #include "weapons/projectile_slots.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_accessory_container.h"
 #include "weapons/weapon_effects.h"
 #include "weapons/weapon_provider.h"
+#include "world/entities/world.h"
 #include "world/models/model_info.h"
 #include "world/streaming/streaming_info.h"
 
@@ -63,6 +69,143 @@ void WeaponProvider::SetHeldWeaponScale(CPed* ped, const CVector& s) {
 
 void WeaponProvider::SpawnHeldWeaponDamageEffect(CPed* ped) {
   if (CWeapon* w = HeldProp(ped)) w->SpawnDamageEffect();
+}
+
+bool WeaponProvider::AddHeldWeaponEffect(CPed* ped, const WeaponEffectRequest& r, int32_t* slot) {
+  if (slot) *slot = -1;
+  CWeapon* w = HeldPropWithSockets(ped);
+  if (!w || !r.effect || !*r.effect || r.socket == 0) return false;
+  if (r.clearFirst) w->StopAllEffects();
+  const int32_t socket = ModelSocketIndex(&w->amModel, r.socket);
+  if (socket < 0) return false;
+  const int32_t id = svc::Effects().EffectIdByName(r.effect);
+  const int32_t used = id < 0 ? -1 : w->StartEffect(id, socket, r.cameraFlag, r.secondFlag);
+  w->SetFirstPersonEffects(r.effectsCameraFlag);
+  if (used < 0) return false;
+  if (slot) *slot = used;
+  return true;
+}
+
+void WeaponProvider::EndHeldWeaponEffect(CPed* ped, int32_t slot, bool kill) {
+  CWeapon* w = HeldWeaponEntityOf(ped, false);
+  if (!w) return;
+  if (kill)
+    w->StopEffect(slot);
+  else
+    w->FadeEffect(slot);
+}
+
+void WeaponProvider::SetHeldWeaponAim(CPed* ped, float maxAim, float minAim, int32_t ammoModel) {
+  CWeapon* w = HeldProp(ped);
+  if (!w) return;
+  w->weaponInfo[0] = maxAim;
+  w->weaponInfo[1] = minAim;
+  w->ammoModel = ammoModel;
+}
+
+// The weapon tracks' flags are the words of the weapon's track state, which a new model clears.
+void WeaponProvider::SetHeldWeaponFlag(CPed* ped, int32_t index, uint8_t value) {
+  CWeapon* w = HeldProp(ped);
+  if (w && index >= 0 && index < kHeldWeaponFlags) w->trackState[index] = value;
+}
+
+bool WeaponProvider::HeldWeaponFlag(CPed* ped, int32_t index) {
+  const CWeapon* w = HeldProp(ped);
+  return w && index >= 0 && index < kHeldWeaponFlags && w->trackState[index] != 0;
+}
+
+void WeaponProvider::KillFireEffect(CPed* ped) {
+  CWeapon* w = HeldProp(ped);
+  if (!w || !w->effectSlots) return;
+  for (int32_t i = 0; i < CWeapon::kEffectSlots; ++i) {
+    WeaponEffectSlot& s = w->effectSlots[i];
+    if (!s.Running()) continue;
+    s.Detach();
+    s.Kill();
+    return;
+  }
+}
+
+namespace {
+// The world point of a named socket of the held weapon's own model; false without it.
+bool HeldSocketPosition(CPed* ped, const char* name, CVector* at) {
+  CWeapon* w = HeldPropWithSockets(ped);
+  const int32_t socket = w ? ModelSocketIndex(&w->amModel, ComputeNameHash(name)) : -1;
+  return socket >= 0 && at && AM_Manager::GetSocketPosition(&w->amModel, socket, at, nullptr) == 0;
+}
+}  // namespace
+
+bool WeaponProvider::LaunchSocket(CPed* ped, bool thrown, CVector* at) {
+  if (!thrown) return HeldSocketPosition(ped, "Muzzle", at);
+  const CWeapon* w = HeldProp(ped);
+  AM_RenObj* holder = ped ? ped->animModel : nullptr;
+  if (!w || !at || w->holderSocket == -1 || !holder || !(holder->flags & kRenObjPosed))
+    return false;
+  return AM_Manager::GetSocketPosition(holder, w->holderSocket, at, nullptr) == 0;
+}
+
+bool WeaponProvider::Muzzle(const CEntity* ped, CVector& at) {
+  if (!ped || !ped->IsPed()) return false;
+  return HeldSocketPosition(static_cast<CPed*>(const_cast<CEntity*>(ped)), "Muzzle", &at);
+}
+
+bool WeaponProvider::WeaponNozzle(CPed* ped, CVector* at) {
+  return HeldSocketPosition(ped, "Nozzle", at);
+}
+
+bool WeaponProvider::HeldWeaponNozzle(CPed* ped, CVector* at, CVector* direction) {
+  CWeapon* w = HeldPropWithSockets(ped);
+  const int32_t socket = w ? ModelSocketIndex(&w->amModel, ComputeNameHash("Nozzle")) : -1;
+  NiTransform t;
+  if (socket < 0 || !at || !direction ||
+      AM_Manager::GetSocketTransform(&w->amModel, socket, &t, nullptr) != 0)
+    return false;
+  *at = CVector(t.m_Translate.x, t.m_Translate.y, t.m_Translate.z);
+  // The socket's forward axis is the second axis of its world transform.
+  *direction = CVector(t.m_Rotate.m[0][1], t.m_Rotate.m[1][1], t.m_Rotate.m[2][1]);
+  return true;
+}
+
+bool WeaponProvider::AdvanceHeldWeaponDamage(CPed* ped, int32_t* model, int32_t* hits) {
+  CWeapon* w = HeldProp(ped);
+  if (!w) return false;
+  if (!w->HasParentModel()) {
+    w->damageLevel = 0;
+    return false;
+  }
+  w->TakeParentModel();
+  ped->heldWeapon = w->modelIndex;
+  if (model) *model = w->modelIndex;
+  if (hits) *hits = static_cast<int32_t>(w->damageLevel);
+  return true;
+}
+
+// One ammunition entity hangs on each shown slot of the held weapon; the other slots are emptied.
+void WeaponProvider::ShowAmmoAttachments(CPed* ped, const AmmoAttachmentRequest& r) {
+  CWeapon* w = HeldPropWithSockets(ped);
+  if (!w || r.slots <= 0) return;
+  const int32_t slots =
+      r.slots > CWeapon::kMaxChildIndex + 1 ? CWeapon::kMaxChildIndex + 1 : r.slots;
+  const int32_t count = r.count & 0xFF;
+  const int32_t shown = w->ammoModel == -1 ? 0 : (count < slots ? count : slots);
+  for (int32_t i = 0; i < slots; ++i) {
+    const bool show = i >= r.firstSlot && i < r.firstSlot + shown;
+    CWeapon** slot = show ? w->GetChildSlot(i) : nullptr;
+    if (show) {
+      if (!slot || *slot) continue;
+      auto* ammo = new (std::nothrow) CWeapon;
+      if (!ammo) return;
+      ammo->SetModel(w->ammoModel, 0);
+      char name[96];
+      std::snprintf(name, sizeof(name), "%s%d", r.prefix ? r.prefix : "", i + 1);
+      const int32_t own = ModelSocketIndex(&w->amModel, ComputeNameHash(name));
+      const int32_t theirs = ModelSocketIndex(&ammo->amModel, r.ammoSocket);
+      w->SetChild(ammo, i, own < 0 ? 0 : own, theirs < 0 ? 0 : theirs);
+    } else if (CWeapon* gone = w->TakeChild(i)) {
+      gone->Reset();
+      delete gone;
+    }
+  }
 }
 
 void WeaponProvider::CountHeldWeaponHit(CPed* ped) {
@@ -186,13 +329,16 @@ void WeaponProvider::ScatterProp(CPed* ped, bool held, HashID socket, bool reset
   }
   const int32_t model = q->modelIndex;
   const int32_t ammo = q->ammoModel;
+  void* carried =
+      p.carryFireEffect && !IsSprayCan(model) && ammo >= 0 ? HandOverEffect(q) : nullptr;
   if (IsSprayCan(model)) q->StopAllEffects();
   if (!held || reset) q->Reset();
   if (held && reset) ped->heldWeapon = -1;
   if (!held) delete q;
   if (IsSprayCan(model) || ammo < 0) return;
   CProjectileSlots::AddProjectile(ped, ammo, p.position, p.velocity, p.butes, 0.0f, p.charge,
-                                  p.heldMs, p.lifetimeMs, CVector(), CVector(), nullptr, false);
+                                  p.heldMs, p.lifetimeMs, CVector(), CVector(), nullptr, false,
+                                  carried);
 }
 
 // A prop that names a weapon holds its models while it lives, from the time they load.
@@ -201,7 +347,23 @@ bool WeaponProvider::RequestPropWeaponModels(HashID weapon) {
   return model != -1 && RequestWeaponModels(model, STREAMFLAGS_DONT_DELETE);
 }
 
+// Registered, the prop holds a reference on each model the weapon may turn into, as a weapon
+// entity does, until its release.
+void WeaponProvider::RegisterPropWeapon(CPropAnim* prop, HashID weapon) {
+  const int32_t model = prop ? FindWeaponModel(weapon) : -1;
+  if (model != -1) SetWeaponModelRefs(model, false);
+}
+
 void WeaponProvider::ReleasePropWeaponModels(HashID weapon) {
   const int32_t model = FindWeaponModel(weapon);
-  if (model != -1) SetWeaponModelsDeletable(model);
+  if (model == -1) return;
+  SetWeaponModelsDeletable(model);
+  SetWeaponModelRefs(model, true);
+}
+
+// No weapon record carries a can-break flag: any weapon in the player's hand may break
+// weapon-only objects, bare fists may not.
+bool WeaponProvider::PlayerWeaponCanBreak() {
+  CEntity* player = CWorld::FindPlayerPed();
+  return player && player->IsPed() && static_cast<CPed*>(player)->heldWeapon != -1;
 }

@@ -187,9 +187,9 @@ bool CVibrationOption::Change(bool right) {
   const bool changed = COnOffOption::Change(right);
   Apply();
   if (!before && value) {
-    const int pad = GetPrimaryPadIndex();
-    if (pad >= 0) g_pads[pad].vibrationAllowed = 1;
-    StartPadVibration(pad, 250, 150, true);
+    const int record = GetPrimaryPadIndex();
+    if (record >= 0) g_pads[record].vibrationAllowed = 1;
+    StartPadVibration(kPrimaryPad, 250, 150, true);
   }
   return changed;
 }

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "app/core/general_maths.h"
+#include "app/core/pad.h"
 #include "tests/camera/camera_fixture.h"
 #include "app/core/user_input.h"
 #include "tests/support/engine_scope.h"
@@ -332,6 +333,23 @@ TEST(CameraStickTest, DeadZoneTable) {
   for (const DeadZoneCase& c : cases)
     EXPECT_NEAR(ApplyStickDeadZone(c.value, c.deadZone), c.result, 1e-6f)
         << c.value << " " << c.deadZone;
+}
+
+// With the second record playing, the camera reads that record's stick, not record 0's.
+TEST_F(CameraManagerTest, TheStickIsReadFromThePrimaryPadWhateverItsRecord) {
+  const CPad saved[2] = {g_pads[0], g_pads[1]};
+  g_pads[1].isXInput = 1;
+  SetXInputPlayingPad(1, true);
+  ASSERT_EQ(GetPrimaryPadIndex(), 1);
+  g_pads[1].current.values[kCamInputRightX] = 0.75f;
+  g_pads[0].current.values[kCamInputRightX] = -0.5f;
+  TheCamera.stickScheme = 1;
+  TheCamera.stickDeadX = 0.0f;
+  TheCamera.stickSpeedX = 1.0f;
+  EXPECT_FLOAT_EQ(TheCamera.GetStickX(), 0.75f);
+  SetXInputPlayingPad(1, false);
+  g_pads[0] = saved[0];
+  g_pads[1] = saved[1];
 }
 
 TEST_F(CameraManagerTest, UnheardEventsAreConsumedOnlyWhenReleased) {

@@ -135,11 +135,41 @@ TEST_F(AccessoryTableTest, APedCarriesItsModelsPropsFromItsConstruction) {
   EXPECT_EQ(WeaponAccessoryManager::Hung(), 0);
 }
 
-// A prop that counts its draws.
+// A prop that counts its draws and pre-renders.
 struct CountedProp : CWeapon {
   int* draws = nullptr;
+  int* preRenders = nullptr;
   void Render() override { ++*draws; }
+  void PreRender() override {
+    if (preRenders) ++*preRenders;
+  }
 };
+
+// A ped's pre-render reaches every prop it carries once, its own weapon shown in the container
+// included.
+TEST_F(AccessoryTableTest, APedsPreRenderReachesEachPropItCarriesOnce) {
+  ScopedProvider<WeaponService, WeaponProvider> weapons;
+  CPed* ped = new CPed(kPedModel, 0);
+  ASSERT_NE(ped, nullptr);
+  WeaponAccessoryContainer* c = AccessoryContainerOf(ped->AsEntity());
+  ASSERT_NE(c, nullptr);
+  int draws = 0, own = 0, carried = 0;
+  CountedProp ownProp;
+  ownProp.draws = &draws;
+  ownProp.preRenders = &own;
+  c->SetDefaultProp(&ownProp);
+  auto* carriedProp = new CountedProp;
+  carriedProp->draws = &draws;
+  carriedProp->preRenders = &carried;
+  ASSERT_NE(c->AddProp(carriedProp), WeaponAccessoryContainer::kSlots);
+  ped->PreRender();
+  EXPECT_EQ(own, 1);
+  EXPECT_EQ(carried, 1);
+  EXPECT_EQ(draws, 0);
+  c->defaultProp = nullptr;
+  c->slots[0] = nullptr;
+  delete ped;
+}
 
 // A ped's draw draws the props it carries but not its own weapon, and makes no container for a
 // ped that has none.

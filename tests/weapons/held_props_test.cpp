@@ -1,20 +1,28 @@
 // A ped's held weapon entity: made on the first prop taken in hand, its
 // model and hits, the hit count, letting go, a throw-off as a projectile of
-// its own model and the entity freed with the ped.
+// its own model, the entity freed with the ped, and its effects, flags and aim.
 #include "weapons/held_props.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "acttree/controller/data_only_tracks.h"
 #include "acttree/controller/prop_hold_tracks.h"
 #include "acttree/controller/weapon_fire_tracks.h"
+#include "acttree/controller/weapon_state_tracks.h"
 #include "acttree/nodes/butes_tree.h"
 #include "anim/am_model.h"
 #include "peds/ped.h"
+#include "services/effect_service.h"
+#include "services/ped_service.h"
 #include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
 #include "weapons/projectile.h"
 #include "weapons/projectile_slots.h"
 #include "weapons/weapon.h"
+#include "weapons/weapon_effects.h"
 #include "weapons/weapon_provider.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_info.h"
@@ -137,4 +145,278 @@ TEST_F(HeldPropTest, TheFireTracksSettersReachTheHeldProp) {
   ASSERT_TRUE(w.HoldProp(ped, kBall, 0, PropSockets{}));
   ASSERT_TRUE(w.HeldWeapon(ped, &facts));
   EXPECT_EQ(facts.lifeStartTime, 0u);
+}
+
+namespace {
+
+// Effects that run once made until killed or faded; only "spark" is defined.
+struct HeldEffects : EffectService {
+  int32_t made[8] = {};
+  int32_t count = 0;
+  std::vector<void*> killed, faded;
+  int32_t firstPersonCalls = 0;
+  int32_t EffectIdByName(const char* name) override {
+    return std::string(name) == "spark" ? 5 : -1;
+  }
+  void* CreateSocketEffect(int32_t id) override {
+    if (count >= 8) return nullptr;
+    made[count] = id;
+    return &made[count++];
+  }
+  bool AttachEffectToSocket(void*, AM_RenObj*, int32_t) override { return true; }
+  bool EffectRunning(void* e) override {
+    for (void* k : killed)
+      if (k == e) return false;
+    for (void* f : faded)
+      if (f == e) return false;
+    return e != nullptr;
+  }
+  void KillEffect(void* e) override { killed.push_back(e); }
+  void SlowKillEffect(void* e, float) override { faded.push_back(e); }
+  void SetEffectFirstPerson(void*, bool) override { ++firstPersonCalls; }
+  void MoveEffect(void* e, const CVector& at) override {
+    moved = e;
+    movedTo = at;
+  }
+  void* moved = nullptr;
+  CVector movedTo;
+};
+
+class HeldEffectTest : public HeldPropTest {
+ protected:
+  void SetUp() override {
+    HeldPropTest::SetUp();
+    desc_.socketOffsets = new AM_SocketOffSet[1];
+    desc_.socketOffsets[0].nameKey = ComputeNameHash("FxSocket");
+    desc_.socketOffsetCount = 1;
+    ASSERT_TRUE(svc::Weapons().HoldProp(ped, kBall, 0, PropSockets{}));
+    HeldWeaponEntityOf(ped, false)->amModel.model = &desc_;
+  }
+  void TearDown() override {
+    if (CWeapon* w = HeldWeaponEntityOf(ped, false)) {
+      w->StopAllEffects();
+      w->amModel.model = nullptr;
+    }
+    HeldPropTest::TearDown();
+  }
+  static WeaponEffectRequest Request(const char* effect, const char* socket) {
+    WeaponEffectRequest r;
+    r.effect = effect;
+    r.socket = socket ? ComputeNameHash(socket) : 0;
+    return r;
+  }
+  HeldEffects effects_;
+  ScopedService<EffectService> effectsGuard_{&effects_};
+};
+
+}  // namespace
+
+TEST_F(HeldEffectTest, AnEffectStartsOnlyAtANamedSocketWithADefinedEffect) {
+  struct Case {
+    const char* effect;
+    const char* socket;
+    bool starts;
+  };
+  const Case cases[] = {{"spark", "FxSocket", true},
+                        {"spark", "Elsewhere", false},
+                        {"spark", nullptr, false},
+                        {"smoke", "FxSocket", false},
+                        {"", "FxSocket", false}};
+  for (const Case& c : cases) {
+    int32_t slot = 7;
+    EXPECT_EQ(svc::Weapons().AddHeldWeaponEffect(ped, Request(c.effect, c.socket), &slot), c.starts)
+        << c.effect << " at " << (c.socket ? c.socket : "none");
+    EXPECT_EQ(slot, c.starts ? 0 : -1);
+  }
+  // The same effect again reuses its slot; nothing in hand starts nothing.
+  int32_t slot = -1;
+  EXPECT_TRUE(svc::Weapons().AddHeldWeaponEffect(ped, Request("spark", "FxSocket"), &slot));
+  EXPECT_EQ(slot, 0);
+  CPed* other = new CPed(kPedModel, 0);
+  EXPECT_FALSE(svc::Weapons().AddHeldWeaponEffect(other, Request("spark", "FxSocket"), &slot));
+  delete other;
+}
+
+TEST_F(HeldEffectTest, ClearingFirstKillsTheRunningEffectsAndTheEndKillsOrFades) {
+  WeaponService& w = svc::Weapons();
+  int32_t slot = -1;
+  ASSERT_TRUE(w.AddHeldWeaponEffect(ped, Request("spark", "FxSocket"), &slot));
+  void* first = HeldWeaponEntityOf(ped, false)->effectSlots[0].effect;
+  WeaponEffectRequest again = Request("spark", "FxSocket");
+  again.clearFirst = true;
+  ASSERT_TRUE(w.AddHeldWeaponEffect(ped, again, &slot));
+  ASSERT_EQ(effects_.killed.size(), 1u);
+  EXPECT_EQ(effects_.killed[0], first);
+  void* second = HeldWeaponEntityOf(ped, false)->effectSlots[slot].effect;
+  w.EndHeldWeaponEffect(ped, slot, false);
+  ASSERT_EQ(effects_.faded.size(), 1u);
+  EXPECT_EQ(effects_.faded[0], second);
+  // A faded slot no longer runs: killing it after does nothing.
+  w.EndHeldWeaponEffect(ped, slot, true);
+  EXPECT_EQ(effects_.killed.size(), 1u);
+  ASSERT_TRUE(w.AddHeldWeaponEffect(ped, Request("spark", "FxSocket"), &slot));
+  w.EndHeldWeaponEffect(ped, slot, true);
+  EXPECT_EQ(effects_.killed.size(), 2u);
+  w.EndHeldWeaponEffect(ped, 3, true);  // no such slot
+  EXPECT_EQ(effects_.killed.size(), 2u);
+}
+
+TEST_F(HeldEffectTest, TheFireEffectGoingKillsOnlyTheFirstRunningOne) {
+  WeaponService& w = svc::Weapons();
+  int32_t slot = -1;
+  ASSERT_TRUE(w.AddHeldWeaponEffect(ped, Request("spark", "FxSocket"), &slot));
+  CWeapon* held = HeldWeaponEntityOf(ped, false);
+  ASSERT_TRUE(held->StartEffectInSlot(1, 6, 0, false, false));
+  void* first = held->effectSlots[0].effect;
+  w.KillFireEffect(ped);
+  ASSERT_EQ(effects_.killed.size(), 1u);
+  EXPECT_EQ(effects_.killed[0], first);
+  EXPECT_TRUE(held->effectSlots[1].Running());
+}
+
+TEST_F(HeldPropTest, TheWeaponInfoAndFlagTracksReachTheHeldWeaponUntilItsModelChanges) {
+  WeaponService& w = svc::Weapons();
+  w.SetHeldWeaponFlag(ped, 2, 1);  // nothing in hand
+  EXPECT_FALSE(w.HeldWeaponFlag(ped, 2));
+  ASSERT_TRUE(w.HoldProp(ped, kBall, 0, PropSockets{}));
+  w.SetHeldWeaponAim(ped, 12.0f, 3.0f, kPedModel);
+  for (int32_t i : {0, 2, 7, 8, -1}) w.SetHeldWeaponFlag(ped, i, 1);
+  for (int32_t i : {0, 2, 7}) EXPECT_TRUE(w.HeldWeaponFlag(ped, i)) << i;
+  for (int32_t i : {1, 8, -1}) EXPECT_FALSE(w.HeldWeaponFlag(ped, i)) << i;
+  HeldWeaponFacts facts;
+  ASSERT_TRUE(w.HeldWeapon(ped, &facts));
+  EXPECT_FLOAT_EQ(facts.maxAimDistance, 12.0f);
+  EXPECT_FLOAT_EQ(facts.minAimDistance, 3.0f);
+  EXPECT_EQ(facts.ammoModel, kPedModel);
+  EXPECT_EQ(facts.flag0, 1);
+  ASSERT_TRUE(w.HoldProp(ped, kBall, 0, PropSockets{}));
+  EXPECT_FALSE(w.HeldWeaponFlag(ped, 2));
+  ASSERT_TRUE(w.HeldWeapon(ped, &facts));
+  EXPECT_FLOAT_EQ(facts.maxAimDistance, 0.0f);
+  EXPECT_EQ(facts.ammoModel, kBall);
+  EXPECT_EQ(facts.flag0, 0);
+}
+
+TEST_F(HeldEffectTest, ASocketTheWeaponLacksGivesNoLaunchPointMuzzleOrNozzle) {
+  WeaponService& w = svc::Weapons();
+  CVector at, direction;
+  EXPECT_FALSE(w.LaunchSocket(ped, false, &at));
+  EXPECT_FALSE(w.Muzzle(ped, at));
+  EXPECT_FALSE(w.WeaponNozzle(ped, &at));
+  EXPECT_FALSE(w.HeldWeaponNozzle(ped, &at, &direction));
+  // A thrown weapon launches from the holder's socket only once the holder is posed.
+  HeldWeaponEntityOf(ped, false)->holderSocket = 0;
+  EXPECT_FALSE(w.LaunchSocket(ped, true, &at));
+}
+
+namespace {
+struct OnePlayer : PedService {
+  CEntity* player = nullptr;
+  CEntity* PlayerPedEntity() override { return player; }
+};
+}  // namespace
+
+TEST_F(HeldPropTest, OnlyAWeaponInThePlayersHandBreaksWeaponOnlyObjects) {
+  OnePlayer peds;
+  ScopedService<PedService> guard{&peds};
+  EXPECT_FALSE(svc::Weapons().PlayerWeaponCanBreak()) << "no player";
+  peds.player = ped;
+  EXPECT_FALSE(svc::Weapons().PlayerWeaponCanBreak()) << "bare hands";
+  ASSERT_TRUE(svc::Weapons().HoldProp(ped, kBall, 0, PropSockets{}));
+  EXPECT_TRUE(svc::Weapons().PlayerWeaponCanBreak());
+}
+
+TEST_F(HeldPropTest, ADamageLevelTakesTheParentModelOrOnlyClearsTheHits) {
+  constexpr int32_t kBroken = kBall + 1;
+  AddSphereModel(kBroken, 0.2f);
+  ObjectButes broken;
+  broken.Image().Set<int32_t>(object_butes::kWeaponModelIndex, -1);
+  CModelInfo::GetModelInfo(kBroken)->objectButes = &broken;
+  CStreaming::GetInfo(kBroken)->loadState = STREAMSTATE_LOADED;
+  CModelInfo::ms_weaponRange = {kBall, kBroken};
+  butes_.Image().Set<uint32_t>(WeaponButes::kParentKey, CModelInfo::GetModelInfo(kBroken)->nameKey);
+  WeaponService& w = svc::Weapons();
+  int32_t model = -1, hits = -1;
+  EXPECT_FALSE(w.AdvanceHeldWeaponDamage(ped, &model, &hits)) << "nothing in hand";
+  ASSERT_TRUE(w.HoldProp(ped, kBall, 0, PropSockets{}));
+  w.CountHeldWeaponHit(ped);
+  w.CountHeldWeaponHit(ped);
+  ASSERT_TRUE(w.AdvanceHeldWeaponDamage(ped, &model, &hits));
+  EXPECT_EQ(model, kBroken);
+  EXPECT_EQ(hits, 0);
+  EXPECT_EQ(ped->heldWeapon, kBroken);
+  w.CountHeldWeaponHit(ped);
+  EXPECT_FALSE(w.AdvanceHeldWeaponDamage(ped, &model, &hits)) << "the last level";
+  EXPECT_EQ(w.HeldWeaponHits(ped), 0);
+  EXPECT_EQ(ped->heldWeapon, kBroken);
+  w.ResetHeldWeapon(ped);
+  butes_.Image().Set<uint32_t>(WeaponButes::kParentKey, 0);
+  CModelInfo::GetModelInfo(kBroken)->objectButes = nullptr;
+}
+
+TEST_F(HeldEffectTest, OneAmmunitionEntityHangsOnEachShownSlot) {
+  struct Case {
+    int32_t count, first;
+    bool noAmmo;
+    const char* shown;  // one letter a slot: x holds an entity
+  };
+  const Case cases[] = {{5, 0, false, "xxx"},
+                        {1, 0, false, "x--"},
+                        {1, 1, false, "-x-"},
+                        {2, 0, true, "---"},
+                        {258, 0, false, "xx-"}};
+  CWeapon* held = HeldWeaponEntityOf(ped, false);
+  for (const Case& c : cases) {
+    held->ammoModel = c.noAmmo ? -1 : kBall;
+    AmmoAttachmentRequest r;
+    r.slots = 3;
+    r.prefix = "Ammo";
+    r.firstSlot = c.first;
+    r.count = c.count;
+    svc::Weapons().ShowAmmoAttachments(ped, r);
+    std::string got;
+    for (int32_t i = 0; i < 3; ++i) {
+      CWeapon* child = i < held->childCount ? held->children[i] : nullptr;
+      got += child ? 'x' : '-';
+      if (child) EXPECT_EQ(child->modelIndex, kBall);
+    }
+    EXPECT_EQ(got, c.shown) << c.count << " from " << c.first;
+  }
+}
+
+TEST_F(HeldEffectTest, TheHandOverEffectTravelsWithTheProjectileAndFadesWithIt) {
+  CWeapon* held = HeldWeaponEntityOf(ped, false);
+  ASSERT_EQ(held->StartEffect(6, 0, false, false), 0);
+  ASSERT_TRUE(held->StartEffectInSlot(1, 5, 0, false, true));
+  void* travelling = held->effectSlots[1].effect;
+  ProjectileLaunch launch;
+  launch.model = kBall;
+  launch.position = CVector(1.0f, 2.0f, 3.0f);
+  launch.velocity = CVector(0.0f, 0.1f, 0.0f);
+  launch.carryFireEffect = true;
+  ASSERT_TRUE(svc::Weapons().FireProjectile(ped, launch));
+  EXPECT_EQ(held->effectSlots[1].effect, nullptr) << "taken off the weapon";
+  EXPECT_TRUE(held->effectSlots[0].Running()) << "an effect not for hand-over stays";
+  EXPECT_EQ(effects_.moved, travelling);
+  EXPECT_FLOAT_EQ(effects_.movedTo.z, 3.0f) << "placed at the launch point";
+  int32_t slot = -1;
+  CEntity* flying = nullptr;
+  for (int32_t i = 0; i < CProjectileSlots::kSlotCount && !flying; ++i)
+    if (CProjectileSlots::GetInfo(i)->effect == travelling)
+      flying = CProjectileSlots::GetProjectile(slot = i);
+  ASSERT_NE(flying, nullptr);
+  flying->SetPositionXYZ(5.0f, 5.0f, 5.0f);
+  effects_.moved = nullptr;
+  CProjectileSlots::Update();
+  EXPECT_EQ(effects_.moved, travelling) << "it follows the projectile";
+  EXPECT_NEAR(effects_.movedTo.x, 5.0f, 1e-4f);
+  CProjectileSlots::RemoveProjectile(slot, false);
+  ASSERT_EQ(effects_.faded.size(), 1u);
+  EXPECT_EQ(effects_.faded[0], travelling);
+  EXPECT_EQ(CProjectileSlots::GetInfo(slot)->effect, nullptr);
+  // Without the hand-over asked for, nothing leaves the weapon.
+  ASSERT_TRUE(held->StartEffectInSlot(2, 7, 0, false, true));
+  launch.carryFireEffect = false;
+  ASSERT_TRUE(svc::Weapons().FireProjectile(ped, launch));
+  EXPECT_TRUE(held->effectSlots[2].Running());
 }

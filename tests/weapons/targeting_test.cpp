@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "acttree/controller/weapon_state_tracks.h"
 #include "peds/ped.h"
 #include "tests/support/world_fixture.h"
 #include "tools/lib/object_data_writer.h"
+#include "weapons/weapon_provider.h"
 #include "world/entities/object.h"
 #include "world/entities/object_data.h"
 #include "world/models/model_indices.h"
@@ -229,6 +231,32 @@ TEST_F(TargetingTest, AForcedTargetStaysUntilClearedOrGone) {
   delete p;
   peds_.clear();
   EXPECT_EQ(system_->GetTarget(), nullptr);  // the safe reference let it go
+}
+
+// The weapon-info track's block lands in the ped's weapon parameters in order; the mode word is
+// the lock state.
+TEST_F(TargetingTest, TheWeaponInfoBlockBecomesTheTargetingParametersAndTheModeIsTheLock) {
+  WeaponProvider provider;
+  CPed* ped = new CPed(kPedModel, 0);
+  ASSERT_NE(ped, nullptr);
+  TargetingSystem* t = TargetingSystemOf(ped->AsEntity());
+  ASSERT_NE(t, nullptr);
+  TargetingParameters p;
+  for (int i = 0; i < 10; ++i) p.values[i] = 1.0f + static_cast<float>(i);
+  p.flag = 1;
+  provider.SetTargetingParameters(ped, p);
+  const TargetWeaponInfo& w = t->WeaponInfo();
+  const float got[9] = {w.coneHalfAngle,     w.coneYawRatio,     w.aimConeHalfAngle,
+                        w.distanceWeight,    w.yawWeight,        w.range,
+                        w.nearConeHalfAngle, w.nearConeYawRatio, w.nearRange};
+  for (int i = 0; i < 9; ++i) EXPECT_FLOAT_EQ(got[i], p.values[i]) << i;
+  EXPECT_TRUE(w.mayTargetDowned);
+  EXPECT_EQ(provider.TargetingMode(ped), kLockNone);
+  t->SetTarget(Ped(CVector(0.0f, 5.0f, 0.0f)));
+  EXPECT_EQ(provider.TargetingMode(ped), kLockForced);
+  EXPECT_EQ(provider.TargetingMode(nullptr), 0);
+  t->SetTarget(nullptr);
+  delete ped;
 }
 
 // Breakables: model 50 flagged at 100, 51 flagged at 300, 52 unflagged at

@@ -148,6 +148,24 @@ TEST_F(WeaponTest, APropsWeaponModelsAreAskedForByNameAndLetGo) {
   EXPECT_EQ(CStreaming::GetInfo(kFirst)->flags & STREAMFLAGS_DONT_DELETE, 0);
 }
 
+// A registered prop holds one reference on the weapon's chain until it lets the models go.
+TEST_F(WeaponTest, ARegisteredPropHoldsTheWeaponsModelsUntilItsRelease) {
+  WeaponProvider provider;
+  SetParent(kFirst, kFirst + 1);
+  const HashID key = CModelInfo::GetModelInfo(kFirst)->nameKey;
+  CPropAnim* prop = reinterpret_cast<CPropAnim*>(&desc_);  // only its being there counts
+  provider.RegisterPropWeapon(nullptr, key);
+  provider.RegisterPropWeapon(prop, CModelInfo::GetModelInfo(kLast + 1)->nameKey);
+  EXPECT_EQ(CModelInfo::GetModelInfo(kFirst)->refCount, 0);
+  provider.RegisterPropWeapon(prop, key);
+  EXPECT_EQ(CModelInfo::GetModelInfo(kFirst)->refCount, 1);
+  EXPECT_EQ(CModelInfo::GetModelInfo(kFirst + 1)->refCount, 1);
+  provider.ReleasePropWeaponModels(key);
+  provider.ReleasePropWeaponModels(key);  // never below none
+  EXPECT_EQ(CModelInfo::GetModelInfo(kFirst)->refCount, 0);
+  EXPECT_EQ(CModelInfo::GetModelInfo(kFirst + 1)->refCount, 0);
+}
+
 TEST_F(WeaponTest, ALoopOfParentsEnds) {
   SetParent(kFirst, kFirst + 1);
   SetParent(kFirst + 1, kFirst);
