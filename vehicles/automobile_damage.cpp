@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "acttree/controller/weapon_fire_tracks.h"
+#include "acttree/nodes/action_node_names.h"
+#include "app/core/frame_timer.h"
+#include "weapons/projectile_blasts.h"
 #include "fx/effect_definition.h"
 #include "fx/effect_manager.h"
 #include "peds/ped.h"
@@ -42,6 +46,8 @@ const PieceRow* FindPiece(int32_t piece) {
     if (r.piece == piece) return &r;
   return nullptr;
 }
+
+constexpr int32_t kTypeFairgroundCar = 10;
 
 // A mesh's open-part flag: a swinging door is drawn as open.
 constexpr uint32_t kAtomicOpenPart = 0x800;
@@ -221,4 +227,26 @@ void CAutomobile::ProcessDamage() {
   if (bodyHit) svc::Audio().PlaySoundAt("CarBodyHit", at);
   if (windowSmash) svc::Audio().PlaySoundAt("CarWindowSmash", at);
   if (lightSmash) svc::Audio().PlaySoundAt("HeadliteSmash", at);
+}
+
+void CAutomobile::BlowUpFairgroundCar() {
+  if (GetVehicleType() != kTypeFairgroundCar || !(flags1 & kVehFlags1CanBeDamaged)) return;
+  const uint32_t now = CFrameTimer::m_gameTimeMs;
+  if (!(now > wreckTime + 5000u)) return;
+  moveSpeed.z += 0.2f;
+  turnSpeed.y += (plat::CRand() & 1) ? 0.05f : -0.05f;
+  const CVector at = GetPosition() + CVector(0.0f, 0.0f, 2.0f);
+  // Without the rocket's attributes the blast starts with none.
+  CProjectileBlasts::AddBlast(MI_brocket, false, 18, nullptr, GetDriver(), at,
+                              CVector(0.0f, 0.0f, 1.0f),
+                              FindProjectileButes(gNodeName_ArcadeRaceRocket));
+  svc::Audio().PlaySoundAt("Explosion", GetPosition());
+  SetStatus(kStatusWrecked);
+  wreckTime = now;
+}
+
+void CAutomobile::ResumeFairgroundCar() {
+  if (GetVehicleType() != kTypeFairgroundCar) return;
+  const CPed* driver = GetDriver();
+  SetStatus(driver && driver->IsPlayer() ? kStatusPlayer : kStatusAISteered);
 }

@@ -1,5 +1,7 @@
 #include "vehicles/vehicle_provider.h"
 
+#include "vehicles/automobile.h"
+
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "acttree/controller/bike_riding_tracks.h"
 #include "acttree/controller/controller_tracks.h"
@@ -282,6 +284,11 @@ void VehicleProvider::InflictDamage(CEntity* vehicle, CEntity* source, int32_t w
                                     const CVector& at) {
   if (CVehicle* v = AsVehicle(vehicle))
     v->InflictDamage(source, weapon, amount, at.x, at.y, at.z, nullptr, false);
+}
+
+void VehicleProvider::BlowUpFairgroundCar(CEntity* vehicle) {
+  CVehicle* v = AsVehicle(vehicle);
+  if (v && v->IsAutomobile()) static_cast<CAutomobile*>(v)->BlowUpFairgroundCar();
 }
 
 bool VehicleProvider::RiddenControls(CEntity* vehicle, RiddenVehicleControls& out) {

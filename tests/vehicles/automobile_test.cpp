@@ -12,6 +12,7 @@
 #include "platform/crand.h"
 #include "render/objects/rw_objects.h"
 #include "services/audio_service.h"
+#include "weapons/projectile_blasts.h"
 #include "services/camera_service.h"
 #include "services/render_service.h"
 #include "services/story_service.h"
@@ -589,6 +590,53 @@ TEST_F(AutomobileDamageTest, DebrisIsThrownOnlyWhileTheCarIsSeen) {
   particles.count = 0;
   c->SpawnCollisionDebris(c->GetPosition(), 1e30f);
   EXPECT_LE(particles.count, 31 + 64 + 64);
+}
+
+// Struck, a fairground car jumps and is wrecked with a blast and a bang, but not again within
+// five seconds; the race puts it back in play; other cars are left alone.
+TEST_F(AutomobileTest, AStruckFairgroundCarJumpsWreckedAndTheRaceResumesIt) {
+  HeardSounds heard;
+  ScopedService<AudioService> audio{&heard};
+  CModelInfo::Initialise();
+  const int32_t oldArc = MI_Arc_1;
+  MI_Arc_1 = 702;
+  CVehicleModelInfo* info = CModelInfo::AddVehicleModel(702, "testarc", true);
+  ASSERT_NE(info, nullptr);
+  info->handlingIndex = static_cast<int16_t>(kCarHandlingId);
+  auto* arc = new CAutomobile(702, kCreatedByMission);
+  ASSERT_NE(arc, nullptr);
+  vehicles_.push_back(arc);
+  ASSERT_EQ(arc->GetVehicleType(), 10);
+  arc->flags1 |= kVehFlags1CanBeDamaged;
+  arc->SetStatus(kStatusAISteered);
+  const uint32_t started = CProjectileBlasts::s_started;
+  CFrameTimer::m_gameTimeMs = 20000;
+  arc->BlowUpFairgroundCar();
+  EXPECT_EQ(arc->GetStatus(), kStatusWrecked);
+  EXPECT_EQ(arc->wreckTime, 20000u);
+  EXPECT_FLOAT_EQ(arc->moveSpeed.z, 0.2f);
+  EXPECT_FLOAT_EQ(std::fabs(arc->turnSpeed.y), 0.05f);
+  EXPECT_EQ(heard.names, std::vector<std::string>({"Explosion"}));
+  const uint32_t blasts = CProjectileBlasts::s_started - started;
+  // Within five seconds a second hit does nothing.
+  CFrameTimer::m_gameTimeMs = 24000;
+  arc->BlowUpFairgroundCar();
+  EXPECT_FLOAT_EQ(arc->moveSpeed.z, 0.2f);
+  EXPECT_EQ(heard.names.size(), 1u);
+  EXPECT_EQ(CProjectileBlasts::s_started - started, blasts);
+  arc->ResumeFairgroundCar();
+  EXPECT_EQ(arc->GetStatus(), kStatusAISteered) << "no player drives it";
+  // A car of another type is neither blown up nor resumed.
+  CAutomobile* plain = MakeCar();
+  ASSERT_NE(plain, nullptr);
+  plain->flags1 |= kVehFlags1CanBeDamaged;
+  plain->SetStatus(kStatusAbandoned);
+  plain->BlowUpFairgroundCar();
+  plain->ResumeFairgroundCar();
+  EXPECT_EQ(plain->GetStatus(), kStatusAbandoned);
+  EXPECT_EQ(heard.names.size(), 1u);
+  MI_Arc_1 = oldArc;
+  CModelInfo::ShutDown();
 }
 
 TEST_F(AutomobileTest, HornsByModelAndTheirPace) {
