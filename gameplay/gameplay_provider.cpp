@@ -219,6 +219,9 @@ bool GameplayProvider::CurrentWeatherType(int32_t* type) {
   return true;
 }
 float GameplayProvider::WeatherWetness() { return CWeather::s_rainPresence; }
+// Foggy is weather 3; the extra-sunny weather 4 glares, already weighed by the sun's height.
+float GameplayProvider::WeatherFogAmount() { return CWeather::s_type3Amount; }
+float GameplayProvider::WeatherSunGlare() { return CWeather::s_type4Amount; }
 bool GameplayProvider::WeatherSnowing() {
   return CWeather::EffectMode() == 1 || CWeather::EffectMode() == 4;
 }

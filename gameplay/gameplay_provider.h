@@ -91,6 +91,8 @@ class GameplayProvider : public GameplayService {
   int32_t WeatherType() override;
   bool CurrentWeatherType(int32_t* type) override;
   float WeatherWetness() override;
+  float WeatherFogAmount() override;
+  float WeatherSunGlare() override;
   bool WeatherSnowing() override;
   bool SnowForced() override;
   // The frame's constants, the sky and the particles ask, of the time cycle:

@@ -16,6 +16,7 @@
 #include "render/legacy_particles.h"
 #include "render/reflection_manager.h"
 #include "render/shadows.h"
+#include "render/ground_lights.h"
 #include "render/skidmarks.h"
 #include "render/sky.h"
 #include "render/point_lights.h"
@@ -307,6 +308,8 @@ void RenderShadowQuads() { plat::RecordCall("RenderShadowQuads"); }
 void RenderSkidMarks() {
   plat::RecordCall("RenderSkidMarks");
   CSkidmarks::Render();
+  // The lamps' light on the ground lies over the marks.
+  CGroundLights::Render();
 }
 void Render3DMarkers() {
   plat::RecordCall("Render3DMarkers");

@@ -66,6 +66,8 @@ class AudioService {
   // A vehicle's collision sound against another entity (none for a suspension bump).
   virtual void PlayVehicleCollisionSound(CEntity* /*vehicle*/, CEntity* /*other*/,
                                          float /*impulse*/, bool /*bump*/) {}
+  // A vehicle's skid on a surface (a level of -1: its own).
+  virtual void PlayVehicleSkidSound(CEntity* /*vehicle*/, uint8_t /*surface*/, float /*level*/) {}
   // The footstep track asks: a foot's sound, as a footstep of the entity
   // (with the variation as its curve) when it is a movement sound, else
   // positioned half a unit above it.

@@ -101,6 +101,8 @@ class VehicleService {
   virtual bool FiresOwnProjectiles(const CEntity* /*vehicle*/) { return false; }
   virtual void InflictDamage(CEntity* /*vehicle*/, CEntity* /*source*/, int32_t /*weapon*/,
                              float /*amount*/, const CVector& /*at*/) {}
+  // A projectile struck the vehicle: a fairground car is blown up in the air.
+  virtual void BlowUpFairgroundCar(CEntity* /*vehicle*/) {}
 
   // The action-tree conditions ask, of the vehicles:
   // What the conditions read of a vehicle; false for other entities.

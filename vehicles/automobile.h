@@ -210,6 +210,14 @@ class CAutomobile : public CVehicle {
   bool ApplyPieceDamage(int32_t piece, float strength, bool& bodyHit, bool& windowSmash,
                         bool& lightSmash);
   void UpdateDoorDamageVisual(int32_t component, int32_t door);
+  // A panel at state 1 shows its damaged meshes.
+  void UpdatePanelDamageVisual(int32_t component, int32_t panel);
+  // Dust, glass and bits of paint thrown from a struck point while the car is in view.
+  void SpawnCollisionDebris(const CVector& at, float strength);
+  // A struck fairground car jumps in a blast and is wrecked for a while (not again within 5 s);
+  // the race puts it back in play, the player's again or steered.
+  void BlowUpFairgroundCar();
+  void ResumeFairgroundCar();
   // Where a lamp (0 front-left, 1 front-right, 2 rear-left, 3 rear-right) is in the world.
   CVector LightPoint(int32_t light) const;
 

@@ -11,6 +11,7 @@
 #include "fx/effect_manager.h"
 #include "peds/ped.h"
 #include "render/skidmarks.h"
+#include "services/audio_service.h"
 #include "services/minigame_service.h"
 #include "services/world_service.h"
 #include "vehicles/automobile.h"
@@ -51,6 +52,13 @@ EffectId SurfaceEffect(uint8_t surface) {
     return id == kSurfaceEffectNone ? kNoEffect : static_cast<EffectId>(id);
   }
   return kNoEffect;
+}
+
+// Only the scooter's tyres screech; kind 1 is a spin, 2 a skid or a locked wheel.
+constexpr int32_t kTypeScooter = 8;
+void PlayTyreSkidSound(const CVehicle& vehicle, int32_t /*kind*/) {
+  if (vehicle.GetVehicleType() == kTypeScooter)
+    svc::Audio().PlaySoundAt("TireBrakeSkid", vehicle.GetPosition());
 }
 
 bool IsRumbleSurface(int32_t s) { return s == 8 || s == 35 || s == 42 || s == 56 || s == 58; }
@@ -102,6 +110,7 @@ void CAutomobile::UpdateWheelEffects() {
       // Once a wheel smokes at full strength, the wheels after it this frame do too.
       level = 1.0f;
       if (e == kNoEffect && (tyre == kTyreSpinning || type != kTypeMower)) e = g_carIds.brake;
+      PlayTyreSkidSound(*this, tyre == kTyreSpinning ? 1 : 2);
       if (!noSkid && groundTimer[i] > 0.0f)
         CSkidmarks::RegisterOne(reinterpret_cast<const void*>(LampKey(kSkidOwner + i)),
                                 contact.point, m.forward.x, m.forward.y, wheelSurfaceState[i], 0);

@@ -1,12 +1,14 @@
 // The car's lamps, its siren lights and the glints of the sun on its body: coronas registered
-// anew each frame (or only moved while out of sight, so they fade) and pools of light on the
-// ground.
+// anew each frame (or only moved while out of sight, so they fade), pools and glows of light on
+// the ground, the lamps' point lights and the sirens' sweeping beams.
 #include <algorithm>
 #include <cmath>
 
 #include "app/core/frame_timer.h"
 #include "peds/player_vehicle.h"
 #include "render/coronas.h"
+#include "render/ground_lights.h"
+#include "render/point_lights.h"
 #include "render/shadows.h"
 #include "services/camera_service.h"
 #include "services/gameplay_service.h"
@@ -34,6 +36,30 @@ constexpr int32_t kLampSirenBlue = 19;
 constexpr int32_t kPoolHead = 22;
 constexpr int32_t kPoolRear = 25;
 constexpr int32_t kGlintFirst = 27;
+
+// A siren's beam as the light cones take it: its four shape values and first colour are the
+// cone's brightness block, its full colour the cone's colour, and its length 1 by its level as
+// wide gives the cone's coronas the beam's own level.
+CLightConeRecord SirenBeam(const CVector& origin, const CVector& direction, float level, bool red) {
+  CLightConeRecord beam;
+  beam.position = origin;
+  beam.direction = direction;
+  const float shape[7] = {1.0f, 3.0f * level,      6.0f, level, red ? 0.25f : 0.0f,
+                          0.0f, red ? 0.0f : 0.25f};
+  for (int32_t i = 0; i < 7; ++i) beam.brightness[i] = shape[i];
+  beam.red = red ? 1.0f : 0.0f;
+  beam.green = 0.0f;
+  beam.blue = red ? 0.0f : 1.0f;
+  beam.length = 1.0f;
+  beam.width = level;
+  return beam;
+}
+
+// A ground light's kind: the lamp's light type from the handling, plus 4 for white or 8 for red.
+uint8_t GroundKind(const HandlingRecord* handling, bool front, bool white) {
+  const uint8_t type = handling ? (front ? handling->frontLightType : handling->rearLightType) : 0;
+  return static_cast<uint8_t>(type + (white ? 4 : 8));
+}
 }  // namespace
 
 void CAutomobile::UpdateLights(const CVector* camera) {
@@ -70,8 +96,12 @@ void CAutomobile::UpdateLights(const CVector* camera) {
     }
     const uint8_t gb = reversing ? 120 : 0;
     const VehicleLamp lamp{120, gb, gb, 255, 0.9f, 50.0f, kTexStar, true, 0.0f, true, true, 0.25f};
-    for (int32_t i = 0; i < 2; ++i)
-      if (intact[2 + i]) ShowVehicleLamp(LampKey(kLampRear + i), sides[i], lamp);
+    const uint8_t kind = GroundKind(handling, false, reversing);
+    for (int32_t i = 0; i < 2; ++i) {
+      if (!intact[2 + i]) continue;
+      ShowVehicleLamp(LampKey(kLampRear + i), sides[i], lamp);
+      CGroundLights::Add(sides[i], m.up, m.right, m.forward, kind);
+    }
     return;
   }
 
@@ -120,6 +150,11 @@ void CAutomobile::UpdateLights(const CVector* camera) {
       for (int32_t i = 0; i < 2; ++i)
         if (intact[i]) ShowVehicleLamp(LampKey(kLampHead + i), head[i], beam);
     }
+    // The head lamps light the ground even seen from behind, unless the player's car is hidden.
+    if (!GetFlag(kEfInvisiblePlayerCar))
+      for (int32_t i = 0; i < 2; ++i)
+        if (intact[i])
+          CGroundLights::Add(head[i], m.up, m.right, m.forward, GroundKind(handling, true, true));
     // Rear lamps: brighter and larger braking or reversing, white reversing.
     const CVector rear[2] = {LightPoint(2), LightPoint(3)};
     if (DotProduct(rear[1] - eye, m.forward) <= 0.0f || !camera) {
@@ -138,6 +173,9 @@ void CAutomobile::UpdateLights(const CVector* camera) {
       for (int32_t i = 0; i < 2; ++i)
         if (intact[2 + i]) ShowVehicleLamp(LampKey(kLampRear + i), rear[i], lamp);
     }
+    for (int32_t i = 0; i < 2; ++i)
+      if (intact[2 + i])
+        CGroundLights::Add(rear[i], m.up, m.right, m.forward, GroundKind(handling, false, false));
     // Pools of light on the road ahead and a faint red one behind.
     if (info) {
       const float len = std::sqrt(m.forward.x * m.forward.x + m.forward.y * m.forward.y);
@@ -157,6 +195,16 @@ void CAutomobile::UpdateLights(const CVector* camera) {
       }
     }
   }
+  // The lamps' own light on what stands near, the fairground car's too: white ahead (lighting
+  // the air in fog only while the car is nearly still), red behind, brighter braking.
+  if (intact[0] || intact[1]) {
+    const float slow = moveSpeed.x * moveSpeed.x + moveSpeed.y * moveSpeed.y;
+    CPointLights::AddLight(1, m.position, m.forward, 10.0f, 1.0f, 1.0f, 1.0f,
+                           slow < 0.2025f ? 1 : 0, 0);
+  }
+  if (intact[2] || intact[3])
+    CPointLights::AddLight(0, m.position - m.forward * 2.6f, CVector(), braking ? 10.0f : 7.0f,
+                           braking ? 0.5f : 0.3f, 0.0f, 0.0f, 0, 0);
 }
 
 void CAutomobile::UpdateSirenLights() {
@@ -176,6 +224,25 @@ void CAutomobile::UpdateSirenLights() {
   const float b = (std::cos(a + kPi / 2.0f) + 1.0f) / 2.0f;
   const uint8_t redAlpha = CutLampColour(255.0f * r);
   const uint8_t blueAlpha = CutLampColour(255.0f * b);
+  // Each colour lights its surroundings and, while bright enough, sweeps a beam round.
+  struct Sweep {
+    CVector at;
+    float level, turn;
+    CVector colour;
+  };
+  const Sweep sweeps[2] = {{redAt, r, a + kPi, CVector(10.0f, 0.0f, 0.0f)},
+                           {blueAt, b, a + 1.5f * kPi, CVector(0.0f, 0.0f, 29.445984f)}};
+  for (const Sweep& w : sweeps) {
+    CPointLights::AddLight(0, w.at, CVector(), 1.5f * w.level, w.colour.x, w.colour.y, w.colour.z,
+                           0, 0);
+    if (!(w.level > 0.125f)) continue;
+    const float c = std::cos(w.turn), s = std::sin(w.turn);
+    const CVector e = UnitOr(
+        CVector(m.forward.x * c - m.forward.y * s, m.forward.x * s + m.forward.y * c, m.forward.z),
+        m.forward);
+    CPointLights::AddLight(1, w.at, e, 7.0f, w.colour.x, w.colour.y, w.colour.z, 0, 0);
+    CLightCones::Add(SirenBeam(w.at, e, w.level, w.colour.x > 0.0f));
+  }
   const VehicleLamp red{255, 0, 0, redAlpha, 0.5f, 50.0f, kTexStar, false, 0.0f, false, true, 1.5f};
   ShowVehicleLamp(LampKey(kLampSirenRed), redAt, red);
   ShowVehicleLamp(LampKey(kLampSirenRed + 1), redAt, red);
@@ -187,7 +254,8 @@ void CAutomobile::UpdateSirenLights() {
 }
 
 void CAutomobile::AddSunGlints(const CVector* camera) {
-  if (!camera || !HasMatrix()) return;
+  // A burnt body no longer shines.
+  if (!camera || !HasMatrix() || GetFlag(kEfRenderScorched)) return;
   const CMatrix& m = GetMatrix();
   if (m.up.z < 0.0f || GetVehicleClass() != 1) return;
   GameplayService& g = svc::Gameplay();

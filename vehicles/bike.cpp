@@ -6,6 +6,7 @@
 
 #include "acttree/nodes/butes_sets.h"
 #include "app/core/general_maths.h"
+#include "fx/motion_blur_trails.h"
 #include "acttree/nodes/butes_tree.h"
 #include "peds/ped.h"
 #include "platform/crand.h"
@@ -94,6 +95,8 @@ void CBike::SetModelIndex(int32_t index, bool create) {
 }
 
 CBike::~CBike() {
+  for (int32_t key : trailKeys)
+    if (key != -1) g_motionBlurTrails.ReleaseTrail(key);
   UnbindAnimatedModel();
   CPed* r = GetOccupant(0);
   if (r && !r->IsPlayer()) {

@@ -255,6 +255,9 @@ class CBike : public CVehicle {
   EffectProxySetLocation brakeEffect;
   // Per wheel: the surface of the previous and of the current step, for the pad rumble.
   int32_t wheelSurface[2][2] = {};
+  // The two motion-blur trails behind the wheels of an airborne bike (-1 while off).
+  int32_t trailKeys[2] = {-1, -1};
+  uint8_t trailsOn = 0;
 
   // Effects and pad feedback.
   // The spray and brake effects' definitions: the sprays looked up until found, the brakes
@@ -266,6 +269,8 @@ class CBike : public CVehicle {
   void StopWheelEffects();
   void UpdateWheelEffects();
   void UpdateBrakeEffect();
+  // Makes or lets go the wheels' two trails; either change ends the pitch control.
+  void SetMotionBlurTrails(bool on);
   // The rider's pad rumbles on rough ground.
   void ProcessPadVibration();
   // The world position of a socket of the bike's animated model; false (out untouched) when

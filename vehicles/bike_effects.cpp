@@ -9,6 +9,7 @@
 #include "app/core/pad.h"
 #include "fx/effect_definition.h"
 #include "fx/effect_manager.h"
+#include "fx/motion_blur_trails.h"
 #include "platform/crand.h"
 #include "services/gameplay_service.h"
 #include "services/world_service.h"
@@ -133,6 +134,21 @@ void CBike::UpdateBrakeEffect() {
     if (id != kNoEffect) g_effectManager.CreateEffect(&id, &brakeEffect, 0);
   }
   if (brakeEffect.GetHandle()) brakeEffect.SetPosition(wheelContact[0].point);
+}
+
+void CBike::SetMotionBlurTrails(bool on) {
+  if (on == (trailsOn != 0)) return;
+  for (int32_t& key : trailKeys) {
+    if (key != -1) g_motionBlurTrails.ReleaseTrail(key);
+    key = -1;
+  }
+  if (on) {
+    // Light grey at alpha 0xA0.
+    const uint8_t colour[4] = {0xC0, 0xC0, 0xC0, 0xA0};
+    for (int32_t& key : trailKeys) key = g_motionBlurTrails.Add(5, 0.9f, colour, 2);
+  }
+  trailsOn = on ? 1 : 0;
+  pitchControl = 0;
 }
 
 bool CBike::GetSocketPosition(const char* name, CVector& out) {

@@ -3,10 +3,14 @@
 #include <cmath>
 
 #include "app/core/random_generator.h"
+#include "fx/motion_blur_trails.h"
 #include "render/objects/rw_objects.h"
+#include "render/ground_lights.h"
+#include "render/point_lights.h"
 #include "render/shadows.h"
 #include "render/skidmarks.h"
 #include "services/render_service.h"
+#include "services/audio_service.h"
 #include "services/camera_service.h"
 #include "services/gameplay_service.h"
 #include "services/story_service.h"
@@ -36,6 +40,12 @@ constexpr int32_t kSkidOwner = 0x101;
 constexpr int32_t kScooterType = 8;
 // The bike's lamps go off an hour later in the morning than a car's.
 constexpr int32_t kBikeMorningHour = 7;
+
+// The ground light's kind: the lamp's light type, plus 4 ahead (white) or 8 behind (red).
+uint8_t GroundKind(const HandlingRecord* handling, bool front) {
+  const uint8_t type = handling ? (front ? handling->frontLightType : handling->rearLightType) : 0;
+  return static_cast<uint8_t>(type + (front ? 4 : 8));
+}
 }  // namespace
 
 void CBike::PreRender() {
@@ -43,6 +53,16 @@ void CBike::PreRender() {
   UpdateBrakeEffect();
   UpdateWheelEffects();
   if (!HasMatrix()) return;
+  // An airborne bike under the rider's control draws its wheels' trails.
+  // Air yaw and pitch control are the bike handling's tokens 19 and 20.
+  if (trailsOn && (BikeValue(19) != 0.0f || BikeValue(20) != 0.0f)) {
+    const char* sockets[2] = {"frontwheel", "backwheel"};
+    for (int32_t i = 0; i < 2; ++i) {
+      CVector at;
+      if (trailKeys[i] != -1 && GetSocketPosition(sockets[i], at))
+        g_motionBlurTrails.AddPoint(trailKeys[i], at, 0.05f);
+    }
+  }
   UpdateRearWheelMarks();
   UpdateExhaust();
   const int32_t type = GetVehicleType();
@@ -62,6 +82,7 @@ void CBike::UpdateRearWheelMarks() {
       (gripState[1] != kGripGripping || (slideAmount > 0.1f && forwardSpeed > 0.005f)) &&
       rear.surfaceB != kSurfaceNoSkid;
   if (!skids || groundMemory[1] <= 0.0f) return;
+  svc::Audio().PlayVehicleSkidSound(this, rear.surfaceB, -1.0f);
   const CMatrix& m = GetMatrix();
   CSkidmarks::RegisterOne(reinterpret_cast<const void*>(LampKey(kSkidOwner)), rear.point,
                           m.forward.x, m.forward.y, 0, 0);
@@ -122,6 +143,7 @@ void CBike::UpdateLamps(const CVector* camera) {
     if (reversing) return;
     const VehicleLamp brake{120, 0, 0, 255, 0.4f, 50.0f, kTexStar, true, 0.0f, false, true, 1.0f};
     ShowVehicleLamp(LampKey(kLampRear), tail, brake);
+    CGroundLights::Add(tail, lean.up, lean.right, lean.forward, GroundKind(handling, false));
     return;
   }
   const float a = std::fabs(std::acos(std::fmin(std::fabs(u), 1.0f)));
@@ -161,6 +183,7 @@ void CBike::UpdateLamps(const CVector* camera) {
   } else {
     MoveVehicleLamp(LampKey(kLampHead), head, 50.0f, a);
   }
+  CGroundLights::Add(head, lean.up, lean.right, lean.forward, GroundKind(handling, true));
   if (u > 0.0f && camera) {
     if (!reversing) {
       float q = 0.4f * (u + 1.0f);
@@ -186,6 +209,7 @@ void CBike::UpdateLamps(const CVector* camera) {
   } else {
     MoveVehicleLamp(LampKey(kLampRear), tail, 50.0f, a);
   }
+  CGroundLights::Add(tail, lean.up, lean.right, lean.forward, GroundKind(handling, false));
   // Pools of light ahead and a faint red one behind.
   const float len = std::sqrt(m.forward.x * m.forward.x + m.forward.y * m.forward.y);
   const float nx = len > 0.0f ? m.forward.x / len : 0.0f;
@@ -198,6 +222,12 @@ void CBike::UpdateLamps(const CVector* camera) {
   CShadows::StoreShadowForVehicle(this, kPoolRear, CShadows::VehicleTexture(),
                                   ahead + CVector(back * nx, back * ny, 0.0f), 3.0f, 0.0f, 0.0f,
                                   -3.0f, 8, 0, 0);
+  // White light ahead (lighting the air in fog only while nearly still), red behind.
+  const float slow = moveSpeed.x * moveSpeed.x + moveSpeed.y * moveSpeed.y;
+  CPointLights::AddLight(1, m.position, m.forward, 10.0f, 1.0f, 1.0f, 1.0f, slow < 0.2025f ? 1 : 0,
+                         0);
+  CPointLights::AddLight(0, tail, m.forward * -1.0f, braking ? 5.0f : 3.5f, braking ? 0.4f : 0.2f,
+                         0.0f, 0.0f, 0, 0);
 }
 
 void CBike::Render() {

@@ -8,6 +8,7 @@
 #include "services/ai_service.h"
 #include "services/gameplay_service.h"
 #include "services/minigame_service.h"
+#include "vehicles/automobile.h"
 #include "world/collision/col_model.h"
 
 // Damage from every source, shared by cars and bikes.
@@ -43,6 +44,9 @@ void CVehicle::InflictDamage(CEntity* attacker, int32_t kind, float amount, floa
       lastImpactEntity = attacker;
       lastImpactDirection = contact->normal;
     }
+    // Only debris now: the car's own damage waits for its next physics step.
+    if (IsAutomobile())
+      static_cast<CAutomobile*>(this)->SpawnCollisionDebris(contact->point, strength);
     if (vehicleKind == kVehicleKindCar && !damagedByPlayer && attacker && attacker->IsPed() &&
         static_cast<CPed*>(attacker)->IsPlayer() && !svc::Minigames().MinigameActive()) {
       damagedByPlayer = 1;

@@ -1,5 +1,7 @@
 #include "vehicles/vehicle_provider.h"
 
+#include "vehicles/automobile.h"
+
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "acttree/controller/bike_riding_tracks.h"
 #include "acttree/controller/controller_tracks.h"
@@ -329,6 +331,11 @@ void VehicleProvider::PoseSeatDoor(CEntity* vehicle, int32_t seat) {
   const VehicleSeat* s = v ? v->GetSeat(seat) : nullptr;
   // Shut: the boarding animation has closed it behind the ped.
   if (s && s->doorIndex != kNoDoorIndex) v->OpenDoor(s->doorComponent, s->doorIndex, 0.0f);
+}
+
+void VehicleProvider::BlowUpFairgroundCar(CEntity* vehicle) {
+  CVehicle* v = AsVehicle(vehicle);
+  if (v && v->IsAutomobile()) static_cast<CAutomobile*>(v)->BlowUpFairgroundCar();
 }
 
 bool VehicleProvider::RiddenControls(CEntity* vehicle, RiddenVehicleControls& out) {

@@ -61,6 +61,7 @@ class VehicleProvider : public VehicleService {
   // The world's blasts and physical collision ask:
   void InflictDamage(CEntity* vehicle, CEntity* source, int32_t weapon, float amount,
                      const CVector& at) override;
+  void BlowUpFairgroundCar(CEntity* vehicle) override;
   // The player commands ask:
   CEntity* LastVehicle(const CPed* player) override;
   void ClearLastVehicle(CPed* player) override;

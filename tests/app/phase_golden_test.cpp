@@ -29,6 +29,7 @@
 #include "app/headless_run.h"
 #include "app/loading_screen.h"
 #include "frontend/front_end.h"
+#include "gameplay/game_clock.h"
 #include "platform/clock_control.h"
 #include "platform/gpu_gl/gpu_gl.h"
 #include "platform/paths.h"
@@ -57,6 +58,8 @@ struct PhaseShot {
   uint32_t before = 0;
   // Drawn over the frame just before it is taken, when given.
   void (*show)() = nullptr;
+  // Run after the frame before it, so the shot's own frame is drawn as it leaves the game.
+  void (*prepare)() = nullptr;
 };
 
 enum class ShotResult { kMatched, kMade, kDiffers };
@@ -116,6 +119,8 @@ std::vector<std::string> PlayAndShoot(const std::vector<PhaseShot>& shots, bool 
   uint32_t last = 0;
   for (const PhaseShot& s : shots) last = std::max(last, ShotFrame(s));
   SetHeadlessFrameObserver([&](uint32_t frame) {
+    for (const PhaseShot& s : shots)
+      if (s.prepare && ShotFrame(s) == frame + 1) s.prepare();
     for (const PhaseShot& s : shots) {
       if (ShotFrame(s) != frame) continue;
       SCOPED_TRACE(s.picture);
@@ -253,6 +258,14 @@ void ShowTheLoadingScreen() {
 
 TEST_F(PhaseGoldenTest, TheLoadingScreenWithItsCaptionMatchesItsPicture) {
   ShootInOwnProcess({{"title", "loading_screen.png", 0, ShowTheLoadingScreen}}, true);
+}
+
+// The car braking on the slab as the night falls at once: its lamps on, the red rear lamps and
+// the brake lamps' light on the ground behind it, the pool of its head lamps ahead.
+void MakeItNight() { CGameClock::SetTime(22, 0); }
+
+TEST_F(PhaseGoldenTest, TheBrakingCarAtNightShowsItsLampsAndTheirLightOnTheGround) {
+  ShootInOwnProcess({{"car", "night_car.png", 149, nullptr, MakeItNight}}, true);
 }
 
 TEST(PhaseShots, EachIsARowOfTheTimelineAndEachPictureIsTakenOnce) {

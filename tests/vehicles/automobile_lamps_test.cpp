@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "app/core/frame_timer.h"
 #include "app/core/memory_heap.h"
 #include "platform/crand.h"
 #include "render/coronas.h"
+#include "render/ground_lights.h"
+#include "render/point_lights.h"
 #include "render/objects/rw_objects.h"
 #include "render/skidmarks.h"
 #include "services/camera_service.h"
@@ -70,6 +73,7 @@ class CarLampsTest : public VehicleTest {
     CModelInfo::Initialise();
     CCoronas::Reset();
     CSkidmarks::Reset();
+    ClearLights();
     CFrameTimer::m_timeStep = 1.0f;
     CFrameTimer::m_gameTimeMs = 10000;
     plat::CSRand(1);
@@ -82,6 +86,10 @@ class CarLampsTest : public VehicleTest {
     info_->dummyPositions[6] = CVector(-0.4f, -2.1f, 0.2f);  // exhaust
     info_->dummyPositions[7] = CVector(-0.3f, 0.0f, 1.4f);   // blue siren
     info_->dummyPositions[8] = CVector(0.3f, 0.0f, 1.4f);    // red siren
+    HandlingRecord* h = gHandlingManager.GetRecord(0);
+    ASSERT_NE(h, nullptr);
+    h->frontLightType = 1;
+    h->rearLightType = 2;
   }
   void TearDown() override {
     for (CVehicle* v : vehicles_) delete v;
@@ -102,6 +110,11 @@ class CarLampsTest : public VehicleTest {
     c->SetMatrix(m, true);
     c->SetStatus(kStatusAISteered);
     return c;
+  }
+  static void ClearLights() {
+    CPointLights::Clear();
+    CGroundLights::Clear();
+    CLightCones::Clear();
   }
   static const CRegisteredCorona* Find(uintptr_t key) {
     for (int i = 0; i < CCoronas::kSlots; ++i)
@@ -436,11 +449,13 @@ TEST_F(CarLampsTest, TheSunGlintsOnTheRoofSeenAlongTheCarFromFarEnough) {
       {"no glare", CVector(0.0f, -40.0f, 2.0f), 0.0f, false, 0},
       {"too near", CVector(0.0f, -12.0f, 1.0f), 1.0f, false, 0},
       {"from the side", CVector(40.0f, 0.0f, 2.0f), 1.0f, false, 0},
+      {"scorched", CVector(0.0f, -40.0f, 2.0f), 1.0f, false, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     CCoronas::Reset();
     clock_.glare = k.glare;
+    c->SetFlag(kEfRenderScorched, std::string(k.what) == "scorched");
     c->AddSunGlints(&k.camera);
     EXPECT_EQ(Find(c->LampKey(29)), nullptr) << "only the pair above the car's origin";
     const CRegisteredCorona* glint = nullptr;
@@ -454,6 +469,122 @@ TEST_F(CarLampsTest, TheSunGlintsOnTheRoofSeenAlongTheCarFromFarEnough) {
   }
   info_->colModel = nullptr;
   delete col;
+}
+
+TEST_F(CarLampsTest, LitLampsCastGroundLightsAndPointLightsWhereverTheCameraStands) {
+  clock_.hour = 22;
+  struct Case {
+    const char* what;
+    bool facing, invisible;
+    int32_t broken[2];  // lamps broken, -1 none
+    float brake;
+    int32_t heads, rears;  // ground lights by kind
+    bool headPoint;
+  } cases[] = {
+      {"oncoming", true, false, {-1, -1}, 0.0f, 2, 2, true},
+      {"seen from behind, braking", false, false, {-1, -1}, 1.0f, 2, 2, true},
+      {"an invisible player's car", true, true, {-1, -1}, 0.0f, 0, 2, true},
+      {"one head lamp broken", true, false, {0, -1}, 0.0f, 1, 2, true},
+      {"both head lamps broken", true, false, {0, 1}, 0.0f, 0, 2, false},
+      {"a rear lamp broken", true, false, {2, -1}, 0.0f, 2, 1, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ClearLights();
+    CAutomobile* c = MakeCar(40.0f, k.facing);
+    ASSERT_NE(c, nullptr);
+    c->brakePedal = k.brake;
+    c->SetFlag(kEfInvisiblePlayerCar, k.invisible);
+    for (int32_t lamp : k.broken)
+      if (lamp >= 0) c->damage.SetLightState(lamp, 1);
+    c->PreRender();
+    int32_t heads = 0, rears = 0;
+    for (int32_t i = 0; i < CGroundLights::Count(); ++i) {
+      const CGroundLight& g = CGroundLights::At(i);
+      heads += g.kind == 1 + 4;
+      rears += g.kind == 2 + 8;
+      EXPECT_NEAR(g.up.z, 1.0f, 1e-5f);
+    }
+    EXPECT_EQ(heads, k.heads);
+    EXPECT_EQ(rears, k.rears);
+    EXPECT_EQ(CGroundLights::Count(), k.heads + k.rears);
+    // The head lamps' spot ahead, lighting fog while the car stands; the red glow behind.
+    ASSERT_EQ(CPointLights::Count(), k.headPoint ? 2 : 1);
+    const CMatrix& m = c->GetMatrix();
+    if (k.headPoint) {
+      const CPointLight& head = CPointLights::At(0);
+      EXPECT_EQ(head.kind, 1);
+      EXPECT_NEAR((head.direction - m.forward).Magnitude(), 0.0f, 1e-5f);
+      EXPECT_EQ(head.range, 10.0f);
+      EXPECT_EQ(head.fog, 1);
+    }
+    const CPointLight& rear = CPointLights::At(k.headPoint ? 1 : 0);
+    EXPECT_EQ(rear.kind, 0);
+    EXPECT_NEAR((rear.position - (m.position - m.forward * 2.6f)).Magnitude(), 0.0f, 1e-4f);
+    EXPECT_EQ(rear.range, k.brake > 0.0f ? 10.0f : 7.0f);
+    EXPECT_FLOAT_EQ(rear.red, k.brake > 0.0f ? 0.5f : 0.3f);
+  }
+}
+
+TEST_F(CarLampsTest, ByDayTheBrakeAndReversingLampsLightTheGroundRedAndWhite) {
+  struct Case {
+    float gas, brake;
+    int32_t kind;  // -1 none
+  } cases[] = {{0.0f, 1.0f, 2 + 8}, {-1.0f, 0.0f, 2 + 4}, {0.5f, 0.0f, -1}};
+  for (const Case& k : cases) {
+    ClearLights();
+    CAutomobile* c = MakeCar(40.0f, false);
+    ASSERT_NE(c, nullptr);
+    c->gasPedal = k.gas;
+    c->brakePedal = k.brake;
+    c->PreRender();
+    ASSERT_EQ(CGroundLights::Count(), k.kind < 0 ? 0 : 2) << k.gas;
+    for (int32_t i = 0; i < CGroundLights::Count(); ++i)
+      EXPECT_EQ(CGroundLights::At(i).kind, k.kind);
+    EXPECT_EQ(CPointLights::Count(), 0) << "lamps off: no point lights";
+  }
+}
+
+TEST_F(CarLampsTest, ASirensLightsAndBeamsFollowItsLevels) {
+  const int32_t oldPolice = MI_policecar;
+  MI_policecar = kModel;
+  CAutomobile* c = MakeCar(40.0f, false);
+  ASSERT_NE(c, nullptr);
+  c->sirenOn = 1;
+  struct Case {
+    float phase;
+    int32_t lights, beams;
+    bool redBeam;
+  } cases[] = {
+      // A quarter on: red full, blue dark; at the start both at half.
+      {6.25f, 3, 1, true},
+      {0.0f, 4, 2, true},
+      {18.75f, 3, 1, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.phase);
+    ClearLights();
+    c->sirenPhase = k.phase;
+    c->PreRender();
+    EXPECT_EQ(CPointLights::Count(), k.lights);
+    ASSERT_EQ(CLightCones::Count(), k.beams);
+    const CLightConeRecord& beam = CLightCones::At(0);
+    EXPECT_EQ(beam.red > 0.0f, k.redBeam);
+    EXPECT_EQ(beam.blue > 0.0f, !k.redBeam);
+    EXPECT_NEAR(beam.direction.Magnitude(), 1.0f, 1e-5f);
+  }
+  // A quarter on, the red beam points along the forward axis turned three quarters round.
+  ClearLights();
+  c->sirenPhase = 6.25f;
+  c->PreRender();
+  ASSERT_EQ(CLightCones::Count(), 1);
+  EXPECT_NEAR(CLightCones::At(0).direction.x, 1.0f, 1e-4f);
+  EXPECT_NEAR(CLightCones::At(0).width, 1.0f, 1e-5f);
+  const CPointLight& plain = CPointLights::At(0);
+  EXPECT_EQ(plain.kind, 0);
+  EXPECT_FLOAT_EQ(plain.range, 1.5f);
+  EXPECT_FLOAT_EQ(plain.red, 10.0f);
+  MI_policecar = oldPolice;
 }
 
 }  // namespace

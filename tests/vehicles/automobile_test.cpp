@@ -12,6 +12,9 @@
 #include "platform/crand.h"
 #include "render/objects/rw_objects.h"
 #include "services/audio_service.h"
+#include "weapons/projectile_blasts.h"
+#include "services/camera_service.h"
+#include "services/render_service.h"
 #include "services/story_service.h"
 #include "tests/support/scoped_service.h"
 #include "tests/vehicles/test_vehicle.h"
@@ -500,6 +503,140 @@ TEST_F(AutomobileTest, ADoorOpensFlaggedAndClosingRepairsItsSwing) {
   c->components[kCarDoorLF] = nullptr;
   RwMeshInstance::Destroy(mesh);
   RwTransformFrame::Destroy(frame);
+}
+
+// A dented panel or door shows its damaged meshes in place of the intact ones; a swinging door
+// is flagged open; other states leave the meshes as they are.
+TEST_F(AutomobileDamageTest, DentedPartsShowTheirDamagedMeshesAndASwingingDoorIsOpen) {
+  CAutomobile* c = MakeCar();
+  ASSERT_NE(c, nullptr);
+  c->doorLockState = 1;
+  ASSERT_TRUE(c->IsDoorLockOpenState());
+  struct Part {
+    int32_t component;
+    RwTransformFrame* frame;
+    RwMeshInstance *intact, *damaged;
+  } parts[2] = {{kCarWingLF, nullptr, nullptr, nullptr}, {kCarDoorLF, nullptr, nullptr, nullptr}};
+  for (Part& p : parts) {
+    p.frame = RwTransformFrame::Create("part");
+    p.intact = RwMeshInstance::Create();
+    p.damaged = RwMeshInstance::Create();
+    p.intact->flags = kAtomicIntact;
+    p.damaged->flags = kAtomicDamaged;
+    for (RwMeshInstance* m : {p.intact, p.damaged}) {
+      RwBaseObject::AttachToFrame(m, p.frame);
+      RwMeshInstance::SetVisible(m, m == p.intact);
+    }
+    c->components[p.component] = p.frame;
+  }
+  // A panel at 2 is past its dented look: nothing changes; at 1 the dent shows.
+  c->damage.ProgressPanelDamage(0);
+  c->damage.ProgressPanelDamage(0);
+  c->UpdatePanelDamageVisual(kCarWingLF, 0);
+  EXPECT_TRUE(RwMeshInstance::IsVisible(parts[0].intact));
+  c->UpdatePanelDamageVisual(kCarWingRF, 1);  // no such frame: nothing happens
+  c->damage.ProgressPanelDamage(1);
+  c->components[kCarWingRF] = parts[0].frame;
+  c->UpdatePanelDamageVisual(kCarWingRF, 1);
+  EXPECT_FALSE(RwMeshInstance::IsVisible(parts[0].intact));
+  EXPECT_TRUE(RwMeshInstance::IsVisible(parts[0].damaged));
+  c->components[kCarWingRF] = nullptr;
+
+  c->damage.SetDoorState(kCarDoorFrontLeft, 1);
+  c->UpdateDoorDamageVisual(kCarDoorLF, kCarDoorFrontLeft);
+  EXPECT_TRUE(RwMeshInstance::IsVisible(parts[1].damaged));
+  EXPECT_FALSE(parts[1].damaged->flags & 0x800);
+  c->damage.SetDoorState(kCarDoorFrontLeft, 2);
+  c->UpdateDoorDamageVisual(kCarDoorLF, kCarDoorFrontLeft);
+  EXPECT_TRUE(parts[1].intact->flags & 0x800);
+  EXPECT_TRUE(parts[1].damaged->flags & 0x800);
+  // A side door knocked off swings instead, and is not flagged by that call.
+  parts[1].intact->flags = kAtomicIntact;
+  c->damage.SetDoorState(kCarDoorFrontLeft, 3);
+  c->UpdateDoorDamageVisual(kCarDoorLF, kCarDoorFrontLeft);
+  EXPECT_EQ(c->damage.GetDoorState(kCarDoorFrontLeft), 2);
+  EXPECT_FALSE(parts[1].intact->flags & 0x800);
+
+  for (Part& p : parts) {
+    c->components[p.component] = nullptr;
+    RwMeshInstance::Destroy(p.intact);
+    RwMeshInstance::Destroy(p.damaged);
+    RwTransformFrame::Destroy(p.frame);
+  }
+}
+
+// Debris only for a car in view; far more strength never throws more than the particles hold.
+TEST_F(AutomobileDamageTest, DebrisIsThrownOnlyWhileTheCarIsSeen) {
+  struct Particles : RenderService {
+    int32_t count = 0;
+    void AddParticle(int32_t, const CVector&, const CVector&, float, uint32_t, int16_t,
+                     uint8_t) override {
+      ++count;
+    }
+  } particles;
+  struct Blind : CameraService {
+    bool sees = false;
+    bool IsSphereVisible(const CVector&, float) override { return sees; }
+  } camera;
+  ScopedService<RenderService> guard(&particles);
+  ScopedService<CameraService> cameraGuard(&camera);
+  CAutomobile* c = MakeCar();
+  ASSERT_NE(c, nullptr);
+  c->SpawnCollisionDebris(c->GetPosition(), 400.0f);
+  EXPECT_EQ(particles.count, 0) << "no camera sees it";
+  camera.sees = true;
+  c->SpawnCollisionDebris(c->GetPosition(), 400.0f);
+  EXPECT_EQ(particles.count, (400 / 4) % 32 + 400 / 8 + 400 / 20);
+  particles.count = 0;
+  c->SpawnCollisionDebris(c->GetPosition(), 1e30f);
+  EXPECT_LE(particles.count, 31 + 64 + 64);
+}
+
+// Struck, a fairground car jumps and is wrecked with a blast and a bang, but not again within
+// five seconds; the race puts it back in play; other cars are left alone.
+TEST_F(AutomobileTest, AStruckFairgroundCarJumpsWreckedAndTheRaceResumesIt) {
+  HeardSounds heard;
+  ScopedService<AudioService> audio{&heard};
+  CModelInfo::Initialise();
+  const int32_t oldArc = MI_Arc_1;
+  MI_Arc_1 = 702;
+  CVehicleModelInfo* info = CModelInfo::AddVehicleModel(702, "testarc", true);
+  ASSERT_NE(info, nullptr);
+  info->handlingIndex = static_cast<int16_t>(kCarHandlingId);
+  auto* arc = new CAutomobile(702, kCreatedByMission);
+  ASSERT_NE(arc, nullptr);
+  vehicles_.push_back(arc);
+  ASSERT_EQ(arc->GetVehicleType(), 10);
+  arc->flags1 |= kVehFlags1CanBeDamaged;
+  arc->SetStatus(kStatusAISteered);
+  const uint32_t started = CProjectileBlasts::s_started;
+  CFrameTimer::m_gameTimeMs = 20000;
+  arc->BlowUpFairgroundCar();
+  EXPECT_EQ(arc->GetStatus(), kStatusWrecked);
+  EXPECT_EQ(arc->wreckTime, 20000u);
+  EXPECT_FLOAT_EQ(arc->moveSpeed.z, 0.2f);
+  EXPECT_FLOAT_EQ(std::fabs(arc->turnSpeed.y), 0.05f);
+  EXPECT_EQ(heard.names, std::vector<std::string>({"Explosion"}));
+  const uint32_t blasts = CProjectileBlasts::s_started - started;
+  // Within five seconds a second hit does nothing.
+  CFrameTimer::m_gameTimeMs = 24000;
+  arc->BlowUpFairgroundCar();
+  EXPECT_FLOAT_EQ(arc->moveSpeed.z, 0.2f);
+  EXPECT_EQ(heard.names.size(), 1u);
+  EXPECT_EQ(CProjectileBlasts::s_started - started, blasts);
+  arc->ResumeFairgroundCar();
+  EXPECT_EQ(arc->GetStatus(), kStatusAISteered) << "no player drives it";
+  // A car of another type is neither blown up nor resumed.
+  CAutomobile* plain = MakeCar();
+  ASSERT_NE(plain, nullptr);
+  plain->flags1 |= kVehFlags1CanBeDamaged;
+  plain->SetStatus(kStatusAbandoned);
+  plain->BlowUpFairgroundCar();
+  plain->ResumeFairgroundCar();
+  EXPECT_EQ(plain->GetStatus(), kStatusAbandoned);
+  EXPECT_EQ(heard.names.size(), 1u);
+  MI_Arc_1 = oldArc;
+  CModelInfo::ShutDown();
 }
 
 TEST_F(AutomobileTest, HornsByModelAndTheirPace) {

@@ -12,6 +12,7 @@
 #include "fx/effect_manager.h"
 #include "fx/effect_system.h"
 #include "fx/interpolator.h"
+#include "fx/motion_blur_trails.h"
 #include "fx/particle_system.h"
 #include "services/gameplay_service.h"
 #include "tests/support/scoped_service.h"
@@ -159,6 +160,44 @@ TEST_F(BikeEffectsTest, InWinterOutsideThereIsNoSprayAndTheBrakeIsTheSnowOne) {
   b->compression[1] = 0.5f;
   b->UpdateBrakeEffect();
   EXPECT_STREQ(NameOf(b->brakeEffect), "BikeBrakeSnow");
+}
+
+// Switched on twice the bike makes one pair of grey trails; switched off it lets both go, and
+// either change ends the rider's pitch control.
+TEST_F(BikeEffectsTest, TheTrailsAreMadeOnceAndLetGoWhenSwitchedOff) {
+  g_motionBlurTrails.Reset();
+  CBike* b = MakeBike();
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->trailKeys[0], -1);
+  b->pitchControl = 1;
+  b->SetMotionBlurTrails(true);
+  const int32_t first[2] = {b->trailKeys[0], b->trailKeys[1]};
+  b->SetMotionBlurTrails(true);
+  EXPECT_EQ(b->trailKeys[0], first[0]);
+  EXPECT_EQ(b->trailKeys[1], first[1]);
+  EXPECT_NE(first[0], first[1]);
+  EXPECT_EQ(b->trailsOn, 1);
+  EXPECT_EQ(b->pitchControl, 0);
+  EXPECT_EQ(g_motionBlurTrails.InUse(), 2);
+  const MotionBlurTrail* t = g_motionBlurTrails.Find(first[0]);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->capacity, 5);
+  EXPECT_EQ(t->colour[3], 0xA0);
+  EXPECT_EQ(t->importance, 2);
+  b->pitchControl = 1;
+  b->SetMotionBlurTrails(false);
+  EXPECT_EQ(b->trailKeys[0], -1);
+  EXPECT_EQ(b->trailKeys[1], -1);
+  EXPECT_EQ(b->trailsOn, 0);
+  EXPECT_EQ(b->pitchControl, 0);
+  EXPECT_NE(g_motionBlurTrails.Find(first[0])->releaseCountdown, -1) << "let go";
+  // A bike that goes with its trails on lets them go too.
+  b->SetMotionBlurTrails(true);
+  const int32_t second = b->trailKeys[1];
+  vehicles_.pop_back();
+  delete b;
+  EXPECT_NE(g_motionBlurTrails.Find(second)->releaseCountdown, -1);
+  g_motionBlurTrails.Reset();
 }
 
 }  // namespace

@@ -14,6 +14,9 @@
 #include "peds/ped_services.h"
 #include "services/ai_service.h"
 #include "render/coronas.h"
+#include "render/ground_lights.h"
+#include "render/point_lights.h"
+#include "render/skidmarks.h"
 #include "services/audio_service.h"
 #include "services/camera_service.h"
 #include "services/gameplay_service.h"
@@ -1095,9 +1098,19 @@ TEST_F(BikeTest, APoliceBikesLampsShowAtNightAndItsBrakeLampByDayButABicycleOnly
   m.SetRotationZ(3.1415927f);  // toward the camera
   m.position = CVector(0.0f, 40.0f, 0.0f);
   cop->SetMatrix(m, true);
+  CGroundLights::Clear();
+  CPointLights::Clear();
   cop->PreRender();
   EXPECT_NE(FindCorona(cop->LampKey(0)), nullptr) << "the head lamp faces the camera";
   EXPECT_EQ(FindCorona(cop->LampKey(14)), nullptr);
+  // Both lamps light the ground and what stands near, seen or not.
+  ASSERT_EQ(CGroundLights::Count(), 2);
+  EXPECT_EQ(CGroundLights::At(0).kind, cop->handling->frontLightType + 4);
+  EXPECT_EQ(CGroundLights::At(1).kind, cop->handling->rearLightType + 8);
+  ASSERT_EQ(CPointLights::Count(), 2);
+  EXPECT_EQ(CPointLights::At(0).kind, 1);
+  EXPECT_EQ(CPointLights::At(1).kind, 0);
+  EXPECT_FLOAT_EQ(CPointLights::At(1).range, 3.5f);
 
   // By day, seen from behind: the brake lamp, but nothing while reversing.
   CCoronas::Reset();
@@ -1106,13 +1119,20 @@ TEST_F(BikeTest, APoliceBikesLampsShowAtNightAndItsBrakeLampByDayButABicycleOnly
   m.position = CVector(0.0f, 40.0f, 0.0f);
   cop->SetMatrix(m, true);
   cop->brakePedal = 1.0f;
+  CGroundLights::Clear();
+  CPointLights::Clear();
   cop->PreRender();
   EXPECT_EQ(cop->flags1 & kVehFlags1LightsOn, 0);
   EXPECT_NE(FindCorona(cop->LampKey(14)), nullptr);
+  ASSERT_EQ(CGroundLights::Count(), 1) << "the brake lamp's red on the ground";
+  EXPECT_EQ(CGroundLights::At(0).kind, cop->handling->rearLightType + 8);
+  EXPECT_EQ(CPointLights::Count(), 0);
   CCoronas::Reset();
+  CGroundLights::Clear();
   cop->gasPedal = -1.0f;
   cop->PreRender();
   EXPECT_EQ(FindCorona(cop->LampKey(14)), nullptr);
+  EXPECT_EQ(CGroundLights::Count(), 0);
   MI_bikecop = oldCop;
 
   CBike* bicycle = MakeBike();
@@ -1127,6 +1147,47 @@ TEST_F(BikeTest, APoliceBikesLampsShowAtNightAndItsBrakeLampByDayButABicycleOnly
   EXPECT_EQ(FindCorona(bicycle->LampKey(0)), nullptr);
   EXPECT_EQ(FindCorona(bicycle->LampKey(14)), nullptr);
   CCoronas::Reset();
+  CGroundLights::Clear();
+  CPointLights::Clear();
+}
+
+// A skidding rear wheel on the ground screeches on its surface and lays a mark; a gripping one,
+// one in the air or one on surface 30 neither.
+TEST_F(BikeTest, ASkiddingGroundedRearWheelSoundsItsSurfaceAndLaysAMark) {
+  struct Skids : AudioService {
+    std::vector<int32_t> surfaces;
+    void PlayVehicleSkidSound(CEntity*, uint8_t surface, float level) override {
+      EXPECT_EQ(level, -1.0f);
+      surfaces.push_back(surface);
+    }
+  } audio;
+  ScopedService<AudioService> guard(&audio);
+  struct Case {
+    int32_t grip;
+    float ground;
+    uint8_t surface;
+    bool skids;
+  } cases[] = {{kGripSliding, 1.0f, 4, true},
+               {kGripGripping, 1.0f, 4, false},
+               {kGripLocked, 0.0f, 4, false},
+               {kGripLocked, 1.0f, 30, false}};
+  for (const Case& k : cases) {
+    CSkidmarks::Reset();
+    audio.surfaces.clear();
+    CBike* b = MakeBike();
+    ASSERT_NE(b, nullptr);
+    b->gripState[1] = k.grip;
+    b->groundMemory[1] = k.ground;
+    b->wheelContact[1].surfaceB = k.surface;
+    b->UpdateRearWheelMarks();
+    ASSERT_EQ(audio.surfaces.size(), k.skids ? 1u : 0u) << k.grip << " " << int(k.surface);
+    if (k.skids) EXPECT_EQ(audio.surfaces[0], k.surface);
+    int32_t growing = 0;
+    for (int i = 0; i < CSkidmarks::kMarks; ++i)
+      growing += CSkidmarks::Mark(i).state == CSkidmarks::kGrowing;
+    EXPECT_EQ(growing, k.skids ? 1 : 0);
+  }
+  CSkidmarks::Reset();
 }
 
 }  // namespace

@@ -64,6 +64,10 @@ enum EntityFlag : int32_t {
   kEfDestroyed = 44,
   kEfInvisible = 45,
   kEfKeepAnimating = 46,
+  // A player's car drawn without its head lamps' light on the ground; a burnt body that no
+  // longer glints in the sun.
+  kEfInvisiblePlayerCar = 47,
+  kEfRenderScorched = 48,
   kEfAlwaysPose = 50,
   kEfAlphaDrawn = 51,
   kEfCutsceneObject = 52,

@@ -325,6 +325,7 @@ void CPhysical::ApplyCollisionEffects(CEntity* a, CEntity* b, CColContact& conta
     } else if (b->IsAutomobile()) {
       svc::Vehicles().InflictDamage(b, info->launcher, info->weaponModel, info->damage,
                                     contact.point);
+      svc::Vehicles().BlowUpFairgroundCar(b);
     }
   }
   if (b->IsBuilding() || IsEntityStatic(b)) a->SetFlag(kEfHitFixed, true);
