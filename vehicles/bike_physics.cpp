@@ -20,10 +20,19 @@ constexpr float kDegree = 3.14159265f / 180.0f;
 constexpr int32_t kTypePoliceBike = 3;
 constexpr int32_t kTypeScooter = 8;
 constexpr int32_t kTypeMountainBike = 13;
+// The two bike types whose riders keep their own pitch in the air.
+constexpr int32_t kTypeStuntBikeA = 2;
+constexpr int32_t kTypeStuntBikeB = 11;
 float GetAdhesiveLimit(const CColContact& c) {
   return svc::Gameplay().AdhesiveLimit(c.surfaceA, c.surfaceB);
 }
 float Random01() { return static_cast<float>(plat::CRand()) / static_cast<float>(plat::kCRandMax); }
+// In the air with his trails on, a stunt rider pitching the bike keeps it
+// to himself: neither the lean nor the stabiliser fights him.
+bool RiderPitchesTheJump(const CBike& b, int32_t type) {
+  return b.trailsOn && std::fabs(b.pitchInput) > 0.01f && b.pitchControl &&
+         (type == kTypeStuntBikeA || type == kTypeStuntBikeB);
+}
 }  // namespace
 
 float CBike::BikeValue(int32_t token) const {
@@ -141,6 +150,8 @@ bool CBike::ProcessStatus() {
   airResistance = IsDriven() ? 0.01f : 0.1f;
   bikeFlags &= static_cast<uint8_t>(~kBikePhysics);
   const uint8_t status = GetStatus();
+  // Only the player's jumps draw trails.
+  if (status >= kStatusAIRoads && status <= 7) SetMotionBlurTrails(false);
   switch (status) {
     case kStatusPlayer:
       bikeFlags =
@@ -242,6 +253,7 @@ void CBike::ProcessLean(float dt) {
 }
 
 void CBike::ApplyLeanTorque() {
+  if (RiderPitchesTheJump(*this, GetVehicleType())) return;
   if (!(bikeFlags & (kBikeMounting | kBikeOnStand | kBikeControlled))) return;
   const CMatrix& m = GetMatrix();
   const float h = std::atan2(-m.forward.x, m.forward.y);
@@ -494,8 +506,9 @@ void CBike::ProcessSlide() {
 void CBike::ProcessPlayerBalance() {
   CPed* r = GetDriver();
   if (!r || !r->IsPlayer() || GetStatus() != kStatusPlayer) return;
-  // Motion-blur trails are not drawn: they stay off.
-  const bool trails = false;
+  // Both wheels hanging free: the jump draws its trails.
+  SetMotionBlurTrails(!(compression[0] < 1.0f) && !(compression[1] < 1.0f));
+  const bool trails = trailsOn != 0;
   const CMatrix& m = GetMatrix();
   const float dt = CFrameTimer::m_timeStep;
   if ((groundedWheels == 1 && !supported && DotProduct(groundNormal, m.up) >= 0.707f) ||
@@ -533,6 +546,7 @@ void CBike::ProcessStabiliser() {
     bikeFlags &= static_cast<uint8_t>(~kBikeOnStand);
   if (type == kTypeScooter && !(bikeFlags & kBikeControlled) && moveSpeed.Magnitude2D() < 0.006f)
     bikeFlags |= kBikeOnStand;
+  if (RiderPitchesTheJump(*this, type)) return;
   if (!(bikeFlags & (kBikeMounting | kBikeOnStand | kBikeControlled))) return;
   const float dt = CFrameTimer::m_timeStep;
   const float wx = DotProduct(turnSpeed, m.right);

@@ -605,6 +605,39 @@ TEST_F(BikeTest, ThePlayerControlsYawInTheAirButNotOnBothWheels) {
   player->SetVehicle(nullptr);
 }
 
+// The player's trails show while both wheels hang free, and go when a wheel
+// touches or the bike passes out of the player's hands.
+TEST_F(BikeTest, ThePlayersTrailsFollowTheWheelsAndGoWithThePlayer) {
+  CBike* b = MakeBike();
+  auto* player = new CPlayerPed();
+  peds_.push_back(player);
+  player->facts.Faction = kPedTypePlayer1;
+  PedServices().spawnedPlayer = player;
+  VehicleProvider().PutOnBike(player, b);
+  ASSERT_EQ(b->GetStatus(), kStatusPlayer);
+  struct Case {
+    const char* what;
+    float front, rear;
+    uint8_t on;
+  } cases[] = {{"both free", 1.0f, 1.0f, 1},
+               {"front touching", 0.6f, 1.0f, 0},
+               {"rear touching", 1.0f, 0.9f, 0},
+               {"both free again", 1.0f, 1.0f, 1}};
+  for (const Case& k : cases) {
+    b->compression[0] = k.front;
+    b->compression[1] = k.rear;
+    b->groundedWheels = 0;
+    b->ProcessPlayerBalance();
+    EXPECT_EQ(b->trailsOn, k.on) << k.what;
+  }
+  b->RemoveDriver();
+  player->SetVehicle(nullptr);
+  b->SetStatus(kStatusAbandoned);
+  b->ProcessStatus();
+  EXPECT_EQ(b->trailsOn, 0) << "abandoned";
+  EXPECT_EQ(b->trailKeys[0], -1);
+}
+
 TEST_F(BikeTest, AnAIRidersPedalsFollowItsSpeedDemand) {
   struct Case {
     const char* what;
