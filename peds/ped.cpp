@@ -199,6 +199,8 @@ CPed::~CPed() {
   grapplePartner = nullptr;
   SetEntitySafeReference(&motion.groundEntity, nullptr);
   if (deathCallback.callback) svc::Script().ReleaseObjectiveCallback(deathCallback);
+  if (sightCallback.callback) svc::Script().ReleaseObjectiveCallback(sightCallback);
+  if (hearCallback.callback) svc::Script().ReleaseObjectiveCallback(hearCallback);
   svc::Render().ForgetMarkerOwner(AsEntity());
   if (IsInSectors()) CWorld::Remove(this);
   // The vehicle outlives its rider: the ped only leaves its seat.

@@ -51,16 +51,9 @@
   X(PropEntityFlagsTrack)               \
   X(GameTimerTrack)                     \
   X(CameraFreezeTrack)                  \
-  X(TetherLocoTrack)                    \
   X(WaitForTargetLocoTrack)             \
-  X(SeekToPickupTrack)                  \
   X(PropSetUsageStateTrack)             \
   X(PropReleaseUsageStateTrack)         \
-  X(NotifyOnSightPlayerTrack)           \
-  X(NotifyOnHearTrack)                  \
-  X(SetInStealthPropTrack)              \
-  X(RatLocoTrack)                       \
-  X(SeekToSnowTrack)                    \
   X(CreateGiftRewardPickupTrack)        \
   X(SetOverheadIconTrack)               \
   X(AcceptGiftTrack)                    \
@@ -68,7 +61,6 @@
   X(EvadeGrenadeTrack)                  \
   X(EvadeProjectileTrack)               \
   X(ActionRegisterButtonHistoryTrack)   \
-  X(SeekToSurfaceTrack)                 \
   X(OffsetCameraMirror180Track)         \
   X(SetCanAcceptGiftTrack)              \
   X(EquipRangedWeaponTrack)             \
@@ -97,8 +89,6 @@
   X(SaveGameTrack)                      \
   X(RewardPlayerTrack)                  \
   X(GivePlayerRewardTrack)              \
-  X(AddBlipTrack)                       \
-  X(ClearBlipTrack)                     \
   X(CompletionDisplayTrack)             \
   X(RegisterAsGirlfriendTrack)          \
   X(SetTargetAsGrappleTargetTrack)
