@@ -679,6 +679,10 @@ CPed* AIProvider::AllyLeader(CPed* ped) {
   const CPedAllyInfo* info = FindPedAllyInfo(ped);
   return info ? info->Leader() : nullptr;
 }
+CPed* AIProvider::TopLeader(CPed* ped) {
+  const CPedAllyInfo* info = FindPedAllyInfo(ped);
+  return info ? info->GetTopLeader() : nullptr;
+}
 CPed* AIProvider::AllyFollower(CPed* ped) {
   const CPedAllyInfo* info = FindPedAllyInfo(ped);
   return info ? info->Ally() : nullptr;

@@ -151,6 +151,10 @@ class AIProvider : public AIService {
   bool PedDock(CPed* ped, PedDockFacts* out) override;
   // The jump track asks (ai/errand_answers.cpp):
   bool CurrentJumpOrder(CPed* ped, JumpOrderFacts* out) override;
+  bool TetherContains(CPed* ped, const CVector& point) override;
+  CPed* TopLeader(CPed* ped) override;
+  bool IsWalkablePoint(const CVector& point) override;
+  bool NewestStimulusFrom(const CEntity* source, int32_t type, CVector* at) override;
   // A ped's created-by change asks:
   void SetDefaultObjective(CPed* ped, int32_t kind, float speed) override;
   void ResetAIState(CPed* ped) override;

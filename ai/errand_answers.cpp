@@ -13,6 +13,7 @@
 #include "ai/objectives/objective_queue.h"
 #include "ai/paths/excluder_manager.h"
 #include "ai/paths/path_manager.h"
+#include "ai/paths/stimulus_manager.h"
 #include "ai/perception/ped_ai.h"
 #include "app/core/frame_timer.h"
 #include "peds/ped.h"
@@ -262,4 +263,25 @@ bool AIProvider::CurrentJumpOrder(CPed* ped, JumpOrderFacts* out) {
     return true;
   }
   return false;
+}
+
+namespace {
+// Deep enough to find the mesh under a point given at a ped's height.
+constexpr float kWalkablePointDepth = 3.5f;
+}  // namespace
+
+bool AIProvider::TetherContains(CPed* ped, const CVector& point) {
+  // An untethered ped may go anywhere.
+  return !ped || ped->tether.Contains(point, 0.0f);
+}
+
+bool AIProvider::IsWalkablePoint(const CVector& point) {
+  return CWalkableMeshQueryService::IsOnWalkableMesh(point, kWalkablePointDepth, false, nullptr);
+}
+
+bool AIProvider::NewestStimulusFrom(const CEntity* source, int32_t type, CVector* at) {
+  const CStimulus* s = source ? CBroadcastStimulusManager::FindStimulus(source, type, -1) : nullptr;
+  if (!s || !at) return false;
+  *at = s->position;
+  return true;
 }

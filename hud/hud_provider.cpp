@@ -297,6 +297,11 @@ int32_t HudProvider::AddPedBlip(int32_t pedHandle, int32_t icon) {
   return h == kNoBlip ? -1 : h;
 }
 
+bool HudProvider::HasPedBlip(int32_t pedHandle) {
+  const HUDRadar* radar = Radar();
+  return radar && radar->HasPedBlip(pedHandle);
+}
+
 void HudProvider::SetLegendEntry(int32_t entry, bool on) { HUDRadar::SetLegendCategory(entry, on); }
 
 void HudProvider::SetIgnoreTargeting(bool on) {

@@ -93,6 +93,7 @@ class HudProvider : public HudService {
   void SetBlipSize(int32_t blip, float size) override;
   void RemoveBlip(int32_t blip) override;
   int32_t AddPedBlip(int32_t pedHandle, int32_t icon) override;
+  bool HasPedBlip(int32_t pedHandle) override;
   void SetLegendEntry(int32_t entry, bool on) override;
   int32_t RadarAreaCodeAt(const CVector& point) override;
   void RefreshRadarMapMode(int32_t chapter) override;

@@ -202,6 +202,8 @@ CPed::~CPed() {
   SetEntitySafeReference(&motion.groundEntity, nullptr);
   SetEntitySafeReference(&damageSource, nullptr);
   if (deathCallback.callback) svc::Script().ReleaseObjectiveCallback(deathCallback);
+  if (sightCallback.callback) svc::Script().ReleaseObjectiveCallback(sightCallback);
+  if (hearCallback.callback) svc::Script().ReleaseObjectiveCallback(hearCallback);
   svc::Render().ForgetMarkerOwner(AsEntity());
   if (IsInSectors()) CWorld::Remove(this);
   // The vehicle outlives its rider: the ped only leaves its seat.

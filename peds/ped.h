@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "acttree/controller/surface_search.h"
 #include "acttree/nodes/action_context.h"
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/controller/ped_controllers.h"
@@ -313,6 +314,8 @@ class CPed : public CPhysical {
   // health, maximum health, the damage mark, special meter and level, sprint
   // energy, the flag table, the ped type and the heading.
   PedConditionFacts facts;
+  // The spot the surface and snow conditions last found; their seek tracks walk there.
+  ConditionSurfaceSearch surfaceSearch;
   PedActionControllers* trees = nullptr;
   // The tree record the ped owns. It is held in the ped: on this build it
   // outgrows the tree pool's slot. Stand-in peds may bind another to `trees`.
@@ -351,6 +354,9 @@ class CPed : public CPhysical {
   uint8_t deteriorated = 0;
   int32_t moveOutOfWayDisableCount = 0;
   int32_t neverOffscreenCount = 0;  // kept on screen while above 0
+  // How near a path point the ped must come to count as there, once a script has set it.
+  float pathNodeReachedDistance = 0.0f;
+  uint8_t hasPathNodeReachedDistance = 0;
   static constexpr int32_t kNearbyColliderMax = 24;
   SafeEntityRef nearbyColliders[kNearbyColliderMax];
   CVector colliderScanPosition{1000.0f, 1000.0f, 1000.0f};
@@ -601,6 +607,9 @@ class CPed : public CPhysical {
   // callback whose script is gone is let go uncalled.
   void CallDeathCallback(bool force);
   ObjectiveCallbackSlot deathCallback;
+  // The script's functions for seeing the player and hearing a stimulus.
+  ObjectiveCallbackSlot sightCallback;
+  ObjectiveCallbackSlot hearCallback;
   // Where the ped's eyes are: its "Head" joint while it has a posed skeleton
   // with one, else its position.
   CVector EyePosition() const;

@@ -485,6 +485,9 @@ CEntity* PedProvider::PedTarget(const CEntity* e) {
 }
 
 PedConditionFacts* PedProvider::ConditionFacts(CPed* p) { return p ? &p->facts : nullptr; }
+ConditionSurfaceSearch* PedProvider::SurfaceSearch(CPed* p) {
+  return p ? &p->surfaceSearch : nullptr;
+}
 PedActionRequests* PedProvider::ActionRequests(CPed* p) { return p ? p->Requests() : nullptr; }
 void PedProvider::SetLastAttackTime(CPed* p, uint32_t ms) {
   if (p) p->lastAttackTime = ms;
@@ -1113,6 +1116,60 @@ int32_t PedProvider::TetherHold(CPed* ped, const CVector& point, CVector* anchor
   if (!held) return 1;
   if (anchor) *anchor = ped->tether.primary.GetCentre();
   return 2;
+}
+
+bool PedProvider::TetherFacts(CPed* ped, PedTetherFacts* out) {
+  if (!ped || !out || ped->tether.primary.kind == TetherArea::kNone) return false;
+  const TetherArea& area = ped->tether.primary;
+  *out = PedTetherFacts{};
+  out->kind = area.kind;
+  out->radius = area.radius;
+  const CVector centre = area.GetCentre();
+  out->centre[0] = centre.x;
+  out->centre[1] = centre.y;
+  out->centre[2] = centre.z;
+  out->anchor = area.kind == TetherArea::kEntity ? area.GetAnchorPed() : nullptr;
+  out->anchorInside = out->anchor && ped->tether.IsEntityInside(out->anchor, 0.0f);
+  out->moveToTarget = ped->tether.moveToTarget != 0;
+  out->speed = ped->tether.speed;
+  out->followingLeader = ped->GetPedFlag(kPedFlagFollowingLeader) != 0;
+  out->holdingHands = ped->GetPedFlag(kPedFlagHoldingHands) != 0;
+  return true;
+}
+
+ObjectiveCallbackSlot* PedProvider::NotifyCallback(CPed* ped, bool hearing) {
+  if (!ped) return nullptr;
+  return hearing ? &ped->hearCallback : &ped->sightCallback;
+}
+
+void PedProvider::SetPlayerInStealthProp(CPed* player, bool in) {
+  CPlayerPed* p = FindPlayerPed();
+  if (!p || player != p) return;
+  // The way back out is where the player stands now.
+  p->stealthExitPoint = p->GetPosition();
+  p->stealthExitHeading = p->GetHeading();
+  p->inStealthProp = in ? 1 : 0;
+}
+
+bool PedProvider::PlayerInStealthProp() {
+  const CPlayerPed* p = FindPlayerPed();
+  return p && p->inStealthProp != 0;
+}
+
+bool PedProvider::PathNodeReachedDistance(CPed* ped, float* distance) {
+  if (!ped || !ped->hasPathNodeReachedDistance) return false;
+  if (distance) *distance = ped->pathNodeReachedDistance;
+  return true;
+}
+
+void PedProvider::SetTetherOffset(CPed* ped, const CVector& offset) {
+  if (!ped) return;
+  ped->tether.primary.offset = offset;
+  ped->tether.primary.Refresh();
+}
+
+void PedProvider::SetTetherRadius(CPed* ped, float radius) {
+  if (ped && radius >= 0.0f) ped->tether.primary.radius = radius;
 }
 
 void PedProvider::TetherToEntity(CPed* ped, CEntity* entity, float radius) {

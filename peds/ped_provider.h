@@ -122,6 +122,7 @@ class PedProvider : public PedService {
 
   // The action trees' tracks and conditions ask, of a ped's tree records:
   PedConditionFacts* ConditionFacts(CPed* ped) override;
+  ConditionSurfaceSearch* SurfaceSearch(CPed* ped) override;
   PedActionRequests* ActionRequests(CPed* ped) override;
   void SetLastAttackTime(CPed* ped, uint32_t ms) override;
   void SetLastBlockTime(CPed* ped, uint32_t ms) override;
@@ -256,6 +257,13 @@ class PedProvider : public PedService {
   void SetFleeing(CPed* ped, bool fleeing) override;
   void StopMoving(CPed* ped) override;
   int32_t TetherHold(CPed* ped, const CVector& point, CVector* anchor) override;
+  bool TetherFacts(CPed* ped, PedTetherFacts* out) override;
+  bool PathNodeReachedDistance(CPed* ped, float* distance) override;
+  ObjectiveCallbackSlot* NotifyCallback(CPed* ped, bool hearing) override;
+  void SetPlayerInStealthProp(CPed* player, bool in) override;
+  bool PlayerInStealthProp() override;
+  void SetTetherOffset(CPed* ped, const CVector& offset) override;
+  void SetTetherRadius(CPed* ped, float radius) override;
   void TetherToEntity(CPed* ped, CEntity* entity, float radius) override;
   void ClearTether(CPed* ped) override;
   void AddNeverOffscreen(CPed* ped, int32_t delta) override;

@@ -37,6 +37,9 @@ class CPlayerPed : public CPed {
   uint8_t carriesHudItem = 0;
   uint8_t controlEnabled = 1;
   uint8_t inStealthProp = 0;
+  // Where the player went into its stealth prop, and facing which way: the way out.
+  CVector stealthExitPoint;
+  float stealthExitHeading = 0.0f;
   uint8_t doneLoading = 0;  // the scripts say the player's world has loaded
   int32_t minPunishmentPoints = 0;
   uint8_t autoTargetFire = 0;

@@ -9,6 +9,7 @@
 #include "app/core/general_maths.h"
 #include "app/core/matrix.h"
 #include "peds/ped.h"
+#include "platform/log.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
 #include "script/script_binding.h"
@@ -26,6 +27,8 @@
 namespace {
 constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
 constexpr uint32_t kGroundLists = kWorldListBuildings;
+// Farther than any path's points lie apart.
+constexpr float kMaxPathNodeReachedDistance = 1000.0f;
 
 CVector g_rectangleMin, g_rectangleMax;
 
@@ -640,6 +643,21 @@ int ScriptCmd_PedSetTetherMoveToCenter(lua_State* L) {
 int ScriptCmd_PedSetTetherSpeed(lua_State* L) {
   CPed* ped = ScriptPedArg(L, 0);
   if (ped) ped->tether.speed = ReadTetherSpeedCode(L, 1);
+  return 0;
+}
+
+int ScriptCmd_PedPathNodeReachedDistance(lua_State* L) {
+  CPed* ped = ScriptPedArg(L, 0);
+  const float distance = LuaGetFloat(L, 1);
+  if (!ped) return 0;
+  // No nearer than 0 could ever count as there (a ped would walk its last point for good),
+  // and a point reached from anywhere is no distance either.
+  if (!std::isfinite(distance) || distance <= 0.0f || distance > kMaxPathNodeReachedDistance) {
+    plat::Log("PedPathNodeReachedDistance: distance %g refused", static_cast<double>(distance));
+    return 0;
+  }
+  ped->pathNodeReachedDistance = distance;
+  ped->hasPathNodeReachedDistance = 1;
   return 0;
 }
 

@@ -81,6 +81,7 @@ int ScriptCmd_PedSetTetherToProp(lua_State* L);
 int ScriptCmd_PedSetTetherMoveToTarget(lua_State* L);
 int ScriptCmd_PedSetTetherMoveToCenter(lua_State* L);
 int ScriptCmd_PedSetTetherSpeed(lua_State* L);
+int ScriptCmd_PedPathNodeReachedDistance(lua_State* L);
 int ScriptCmd_PedClearAntiTether(lua_State* L);
 int ScriptCmd_PedSetAntiTetherToXYZ(lua_State* L);
 int ScriptCmd_PedSetAntiTetherToPoint(lua_State* L);

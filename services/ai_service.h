@@ -231,6 +231,12 @@ class AIService {
   // The snow and surface finders ask: the point lies inside the ped's tether (an untethered ped
   // may go anywhere), and a straight walk from one point to the other meets no block.
   virtual bool TetherContains(CPed* /*ped*/, const CVector& /*point*/) { return true; }
+  // The rat track asks: the point lies on the walkable mesh, and where the newest broadcast
+  // stimulus of a type that an entity gave out is (false: none).
+  virtual bool IsWalkablePoint(const CVector& /*point*/) { return false; }
+  virtual bool NewestStimulusFrom(const CEntity* /*source*/, int32_t /*type*/, CVector* /*at*/) {
+    return false;
+  }
   virtual bool StraightWalkClear(CPed* /*ped*/, const CVector& /*from*/, const CVector& /*to*/) {
     return true;
   }
@@ -564,6 +570,8 @@ class AIService {
   }
   // The ally the ped follows, and the one that follows it.
   virtual CPed* AllyLeader(CPed* /*ped*/) { return nullptr; }
+  // The last leader up the ped's chain of allies; null without one.
+  virtual CPed* TopLeader(CPed* /*ped*/) { return nullptr; }
   virtual CPed* AllyFollower(CPed* /*ped*/) { return nullptr; }
   // The first punishment alert level of the school rules.
   virtual int32_t PunishmentAlertLevel() { return 100; }

@@ -166,6 +166,8 @@ class HudService {
   virtual void RemoveBlip(int32_t /*blip*/) {}
   // The allies ask: a shown radar blip on a ped (its pool handle) with an icon; -1 for none.
   virtual int32_t AddPedBlip(int32_t /*pedHandle*/, int32_t /*icon*/) { return -1; }
+  // Some blip that follows a ped (by its pool handle) shows it.
+  virtual bool HasPedBlip(int32_t /*pedHandle*/) { return false; }
   // An entry of the map's legend shown or hidden.
   virtual void SetLegendEntry(int32_t /*entry*/, bool /*on*/) {}
 

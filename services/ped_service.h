@@ -56,6 +56,21 @@ struct SpeechOutfitFacts {
   int32_t dominantStyle = -1;
 };
 
+// The ped's tether as the tether track reads it: the primary area's kind, radius and centre,
+// the ped anchoring it (null when none) and whether that anchor is inside, the script's
+// options, and the leader links the facing rules look at.
+struct PedTetherFacts {
+  int32_t kind = 0;
+  float radius = 0.0f;
+  float centre[3] = {0.0f, 0.0f, 0.0f};
+  CPed* anchor = nullptr;
+  bool anchorInside = false;
+  bool moveToTarget = false;
+  float speed = 0.0f;
+  bool followingLeader = false;
+  bool holdingHands = false;
+};
+
 class PedService {
  public:
   virtual ~PedService() = default;
@@ -232,6 +247,20 @@ class PedService {
   virtual void StartFadingOut(CPed* /*ped*/) {}
   // Puts the ped back to a clean physical and behavioural state (the reset track).
   virtual void ResetPedState(CPed* /*ped*/) {}
+  // The tether track asks: false while the primary area is unset; the primary area's
+  // anchor offset and radius for the node's lifetime.
+  virtual bool TetherFacts(CPed* /*ped*/, PedTetherFacts* /*out*/) { return false; }
+  // The path tracks ask: the distance at which the ped counts a path point as reached; false
+  // while no script has set one.
+  virtual bool PathNodeReachedDistance(CPed* /*ped*/, float* /*distance*/) { return false; }
+  // The notify tracks ask: the ped's script function for seeing the player or (`hearing`)
+  // hearing a stimulus; null for a ped the peds do not know.
+  virtual ObjectiveCallbackSlot* NotifyCallback(CPed* /*ped*/, bool /*hearing*/) { return nullptr; }
+  // The player goes into a stealth prop or out of one; where it stands and its heading are
+  // kept as the way out.
+  virtual void SetPlayerInStealthProp(CPed* /*player*/, bool /*in*/) {}
+  virtual void SetTetherOffset(CPed* /*ped*/, const CVector& /*offset*/) {}
+  virtual void SetTetherRadius(CPed* /*ped*/, float /*radius*/) {}
   virtual void TetherToEntity(CPed* /*ped*/, CEntity* /*entity*/, float /*radius*/) {}
   virtual void ClearTether(CPed* /*ped*/) {}
   // The small AI tracks ask: the ped's counters (on screen while the first is above 0; no

@@ -2,13 +2,8 @@
 // The records the ground, surface and mounting conditions read of a ped.
 #include <cstdint>
 
+#include "acttree/controller/surface_search.h"
 #include "app/core/vector.h"
-
-// A ped's last snow or surface search.
-struct ConditionSurfaceSearch {
-  bool found = false;
-  CVector point;
-};
 
 // The beam state the player keeps.
 struct ConditionBeamState {

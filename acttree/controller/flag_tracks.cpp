@@ -8,6 +8,8 @@
 #include "platform/log.h"
 #include "services/action_tree_service.h"
 #include "services/ped_service.h"
+#include "services/script_callback_slot.h"
+#include "services/script_service.h"
 #include "world/entities/door.h"
 #include "world/entities/entity.h"
 #include "world/entities/prop_anim.h"
@@ -127,5 +129,48 @@ bool ActivateDoorTrack::Start(ActionContext* context) {
 bool PedResetTrack::Start(ActionContext* context) {
   m_context = context;
   if (context && context->Ped) svc::Peds().ResetPedState(context->Ped);
+  return true;
+}
+
+namespace {
+// Runs the slot's function with the ped's handle, when its script still holds it.
+void Notify(ActionContext* context, bool hearing) {
+  CPed* ped = context ? context->Ped : nullptr;
+  ObjectiveCallbackSlot* slot = ped ? svc::Peds().NotifyCallback(ped, hearing) : nullptr;
+  if (slot && slot->callback && svc::Script().ObjectiveCallbackLive(*slot))
+    svc::Script().CallObjectiveCallback(*slot, ped);
+}
+}  // namespace
+
+NotifyOnSightPlayerTrack::NotifyOnSightPlayerTrack() : ContextTrack(sizeof(ContextTrackImage)) {
+  Image().Set<uint8_t>(kTrackKeepAliveOffset, 1);
+}
+
+bool NotifyOnSightPlayerTrack::Start(ActionContext* context) {
+  m_context = context;
+  Notify(context, false);
+  return false;
+}
+
+NotifyOnHearTrack::NotifyOnHearTrack() : ContextTrack(sizeof(ContextTrackImage)) {
+  Image().Set<uint8_t>(kTrackKeepAliveOffset, 1);
+}
+
+bool NotifyOnHearTrack::Start(ActionContext* context) {
+  m_context = context;
+  Notify(context, true);
+  return false;
+}
+
+SetInStealthPropTrack::SetInStealthPropTrack() : ContextTrack(sizeof(SetInStealthPropTrackImage)) {
+  Image().Set<uint8_t>(kTrackKeepAliveOffset, 1);
+}
+
+bool SetInStealthPropTrack::Start(ActionContext* context) {
+  m_context = context;
+  CPed* ped = context ? context->Ped : nullptr;
+  if (ped && ped == svc::Peds().PlayerPed())
+    svc::Peds().SetPlayerInStealthProp(
+        ped, Image().Get<uint8_t>(offsetof(SetInStealthPropTrackImage, inStealthProp)) != 0);
   return true;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Tracks that set a ped's, an entity's or a vehicle's numbered flags, clear
 // a ped's target, move its last attack back and open the door it uses, once,
-// at Start.
+// at Start; tell the ped's script that it saw the player or heard something;
+// mark the player as in or out of a stealth prop.
 #include "acttree/controller/physical_state_tracks.h"
 #include "acttree/core/errand_track_images.h"
 
@@ -47,5 +48,24 @@ class ActivateDoorTrack : public ContextTrack {
 class PedResetTrack : public ContextTrack {
  public:
   PedResetTrack() : ContextTrack(sizeof(ContextTrackImage)) {}
+  bool Start(ActionContext* context) override;
+};
+
+// Calls the ped's sight or hearing callback, if its script still holds one.
+class NotifyOnSightPlayerTrack : public ContextTrack {
+ public:
+  NotifyOnSightPlayerTrack();
+  bool Start(ActionContext* context) override;
+};
+
+class NotifyOnHearTrack : public ContextTrack {
+ public:
+  NotifyOnHearTrack();
+  bool Start(ActionContext* context) override;
+};
+
+class SetInStealthPropTrack : public ContextTrack {
+ public:
+  SetInStealthPropTrack();
   bool Start(ActionContext* context) override;
 };

@@ -17,8 +17,7 @@ using Img = PathTrackImage;
 constexpr float kPi = 3.14159265358979f;
 constexpr uint32_t kPathMoveFlags = 0x20C1C;
 constexpr float kArrivalRadius = 0.3f;
-// The script command's own reach distance is not kept on the ped: the
-// distance a ped takes without one.
+// The reach distance of a ped no script has given one.
 constexpr float kReachDistance = 3.0f;
 constexpr float kDefaultSpeed = 0.3f;
 constexpr int32_t kEventReached = 0;
@@ -275,7 +274,9 @@ float PathTrack::DistanceToCurrent() const {
 bool PathTrack::ReachTest(float d) const {
   const bool vehicle = InVehicle();
   const bool lastOfOnce = Current() == PointCount() - 1 && PATH_FIELD(mode) == 0;
-  const float reach = kReachDistance * (vehicle && !lastOfOnce ? 3.0f : 1.0f);
+  float base = kReachDistance;
+  svc::Peds().PathNodeReachedDistance(Ped(), &base);
+  const float reach = base * (vehicle && !lastOfOnce ? 3.0f : 1.0f);
   if (d < reach) return true;
   if (!vehicle || d >= 3.0f || svc::Peds().FrameSliceDue(Ped(), 2) || Previous() < 0) return false;
   // A rider close by that is already nearer the way on than the way it came has passed it.

@@ -4,9 +4,11 @@
 #include <cstddef>
 
 #include "acttree/controller/ped_action_tree.h"
+#include "acttree/controller/surface_search.h"
 #include "acttree/nodes/action_context.h"
 #include "app/core/frame_timer.h"
 #include "app/core/name_hash.h"
+#include "gameplay/pickups.h"
 #include "platform/crand.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"
@@ -14,6 +16,8 @@
 #include "world/entities/door_manager.h"
 #include "world/entities/entity.h"
 #include "world/entities/prop_anim.h"
+#include "world/entities/sectors.h"
+#include "world/entities/world.h"
 #include "world/models/model_info.h"
 
 namespace {
@@ -333,3 +337,89 @@ bool SeekEntityPositionTrack::End() {
 
 #undef SEEK_FIELD
 #undef SET_SEEK_FIELD
+
+namespace {
+constexpr uint32_t kSeekToFlags = 0x1C;
+constexpr float kSeekToSpeed = 1.0f;
+constexpr float kSeekToRadius = 0.3f;
+constexpr float kGroundProbeRise = 1.0f;
+constexpr uint32_t kSnowPressMs = 1000;
+constexpr int32_t kRequestKindPress = 1;
+}  // namespace
+
+SeekToPickupTrack::SeekToPickupTrack() : ContextTrack(sizeof(ContextTrackImage)) {
+  Image().Set<uint8_t>(kTrackKeepAliveOffset, 1);
+}
+
+bool SeekToPickupTrack::Start(ActionContext* context) {
+  m_context = context;
+  return true;
+}
+
+bool SeekToPickupTrack::Update(float) {
+  CPed* ped = PedOf(m_context);
+  int32_t handle = -1;
+  if (!ped || !svc::AI().PickupObjective(ped, &handle)) return false;
+  const CPickup* pickup = CPickups::Record(CPickups::IndexFromHandle(handle));
+  // Only a pickup still lying there is worth the walk.
+  if (!pickup || !pickup->InUse() || pickup->present != 1) return false;
+  return svc::Peds().MoveTo(ped, pickup->position, kSeekToFlags, kSeekToSpeed, kSeekToRadius);
+}
+
+SeekToSurfaceTrack::SeekToSurfaceTrack() : ContextTrack(sizeof(ContextTrackImage)) {
+  Image().Set<uint8_t>(kTrackKeepAliveOffset, 1);
+}
+
+bool SeekToSurfaceTrack::Start(ActionContext* context) {
+  m_context = context;
+  return true;
+}
+
+bool SeekToSurfaceTrack::Update(float) {
+  CPed* ped = PedOf(m_context);
+  ConditionSurfaceSearch* search = ped ? svc::Peds().SurfaceSearch(ped) : nullptr;
+  if (!search || !search->found) return false;
+  CVector target = search->point;
+  bool found = false;
+  const float ground = CWorld::GetPedGroundHeight(target.x, target.y, target.z + kGroundProbeRise,
+                                                  &found, kWorldListBuildings);
+  if (found) target.z = ground;
+  if (svc::Peds().MoveTo(ped, target, kSeekToFlags, kSeekToSpeed, kSeekToRadius)) return true;
+  // Somewhere it cannot walk to: the next search starts afresh.
+  search->found = false;
+  return false;
+}
+
+namespace {
+using SnowImg = SeekToSnowTrackImage;
+}  // namespace
+
+SeekToSnowTrack::SeekToSnowTrack() : ContextTrack(sizeof(SnowImg)) {
+  Image().Set<uint8_t>(kTrackKeepAliveOffset, 1);
+  Image().Set<int32_t>(offsetof(SnowImg, request), 3);
+}
+
+bool SeekToSnowTrack::Start(ActionContext* context) {
+  m_context = context;
+  return true;
+}
+
+bool SeekToSnowTrack::Update(float) {
+  CPed* ped = PedOf(m_context);
+  ConditionSurfaceSearch* search = ped ? svc::Peds().SurfaceSearch(ped) : nullptr;
+  if (!search || !search->found) return false;
+  CCountdownTimer timer;
+  timer.running = Image().Get<uint8_t>(offsetof(SnowImg, timerRunning));
+  timer.start = Image().Get<uint32_t>(offsetof(SnowImg, timerStart));
+  timer.duration = Image().Get<uint32_t>(offsetof(SnowImg, timerMs));
+  if (!svc::Peds().MoveTo(ped, search->point, kSeekToFlags, kSeekToSpeed, kSeekToRadius)) {
+    if (PedActionRequests* r = svc::Peds().ActionRequests(ped))
+      r->SetActionRequest(Image().Get<int32_t>(offsetof(SnowImg, request)), kRequestKindPress,
+                          0.0f);
+    timer.StartIfIdle(kSnowPressMs);
+    Image().Set<uint8_t>(offsetof(SnowImg, timerRunning), timer.running);
+    Image().Set<uint32_t>(offsetof(SnowImg, timerStart), timer.start);
+    Image().Set<uint32_t>(offsetof(SnowImg, timerMs), timer.duration);
+  }
+  return !timer.HasExpired();
+}

@@ -3,7 +3,8 @@
 // model, a car's door) with a turn to face the way the spot faces, and the
 // dock where an ambient ped leaves the world for part of its day. The
 // docker walks to its spot, or through its door, and on arrival walks
-// straight on while it fades out.
+// straight on while it fades out. Three plain seekers walk a ped to the
+// pickup its order names or to the surface or snow its conditions found.
 #include "acttree/controller/physical_state_tracks.h"
 #include "acttree/core/errand_track_images.h"
 #include "app/core/matrix.h"
@@ -42,4 +43,26 @@ class DockTrack : public ContextTrack {
 
   float Speed() const;
   bool Docked() const;
+};
+
+class SeekToPickupTrack : public ContextTrack {
+ public:
+  SeekToPickupTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+};
+
+class SeekToSurfaceTrack : public ContextTrack {
+ public:
+  SeekToSurfaceTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+};
+
+// At the snow the ped presses its request every frame for a second, then ends.
+class SeekToSnowTrack : public ContextTrack {
+ public:
+  SeekToSnowTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
 };

@@ -6,10 +6,12 @@
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/nodes/action_context.h"
 #include "services/ai_service.h"
+#include "services/hud_service.h"
 #include "services/ped_service.h"
 #include "services/vehicle_service.h"
 #include "story/schedule/school_period_schedule.h"
 #include "world/entities/physical.h"
+#include "world/entities/pools.h"
 
 namespace {
 constexpr float kDefaultTetherRadius = 15.0f;
@@ -97,6 +99,39 @@ ClearLastVehicleUsedTrack::ClearLastVehicleUsedTrack() : ContextTrack(sizeof(Con
 bool ClearLastVehicleUsedTrack::Start(ActionContext* context) {
   m_context = context;
   if (CPed* ped = PedOf(context)) svc::Peds().ClearLastVehicle(ped);
+  return true;
+}
+
+namespace {
+// Blips that follow a ped by its pool handle.
+constexpr int32_t kPedBlipKind = 2;
+constexpr int32_t kPedBlipIcon = 2;
+constexpr float kPedBlipSize = 5.0f;
+}  // namespace
+
+AddBlipTrack::AddBlipTrack() : ContextTrack(sizeof(ContextTrackImage)) {
+  Image().Set<uint8_t>(kTrackKeepAliveOffset, 1);
+}
+
+bool AddBlipTrack::Start(ActionContext* context) {
+  m_context = context;
+  CPed* ped = PedOf(context);
+  if (!ped) return true;
+  const int32_t handle = CPools::GetPedHandle(ped);
+  svc::Hud().RemoveBlips(kPedBlipKind, handle);
+  if (svc::Hud().HasPedBlip(handle)) return true;
+  const int32_t blip = svc::Hud().AddPedBlip(handle, kPedBlipIcon);
+  if (blip >= 0) svc::Hud().SetBlipSize(blip, kPedBlipSize);
+  return true;
+}
+
+ClearBlipTrack::ClearBlipTrack() : ContextTrack(sizeof(ContextTrackImage)) {
+  Image().Set<uint8_t>(kTrackKeepAliveOffset, 1);
+}
+
+bool ClearBlipTrack::Start(ActionContext* context) {
+  m_context = context;
+  if (CPed* ped = PedOf(context)) svc::Hud().RemoveBlips(kPedBlipKind, CPools::GetPedHandle(ped));
   return true;
 }
 

@@ -2,7 +2,8 @@
 // Small tracks that keep a node alive while its ped lasts, switch one of the
 // ped's counters or flags for the node's time, or make one call: hold the
 // ped on screen, stop it stepping out of the way, make it stand, tether it
-// to its target, forget its last vehicle, set its health, change the day.
+// to its target, forget its last vehicle, set its health, change the day,
+// show it on the radar or take it off.
 // The counters rise at the start and fall at the end, so overlapping nodes
 // add up.
 #include "acttree/controller/physical_state_tracks.h"
@@ -52,6 +53,19 @@ class TetherClear : public ContextTrack {
 class ClearLastVehicleUsedTrack : public ContextTrack {
  public:
   ClearLastVehicleUsedTrack();
+  bool Start(ActionContext* context) override;
+};
+
+// The ped's plain radar blip, unless a blip of another kind already shows it.
+class AddBlipTrack : public ContextTrack {
+ public:
+  AddBlipTrack();
+  bool Start(ActionContext* context) override;
+};
+
+class ClearBlipTrack : public ContextTrack {
+ public:
+  ClearBlipTrack();
   bool Start(ActionContext* context) override;
 };
 

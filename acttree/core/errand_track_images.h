@@ -271,6 +271,17 @@ struct PassBallTrackImage {
 };
 static_assert(sizeof(PassBallTrackImage) == 36);
 
+// --- Notify and stealth -------------------------------------------------------
+// The notify tracks keep their context only (`ContextTrackImage`).
+
+struct SetInStealthPropTrackImage {
+  TrackBaseImage track;   // 0
+  uint8_t inStealthProp;  // 24
+  uint8_t pad25[3];       // 25
+  uint32_t context;       // 28 (run time)
+};
+static_assert(sizeof(SetInStealthPropTrackImage) == 32);
+
 // --- Seek and dock --------------------------------------------------------------
 
 struct DockTrackImage {
@@ -287,6 +298,32 @@ static_assert(sizeof(DockTrackImage) == 44);
 
 // --- Tether, jump and rat locomotion ---------------------------------------------
 
+struct TetherLocoTrackImage {
+  TrackBaseImage track;      // 0
+  uint8_t goToTarget;        // 24: to the target when the tether says so
+  uint8_t pad25[3];          // 25
+  float offsetX;             // 28: written into the area at Start
+  float offsetY;             // 32
+  float radiusOverride;      // 36: below 0 none
+  float freeDistance;        // 40: no speed within it; the order's arrival radius
+  uint8_t faceAnchor;        // 44: face the target or anchor while still
+  uint8_t copyLeader;        // 45: take the leader's facing while still
+  uint8_t noSmoothing;       // 46
+  uint8_t catchUp;           // 47: add the anchor's own speed
+  float catchUpGain;         // 48
+  float catchUpMin;          // 52
+  uint8_t stayPut;           // 56: while the anchor is out or a minigame runs
+  uint8_t pad57[3];          // 57
+  uint32_t context;          // 60 (run time)
+  uint8_t ordered;           // 64: the last order succeeded
+  uint8_t pad65[3];          // 65
+  float ring[30];            // 68: the speeds of the last frames
+  int32_t ringIndex;         // 188
+  float lastDestination[3];  // 192
+  float savedRadius;         // 204
+};
+static_assert(sizeof(TetherLocoTrackImage) == 208);
+
 struct JumpLocoTrackImage {
   TrackBaseImage track;  // 0
   uint32_t context;      // 24 (run time)
@@ -298,6 +335,44 @@ struct JumpLocoTrackImage {
   uint32_t timerMs;      // 44
 };
 static_assert(sizeof(JumpLocoTrackImage) == 48);
+
+// The pickup and surface seekers keep their context only (`ContextTrackImage`).
+struct SeekToSnowTrackImage {
+  TrackBaseImage track;  // 0
+  int32_t request;       // 24: the action request pressed at the point
+  uint32_t context;      // 28 (run time)
+  uint8_t timerRunning;  // 32: the countdown (run time)
+  uint8_t pad33[3];      // 33
+  uint32_t timerStart;   // 36
+  uint32_t timerMs;      // 40
+};
+static_assert(sizeof(SeekToSnowTrackImage) == 44);
+
+struct RatLocoTrackImage {
+  TrackBaseImage track;    // 0
+  float speed;             // 24
+  float unused28;          // 28: carried, not read
+  float alarmDistance;     // 32: the player this close sets it running
+  float safeDistance;      // 36: and this far lets it roam again
+  uint32_t context;        // 40 (run time)
+  int32_t state;           // 44: 0 roam, 1 flee, 2 go to food, 3 pause
+  uint8_t stateRunning;    // 48: the state's countdown
+  uint8_t pad49[3];        // 49
+  uint32_t stateStart;     // 52
+  uint32_t stateMs;        // 56
+  uint8_t hasDestination;  // 60
+  uint8_t pad61[3];        // 61
+  float destination[3];    // 64
+  uint32_t animal;         // 76: its ped (run time)
+  float position[3];       // 80: where it stands
+  float player[3];         // 92: where the player stands
+  float wobble;            // 104: the phase of its side-to-side scurry
+  uint8_t foodRunning;     // 108: the cool-down before food is sought again
+  uint8_t pad109[3];       // 109
+  uint32_t foodStart;      // 112
+  uint32_t foodMs;         // 116
+};
+static_assert(sizeof(RatLocoTrackImage) == 120);
 
 struct SeekEntityPositionTrackImage {
   TrackBaseImage track;   // 0

@@ -278,7 +278,7 @@
   X(CameraFreeze, CameraFreezeTrack, PendingTrackImage<24>, 24)                                   \
   X(GuardLoco, GuardLocoTrack, GuardLocoTrackImage, 56)                                           \
   X(KeepDistanceLoco, KeepDistanceLocoTrack, KeepDistanceLocoTrackImage, 40)                      \
-  X(TetherLoco, TetherLocoTrack, PendingTrackImage<24>, 24)                                       \
+  X(TetherLoco, TetherLocoTrack, TetherLocoTrackImage, 208)                                       \
   X(GenerateDynamicPOI, GenerateDynamicPOITrack, GenerateDynamicPOITrackImage, 32)                \
   X(JoinDynamicPOI, JoinDynamicPOITrack, ContextTrackImage, 28)                                   \
   X(WaitForTargetLoco, WaitForTargetLocoTrack, PendingTrackImage<24>, 24)                         \
@@ -287,18 +287,18 @@
   X(OnBikeDash, OnBikeDashTrack, OnBikeDashTrackImage, 48)                                        \
   X(RailDriver, RailDriverTrack, RailDriverTrackImage, 76)                                        \
   X(FleeObjective, FleeObjectiveTrack, FleeObjectiveTrackImage, 32)                               \
-  X(SeekToPickup, SeekToPickupTrack, PendingTrackImage<24>, 24)                                   \
+  X(SeekToPickup, SeekToPickupTrack, ContextTrackImage, 28)                                       \
   X(SetActionTimer, SetActionTimerTrack, SetActionTimerTrackImage, 32)                            \
   X(SetPosRot, SetPosRotTrack, SetPosRotTrackImage, 44)                                           \
   X(PropSetUsageState, PropSetUsageStateTrack, PendingTrackImage<24>, 24)                         \
   X(PropReleaseUsageState, PropReleaseUsageStateTrack, PendingTrackImage<24>, 24)                 \
-  X(NotifyOnSightPlayer, NotifyOnSightPlayerTrack, PendingTrackImage<24>, 24)                     \
-  X(NotifyOnHear, NotifyOnHearTrack, PendingTrackImage<24>, 24)                                   \
-  X(SetInStealthProp, SetInStealthPropTrack, PendingTrackImage<24>, 24)                           \
+  X(NotifyOnSightPlayer, NotifyOnSightPlayerTrack, ContextTrackImage, 28)                         \
+  X(NotifyOnHear, NotifyOnHearTrack, ContextTrackImage, 28)                                       \
+  X(SetInStealthProp, SetInStealthPropTrack, SetInStealthPropTrackImage, 32)                      \
   X(JumpLoco, JumpLocoTrack, JumpLocoTrackImage, 48)                                              \
-  X(RatLoco, RatLocoTrack, PendingTrackImage<24>, 24)                                             \
+  X(RatLoco, RatLocoTrack, RatLocoTrackImage, 120)                                                \
   X(ShopSetState, ShopSetStateTrack, IntAmountTrackImage, 32)                                     \
-  X(SeekToSnow, SeekToSnowTrack, PendingTrackImage<24>, 24)                                       \
+  X(SeekToSnow, SeekToSnowTrack, SeekToSnowTrackImage, 44)                                        \
   X(PlayCatchObjective, PlayCatchObjectiveTrack, BallObjectiveTrackImage, 32)                     \
   X(PassBallObjective, PassBallObjectiveTrack, BallObjectiveTrackImage, 32)                       \
   X(ReceiveBallObjective, ReceiveBallObjectiveTrack, BallObjectiveTrackImage, 32)                 \
@@ -331,7 +331,7 @@
   X(ActionRegisterButtonHistory, ActionRegisterButtonHistoryTrack, PendingTrackImage<24>, 24)     \
   X(SetMyTargetToMyLeadersTarget, SetMyTargetToMyLeadersTargetTrack, ContextTrackImage, 28)       \
   X(AttackMyLeadersTarget, AttackMyLeadersTargetTrack, AttackMyLeadersTargetTrackImage, 32)       \
-  X(SeekToSurface, SeekToSurfaceTrack, PendingTrackImage<24>, 24)                                 \
+  X(SeekToSurface, SeekToSurfaceTrack, ContextTrackImage, 28)                                     \
   X(BalanceMeter, BalanceMeterTrack, BalanceMeterTrackImage, 60)                                  \
   X(PropAlterObstacle, PropAlterObstacleTrack, PropByteTrackImage, 32)                            \
   X(TutorialShowMessage, CTutorialShowMessageTrack, TutorialShowMessageTrackImage, 36)            \
@@ -467,8 +467,8 @@
   X(PropTransferOwnership, PropTransferOwnershipTrack, PropOneByteTrackImage, 28)                 \
   X(RewardPlayer, RewardPlayerTrack, PendingTrackImage<24>, 24)                                   \
   X(GivePlayerReward, GivePlayerRewardTrack, PendingTrackImage<24>, 24)                           \
-  X(AddBlip, AddBlipTrack, PendingTrackImage<24>, 24)                                             \
-  X(ClearBlip, ClearBlipTrack, PendingTrackImage<24>, 24)                                         \
+  X(AddBlip, AddBlipTrack, ContextTrackImage, 28)                                                 \
+  X(ClearBlip, ClearBlipTrack, ContextTrackImage, 28)                                             \
   X(SlingerObjective, SlingerObjectiveTrack, BallObjectiveTrackImage, 32)                         \
   X(WeaponRemoveCollisionProjectile, WeaponRemoveCollisionProjectileTrack, TrackBaseImage, 24)    \
   X(CompletionDisplay, CompletionDisplayTrack, PendingTrackImage<24>, 24)                         \

@@ -47,16 +47,9 @@
   X(PropEntityFlagsTrack)               \
   X(GameTimerTrack)                     \
   X(CameraFreezeTrack)                  \
-  X(TetherLocoTrack)                    \
   X(WaitForTargetLocoTrack)             \
-  X(SeekToPickupTrack)                  \
   X(PropSetUsageStateTrack)             \
   X(PropReleaseUsageStateTrack)         \
-  X(NotifyOnSightPlayerTrack)           \
-  X(NotifyOnHearTrack)                  \
-  X(SetInStealthPropTrack)              \
-  X(RatLocoTrack)                       \
-  X(SeekToSnowTrack)                    \
   X(CreateGiftRewardPickupTrack)        \
   X(SetOverheadIconTrack)               \
   X(AcceptGiftTrack)                    \
@@ -64,7 +57,6 @@
   X(EvadeGrenadeTrack)                  \
   X(EvadeProjectileTrack)               \
   X(ActionRegisterButtonHistoryTrack)   \
-  X(SeekToSurfaceTrack)                 \
   X(OffsetCameraMirror180Track)         \
   X(SetCanAcceptGiftTrack)              \
   X(EquipRangedWeaponTrack)             \
@@ -93,8 +85,6 @@
   X(SaveGameTrack)                      \
   X(RewardPlayerTrack)                  \
   X(GivePlayerRewardTrack)              \
-  X(AddBlipTrack)                       \
-  X(ClearBlipTrack)                     \
   X(CompletionDisplayTrack)             \
   X(SetTargetAsGrappleTargetTrack)
 

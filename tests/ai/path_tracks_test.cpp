@@ -15,6 +15,11 @@ struct PathMover : FakeMover {
   PedActionRequests* ActionRequests(CPed*) override { return &requests; }
   void SetMotionDirections(CPed*, const CVector& d) override { facing = d; }
   void StopMoving(CPed*) override { ++stops; }
+  bool PathNodeReachedDistance(CPed*, float* d) override {
+    if (reach < 0.0f) return false;
+    *d = reach;
+    return true;
+  }
   int32_t TetherHold(CPed*, const CVector&, CVector* anchor) override {
     if (anchor) *anchor = tetherAnchor;
     return tether;
@@ -24,6 +29,7 @@ struct PathMover : FakeMover {
   int32_t stops = 0;
   int32_t tether = 0;
   CVector tetherAnchor;
+  float reach = -1.0f;  // below 0: no script has set one
 };
 
 struct PointSpec {
@@ -194,6 +200,30 @@ TEST_F(PathTracksTest, ActionsRunOneAfterTheOther) {
   CFrameTimer::m_gameTimeMs += 1;
   EXPECT_TRUE(t.Update(0.03f));  // the actions done, on to the next point
   EXPECT_EQ(t.Current(), 2);
+}
+
+TEST_F(PathTracksTest, TheScriptsReachDistanceDecidesWhenAPointIsReached) {
+  const int32_t path =
+      MakePath({Pt(CVector(0, 0, 1)), Pt(CVector(10, 0, 1)), Pt(CVector(20, 0, 1))});
+  struct Case {
+    float reach;
+    int32_t current;
+  };
+  // Five units short of the second point: not reached at the default 3, reached at 6.
+  for (const Case& c : {Case{-1.0f, 1}, Case{4.0f, 1}, Case{6.0f, 2}}) {
+    Queue().Clear();
+    Order(path, 0);
+    PlacePed(CVector(2, 0, 1));
+    paths_.reach = -1.0f;
+    FollowPathTrack t;
+    ASSERT_TRUE(t.Start(&context_));
+    EXPECT_TRUE(t.Update(0.03f));
+    ASSERT_EQ(t.Current(), 1);
+    PlacePed(CVector(5, 0, 1));
+    paths_.reach = c.reach;
+    EXPECT_TRUE(t.Update(0.03f));
+    EXPECT_EQ(t.Current(), c.current) << c.reach;
+  }
 }
 
 TEST_F(PathTracksTest, AOnceThroughPathEndsAndTakesItsOrderOut) {

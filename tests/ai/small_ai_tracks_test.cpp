@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <vector>
 
 #include "acttree/controller/small_ai_tracks.h"
 #include "acttree/controller/bike_riding_tracks.h"
 #include "peds/ped_provider.h"
+#include "services/hud_service.h"
 #include "services/vehicle_service.h"
+#include "world/entities/pools.h"
 #include "world/entities/physical.h"
 #include "story/schedule/school_period_schedule.h"
 #include "tests/ai/errand_track_support.h"
@@ -186,5 +189,59 @@ TEST_P(HaltVehicle, BrakesUntilStandingThenDropsTheExitOrder) {
 INSTANTIATE_TEST_SUITE_P(Small, HaltVehicle,
                          ::testing::Values(HaltCase{"Bike", 1}, HaltCase{"Car", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A radar of (kind, ped handle, icon, size) blips.
+struct BlipRadar : HudService {
+  struct Blip {
+    int32_t kind, target, icon;
+    float size;
+  };
+  void RemoveBlips(int32_t kind, int32_t target) override {
+    std::erase_if(blips, [&](const Blip& b) { return b.kind == kind && b.target == target; });
+  }
+  bool HasPedBlip(int32_t target) override {
+    for (const Blip& b : blips)
+      if (b.target == target && (b.kind == 2 || b.kind == 6 || b.kind == 13)) return true;
+    return false;
+  }
+  int32_t AddPedBlip(int32_t target, int32_t icon) override {
+    blips.push_back({2, target, icon, 0.0f});
+    return static_cast<int32_t>(blips.size()) - 1;
+  }
+  void SetBlipSize(int32_t blip, float size) override { blips[blip].size = size; }
+  std::vector<Blip> blips;
+};
+
+TEST_F(SmallAiTracksTest, AddBlipShowsThePedOnceUnlessAnotherBlipShowsIt) {
+  BlipRadar radar;
+  ScopedService<HudService> hudGuard{&radar};
+  const int32_t handle = CPools::GetPedHandle(ped_);
+  AddBlipTrack add;
+  ClearBlipTrack clear;
+  EXPECT_EQ(add.Image().Get<uint8_t>(kTrackKeepAliveOffset), 1);
+  add.Start(&context_);
+  add.Start(&context_);
+  ASSERT_EQ(radar.blips.size(), 1u) << "the old plain blip is replaced";
+  EXPECT_EQ(radar.blips[0].target, handle);
+  EXPECT_EQ(radar.blips[0].icon, 2);
+  EXPECT_FLOAT_EQ(radar.blips[0].size, 5.0f);
+  clear.Start(&context_);
+  EXPECT_TRUE(radar.blips.empty());
+  // A mission's blip (kind 6) already shows it: the plain one goes and none is added.
+  radar.blips.push_back({6, handle, 9, 1.0f});
+  radar.blips.push_back({2, handle, 2, 5.0f});
+  add.Start(&context_);
+  ASSERT_EQ(radar.blips.size(), 1u);
+  EXPECT_EQ(radar.blips[0].kind, 6);
+  clear.Start(&context_);
+  EXPECT_EQ(radar.blips.size(), 1u) << "only the plain blips go";
+  ActionContext none;
+  add.Start(&none);
+  EXPECT_EQ(radar.blips.size(), 1u);
+}
 
 }  // namespace

@@ -456,6 +456,24 @@ INSTANTIATE_TEST_SUITE_P(PedMovement, TetherSpeed,
                                            TetherSpeedCase{"Other", {12}, 0.3f}),
                          CaseName());
 
+TEST_F(PedMovementTest, PathNodeReachedDistanceIsKeptOnlyWhenItIsADistance) {
+  const int32_t ped = HandledPed({0, 0, 0});
+  CPed* p = PedOf(ped);
+  EXPECT_EQ(p->hasPathNodeReachedDistance, 0);
+  Call(ScriptCmd_PedPathNodeReachedDistance, {double(ped), -1.0});
+  EXPECT_EQ(p->hasPathNodeReachedDistance, 0) << "a negative distance";
+  Call(ScriptCmd_PedPathNodeReachedDistance, {double(ped), 0.75});
+  EXPECT_EQ(p->hasPathNodeReachedDistance, 1);
+  EXPECT_FLOAT_EQ(p->pathNodeReachedDistance, 0.75f);
+  // Refused: the distance kept stands.
+  for (double bad : {-1.0, 0.0, std::nan(""), 1e9, HUGE_VAL}) {
+    Call(ScriptCmd_PedPathNodeReachedDistance, {double(ped), bad});
+    EXPECT_FLOAT_EQ(p->pathNodeReachedDistance, 0.75f) << bad;
+  }
+  Call(ScriptCmd_PedPathNodeReachedDistance, {});
+  EXPECT_FLOAT_EQ(p->pathNodeReachedDistance, 0.75f) << "no ped: nothing";
+}
+
 TEST_F(PedMovementTest, TethersAndAntiTethersTakeTheirPlaces) {
   const int32_t ped = HandledPed({0, 0, 0});
   const int32_t other = HandledPed({3, 0, 0});
