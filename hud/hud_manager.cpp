@@ -439,5 +439,5 @@ NiTexture* HUDManager::GetButtonIcon(int action, bool* isGenericIcon, bool padIn
 
 NiTexture* GetButtonIconForCurrentDevice(int action) {
   bool generic = false;
-  return HUDManager::GetButtonIcon(action, &generic, IsPadXInput(GetPrimaryPadIndex()), 0);
+  return HUDManager::GetButtonIcon(action, &generic, IsPadXInput(kPrimaryPad), 0);
 }

@@ -36,7 +36,7 @@ bool CTutorialShowMessageTrack::Start(ActionContext*) { return true; }
 bool CTutorialShowMessageTrack::Update(float) {
   HudService& hud = svc::Hud();
   if (hud.TutorialBoxBusy()) return true;
-  const int pad = GetPrimaryPadIndex();
+  const int pad = kPrimaryPad;  // a pad argument, not the primary's record
   if (!IsPadXInput(pad)) {
     bool swapped = false;
     for (const KeyboardForm& form : kKeyboardForms) {

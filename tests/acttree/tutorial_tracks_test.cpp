@@ -9,6 +9,7 @@
 
 #include "acttree/controller/tutorial_tracks.h"
 #include "app/core/frame_timer.h"
+#include "app/core/pad.h"
 #include "services/hud_service.h"
 #include "services/story_service.h"
 #include "tests/acttree/track_texts.h"
@@ -66,6 +67,24 @@ TEST_F(TutorialTracks, ShowMessageKeepsItsHintUpAndSwapsTheKeyboardForms) {
     EXPECT_EQ(hud.shown[1], c.want);
     EXPECT_TRUE(hud.evenWhenHidden);
   }
+}
+
+// With a gamepad in record 1 playing, the primary pad is that gamepad: the
+// hint keeps its pad wording.
+TEST_F(TutorialTracks, ShowMessageKeepsThePadWordingWhenAGamepadRecordPlays) {
+  using Img = TutorialShowMessageTrackImage;
+  const Texts texts({"TUT_WW1"});
+  const uint8_t wasXInput = g_pads[1].isXInput;
+  g_pads[1].isXInput = 1;
+  SetXInputPlayingPad(1, true);
+  CTutorialShowMessageTrack t;
+  texts.Bind(t, offsetof(Img, key), 0);
+  ASSERT_TRUE(t.Start(nullptr));
+  EXPECT_TRUE(t.Update(0.0f));
+  SetXInputPlayingPad(1, false);
+  g_pads[1].isXInput = wasXInput;
+  ASSERT_EQ(hud.shown.size(), 1u);
+  EXPECT_EQ(hud.shown[0], "TUT_WW1");
 }
 
 TEST_F(TutorialTracks, ShowMessageWaitsWhileTheBoxIsBusyAndClearsItAtTheEnd) {
