@@ -76,6 +76,12 @@ bool NiSgiImageReader::ReadHeader(NiBinaryStream& stream, uint32_t& width, uint3
   if (m_ucRunLength > 1 || m_usChannels > 4 ||
       (m_ucBytesPerChannel != 1 && m_ucBytesPerChannel != 2))
     return false;
+  // No channel means no samples, so nothing in the file bounds the picture
+  // its size asks for: a few header bytes could ask for gigabytes.
+  if (m_usChannels == 0) {
+    plat::Log("image files: an SGI image has no channels: nothing to read");
+    return false;
+  }
   m_kFormat = m_usChannels == 2 || m_usChannels == 4 ? NiPixelFormat::RGBA32 : NiPixelFormat::RGB24;
   width = m_usWidth;
   height = m_usHeight;

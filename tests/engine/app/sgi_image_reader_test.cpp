@@ -151,6 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase{"Storage2", Cat(Header(2, 1, 1, 1, 3), Bytes(3, 0)), nullptr},
         RefusalCase{"FiveChannels", Cat(Header(0, 1, 1, 1, 5), Bytes(5, 0)), nullptr},
+        RefusalCase{"NoChannelsOfAHugePicture", Header(1, 1, 60000, 60000, 0), "no channels"},
         RefusalCase{"ThreeBytesAChannel", Cat(Header(0, 3, 1, 1, 1), Bytes(3, 0)), nullptr},
         RefusalCase{"BadMagic", Bytes(600, 0), nullptr},
         RefusalCase{"ShortHeader", Bytes{0x01, 0xDA, 0, 1, 0}, "inside its header"},
