@@ -6,6 +6,7 @@
 
 #include "app/core/frame_timer.h"
 #include "render/im3d.h"
+#include "render/objects/render_states.h"
 #include "tests/support/engine_scope.h"
 
 namespace {
@@ -15,6 +16,9 @@ class SkidmarksTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     RwIm3DShutdown();
+    // Fog left on by an earlier test would make the draw's states build the
+    // shared fog property, which outlives the engine.
+    ResetRenderStatesState();
     kept_ = CFrameTimer::m_gameTimeMs;
     CFrameTimer::m_gameTimeMs = 10000;
     CSkidmarks::Reset();
@@ -24,6 +28,7 @@ class SkidmarksTest : public EngineTest {
     CFrameTimer::m_gameTimeMs = kept_;
     RwIm3DEndBatch();
     RwIm3DShutdown();
+    ResetRenderStatesState();
     EngineTest::TearDown();
   }
   // One report a `stepMs` apart, moving 1 unit along x each time, then the update.
