@@ -30,8 +30,12 @@ void CRequestIndex::Add(int32_t index, bool atHead) {
     }
     return;
   }
-  m_where[index] = kPlain;
   const int32_t r = m_rank[index];
+  if (r == kNone) {  // gained a size since the last rebuild: rank it then
+    m_valid = false;
+    return;
+  }
+  m_where[index] = kPlain;
   m_plain[r >> 6] |= uint64_t{1} << (r & 63);
   m_summary[r >> 12] |= uint64_t{1} << ((r >> 6) & 63);
 }
@@ -71,12 +75,20 @@ void CRequestIndex::Prepare() {
 }
 
 void CRequestIndex::Rebuild() {
-  for (int32_t i = 0; i < kStreamRecordCount; ++i) m_byRank[i] = i;
-  std::sort(m_byRank, m_byRank + kStreamRecordCount, [](int32_t a, int32_t b) {
-    const uint32_t pa = Rec(a).position, pb = Rec(b).position;
-    return pa != pb ? pa < pb : a < b;
-  });
-  for (int32_t r = 0; r < kStreamRecordCount; ++r) m_rank[m_byRank[r]] = r;
+  // Only plain items are ever looked up by position: models and items of no
+  // size take the short list. Most records are empty, so ranking only the
+  // rest, by one key of position then record, keeps a rebuild cheap.
+  m_ranked = 0;
+  for (int32_t i = 0; i < kStreamRecordCount; ++i) {
+    m_rank[i] = kNone;
+    if (!HasSideEffects(i))
+      m_keys[m_ranked++] = (uint64_t{Rec(i).position} << 32) | static_cast<uint32_t>(i);
+  }
+  std::sort(m_keys, m_keys + m_ranked);
+  for (int32_t r = 0; r < m_ranked; ++r) {
+    m_byRank[r] = static_cast<int32_t>(m_keys[r] & 0xffffffffu);
+    m_rank[m_byRank[r]] = r;
+  }
   std::fill(std::begin(m_where), std::end(m_where), uint8_t{kOut});
   std::fill(std::begin(m_plain), std::end(m_plain), uint64_t{0});
   std::fill(std::begin(m_summary), std::end(m_summary), uint64_t{0});
@@ -95,7 +107,7 @@ void CRequestIndex::Rebuild() {
 }
 
 int32_t CRequestIndex::FirstSetFrom(int32_t rank) const {
-  if (rank >= kStreamRecordCount) return kNone;
+  if (rank >= m_ranked) return kNone;
   int32_t w = rank >> 6;
   uint64_t bits = m_plain[w] & (~uint64_t{0} << (rank & 63));
   if (bits) return (w << 6) + __builtin_ctzll(bits);
@@ -112,7 +124,7 @@ int32_t CRequestIndex::FirstSetFrom(int32_t rank) const {
 }
 
 int32_t CRequestIndex::FirstPlainFrom(uint32_t from) const {
-  const int32_t* at = std::lower_bound(m_byRank, m_byRank + kStreamRecordCount, from,
+  const int32_t* at = std::lower_bound(m_byRank, m_byRank + m_ranked, from,
                                        [](int32_t i, uint32_t v) { return Rec(i).position < v; });
   int32_t r = FirstSetFrom(static_cast<int32_t>(at - m_byRank));
   if (r == kNone) return kNone;
