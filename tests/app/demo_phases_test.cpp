@@ -346,7 +346,10 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
     }
   });
   plat::ClearLog();
-  RunWinMain(LastFrameOf("yard"));
+  {
+    const RecordAsTheGame recorders;
+    RunWinMain(LastFrameOf("yard"));
+  }
   SetHeadlessFrameObserver(nullptr);
   SelectScreenBackEnd(ScreenBackEnd::kNone);
   for (const FrameCheck& c : checks) EXPECT_TRUE(c.seen) << c.what << " was never looked at";

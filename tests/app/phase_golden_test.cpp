@@ -129,7 +129,10 @@ std::vector<std::string> PlayAndShoot(const std::vector<PhaseShot>& shots, bool 
       if (CompareShownFrame(s) == ShotResult::kDiffers) differing.push_back(s.picture);
     }
   });
-  RunWinMain(last);
+  {
+    const RecordAsTheGame recorders;
+    RunWinMain(last);
+  }
   SetHeadlessFrameObserver(nullptr);
   for (const PhaseShot& s : shots)
     if (!shot.count(s.picture)) differing.push_back(std::string(s.picture) + " (never shown)");

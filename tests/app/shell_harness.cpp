@@ -28,6 +28,7 @@
 #include "app/headless_run.h"
 #include "frontend/front_end.h"
 #include "platform/call_record.h"
+#include "platform/gpu_control.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -62,6 +63,19 @@ const std::string& PristineDemoTree() {
   return tree.path;
 }
 }  // namespace
+
+RecordAsTheGame::RecordAsTheGame() {
+  plat::SetCallNamesKept(false);
+  plat::SetCallRecording(false);
+  plat::gpu::SetCallTextKept(false);
+}
+
+// Back to the tests' defaults: every call recorded with its name, and text.
+RecordAsTheGame::~RecordAsTheGame() {
+  plat::gpu::SetCallTextKept(true);
+  plat::SetCallRecording(true);
+  plat::SetCallNamesKept(true);
+}
 
 void ResetEverything() {
   ResetStartupState();

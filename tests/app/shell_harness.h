@@ -37,6 +37,17 @@ size_t IndexOf(const std::vector<std::string>& calls, const std::string& name, s
 // (app/shell_trace.h): what the order tests compare whole.
 std::vector<std::string> ShellStepsOf(const std::function<void()>& run);
 
+// While alive, the recorders as the game's own run sets them (app/main.cpp):
+// no call recorded and no call text written on the recording screen. A whole
+// tour reads neither, and keeping them was most of a sanitized tour's time.
+class RecordAsTheGame {
+ public:
+  RecordAsTheGame();
+  ~RecordAsTheGame();
+  RecordAsTheGame(const RecordAsTheGame&) = delete;
+  RecordAsTheGame& operator=(const RecordAsTheGame&) = delete;
+};
+
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetEverything(); }
