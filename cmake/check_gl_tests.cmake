@@ -6,8 +6,9 @@ cmake_minimum_required(VERSION 3.20)
 set(bad "")
 foreach(program IN LISTS PROGRAMS)
   # Only the two symbols reach CMake: its string search over a whole symbol
-  # table took minutes across the sanitized programs.
-  execute_process(COMMAND ${NM} --defined-only ${program}
+  # table took minutes across the sanitized programs. Unsorted (-p): sorting
+  # a sanitized program's table was most of nm's own time.
+  execute_process(COMMAND ${NM} -p --defined-only ${program}
                   COMMAND grep -E " T (_ZN4plat3gpu14GlBackEndInUseEv|GameGlBackEnd)$"
                   OUTPUT_VARIABLE found RESULTS_VARIABLE results)
   list(GET results 0 result)
