@@ -396,8 +396,11 @@ bool CAmbientVehicles::TrySpawnVehicle() {
   if (bike) v->PlaceAt(P.x, P.y, P.z, AngleOfXY(b.x - a.x, b.y - a.y) - 1.5707964f);
   v->SetAlpha(1);
   v->SetDriver(driver);
-  // Seated and placed in it: a townsperson of the population stands in the world till then.
-  driver->WarpIntoSeat(v, 0);
+  // A townsperson of the population stands in the world till now: it is taken into the seat.
+  if (driver->IsInSectors())
+    driver->WarpIntoSeat(v, 0);
+  else
+    driver->SetVehicle(v, 0);
   v->SetStatus(bike ? kStatusAISteered : kStatusAIRoads);
   if (IsModel(model, "policecar")) policeCarCooldownEnd = now + 20000;
   if (model >= 0 && model == bikeCop) bikeCopCooldownEnd = now + 20000;
@@ -456,6 +459,7 @@ void CAmbientVehicles::RemoveFarthestWhenPoolFull() {
 void ResetTrafficState() {
   CAmbientVehicles::Shutdown();
   ResetRoadLinksPassed();
+  ResetVehicleWarnings();
   ResetAreaAmbientVehiclePool();
   for (CVehicleGenerator& g : CVehicleGeneratorList::s_generators) {
     g.lastVehicle = nullptr;
