@@ -368,6 +368,8 @@ bool CAmbientVehicles::TrySpawnVehicle() {
     }
     driver = svc::AI().CreateTrafficDriver(faction, driverModel);
     if (!driver) return false;
+    // Made unplaced: it stands where its vehicle will, should it be left on foot.
+    if (driver->IsInSectors()) driver->Teleport(P.x, P.y, P.z);
     // This model leaves its driver on foot.
     if (model == 273) return false;
     v = new CAutomobile(model, kCreatedByAmbient);
