@@ -819,6 +819,47 @@ void AIProvider::PopulationLoadScene(const CVector&) { CPopulationManager::Prepa
 
 bool AIProvider::PedProductionStopped() { return CPopulationManager::IsPedProductionStopped(); }
 
+bool AIProvider::TrafficDriversAllowed() { return CPopulationManager::CanCreatePed(); }
+
+int32_t AIProvider::RequestTrafficVehicleModel(int32_t candidate) {
+  return CPopulationManager::RequestVehicleModel(candidate);
+}
+
+int32_t AIProvider::ChooseDriverModel(int32_t faction, int32_t modelClass) {
+  return CPopulationManager::ChooseDriverModel(faction, modelClass, kAnyBodySize);
+}
+
+CPed* AIProvider::CreateTrafficDriver(int32_t faction, int32_t model) {
+  return CPopulationManager::CreatePedOfFaction(faction, model);
+}
+
+CPed* AIProvider::CreateBikeRider(const CVector& at, int32_t bikeModel) {
+  return CPopulationManager::CreateDriver(at, bikeModel);
+}
+
+bool AIProvider::IsDriverEngaged(CPed* driver) {
+  // Chasing or fleeing the player: the vehicle waits for its driver.
+  PedAI* ai = GetPedAI(driver);
+  const CPed* player = FindPlayerPed();
+  const Objective* o = ai ? ai->queue.GetCurrentObjective() : nullptr;
+  if (!o || !player) return false;
+  if (o->kind == kObjectiveAttackPed)
+    return static_cast<const AttackPedObjective*>(o)->target.Get() == player;
+  if (o->kind == kObjectiveFlee)
+    return static_cast<const FleeObjective*>(o)->entity.Get() == player;
+  return false;
+}
+
+void AIProvider::TellDriverToLeaveVehicle(CPed* driver, CEntity*) {
+  QueueExitVehicleObjective(driver);
+}
+
+float AIProvider::BikeTrafficMultiplier() {
+  // The only float of the set that defaults to 1 and no other reader claims.
+  float v = 1.0f;
+  return AIButes(nullptr, kBikeTrafficMultiplierOffset, &v) ? v : 1.0f;
+}
+
 float AIProvider::PopulationCreationRadius() {
   return CPopulationManager::Exists() ? CPopulationManager::Distance(kSpawnMaxInView) : 0.0f;
 }

@@ -64,6 +64,16 @@ class AIProvider : public AIService {
   bool PedProductionStopped() override;
   int32_t ManagedPathPointCount(int32_t path) override;
   float PopulationCreationRadius() override;
+  bool TrafficDriversAllowed() override;
+  int32_t RequestTrafficVehicleModel(int32_t candidate) override;
+  int32_t ChooseDriverModel(int32_t faction, int32_t modelClass) override;
+  CPed* CreateTrafficDriver(int32_t faction, int32_t model) override;
+  CPed* CreateBikeRider(const CVector& at, int32_t bikeModel) override;
+  bool IsDriverEngaged(CPed* driver) override;
+  void TellDriverToLeaveVehicle(CPed* driver, CEntity* vehicle) override;
+  float BikeTrafficMultiplier() override;
+  // Where the AI attribute set keeps the BIKE multiplier of ambient traffic.
+  static constexpr int32_t kBikeTrafficMultiplierOffset = 112;
   bool FindTrafficSpawnPoint(const CVector& centre, const CVector& view, float radius, float cone,
                              int32_t& a, int32_t& b, CVector& point, float& fraction) override;
   bool ManagedPathPoint(int32_t path, int32_t index, CVector& out) override;

@@ -34,9 +34,6 @@ void DemoAIProvider::StepObjectives(CPed* ped) {
 }
 
 bool DemoAIProvider::TrafficDriversAllowed() { return DemoTrafficDriversAllowed(); }
-int32_t DemoAIProvider::RequestTrafficVehicleModel(int32_t candidate) {
-  return DemoTrafficVehicleModel(candidate);
-}
 // The drivers have no body of their own: any model will do.
 int32_t DemoAIProvider::ChooseDriverModel(int32_t, int32_t) { return 0; }
 CPed* DemoAIProvider::CreateTrafficDriver(int32_t faction, int32_t) {

@@ -29,7 +29,6 @@ class DemoAIProvider : public AIProvider {
   void StepObjectives(CPed* ped) override;
   // The traffic row stands in for the population's drivers (app/demo_traffic).
   bool TrafficDriversAllowed() override;
-  int32_t RequestTrafficVehicleModel(int32_t candidate) override;
   int32_t ChooseDriverModel(int32_t faction, int32_t modelClass) override;
   CPed* CreateTrafficDriver(int32_t faction, int32_t model) override;
   CPed* CreateBikeRider(const CVector& at, int32_t bikeModel) override;

@@ -13,7 +13,6 @@
 #include "world/entities/pools.h"
 #include "world/entities/world.h"
 #include "world/models/model_info.h"
-#include "world/streaming/streaming.h"
 
 namespace {
 
@@ -92,15 +91,6 @@ void StepDemoTraffic() {
 }
 
 bool DemoTrafficDriversAllowed() { return g_traffic.active; }
-
-int32_t DemoTrafficVehicleModel(int32_t candidate) {
-  if (candidate < 0) return -1;
-  if (!CStreaming::HasModelLoaded(candidate)) {
-    CStreaming::RequestModel(candidate, 0);
-    CStreaming::LoadAllRequestedModels(false);
-  }
-  return CStreaming::HasModelLoaded(candidate) ? candidate : -1;
-}
 
 CPed* MakeDemoTrafficDriver(int32_t faction) {
   // A body-less townsperson: it only sits in the seat.

@@ -11,7 +11,6 @@ void StepDemoTraffic();
 
 // The population's answers while the row holds.
 bool DemoTrafficDriversAllowed();
-int32_t DemoTrafficVehicleModel(int32_t candidate);
 CPed* MakeDemoTrafficDriver(int32_t faction);
 
 struct DemoTrafficSummary {

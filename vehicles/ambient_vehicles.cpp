@@ -368,6 +368,8 @@ bool CAmbientVehicles::TrySpawnVehicle() {
     }
     driver = svc::AI().CreateTrafficDriver(faction, driverModel);
     if (!driver) return false;
+    // Made unplaced: it stands where its vehicle will, should it be left on foot.
+    if (driver->IsInSectors()) driver->Teleport(P.x, P.y, P.z);
     // This model leaves its driver on foot.
     if (model == 273) return false;
     v = new CAutomobile(model, kCreatedByAmbient);
@@ -396,7 +398,11 @@ bool CAmbientVehicles::TrySpawnVehicle() {
   if (bike) v->PlaceAt(P.x, P.y, P.z, AngleOfXY(b.x - a.x, b.y - a.y) - 1.5707964f);
   v->SetAlpha(1);
   v->SetDriver(driver);
-  driver->SetVehicle(v, 0);
+  // A townsperson of the population stands in the world till now: it is taken into the seat.
+  if (driver->IsInSectors())
+    driver->WarpIntoSeat(v, 0);
+  else
+    driver->SetVehicle(v, 0);
   v->SetStatus(bike ? kStatusAISteered : kStatusAIRoads);
   if (IsModel(model, "policecar")) policeCarCooldownEnd = now + 20000;
   if (model >= 0 && model == bikeCop) bikeCopCooldownEnd = now + 20000;
@@ -455,6 +461,7 @@ void CAmbientVehicles::RemoveFarthestWhenPoolFull() {
 void ResetTrafficState() {
   CAmbientVehicles::Shutdown();
   ResetRoadLinksPassed();
+  ResetVehicleWarnings();
   ResetAreaAmbientVehiclePool();
   for (CVehicleGenerator& g : CVehicleGeneratorList::s_generators) {
     g.lastVehicle = nullptr;

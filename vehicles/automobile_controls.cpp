@@ -142,8 +142,10 @@ void CAutomobile::ProcessSlide() {
   if (player && GetPadButtonValue(7, 0) == 0.0f) M *= 0.5f;
   ApplyImpulse(moveSpeed * (-M * (1.0f - S)));
   ApplyImpulse(m.forward * (M * (1.0f - 0.67f * S)));
+  // The tail is pushed away from the steer, so the slide turns the car into it (a positive steer
+  // is to the left); pushed the steer's way it spun the car against its steer.
   const float turn =
-      -steerAngle * S * turnMass * 0.017f * c * dt * std::min(1.2f, v2 / 0.05f + 0.5f) * 0.5f * vf;
+      steerAngle * S * turnMass * 0.017f * c * dt * std::min(1.2f, v2 / 0.05f + 0.5f) * 0.5f * vf;
   const CVector mid =
       0.5f * (wheelContact[kCarWheelLeftRear].point + wheelContact[kCarWheelRightRear].point) -
       m.position;

@@ -190,6 +190,10 @@ bool CGarageBox::IsPlayerOutside() const {
   CPed* player = PlayerPed();
   if (IsEntityFullyInside(FindPlayerVehicle(), 1.0f)) return false;
   if (player && IsEntityFullyInside(player, 1.0f)) return false;
+  // The door waits for the player's ally too.
+  if (CPed* ally = player ? svc::AI().AllyFollower(player) : nullptr;
+      ally && IsEntityFullyInside(ally, 1.0f))
+    return false;
   return true;
 }
 

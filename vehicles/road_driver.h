@@ -209,3 +209,5 @@ const TrafficTuning& GetTrafficTuning();
 // Road links every autopilot has passed since the start (for the run's summary), and its reset.
 uint32_t RoadLinksPassed();
 void ResetRoadLinksPassed();
+// Forgets the peds authority figures' vehicles have warned lately.
+void ResetVehicleWarnings();

@@ -7,6 +7,10 @@
 #include "acttree/nodes/butes_tree.h"
 #include "app/core/frame_timer.h"
 #include "peds/ped.h"
+#include "peds/ped_stats.h"
+#include "peds/ped_targets.h"
+#include "services/ai_service.h"
+#include "world/entities/safe_ref.h"
 #include "services/gameplay_service.h"
 #include "vehicles/road_driver.h"
 #include "vehicles/vehicle.h"
@@ -317,6 +321,70 @@ void ScanVehiclesAhead(CVehicle* v, float minX, float minY, float maxX, float ma
   }
 }
 
+namespace {
+
+constexpr int32_t kDriverWarnedStimulus = 77;
+constexpr uint32_t kWarningGapMs = 5000;
+constexpr float kDodgeStep = 2.5f;
+constexpr float kDodgeSpeed = 0.5f;
+
+// Peds lately told of an authority figure's vehicle, or sent aside from one, each with the time
+// to wait out before it is again.
+struct Noted {
+  SafeEntityRef ped;
+  uint32_t until = 0;
+};
+struct NotedPeds {
+  Noted entries[8];
+  uint32_t next = 0;
+  // Whether the ped may be noted now; when it may, it is, until `gapMs` from now.
+  bool Take(CEntity* ped, uint32_t gapMs) {
+    const uint32_t now = CFrameTimer::m_gameTimeMs;
+    Noted* n = nullptr;
+    for (Noted& e : entries)
+      if (e.ped.Get() == ped) n = &e;
+    if (n && now <= n->until) return false;
+    if (!n) {
+      n = &entries[next];
+      next = (next + 1) % std::size(entries);
+    }
+    n->ped.Set(ped);
+    n->until = now + gapMs;
+    return true;
+  }
+};
+NotedPeds g_warned, g_dodging;
+constexpr uint32_t kDodgeGapMs = 1000;
+
+bool IsStill(const CEntity* e) {
+  return !e || !e->IsA(CPhysical::TypeId()) ||
+         static_cast<const CPhysical*>(e)->moveSpeed.MagnitudeSqr() < 0.01f;
+}
+
+// A still ped in an authority figure's way is told of the driver, once in five seconds.
+void WarnOfAuthority(CPed* ped, CPed* driver) {
+  if (!IsStill(ped) || !IsStill(ped->vehicle)) return;
+  if (g_warned.Take(ped, kWarningGapMs))
+    svc::AI().BroadcastStimulus(ped, kDriverWarnedStimulus, driver);
+}
+
+// The ped steps out to the side of the vehicle's path it already stands on; once sent, it is
+// left to go for a second.
+void DodgeVehicle(CPed* ped, const CMatrix& m, float across) {
+  if (ped->IsPlayer() || ped->IsInVehicle() || !g_dodging.Take(ped, kDodgeGapMs)) return;
+  CVector side(m.right.x, m.right.y, 0.0f);
+  side.Normalise();
+  if (across < 0.0f) side = -1.0f * side;
+  svc::AI().QueueMoveObjective(ped, ped->GetPosition() + kDodgeStep * side, kDodgeSpeed, 0.5f);
+}
+
+}  // namespace
+
+void ResetVehicleWarnings() {
+  g_warned = NotedPeds{};
+  g_dodging = NotedPeds{};
+}
+
 void ScanPedsAhead(CVehicle* v, float minX, float minY, float maxX, float maxY, float& limit,
                    float cruise) {
   const CMatrix& m = v->GetMatrix();
@@ -332,6 +400,7 @@ void ScanPedsAhead(CVehicle* v, float minX, float minY, float maxX, float maxY, 
   const float farEdge = std::max(front + 2.0f, front + 2.0f + L);
   const float nearEdge = std::min(front, front + L);
   const int32_t rat = CModelInfo::GetModelIndexByName("Rat_Ped");
+  const bool fastEnough = vf > GetTrafficTuning().dodgeSpeed;
   const CVector centre((minX + maxX) / 2.0f, (minY + maxY) / 2.0f, 0.0f);
   const int32_t n = CollectInBox(centre, (maxX - minX) / 2.0f, kWorldListPeds);
   CRoadDriver& ap = v->autopilot;
@@ -345,6 +414,16 @@ void ScanPedsAhead(CVehicle* v, float minX, float minY, float maxX, float maxY, 
     const float across = DotProduct(d, m.right), along = DotProduct(d, m.forward);
     if (!(across > leftX && across < rightX && along > nearEdge && along < farEdge)) continue;
     const float a = along - front;
+    auto* ped = static_cast<CPed*>(e);
+    if (ped->IsAmbient()) svc::AI().EndAmbientPairSocializing(ped);
+    CPed* driver = v->GetDriver();
+    const bool mayWarn = ap.drivingManner == 2 || ap.drivingManner == 3 || !driver ||
+                         driver->facts.Faction == kPedTypePlayer1 || IsBikeVehicle(v);
+    if (driver && IsAuthorityType(driver->facts.Faction)) WarnOfAuthority(ped, driver);
+    if (mayWarn && fastEnough &&
+        DotProduct(m.position - p, ped->GetMatrix().forward) >
+            -0.707f * (m.position - p).Magnitude())
+      DodgeVehicle(ped, m, across);
     if (vf < 10.0f && a < 3.0f &&
         (ap.drivingManner == 0 || ap.drivingManner == 1 || ap.drivingManner == 4)) {
       limit = std::min(limit, std::max(0.0f, vf - 1.0f) / 10.0f * cruise);

@@ -183,6 +183,23 @@ class CPopulationManager {
   // filter (0 any, 1 male, 2 female) and body group (5 any); -1 none.
   static int32_t RandomModel(int32_t faction, int32_t sexFilter, int32_t group);
 
+  // --- Ambient traffic's drivers (ai/population/traffic_drivers.cpp) ---
+  // Ped production runs and there is room for one more ambient ped.
+  static bool CanCreatePed();
+  // The one pending vehicle model: returned once it has streamed in, else -1. The police car
+  // and the bike cop take the slot over; another model takes it only when it is empty or has
+  // failed more than twice.
+  static int32_t RequestVehicleModel(int32_t model);
+  // A model of the faction (-1: drawn as RandomModel draws) to drive a vehicle of the model
+  // class (1 any car, 2 a town car) from the body group (5 any); -1 none.
+  static int32_t ChooseDriverModel(int32_t faction, int32_t modelClass, int32_t group);
+  // A ped of the faction and model (-1: one of the ring's of the faction), added to the world
+  // unplaced; null without room or while its model streams in.
+  static CPed* CreatePedOfFaction(int32_t faction, int32_t model);
+  // A rider for a vehicle of the model at the point, of the faction the point's record draws
+  // (the bike cop's rider is a cop); null without room or while its model streams in.
+  static CPed* CreateDriver(const CVector& point, int32_t vehicleModel);
+
   // --- Door followers (ai/population/door_followers.cpp) ---
   // A ped (or the player, as model 0) went through a door of the main world
   // that leads to another area: its model and the door are noted.

@@ -6,6 +6,8 @@
 
 #include "ai/ai_provider.h"
 #include "ai/objectives/combat_objectives.h"
+#include "ai/objectives/movement_objectives.h"
+#include "ai/objectives/objective_queue.h"
 #include "ai/paths/path_network.h"
 #include "ai/perception/ped_ai.h"
 #include "ai/population/ped_ally.h"
@@ -479,6 +481,98 @@ TEST_F(PopulationPairingTest, NeverWithAMissionPedOrOneThatHasALeader) {
   ASSERT_TRUE(led && leader);
   ASSERT_TRUE(GetPedAllyInfo(leader)->RecruitAlly(led, true));
   EXPECT_EQ(Pairings(led), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Ambient traffic's questions of the population.
+class TrafficDriversTest : public PopulationCreationTest {
+ protected:
+  static constexpr int32_t kCar = 150, kPoliceCar = 151, kBikeCop = 152;
+  void SetUp() override {
+    PopulationCreationTest::SetUp();
+    ASSERT_NE(CModelInfo::AddVehicleModel(kCar, "domestic", true), nullptr);
+    ASSERT_NE(CModelInfo::AddVehicleModel(kPoliceCar, "policecar", true), nullptr);
+    ASSERT_NE(CModelInfo::AddVehicleModel(kBikeCop, "bikecop", false), nullptr);
+  }
+  static void Loaded(int32_t model) { CStreaming::GetInfo(model)->loadState = STREAMSTATE_LOADED; }
+};
+
+TEST_F(TrafficDriversTest, TheVehicleModelComesBackOnceItHasStreamedIn) {
+  EXPECT_EQ(CPopulationManager::RequestVehicleModel(kCar), -1);
+  // Another model waits while the first has failed no more than twice.
+  EXPECT_EQ(CPopulationManager::RequestVehicleModel(-1), -1);
+  Loaded(kCar);
+  EXPECT_EQ(CPopulationManager::RequestVehicleModel(-1), kCar);
+  // The slot is empty again: a request of none gets none.
+  EXPECT_EQ(CPopulationManager::RequestVehicleModel(-1), -1);
+}
+
+TEST_F(TrafficDriversTest, PoliceModelsTakeTheSlotAndAFailingModelGivesItUp) {
+  EXPECT_EQ(CPopulationManager::RequestVehicleModel(kCar), -1);
+  EXPECT_EQ(CPopulationManager::RequestVehicleModel(kPoliceCar), -1);
+  Loaded(kCar);
+  // The bike cop does not take the slot from the police car, nor the car.
+  EXPECT_EQ(CPopulationManager::RequestVehicleModel(kBikeCop), -1);
+  EXPECT_EQ(CPopulationManager::RequestVehicleModel(kCar), -1);
+  // The police car has now failed three times: the car takes its slot and is loaded.
+  EXPECT_EQ(CPopulationManager::RequestVehicleModel(kCar), kCar);
+}
+
+TEST_F(TrafficDriversTest, DriversAreMadeOnlyWithRoomAndALoadedModel) {
+  ASSERT_NE(CPopulationManager::SelectActiveRecord(kPlayerAt), nullptr);
+  ASSERT_TRUE(CPopulationManager::CanCreatePed());
+  const int32_t model = CPopulationManager::ChooseDriverModel(1, 1, kAnyBodySize);
+  EXPECT_EQ(model, kNerdModel);
+  EXPECT_EQ(CPopulationManager::ChooseDriverModel(9, 2, kAnyBodySize), -1);  // no townsperson
+  CPed* driver = CPopulationManager::CreatePedOfFaction(1, model);
+  ASSERT_NE(driver, nullptr);
+  EXPECT_EQ(driver->modelIndex, kNerdModel);
+  EXPECT_TRUE(driver->IsInSectors());
+  // A model still streaming in makes nobody.
+  CStreaming::GetInfo(kStudentModel)->loadState = STREAMSTATE_REQUESTED;
+  EXPECT_EQ(CPopulationManager::CreatePedOfFaction(6, kStudentModel), nullptr);
+  CPopulationManager::SetPedProductionStopped(true);
+  EXPECT_FALSE(CPopulationManager::CanCreatePed());
+  CPopulationManager::SetPedProductionStopped(false);
+  // A rider of a faction the spot's record draws.
+  CPed* rider = CPopulationManager::CreateDriver(kPlayerAt, kCar);
+  if (rider) EXPECT_TRUE(rider->modelIndex == kNerdModel || rider->modelIndex == kStudentModel);
+}
+
+TEST_F(TrafficDriversTest, ADriverIsEngagedWhileItChasesOrFleesThePlayer) {
+  CPed* player = FindPlayerPed();
+  ASSERT_NE(player, nullptr);
+  CPed* other = Ambient(kPlayerAt + CVector(5.0f, 0.0f, 0.0f));
+  struct Case {
+    const char* what;
+    int32_t kind;  // -1 none
+    bool onPlayer, engaged;
+  } cases[] = {{"nothing to do", -1, false, false},
+               {"attacking the player", kObjectiveAttackPed, true, true},
+               {"attacking another", kObjectiveAttackPed, false, false},
+               {"fleeing the player", kObjectiveFlee, true, true},
+               {"fleeing another", kObjectiveFlee, false, false}};
+  for (const Case& k : cases) {
+    CPed* driver = Ambient(kPlayerAt + CVector(-5.0f, 0.0f, 0.0f));
+    ASSERT_NE(driver, nullptr);
+    PedAI* ai = GetPedAI(driver);
+    ASSERT_NE(ai, nullptr) << k.what;
+    CEntity* target = k.onPlayer ? static_cast<CEntity*>(player) : other;
+    if (k.kind == kObjectiveAttackPed)
+      ai->queue.AddObjectiveAtFront(new AttackPedObjective(driver, target, 1));
+    else if (k.kind == kObjectiveFlee)
+      ai->queue.AddObjectiveAtFront(new FleeObjective(driver, target));
+    EXPECT_EQ(svc::AI().IsDriverEngaged(driver), k.engaged) << k.what;
+    svc::AI().TellDriverToLeaveVehicle(driver, nullptr);
+    const Objective* now = ai->queue.GetCurrentObjective();
+    ASSERT_NE(now, nullptr) << k.what;
+    EXPECT_EQ(now->kind, kObjectiveExitVehicle) << k.what;
+    // Told to leave, it is no longer engaged.
+    EXPECT_FALSE(svc::AI().IsDriverEngaged(driver)) << k.what;
+  }
 }
 
 }  // namespace

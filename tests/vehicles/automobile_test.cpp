@@ -395,6 +395,38 @@ TEST_F(AutomobileTest, SteeringReturnsAtHalfRate) {
   }
 }
 
+TEST_F(AutomobileTest, ASlideTurnsTheCarTheWayItSteers) {
+  // Sliding forward and out to the right: a positive steer is to the left (the front wheels
+  // turn that way), and a positive turn about z turns the car left.
+  struct Case {
+    const char* what;
+    float steer, heading;
+  } cases[] = {{"left, facing north", 0.3f, 0.0f},
+               {"right, facing north", -0.3f, 0.0f},
+               {"right, facing east", -0.5f, -1.5707964f},
+               {"left, facing south-west", 0.5f, 2.3f}};
+  for (const Case& k : cases) {
+    CAutomobile* c = MakeCar();
+    ASSERT_NE(c, nullptr);
+    c->CreateSeats();
+    CPed* p = Ped();
+    c->SetDriver(p);
+    p->SetVehicle(c, 0);
+    p->seated = 1;
+    c->SetHeading(k.heading);
+    StandOnFlatGround(c, 0.5f);
+    c->slideRequest = 1;
+    c->ProcessSlide();  // starts at once for a driver who is not the player
+    ASSERT_FLOAT_EQ(c->slideAmount, 1.0f) << k.what;
+    const CMatrix& m = c->GetMatrix();
+    c->moveSpeed = 0.2f * m.forward + 0.1f * m.right;
+    c->steerAngle = k.steer;
+    c->turnSpeed = CVector();
+    c->ProcessSlide();
+    EXPECT_GT(c->turnSpeed.z * k.steer, 0.0f) << k.what;
+  }
+}
+
 }  // namespace
 
 namespace {

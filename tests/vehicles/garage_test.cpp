@@ -17,6 +17,11 @@
 #include "tests/support/scoped_service.h"
 #include "tests/support/temp_data_root.h"
 #include "vehicles/vehicle_provider.h"
+#include "peds/ped_services.h"
+#include "peds/ped_services_state.h"
+#include "peds/player_ped.h"
+#include "services/ai_service.h"
+#include "tests/vehicles/test_vehicle.h"
 
 namespace {
 
@@ -156,6 +161,51 @@ TEST_F(GarageSaveFileTest, TheStoredModelsComeBackFromASlotFile) {
   ASSERT_TRUE(DistributeSaveBlock(loaded.data()));
   EXPECT_EQ(CGarageManager::GetStoredModel(0), 605);
   EXPECT_EQ(CGarageManager::GetStoredModel(1), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// The player's ally, as the AI answers it.
+struct AllyAI : AIService {
+  CPed* AllyFollower(CPed*) override { return ally; }
+  CPed* ally = nullptr;
+};
+
+class GarageAllyTest : public VehicleTest {
+ protected:
+  void TearDown() override {
+    PedServices().spawnedPlayer = nullptr;
+    VehicleTest::TearDown();
+  }
+  AllyAI ai_;
+  ScopedService<AIService> aiGuard_{&ai_};
+};
+
+TEST_F(GarageAllyTest, TheDoorWaitsForThePlayersAllyInsideTheBox) {
+  auto* player = new CPlayerPed();
+  ASSERT_NE(player, nullptr);
+  peds_.push_back(player);
+  PedServices().spawnedPlayer = player;
+  player->SetPositionXYZ(20.0f, 3.0f, 1.0f);
+  CGarageBox g;
+  g.boxMin = CVector(0, 0, 0);
+  g.boxMax = CVector(4, 6, 3);
+  struct Case {
+    const char* what;
+    bool ally;
+    CVector at;
+    bool outside;
+  } cases[] = {{"no ally", false, CVector(2, 3, 1), true},
+               {"an ally inside", true, CVector(2, 3, 1), false},
+               {"an ally outside", true, CVector(8, 3, 1), true}};
+  for (const Case& k : cases) {
+    CPed* ally = Ped();
+    ally->SetPositionXYZ(k.at.x, k.at.y, k.at.z);
+    ai_.ally = k.ally ? ally : nullptr;
+    EXPECT_EQ(g.IsPlayerOutside(), k.outside) << k.what;
+  }
 }
 
 }  // namespace
