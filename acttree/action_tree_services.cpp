@@ -41,18 +41,19 @@ void ResetButesState() { ResetButesTree(); }
 
 namespace {
 // The world holds object-type sets by pointer; the prop models read the
-// prop-state and pickup-list sets as records of their own, made here once per
-// set. The prop set's record is not handed out: the fields the prop model
-// reads from it (hit points, prop type, its trees, nodes and class) have no
-// places in the set's layout.
+// prop, prop-state and pickup-list sets as records of their own, made here
+// once per set: a set's image is laid out for the tree data, not as those
+// records are.
 struct WorldRecords {
   uint32_t generation = 0;
+  std::unordered_map<const Butes*, std::unique_ptr<::PropButes>> props;
   std::unordered_map<const Butes*, std::unique_ptr<::PropExtraButes>> propStates;
   std::unordered_map<const Butes*, std::unique_ptr<::PickupListButes>> pickupLists;
 };
 WorldRecords& Records() {
   static WorldRecords r;
   if (r.generation != ButesTreeGeneration()) {
+    r.props.clear();
     r.propStates.clear();
     r.pickupLists.clear();
     r.generation = ButesTreeGeneration();
@@ -76,11 +77,28 @@ Record* RecordOf(std::unordered_map<const Butes*, std::unique_ptr<Record>>& reco
 void* FindButesForModels(const HashID* path, int32_t count, HashID type) {
   if (count < 0) return nullptr;
   const bool object = type == gTypeKey_ObjectButes;
-  if (!object && type != gTypeKey_PropExtraButes && type != gTypeKey_PickupListButes)
+  if (!object && type != gTypeKey_PropButes && type != gTypeKey_PropExtraButes &&
+      type != gTypeKey_PickupListButes)
     return nullptr;
   Butes* found = FindButes(HashIDPath(count, path), type);
   if (!found || object) return found;
   const auto* set = static_cast<const LaidOutButes*>(found);
+  if (type == gTypeKey_PropButes)
+    return RecordOf(Records().props, set, [&](::PropButes& r) {
+      r.hitPoints = set->I32(24);
+      r.propType = set->I32(28);
+      for (uint32_t e = 0; e < 3; ++e) {
+        r.effects[e].effectKey = set->Hash(48 + 12 * e);
+        r.effects[e].socketKey = set->Hash(52 + 12 * e);
+        r.effects[e].trigger = static_cast<uint8_t>(set->I32(56 + 12 * e) & 0xFF);
+      }
+      r.pickupList = set->Name(84);
+      r.pickupSocketKey = set->Hash(88);
+      r.secondActionNode = set->Name(104);
+      r.actionTreeFile = set->Name(108);
+      r.actionNode = set->Name(112);
+      r.classKey = set->Hash(128);
+    });
   if (type == gTypeKey_PropExtraButes)
     return RecordOf(Records().propStates, set, [&](::PropExtraButes& r) {
       for (uint32_t s = 0; s < 10; ++s) r.hitPoints[s] = set->I32(24 + 4 * s);

@@ -14,17 +14,20 @@
 #include "peds/player_ped.h"
 #include "services/action_tree_service.h"
 #include "services/ai_service.h"
+#include "services/camera_service.h"
 #include "services/hud_service.h"
 #include "services/story_service.h"
 #include "world/entities/object.h"
 #include "world/entities/prop_anim.h"
 #include "world/entities/sectors.h"
+#include "world/models/model_indices.h"
 #include "world/models/model_info.h"
 #include "world/models/panim_model_info.h"
 
 namespace {
 constexpr float kRadToDeg = 57.29578f;
 constexpr uint8_t kObjectFirstFlag = 0x01;
+constexpr int32_t kNoPromptCameraKind = 2;  // a player-look camera
 
 uint32_t g_promptsShown = 0;
 
@@ -47,6 +50,11 @@ bool IsLocker(const CPropAnim* prop) {
 
 bool NotUseable(const CPropAnim* prop) {
   return svc::ActionTrees().PropIsPlaying(prop, "NotUseable");
+}
+
+// A goofy-foot skateboarder faces backwards on its board.
+bool FacesBackwards(const CPed* ped) {
+  return ped->GetPedFlag(kPedFlagOnSkateboard) && ped->GetPedFlag(kPedFlagGoofyFoot);
 }
 
 // The player's lockers open only inside a mission.
@@ -96,11 +104,25 @@ void ConsiderPropAnim(CPed* ped, CPropAnim* prop, float range, float heightToler
   } else if (!conditionSearch && svc::AI().IsExcludedFrom(ped, prop->GetPosition())) {
     return Drop(ped, prop);
   }
-  if (notUseable) return;
   const float useRange = range > 0.0f ? range : kDefaultPropUseRange;
   const CVector at = ped->GetPosition();
+  // The bus stop has no use nodes and is used from any side.
+  if (player && MI_pxBusStp >= 0 && prop->modelIndex == MI_pxBusStp) {
+    const float squared = (prop->GetPosition() - at).MagnitudeSqr();
+    if (squared <= useRange * useRange) {
+      const float distance = std::sqrt(squared);
+      if (distance < best.propDistance) {
+        best.propDistance = distance;
+        best.prop = prop;
+        best.propNode = 0;
+      }
+      return;
+    }
+  }
+  if (notUseable) return;
   CVector forward;
   ped->GetForward(forward);
+  const bool mirrored = FacesBackwards(ped);
 
   const CPAnimModelInfo* info = PropModel(prop);
   int32_t nodes = 0;
@@ -111,7 +133,7 @@ void ConsiderPropAnim(CPed* ped, CPropAnim* prop, float range, float heightToler
   }
   if (nodes == 0 || prop->IsDoorModel()) {
     const CVector d = prop->GetPosition() - at;
-    if (!IsWithinUseAngle(d, forward, kPropUseAngleDegrees, false)) return;
+    if (!IsWithinUseAngle(d, forward, kPropUseAngleDegrees, mirrored)) return;
     const float distance = d.Magnitude();
     if (distance > useRange) {
       Remember(ped, prop, -1, distance);
@@ -137,7 +159,7 @@ void ConsiderPropAnim(CPed* ped, CPropAnim* prop, float range, float heightToler
       // From a step behind the player to a step in front of the node.
       const CVector from = at - forward * ped->GetRadius();
       const CVector to = p + node[i].forward;
-      if (!IsWithinUseAngle(to - from, forward, kPropUseAngleDegrees, false)) continue;
+      if (!IsWithinUseAngle(to - from, forward, kPropUseAngleDegrees, mirrored)) continue;
     }
     best.propDistance = distance;
     best.prop = prop;
@@ -272,6 +294,9 @@ void CPed::UpdatePropPrompt() {
                        IsNodePlaying(0, "WProps") || IsNodePlaying(0, "Grapples") ||
                        IsNodePlaying(0, "StandardDamage");
   if (blocked) return;
+  // While the player looks about with the camera no prompt shows.
+  if (int32_t kind = 0; svc::Camera().ActiveCameraKind(&kind) && kind == kNoPromptCameraKind)
+    return;
   CEntity* target = propTarget.Get();
   if (!target || !target->IsPropAnim()) return;
   const CPropAnim* prop = static_cast<const CPropAnim*>(target);

@@ -119,6 +119,8 @@ void RenderProvider::AddParticle(int32_t kind, const CVector& point, const CVect
 
 void RenderProvider::RecomputeNightFactor() { CSky::RecomputeNightFactor(); }
 
+float RenderProvider::NightFactor() { return CSky::NightFactor(); }
+
 // The mounting conditions ask: the mirror chosen this frame, with its
 // facing value and box.
 bool RenderProvider::ActiveMirror(float* facing, CVector* boxMin, CVector* boxMax) {

@@ -50,6 +50,7 @@ class RenderProvider : public RenderService {
                    uint32_t colour, int16_t spin, uint8_t frame) override;
   // The game clock asks: the sky's night factor follows the new time.
   void RecomputeNightFactor() override;
+  float NightFactor() override;
   // The mounting conditions ask: the mirror chosen this frame.
   bool ActiveMirror(float* facing, CVector* boxMin, CVector* boxMax) override;
   // An atomic's default render callback asks: the mirror's view is being built.

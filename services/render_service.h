@@ -107,6 +107,8 @@ class RenderService {
   // The game clock asks:
   // The sky's night factor follows the new time.
   virtual void RecomputeNightFactor() {}
+  // The tags on props ask: 1 at night, 0 by day, ramping at dusk and dawn.
+  virtual float NightFactor() { return 0.0f; }
 
   // The mission commands ask:
   // Locks the frame pacing to 30 frames a second, or frees it.

@@ -430,6 +430,22 @@ void VehicleProvider::InflictMeleeDamage(CEntity* vehicle, CPed* attacker, const
     v->InflictDamage(attacker, -1, 0.0f, at.x, at.y, at.z, nullptr, true);
 }
 
+// The swing's hit waits, as the strongest impact of the moment, for the car's next physics
+// step to turn it into damage.
+void VehicleProvider::TakeMeleeHit(CEntity* vehicle, float damage, CPed* attacker,
+                                   const CVector& contact) {
+  CVehicle* v = AsVehicle(vehicle);
+  if (!v || !(damage > v->lastImpactImpulse)) return;
+  v->lastImpactImpulse = damage;
+  v->lastImpactPiece = 0;
+  v->lastImpactEntity = attacker ? attacker->AsEntity() : nullptr;
+  // Pointing from the struck point into the car.
+  CVector in = v->GetPosition() - contact;
+  in.z = 0.0f;
+  const float length = in.Magnitude();
+  v->lastImpactDirection = length > 0.0f ? in * (1.0f / length) : CVector(0.0f, 0.0f, 0.0f);
+}
+
 bool VehicleProvider::StalledAutopilot(CPed* ped, IdleAutopilot& out) {
   if (!ped || !ped->IsInVehicle() || !ped->vehicle || !ped->vehicle->IsVehicle()) return false;
   auto* v = static_cast<CVehicle*>(ped->vehicle);

@@ -96,4 +96,6 @@ class VehicleProvider : public VehicleService {
   int32_t TouchedVehicles(const CVector& bone, const CVector& start, float radius, float reach,
                           CEntity** out, int32_t max) override;
   void InflictMeleeDamage(CEntity* vehicle, CPed* attacker, const CVector& at) override;
+  void TakeMeleeHit(CEntity* vehicle, float damage, CPed* attacker,
+                    const CVector& contact) override;
 };

@@ -17,6 +17,8 @@
 #include "services/effect_service.h"
 #include "services/gameplay_service.h"
 #include "services/ped_service.h"
+#include "services/render_service.h"
+#include "services/world_service.h"
 #include "world/entities/door.h"
 #include "world/entities/prop_anim.h"
 #include "world/models/model_info.h"
@@ -388,6 +390,22 @@ bool PropTaggedTrack::Start(ActionContext* context) {
   }
   ChooseTagName();
   return false;
+}
+
+void PropTaggedTrack::GetTagColour(uint8_t* out) const {
+  using Img = PropTaggedTrackImage;
+  const float night = std::clamp(svc::Render().NightFactor(), 0.0f, 1.0f);
+  float f = night;
+  if (!svc::World().CurrentAreaIsExterior()) {
+    const float k = std::clamp(svc::Gameplay().TimeCycleLightLevel(), 0.0f, 1.0f);
+    f = k + (1.0f - k) * (1.0f - night);
+  }
+  for (uint32_t i = 0; i < 3; ++i) {
+    const float a = Image().Get<uint8_t>(static_cast<uint32_t>(offsetof(Img, colourA)) + i);
+    const float b = Image().Get<uint8_t>(static_cast<uint32_t>(offsetof(Img, colourB)) + i);
+    out[i] = static_cast<uint8_t>(std::clamp(f * b + (1.0f - f) * a, 0.0f, 255.0f));
+  }
+  out[3] = 255;
 }
 
 // A tag's own name, else none: the faction names come with the faction territories.

@@ -113,6 +113,9 @@ class PropTaggedTrack : public ContextTrack {
   void ChooseTagName();
   // The colour pair of a style (0, 1 or 2) for a colour index 0-5.
   static void TagColours(int32_t style, int32_t index, uint8_t* a, uint8_t* b);
+  // The tag as it shows now: its first colour by day, its second by night; indoors the
+  // interior's light level weighs in.
+  void GetTagColour(uint8_t* out) const;
 };
 
 class PropTagCompletedTrack : public ContextTrack {

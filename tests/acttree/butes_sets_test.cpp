@@ -197,7 +197,13 @@ TEST_F(ButesSetsTest, OwnersReadTheSetsThroughTheirOwnRecords) {
       "PickupListButes",
       {ActPatch::Text(24, "apple"), ActPatch::F32(28, 0.25f), ActPatch::Text(32, "banana")});
   const int states = w.AddTemplate("PropExtraButes", {ActPatch::U32(24 + 4 * 9, 40)});
-  const int prop = w.AddTemplate("PropButes", {});
+  const int prop = w.AddTemplate(
+      "PropButes",
+      {ActPatch::U32(24, 60), ActPatch::U32(28, 3), ActPatch::U32(60, Key("Sparks")),
+       ActPatch::U32(64, Key("Top")), ActPatch::U32(68, 0x1702), ActPatch::Text(84, "crate"),
+       ActPatch::U32(88, Key("Spout")), ActPatch::Text(104, "/Global/Barrel/Top/"),
+       ActPatch::Text(108, "/Act/Props/Barrel.act"), ActPatch::Text(112, "/Global/Barrel/"),
+       ActPatch::U32(128, Key("DAMAGEABLE"))});
   const int area = w.AddTemplate("AreaTransitionButes", {ActPatch::F32(28, 3.0f)});
   w.SetRoot(
       ActNodeSpec::Bank("GlobalsBank")
@@ -232,8 +238,31 @@ TEST_F(ButesSetsTest, OwnersReadTheSetsThroughTheirOwnRecords) {
   ASSERT_NE(extra, nullptr);
   EXPECT_EQ(extra->hitPoints[0], 1);
   EXPECT_EQ(extra->hitPoints[9], 40);
-  // The prop set's record is not handed out.
-  EXPECT_EQ(sets->FindButes(barrel, 3, Key("PropButes")), nullptr);
+  // The prop set's record takes its fields from their places in the set, not from the
+  // image's bytes cast to the record.
+  const auto* butes = static_cast<const ::PropButes*>(sets->FindButes(barrel, 3, Key("PropButes")));
+  ASSERT_NE(butes, nullptr);
+  EXPECT_EQ(butes->hitPoints, 60);
+  EXPECT_EQ(butes->propType, 3);
+  EXPECT_EQ(butes->effects[0].effectKey, 0u);
+  EXPECT_EQ(butes->effects[1].effectKey, Key("Sparks"));
+  EXPECT_EQ(butes->effects[1].socketKey, Key("Top"));
+  EXPECT_EQ(butes->effects[1].trigger, 2);
+  EXPECT_EQ(butes->effects[1].effect, nullptr);
+  ASSERT_NE(butes->pickupList, nullptr);
+  EXPECT_STREQ(butes->pickupList, "crate");
+  EXPECT_EQ(butes->pickupSocketKey, Key("Spout"));
+  ASSERT_NE(butes->secondActionNode, nullptr);
+  EXPECT_STREQ(butes->secondActionNode, "/Global/Barrel/Top/");
+  ASSERT_NE(butes->actionTreeFile, nullptr);
+  EXPECT_STREQ(butes->actionTreeFile, "/Act/Props/Barrel.act");
+  ASSERT_NE(butes->actionNode, nullptr);
+  EXPECT_STREQ(butes->actionNode, "/Global/Barrel/");
+  EXPECT_EQ(butes->classKey, Key("DAMAGEABLE"));
+  EXPECT_EQ(sets->FindButes(barrel, 3, Key("PropButes")), butes);
+  // No set, no record.
+  const HashID none[] = {Key("Props"), Key("Info"), Key("nothing")};
+  EXPECT_EQ(sets->FindButes(none, 3, Key("PropButes")), nullptr);
   EXPECT_EQ(sets->FindButes(barrel, -1, Key("PropExtraButes")), nullptr);
   ResetAreaState();
 }

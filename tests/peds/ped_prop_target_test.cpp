@@ -1,7 +1,7 @@
 // The prop target on a real player among real prop-anims in the sectors: the
 // use angle, the nearer prop, a prop behind, a prop that is not usable, an
-// empty search, the selection among what was seen, the prompt and a prop
-// that goes.
+// empty search, the selection among what was seen, the board's stance and the
+// bus stop, the prompt and the look camera, and a prop that goes.
 #include "peds/ped_prop_target.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +17,13 @@
 #include "peds/ped_services_state.h"
 #include "peds/player_ped.h"
 #include "services/action_tree_service.h"
+#include "services/camera_service.h"
 #include "services/hud_service.h"
 #include "services/story_service.h"
 #include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
 #include "world/entities/prop_anim.h"
+#include "world/models/model_indices.h"
 #include "world/models/model_info.h"
 #include "world/models/panim_model_info.h"
 
@@ -210,6 +212,66 @@ TEST_F(PropTargetTest, ThePlayerIsPromptedForATargetedProp) {
   player->UpdatePropPrompt();
   EXPECT_EQ(prompts_.shown.size(), 1u) << "the player's controls are off";
   EXPECT_EQ(player->propTargeting.prompt, nullptr);
+  ResetPropUsePrompts();
+}
+
+// A goofy-foot skateboarder faces backwards, so its use angle turns round; the bus stop is
+// used from any side within its range, through its first node.
+TEST_F(PropTargetTest, TheBoardsStanceAndTheBusStopChangeWhatIsInFront) {
+  struct Case {
+    const char* name;
+    float y;
+    bool board, goofy, busStop;
+    bool found;
+  };
+  const Case cases[] = {
+      {"behind", -1.0f, false, false, false, false},
+      {"behind a goofy boarder", -1.0f, true, true, false, true},
+      {"ahead of a goofy boarder", 1.0f, true, true, false, false},
+      {"goofy off the board", -1.0f, false, true, false, false},
+      {"a bus stop behind", -1.0f, false, false, true, true},
+      {"a bus stop behind, out of range", -3.0f, false, false, true, false},
+  };
+  const int32_t busStop = MI_pxBusStp;
+  for (const Case& c : cases) {
+    CPropAnim* prop = AddProp(0.0f, c.y);
+    player->SetPedFlag(kPedFlagOnSkateboard, c.board);
+    player->SetPedFlag(kPedFlagGoofyFoot, c.goofy);
+    MI_pxBusStp = c.busStop ? kPropModel : -1;
+    EXPECT_EQ(Search(), c.found) << c.name;
+    EXPECT_EQ(player->propTarget.Get(), c.found ? prop : nullptr) << c.name;
+    if (c.found && c.busStop)
+      EXPECT_EQ(player->propTargetSocket,
+                static_cast<int32_t>(CPAnimModelInfo::GetFeetSyncSocketKey(0)))
+          << c.name;
+    CWorld::Remove(prop);
+    props.pop_back();
+    prop->controller = nullptr;
+    delete prop;
+  }
+  MI_pxBusStp = busStop;
+  player->SetPedFlag(kPedFlagOnSkateboard, 0);
+  player->SetPedFlag(kPedFlagGoofyFoot, 0);
+}
+
+TEST_F(PropTargetTest, NoPromptWhileThePlayerLooksAboutWithTheCamera) {
+  struct Cameras : CameraService {
+    int32_t kind = 2;
+    bool ActiveCameraKind(int32_t* out) override {
+      *out = kind;
+      return true;
+    }
+  } cameras;
+  ScopedService<CameraService> cameraGuard{&cameras};
+  AddProp(0.0f, 1.0f);
+  ASSERT_TRUE(Search());
+  player->UpdatePropPrompt();
+  EXPECT_TRUE(prompts_.shown.empty());
+  EXPECT_EQ(player->propTargeting.prompt, nullptr);
+  cameras.kind = 13;
+  player->UpdatePropPrompt();
+  ASSERT_EQ(prompts_.shown.size(), 1u);
+  EXPECT_EQ(prompts_.shown[0], "USE_PROP");
   ResetPropUsePrompts();
 }
 

@@ -18,7 +18,10 @@
 #include "peds/ped.h"
 #include "peds/ped_provider.h"
 #include "services/effect_service.h"
+#include "services/gameplay_service.h"
 #include "services/ped_service.h"
+#include "services/render_service.h"
+#include "services/world_service.h"
 #include "tests/acttree/track_kind_support.h"
 #include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
@@ -156,6 +159,54 @@ TEST(PropTaggedRecord, MadeByNameKeepingItsNodeAliveToItsEndTime) {
   EXPECT_FLOAT_EQ(t->EndTime(), 300.0f);
   EXPECT_EQ(t->Image().Get<int32_t>(offsetof(PropTaggedTrackImage, tagName)), 0);
   EXPECT_EQ(t->Image().Get<int32_t>(offsetof(PropTaggedTrackImage, style)), 0);
+}
+
+// Colour A by day, B by night, between at dusk; indoors the interior's light level K gives
+// K + (1 - K)(1 - night) of B.
+TEST(PropTaggedColour, MixesItsPairByTheNightAndTheInteriorLight) {
+  struct Sky : RenderService {
+    float night = 0.0f;
+    float NightFactor() override { return night; }
+  } sky;
+  struct Areas : WorldService {
+    bool exterior = true;
+    bool CurrentAreaIsExterior() override { return exterior; }
+  } areas;
+  struct Cycle : GameplayService {
+    float level = 1.0f;
+    float TimeCycleLightLevel() override { return level; }
+  } cycle;
+  ScopedService<RenderService> skyGuard{&sky};
+  ScopedService<WorldService> areasGuard{&areas};
+  ScopedService<GameplayService> cycleGuard{&cycle};
+  struct Case {
+    float night;
+    bool exterior;
+    float level;
+    uint8_t rgb[3];
+  };
+  const Case cases[] = {{0.0f, true, 1.0f, {100, 0, 200}},  {1.0f, true, 1.0f, {200, 50, 0}},
+                        {0.5f, true, 1.0f, {150, 25, 100}}, {1.0f, false, 0.0f, {100, 0, 200}},
+                        {0.0f, false, 0.0f, {200, 50, 0}},  {1.0f, false, 0.5f, {150, 25, 100}},
+                        {3.0f, true, 1.0f, {200, 50, 0}},   {-1.0f, true, 1.0f, {100, 0, 200}}};
+  PropTaggedTrack t;
+  const uint8_t a[3] = {100, 0, 200}, b[3] = {200, 50, 0};
+  for (uint32_t i = 0; i < 3; ++i) {
+    t.Image().Set<uint8_t>(static_cast<uint32_t>(offsetof(PropTaggedTrackImage, colourA)) + i,
+                           a[i]);
+    t.Image().Set<uint8_t>(static_cast<uint32_t>(offsetof(PropTaggedTrackImage, colourB)) + i,
+                           b[i]);
+  }
+  for (const Case& c : cases) {
+    sky.night = c.night;
+    areas.exterior = c.exterior;
+    cycle.level = c.level;
+    uint8_t out[4] = {};
+    t.GetTagColour(out);
+    for (uint32_t i = 0; i < 3; ++i)
+      EXPECT_EQ(out[i], c.rgb[i]) << c.night << " " << c.exterior << " " << c.level << " " << i;
+    EXPECT_EQ(out[3], 255);
+  }
 }
 
 TEST_F(PropStateTest, FlagsSetTheNumberedFlagToTheValue) {

@@ -355,6 +355,39 @@ TEST_F(VehicleTest, AMeleeHitOnAVehicleTellsItsDriverAndCostsNoHealth) {
   VehicleProvider().InflictMeleeDamage(driver, attacker, CVector(1.0f, 2.0f, 0.5f));
 }
 
+// The swing's hits are kept as the car's strongest impact: a weaker one changes nothing.
+TEST_F(VehicleTest, ASwingsHitIsKeptAsTheStrongestImpact) {
+  TestVehicle* v = Make(kVehicleKindCar);
+  CPed* attacker = Ped();
+  CPed* other = Ped();
+  ASSERT_TRUE(v && attacker && other);
+  v->SetPositionXYZ(0.0f, 0.0f, 0.0f);
+  v->ClearLastImpact();
+  struct Case {
+    float damage;
+    CPed* by;
+    float kept;
+    CPed* keptBy;
+  };
+  const Case cases[] = {{20.0f, attacker, 20.0f, attacker},
+                        {10.0f, other, 20.0f, attacker},
+                        {20.0f, other, 20.0f, attacker},
+                        {35.0f, other, 35.0f, other},
+                        {-5.0f, attacker, 35.0f, other}};
+  for (const Case& c : cases) {
+    VehicleProvider().TakeMeleeHit(v, c.damage, c.by, CVector(2.0f, 0.0f, 1.0f));
+    EXPECT_FLOAT_EQ(v->lastImpactImpulse, c.kept) << c.damage;
+    EXPECT_EQ(v->lastImpactEntity, c.keptBy->AsEntity()) << c.damage;
+  }
+  EXPECT_NEAR(v->lastImpactDirection.x, -1.0f, 1e-6f);
+  EXPECT_NEAR(v->lastImpactDirection.z, 0.0f, 1e-6f);
+  EXPECT_FLOAT_EQ(v->health, kVehicleFullHealth) << "the damage waits for the physics step";
+  // Not a vehicle: nothing.
+  VehicleProvider().TakeMeleeHit(attacker, 50.0f, other, CVector(0.0f, 0.0f, 0.0f));
+  VehicleProvider().TakeMeleeHit(nullptr, 50.0f, other, CVector(0.0f, 0.0f, 0.0f));
+  v->ClearLastImpact();
+}
+
 TEST_F(VehicleTest, APedIsInABikeRaceOnlyAsARacerOfARunningRace) {
   struct Games : MinigameService {
     bool running = true;

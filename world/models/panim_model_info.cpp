@@ -53,9 +53,14 @@ const PickupListButes* FindPickupList(const char* name) {
   return static_cast<const PickupListButes*>(FindButes(path, 3, "PickupListButes"));
 }
 
-int16_t EffectId(const char* name) {
-  return name ? static_cast<int16_t>(svc::Effects().EffectIdByName(name)) : int16_t{-1};
+int16_t EffectId(const PropEffectButes& e) {
+  if (e.effect) return static_cast<int16_t>(svc::Effects().EffectIdByName(e.effect));
+  if (!e.effectKey) return -1;
+  const uint16_t id = svc::Effects().EffectIdByKey(e.effectKey);
+  return id == 0xFFFF ? int16_t{-1} : static_cast<int16_t>(id);
 }
+
+HashID SocketKey(const char* name, HashID key) { return name ? ComputeNameHash(name) : key; }
 
 bool ClassIs(const PropButes* butes, const char* key) {
   return butes && butes->classKey == ComputeNameHash(key);
@@ -90,11 +95,11 @@ void CPAnimModelInfo::FindPropButes() {
     return;
   }
   if (propButes->pickupList) pickupList = FindPickupList(propButes->pickupList);
-  effectId1 = EffectId(propButes->effects[0].effect);
+  effectId1 = EffectId(propButes->effects[0]);
   effectTrigger1 = propButes->effects[0].trigger;
-  effectId2 = EffectId(propButes->effects[1].effect);
+  effectId2 = EffectId(propButes->effects[1]);
   effectTrigger2 = propButes->effects[1].trigger;
-  effectId3 = EffectId(propButes->effects[2].effect);
+  effectId3 = EffectId(propButes->effects[2]);
   effectTrigger3 = propButes->effects[2].trigger;
 }
 
@@ -171,8 +176,9 @@ void CPAnimModelInfo::SpawnPropEffects(CEntity* entity, uint8_t trigger,
   for (int32_t i = 0; i < 3; ++i) {
     if (triggers[i] != trigger || ids[i] == -1) continue;
     CMatrix at;
-    const char* socket = propButes ? propButes->effects[i].socket : nullptr;
-    if (!socket || !svc::World().Socket(entity, ComputeNameHash(socket), &at)) {
+    const HashID socket =
+        propButes ? SocketKey(propButes->effects[i].socket, propButes->effects[i].socketKey) : 0;
+    if (!socket || !svc::World().Socket(entity, socket, &at)) {
       at.SetIdentity();
       if (trigger == 2 || !svc::World().EntityPosition(entity, at.position)) at.position = point;
     }
@@ -188,9 +194,8 @@ void CPAnimModelInfo::SpawnDamagePickup(CEntity* entity) const {
   svc::World().EntityPosition(entity, at);
   at.z += 0.2f;
   CMatrix socket;
-  if (propButes && propButes->pickupSocket &&
-      svc::World().Socket(entity, ComputeNameHash(propButes->pickupSocket), &socket))
-    at = socket.position;
+  const HashID key = propButes ? SocketKey(propButes->pickupSocket, propButes->pickupSocketKey) : 0;
+  if (key && svc::World().Socket(entity, key, &socket)) at = socket.position;
   const float r = g_randomGenerator.NextFloat();
   float total = 0.0f;
   for (const PickupListButes::Entry& e : pickupList->entries) {

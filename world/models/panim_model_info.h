@@ -21,6 +21,9 @@ struct PropEffectButes {
   const char* effect = nullptr;
   const char* socket = nullptr;
   uint8_t trigger = 0;
+  // The attribute tables name the effect and socket by key; a name wins.
+  HashID effectKey = 0;
+  HashID socketKey = 0;
 };
 struct PropButes {
   int32_t hitPoints = 0;
@@ -28,6 +31,7 @@ struct PropButes {
   PropEffectButes effects[3];
   const char* pickupList = nullptr;
   const char* pickupSocket = nullptr;
+  HashID pickupSocketKey = 0;  // used without a pickup socket name
   const char* secondActionNode = nullptr;
   const char* actionTreeFile = nullptr;
   const char* actionNode = nullptr;

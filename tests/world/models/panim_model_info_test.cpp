@@ -161,6 +161,35 @@ TEST_F(PAnimModelTest, ButesGiveEffectsPickupListAndClass) {
   EXPECT_EQ(m->pickupList, &list);
 }
 
+// The attribute tables name effects and sockets by key; a name, where a record has one, wins.
+TEST_F(PAnimModelTest, EffectsAndPickupSocketByKeyWhenUnnamed) {
+  PickupListButes list;
+  list.entries[0] = {"apple", 1.0f};
+  AddFakeButes(HashIDPath{Key("Props"), Key("PickupLists"), Key("Crates")}, Key("PickupListButes"),
+               &list);
+  PropButes butes;
+  butes.pickupList = "Crates";
+  butes.pickupSocketKey = Key("Spout");
+  butes.effects[0].effectKey = Key("Sparks");
+  butes.effects[0].trigger = 1;
+  butes.effects[1].effectKey = Key("Unknown");
+  butes.effects[2] = {"Smoke", nullptr, 2};
+  butes.effects[2].effectKey = Key("Sparks");
+  AddPropButes("crate", &butes);
+  struct Effects : EffectService {
+    int32_t EffectIdByName(const char*) override { return 9; }
+    uint16_t EffectIdByKey(HashID key) override {
+      return key == ComputeNameHash("Sparks") ? 7 : 0xFFFF;
+    }
+  } effects;
+  ScopedService<EffectService> effectsGuard{&effects};
+  CPAnimModelInfo* m = CModelInfo::AddPAnimModel(1, "crate");
+  EXPECT_EQ(m->effectId1, 7);
+  EXPECT_EQ(m->effectTrigger1, 1);
+  EXPECT_EQ(m->effectId2, -1);
+  EXPECT_EQ(m->effectId3, 9);
+}
+
 TEST_F(PAnimModelTest, DistancesFollowThePropType) {
   struct Case {
     bool butes;
