@@ -158,7 +158,7 @@ int32_t CAutomobile::ProcessEntityCollision(const CMatrix& before, CEntity* othe
     if (strength <= p->lastImpactImpulse) return;
     p->lastImpactImpulse = strength;
     p->lastImpactPiece = piece;
-    p->lastImpactEntity = by;
+    SetEntitySafeReference(&p->lastImpactEntity, by);
     p->lastImpactDirection = n;
   };
   if (other->IsVehicle()) {

@@ -9,6 +9,7 @@
 #include "vehicles/vehicle.h"
 #include "world/entities/ptr_node.h"
 #include "world/entities/sectors.h"
+#include "world/entities/safe_ref.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ void CVehicle::RecordImpact(float impulse, const CColContact& contact) {
   if (impulse <= lastImpactImpulse) return;
   lastImpactImpulse = impulse;
   lastImpactPiece = contact.pieceB;
-  lastImpactEntity = contact.entity;
+  SetEntitySafeReference(&lastImpactEntity, contact.entity);
   lastImpactDirection = contact.normal;
 }
 

@@ -10,6 +10,7 @@
 #include "services/minigame_service.h"
 #include "vehicles/automobile.h"
 #include "world/collision/col_model.h"
+#include "world/entities/safe_ref.h"
 
 // Damage from every source, shared by cars and bikes.
 
@@ -41,7 +42,7 @@ void CVehicle::InflictDamage(CEntity* attacker, int32_t kind, float amount, floa
     if (strength > lastImpactImpulse) {
       lastImpactImpulse = strength;
       lastImpactPiece = contact->pieceB;
-      lastImpactEntity = attacker;
+      SetEntitySafeReference(&lastImpactEntity, attacker);
       lastImpactDirection = contact->normal;
     }
     // Only debris now: the car's own damage waits for its next physics step.

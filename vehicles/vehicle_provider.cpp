@@ -25,6 +25,7 @@
 #include "world/entities/pools.h"
 #include "world/entities/world.h"
 #include "world/region/swing_sweep.h"
+#include "world/entities/safe_ref.h"
 
 namespace {
 
@@ -438,7 +439,7 @@ void VehicleProvider::TakeMeleeHit(CEntity* vehicle, float damage, CPed* attacke
   if (!v || !(damage > v->lastImpactImpulse)) return;
   v->lastImpactImpulse = damage;
   v->lastImpactPiece = 0;
-  v->lastImpactEntity = attacker ? attacker->AsEntity() : nullptr;
+  SetEntitySafeReference(&v->lastImpactEntity, attacker ? attacker->AsEntity() : nullptr);
   // Pointing from the struck point into the car.
   CVector in = v->GetPosition() - contact;
   in.z = 0.0f;

@@ -1,5 +1,6 @@
 // The vehicle base: its pool, reset, status changes, the seat list for cars and bikes, the
 // class and type tables and the shared helpers.
+#include "world/entities/safe_ref.h"
 #include "vehicles/vehicle.h"
 
 #include <gtest/gtest.h>
@@ -386,6 +387,30 @@ TEST_F(VehicleTest, ASwingsHitIsKeptAsTheStrongestImpact) {
   VehicleProvider().TakeMeleeHit(attacker, 50.0f, other, CVector(0.0f, 0.0f, 0.0f));
   VehicleProvider().TakeMeleeHit(nullptr, 50.0f, other, CVector(0.0f, 0.0f, 0.0f));
   v->ClearLastImpact();
+}
+
+// The car's last impact forgets an attacker deleted before the car's next physics step, and a
+// car deleted first leaves nothing registered behind it.
+TEST_F(VehicleTest, ALastImpactsAttackerDeletedBeforeTheDamageStepLeavesNoPointer) {
+  TestVehicle* v = Make(kVehicleKindCar);
+  CPed* attacker = Ped();
+  ASSERT_TRUE(v && attacker);
+  v->ClearLastImpact();
+  VehicleProvider().TakeMeleeHit(v, 20.0f, attacker, CVector(2.0f, 0.0f, 1.0f));
+  ASSERT_EQ(v->lastImpactEntity, attacker->AsEntity());
+  std::erase(peds_, attacker);
+  delete attacker;
+  EXPECT_EQ(v->lastImpactEntity, nullptr);
+
+  TestVehicle* gone = Make(kVehicleKindCar);
+  CPed* survivor = Ped();
+  ASSERT_TRUE(gone && survivor);
+  const int32_t freeBefore = CountFreeSafeReferenceNodes();
+  VehicleProvider().TakeMeleeHit(gone, 20.0f, survivor, CVector(2.0f, 0.0f, 1.0f));
+  EXPECT_EQ(CountFreeSafeReferenceNodes(), freeBefore - 1);
+  std::erase(vehicles_, gone);
+  delete gone;
+  EXPECT_EQ(CountFreeSafeReferenceNodes(), freeBefore);
 }
 
 TEST_F(VehicleTest, APedIsInABikeRaceOnlyAsARacerOfARunningRace) {

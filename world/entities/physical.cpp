@@ -9,6 +9,7 @@
 #include "world/entities/ptr_node.h"
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
+#include "world/entities/safe_ref.h"
 
 int32_t CPhysical::TypeId() {
   static const int32_t id = NextEntityTypeId();
@@ -32,6 +33,7 @@ CPhysical::~CPhysical() {
     CPhysical::Remove();
   }
   if (movingListNode) RemoveFromMovingList();
+  SetEntitySafeReference(&lastImpactEntity, nullptr);
 }
 
 float PhysicalMoveSpeedSum(const CEntity* entity) {
@@ -248,7 +250,7 @@ void CPhysical::GetSpeedAtPoint(CVector& out, const CVector& point) const {
 
 void CPhysical::ClearLastImpact() {
   lastImpactImpulse = 0.0f;
-  lastImpactEntity = nullptr;
+  SetEntitySafeReference(&lastImpactEntity, nullptr);
   lastImpactPiece = 0;
 }
 
