@@ -402,6 +402,19 @@ void HudProvider::PushTextParamText(const char* text) {
   KeepParam(TextParam{true, 0.0f, slot});
 }
 
+// Preset position 0 is the first fixed style's place; without the font setups the text stands
+// centred on the screen.
+void HudProvider::PrintAtPresetPosition(const char16_t* text) {
+  if (!text || !*text) return;
+  CTextFont::SetDefaultStyle();
+  if (CTextFont::GetFixedStyle(0)) {
+    CTextFont::PrintWithStyle(0, text, 0.0f);
+    return;
+  }
+  CTextFont::SetJustify(kJustifyCentre);
+  CTextFont::PrintString(320.0f, 240.0f, text, true);
+}
+
 void HudProvider::DrawText(const char* key, float x, float y, uint8_t r, uint8_t g, uint8_t b,
                            uint8_t a) {
   g_params.formatted = true;

@@ -8,6 +8,7 @@
 #include "app/core/frame_timer.h"
 #include "app/core/preferences.h"
 #include "app/game_state.h"
+#include "frontend/font.h"
 #include "frontend/question_dialog.h"
 #include "hud/hud_provider.h"
 #include "tests/support/scoped_service.h"
@@ -143,6 +144,17 @@ TEST_F(HudQuestionsTest, FormattedTextsPushAsArgumentsAndAMissingKeyDropsItsArgu
   h.PushTextParamText(nullptr);
   ASSERT_TRUE(h.FormatText("UNITPRICE", out, sizeof out));
   EXPECT_STREQ(out, " for ");
+}
+
+// The cheat message: printed once a frame while it shows, nothing for no text.
+TEST_F(HudQuestionsTest, APresetPositionPrintsTheTextAndNoTextNothing) {
+  CTextFont::ResetForFrame();
+  svc::Hud().PrintAtPresetPosition(nullptr);
+  svc::Hud().PrintAtPresetPosition(u"");
+  EXPECT_EQ(CTextFont::StringsPrintedThisFrame(), 0u);
+  svc::Hud().PrintAtPresetPosition(u"Cheat activated");
+  EXPECT_EQ(CTextFont::StringsPrintedThisFrame(), 1u);
+  CTextFont::ResetForFrame();
 }
 
 }  // namespace
