@@ -322,6 +322,16 @@ int32_t ActionTreeProvider::MaxCarried(int32_t model) {
   return set ? set->I32(kMaxCarried) : 0;
 }
 
+// Where the store's two text keys sit in an object set.
+bool ActionTreeProvider::StoreTexts(int32_t model, const char** name, const char** description) {
+  constexpr uint32_t kStoreName = 72, kStoreDescription = 76;
+  const ObjectButes* set = CModelInfo::GetObjectButes(model);
+  if (!set) return false;
+  if (name) *name = set->Name(kStoreName);
+  if (description) *description = set->Name(kStoreDescription);
+  return true;
+}
+
 int32_t ActionTreeProvider::WeaponClassFlags(int32_t model) {
   constexpr uint32_t kThrowable = 104;
   constexpr uint32_t kHandHeld = 105;

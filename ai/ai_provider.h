@@ -101,6 +101,7 @@ class AIProvider : public AIService {
   void ResetPOIActivation(CPOI* poi) override;
   void AddPedToPOI(CPOI* poi, CPed* ped) override;
   bool PedHasPOI(const CPed* ped) override;
+  bool UsesScenarioPoint(const CPed* ped) override;
   void ReleasePedPOI(CPed* ped) override;
   bool CurrentPOIType(CPed* ped, int32_t* type) override;
   bool CurrentPOIPosition(CPed* ped, CVector* at) override;

@@ -152,6 +152,13 @@ void AIProvider::AddPedToPOI(CPOI* poi, CPed* ped) {
 
 bool AIProvider::PedHasPOI(const CPed* ped) { return GetPedPOI(ped) != nullptr; }
 
+// The scenario a script took over: the ped is on the scripted POI while the scripts hold it.
+bool AIProvider::UsesScenarioPoint(const CPed* ped) {
+  const CPOI* poi = GetPedPOI(ped);
+  return poi && CPOIManager::IndexOf(poi) == CPOIManager::kScriptedIndex &&
+         CPOIManager::IsScriptedPOIInUse();
+}
+
 void AIProvider::ReleasePedPOI(CPed* ped) {
   if (CPOI* poi = GetPedPOI(ped)) poi->RemovePed(ped);
 }

@@ -81,7 +81,10 @@ void UpdateShops() {
   plat::RecordCall("UpdateShops");
   CShopManager::Update();
 }
-void DrawShop() { plat::RecordCall("DrawShop"); }
+void DrawShop() {
+  plat::RecordCall("DrawShop");
+  CShopManager::Render();
+}
 void ReleaseShopHolder() { plat::RecordCall("ReleaseShopHolder"); }
 void ReleaseShelfHolder() { plat::RecordCall("ReleaseShelfHolder"); }
 void ReleaseSplashTexture() { SplashScreen::Hide(); }

@@ -14,7 +14,9 @@
 #include "services/audio_service.h"
 #include "services/camera_service.h"
 #include "services/gameplay_service.h"
+#include "services/hud_service.h"
 #include "services/ped_service.h"
+#include "services/render_service.h"
 #include "services/script_service.h"
 #include "services/story_service.h"
 #include "services/world_service.h"
@@ -459,6 +461,143 @@ const char* CShopManager::PriceLineKey() {
   return item->price == 0 ? "STO_FREEINVENTORYFULL"
          : tickets        ? "STO_INVENTORYFULLT"
                           : "STO_INVENTORYFULL";
+}
+
+namespace {
+// The store screen's layout on the 640 x 480 screen: the item's texts in a column at the lower
+// left, clear of the radar, the price and money lines flashing red.
+constexpr float kTextX = 170.0f;
+constexpr float kNameY = 330.0f, kDescriptionY = 352.0f, kPriceY = 380.0f, kWalletY = 402.0f;
+constexpr float kBuyHintY = 430.0f, kNavigateY = 450.0f;
+constexpr float kPriceColumn = 240.0f;
+constexpr ShopColour kTextColour{255.0f, 255.0f, 255.0f, 255.0f};
+constexpr ShopColour kFlashColour{220.0f, 30.0f, 30.0f, 255.0f};
+constexpr uint8_t kPanelColour[4] = {0, 0, 0, 160};
+constexpr float kHalfWidth = 320.0f, kScreenHeight = 480.0f;
+
+ShopScreenText Text(const char* key, float x, float y, int32_t flashMode = kShopFlashNone) {
+  ShopScreenText t;
+  t.key = key;
+  t.x = x;
+  t.y = y;
+  t.colour = flashMode != kShopFlashNone && s_shop.flashMode == flashMode
+                 ? CShopManager::FlashColour(kTextColour, kFlashColour)
+                 : kTextColour;
+  return t;
+}
+
+void AddArg(ShopScreenText& t, const char* key, float number) {
+  if (t.argCount < 2) t.args[t.argCount++] = ShopTextArg{key, number};
+}
+
+bool WalletLine(float x, float y, bool force, bool tickets, ShopScreenText* out) {
+  if (!force && !s_shop.moneyDisplayFlag) return false;
+  int32_t money = 0;
+  if (!tickets) svc::Peds().PlayerMoney(&money);
+  *out = Text(tickets ? "STO_TICKETS" : "POCKET_MONEY_STR", x, y, kShopFlashMoney);
+  AddArg(*out, nullptr, static_cast<float>(tickets ? CShopManager::TicketCount() : money));
+  return true;
+}
+
+// The two texts of the unit price: the amount, and the price in the shop's currency.
+void AddUnitPrice(ShopScreenText& t, int32_t amount, int32_t price) {
+  AddArg(t, amount == 1 ? "STO_UNIT" : "STO_UNITS", static_cast<float>(amount));
+  const char* currency =
+      s_shop.currency == kShopTickets ? (price == 1 ? "STO_TICKET" : "STO_TICKETS") : "STO_MONEY";
+  AddArg(t, currency, static_cast<float>(price));
+}
+}  // namespace
+
+bool CShopManager::PriceLine(float x, float y, ShopScreenText* out) {
+  const ShopItem* item = GetSelectedItem();
+  const char* key = PriceLineKey();
+  if (!item || !key || !out) return false;
+  *out = Text(key, x, y, kShopFlashPrice);
+  if (item->price == 0) return true;
+  if (item->stock != 0 && GetPurchasableAmount() > 0)
+    AddUnitPrice(*out, GetPurchasableAmount(), item->price);
+  else
+    AddArg(*out, nullptr, static_cast<float>(item->price));
+  return true;
+}
+
+int32_t CShopManager::LayoutScreen(ShopScreenText (&out)[kShopScreenTexts]) {
+  if (!s_shop.active || (s_shop.state != kShopBrowsing && s_shop.state != kShopQuestion)) return 0;
+  const ShopItem* item = GetSelectedItem();
+  if (!item) return 0;
+  int32_t n = 0;
+  const char* name = nullptr;
+  const char* description = nullptr;
+  svc::ActionTrees().StoreTexts(item->model, &name, &description);
+  if (name && *name) out[n++] = Text(name, kTextX, kNameY);
+  if (description && *description) out[n++] = Text(description, kTextX, kDescriptionY);
+  if (PriceLine(kTextX, kPriceY, &out[n])) ++n;
+  if (WalletLine(kTextX, kWalletY, false, s_shop.currency == kShopTickets, &out[n])) ++n;
+  const bool buyable = item->stock != 0 && GetPurchasableAmount() > 0 && CanAfford(item->price);
+  out[n++] = Text(buyable ? "STO_BUYEXIT" : "STO_EXIT", kTextX, kBuyHintY);
+  out[n++] = Text("STO_NAVIGATE", kTextX, kNavigateY);
+  return n;
+}
+
+void CShopManager::DrawScreenText(const ShopScreenText& text) {
+  if (!text.key) return;
+  HudService& hud = svc::Hud();
+  // Keyed arguments are formatted first: formatting drops whatever was pushed before it.
+  char formatted[2][128] = {};
+  for (int32_t i = 0; i < text.argCount && i < 2; ++i) {
+    const ShopTextArg& arg = text.args[i];
+    if (!arg.key) continue;
+    hud.PushTextParamFloat(arg.number);
+    if (!hud.FormatText(arg.key, formatted[i], sizeof formatted[i]))
+      std::snprintf(formatted[i], sizeof formatted[i], "%s", arg.key);
+  }
+  for (int32_t i = 0; i < text.argCount && i < 2; ++i) {
+    if (text.args[i].key)
+      hud.PushTextParamText(formatted[i]);
+    else
+      hud.PushTextParamFloat(text.args[i].number);
+  }
+  auto byte = [](float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f)); };
+  hud.DrawText(text.key, text.x, text.y, byte(text.colour.r), byte(text.colour.g),
+               byte(text.colour.b), byte(text.colour.a));
+}
+
+void CShopManager::Render() {
+  ShopScreenText texts[kShopScreenTexts];
+  const int32_t n = LayoutScreen(texts);
+  for (int32_t i = 0; i < n; ++i) DrawScreenText(texts[i]);
+}
+
+void CShopManager::DrawMoney(float x, float y) {
+  int32_t money = 0;
+  svc::Peds().PlayerMoney(&money);
+  ShopScreenText t = Text("STO_MONEY", x, y, kShopFlashMoney);
+  AddArg(t, nullptr, static_cast<float>(money));
+  DrawScreenText(t);
+}
+
+void CShopManager::DrawWalletLine(float x, float y, bool force, bool tickets) {
+  ShopScreenText t;
+  if (WalletLine(x, y, force, tickets, &t)) DrawScreenText(t);
+}
+
+void CShopManager::DrawPriceLine(const char* nameKey, int32_t price, bool purchased, float x,
+                                 float y) {
+  if (nameKey && *nameKey) DrawScreenText(Text(nameKey, x, y));
+  ShopScreenText t = Text(purchased   ? "STO_PURCHASED"
+                          : price > 0 ? "STO_MONEY"
+                                      : "STO_FREE",
+                          x + kPriceColumn, y, kShopFlashPrice);
+  if (!purchased && price > 0) AddArg(t, nullptr, static_cast<float>(price));
+  DrawScreenText(t);
+}
+
+void CShopManager::DrawPanels(float panelWidth) {
+  const float width = std::clamp(std::isfinite(panelWidth) ? panelWidth : 0.0f, 0.0f, kHalfWidth);
+  svc::Render().DrawScreenPicture(0.0f, 0.0f, kHalfWidth, kScreenHeight, nullptr, kPanelColour);
+  if (width > 0.0f)
+    svc::Render().DrawScreenPicture(kHalfWidth, 0.0f, kHalfWidth + width, kScreenHeight, nullptr,
+                                    kPanelColour);
 }
 
 std::string CShopManager::MakeDialogPath(const char* section, const char* node) {

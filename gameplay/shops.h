@@ -71,6 +71,22 @@ struct ShopColour {
   float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
 };
 
+// One text of the store screen: its key, the arguments pushed before it, where it stands on
+// the 640 x 480 screen and its colour. An argument with a key is that key formatted with the
+// number first; without one it is the number itself.
+struct ShopTextArg {
+  const char* key = nullptr;
+  float number = 0.0f;
+};
+struct ShopScreenText {
+  const char* key = nullptr;
+  ShopTextArg args[2];
+  int32_t argCount = 0;
+  float x = 0.0f, y = 0.0f;
+  ShopColour colour;
+};
+constexpr int32_t kShopScreenTexts = 8;
+
 class CShopManager {
  public:
   // False (with one log line) past five shelves, twenty items a shelf or
@@ -138,6 +154,20 @@ class CShopManager {
   static bool Purchase();
   // The price line's text key for the selected item; null with none.
   static const char* PriceLineKey();
+  // The price line with its arguments, at (x, y), flashing while the price flash runs.
+  static bool PriceLine(float x, float y, ShopScreenText* out);
+  // The selected item's texts while browsing or asking (name, description, price line, wallet
+  // line, the button hints); their count, 0 otherwise.
+  static int32_t LayoutScreen(ShopScreenText (&out)[kShopScreenTexts]);
+  // The frame's store screen, from the 2D pass.
+  static void Render();
+  // The drawing the clothing, barber and tattoo stores and the HUD's money display share.
+  static void DrawMoney(float x, float y);
+  // Drawn only while the money display is shown, or when forced.
+  static void DrawWalletLine(float x, float y, bool force, bool tickets);
+  static void DrawPriceLine(const char* nameKey, int32_t price, bool purchased, float x, float y);
+  static void DrawPanels(float panelWidth);
+  static void DrawScreenText(const ShopScreenText& text);
   // A conversation node path: "\Global\" section "\" node.
   static std::string MakeDialogPath(const char* section, const char* node);
   static bool IsInStoreArea();

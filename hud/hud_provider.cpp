@@ -9,6 +9,7 @@
 #include "frontend/front_end.h"
 #include "app/core/preferences.h"
 #include "app/core/user_input.h"
+#include "frontend/font.h"
 #include "frontend/front_end_draw.h"
 #include "frontend/menu_state.h"
 #include "frontend/message_lines.h"
@@ -347,6 +348,8 @@ struct TextParams {
   bool formatted = false;  // the next push starts a new set
 };
 TextParams g_params;
+constexpr int kTextRing = 8;
+constexpr size_t kPushedTextUnits = 256;
 
 void KeepParam(const TextParam& p) {
   if (g_params.formatted) g_params = TextParams{};
@@ -388,6 +391,44 @@ void HudProvider::PushTextParamKey(const char* key) {
   KeepParam(TextParam{true, 0.0f, text});
 }
 
+// Formatted texts live until the ring comes round; a frame's line pushes at most two.
+void HudProvider::PushTextParamText(const char* text) {
+  static char16_t ring[kTextRing][kPushedTextUnits];
+  static int next = 0;
+  char16_t* slot = ring[next];
+  next = (next + 1) % kTextRing;
+  Utf8ToWide(reinterpret_cast<const uint8_t*>(text ? text : ""), slot, kPushedTextUnits);
+  CTextFont::PushStringParam(slot);
+  KeepParam(TextParam{true, 0.0f, slot});
+}
+
+// Preset position 0 is the first fixed style's place; without the font setups the text stands
+// centred on the screen.
+void HudProvider::PrintAtPresetPosition(const char16_t* text) {
+  if (!text || !*text) return;
+  CTextFont::SetDefaultStyle();
+  if (CTextFont::GetFixedStyle(0)) {
+    CTextFont::PrintWithStyle(0, text, 0.0f);
+    return;
+  }
+  CTextFont::SetJustify(kJustifyCentre);
+  CTextFont::PrintString(320.0f, 240.0f, text, true);
+}
+
+void HudProvider::DrawText(const char* key, float x, float y, uint8_t r, uint8_t g, uint8_t b,
+                           uint8_t a) {
+  g_params.formatted = true;
+  if (!key || !*key) {
+    CTextFont::ExpandText(nullptr, 0, nullptr);  // drops the pushed arguments
+    return;
+  }
+  char16_t expanded[kPushedTextUnits * 2];
+  CTextFont::ExpandText(expanded, kPushedTextUnits * 2, CTextDatabase::Lookup(key));
+  CTextFont::SetDefaultStyle();
+  SetTextColour(CColourRGBA{r, g, b, a});
+  CTextFont::PrintString(x, y, expanded, true);
+}
+
 void HudProvider::RepushTextParams() {
   for (int i = 0; i < g_params.count; ++i) {
     const TextParam& p = g_params.params[i];
@@ -401,7 +442,10 @@ void HudProvider::RepushTextParams() {
 // A key the tables do not hold is not formatted: the asker shows the key.
 bool HudProvider::FormatText(const char* key, char* buffer, int32_t size) {
   g_params.formatted = true;
-  if (!buffer || size <= 0 || !CTextDatabase::Contains(key)) return false;
+  if (!buffer || size <= 0 || !CTextDatabase::Contains(key)) {
+    CTextFont::ExpandText(nullptr, 0, nullptr);  // the arguments pushed for it go with it
+    return false;
+  }
   char16_t expanded[512];
   CTextFont::ExpandText(expanded, 512, CTextDatabase::Lookup(key));
   ToUtf8(expanded, buffer, size);

@@ -104,6 +104,10 @@ class HudProvider : public HudService {
   void PushTextParamInt(int32_t value) override;
   void PushTextParamFloat(float value) override;
   void PushTextParamKey(const char* key) override;
+  void PushTextParamText(const char* text) override;
+  void PrintAtPresetPosition(const char16_t* text) override;
+  void DrawText(const char* key, float x, float y, uint8_t r, uint8_t g, uint8_t b,
+                uint8_t a) override;
   void RepushTextParams() override;
   bool FormatText(const char* key, char* buffer, int32_t size) override;
 

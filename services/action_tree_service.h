@@ -138,6 +138,10 @@ class ActionTreeService {
   // for a model without one):
   // The most of it one may carry.
   virtual int32_t MaxCarried(int32_t /*model*/) { return 0; }
+  // The store's text keys of its name and description (null where the set names none).
+  virtual bool StoreTexts(int32_t /*model*/, const char** /*name*/, const char** /*description*/) {
+    return false;
+  }
   // Its weapon-class flags: bit 0 throwable, bit 1 hand-held.
   virtual int32_t WeaponClassFlags(int32_t /*model*/) { return 0; }
   // The weapon inventory asks: whether the model may have a slot (an inventory weapon, or an

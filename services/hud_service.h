@@ -223,6 +223,8 @@ class HudService {
   virtual void PushTextParamInt(int32_t /*value*/) {}
   virtual void PushTextParamFloat(float /*value*/) {}
   virtual void PushTextParamKey(const char* /*key*/) {}
+  // A text already formatted (UTF-8), pushed as one text argument.
+  virtual void PushTextParamText(const char* /*text*/) {}
   virtual void RepushTextParams() {}
   virtual bool FormatText(const char* /*key*/, char* /*buffer*/, int32_t /*size*/) { return false; }
   // The HUD's big script text (the objective list's reminder).

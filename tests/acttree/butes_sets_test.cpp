@@ -267,6 +267,21 @@ TEST_F(ButesSetsTest, OwnersReadTheSetsThroughTheirOwnRecords) {
   ResetAreaState();
 }
 
+// The store shows a model's name and description keys from its object set; a model without a
+// set of its own reads the shared default.
+TEST_F(ButesSetsTest, TheStoreReadsItsTwoTextKeysFromTheObjectSet) {
+  ScopedProvider<ActionTreeService, ActionTreeProvider> sets;
+  ActTreeWriter w;
+  const int objects = w.AddTemplate("ObjectButes", {ActPatch::Text(72, "STO_COMIC")});
+  Build(w, ActNodeSpec::Playable("Globals").Plays(objects));
+  const char* name = nullptr;
+  const char* description = "unset";
+  ASSERT_TRUE(sets->StoreTexts(-1, &name, &description));
+  ASSERT_NE(name, nullptr);
+  EXPECT_STREQ(name, "STO_COMIC");
+  EXPECT_EQ(description, nullptr);
+}
+
 TEST(ButesLayouts, EveryRegisteredTypeHasOneAndUnknownNamesNone) {
   EXPECT_EQ(FindButesLayout(nullptr), nullptr);
   EXPECT_EQ(FindButesLayout("NoSuchButes"), nullptr);

@@ -271,6 +271,15 @@ TEST_F(PhaseGoldenTest, TheBrakingCarAtNightShowsItsLampsAndTheirLightOnTheGroun
   ShootInOwnProcess({{"car", "night_car.png", 149, nullptr, MakeItNight}}, true);
 }
 
+// The yard as the clear row leaves it: the dry noon under the sun, and the same frame with the
+// clock put at night a frame before (the time cycle's night colours and the lamps).
+void MakeTheYardNight() { CGameClock::SetTime(22, 0); }
+
+TEST_F(PhaseGoldenTest, TheYardAtNoonAndAtNightMatchesItsPictures) {
+  ShootInOwnProcess({{"clear", "yard_noon.png"}}, true);
+  ShootInOwnProcess({{"clear", "yard_night.png", 0, nullptr, MakeTheYardNight}}, true);
+}
+
 TEST(PhaseShots, EachIsARowOfTheTimelineAndEachPictureIsTakenOnce) {
   std::set<std::string> pictures;
   for (const PhaseShot& shot : TourShots()) {

@@ -332,10 +332,19 @@ TEST_F(POIManagerTest, ScriptsActivateEventsNearThePlayerAndAScenarioBecomesTheS
 
   // A ped arrives: the scripted POI switches on; once it is empty again it is let go.
   CPed* actor = Ped(0, 20);
+  CPed* brawler = Ped(20, 0);
+  ASSERT_TRUE(CPOIManager::GetPOI(idx[1])->AddPed(actor, false));
+  EXPECT_FALSE(ai_.UsesScenarioPoint(actor));  // the scenario's own spot is not the script's
+  CPOIManager::GetPOI(idx[1])->RemovePed(actor);
   ASSERT_TRUE(scripted->AddPed(actor, false));
+  ASSERT_TRUE(CPOIManager::GetPOI(idx[0])->AddPed(brawler, false));
+  EXPECT_TRUE(ai_.UsesScenarioPoint(actor));
+  EXPECT_FALSE(ai_.UsesScenarioPoint(brawler));
+  EXPECT_FALSE(ai_.UsesScenarioPoint(nullptr));
   CPOIManager::Update(0.02f);
   EXPECT_TRUE(scripted->active);
   scripted->RemovePed(actor);
+  EXPECT_FALSE(ai_.UsesScenarioPoint(actor));
   CPOIManager::Update(0.02f);
   EXPECT_FALSE(CPOIManager::IsScriptedPOIInUse());
   EXPECT_FALSE(scripted->hasGroup);

@@ -2,14 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <cstdio>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/game_state.h"
 #include "gameplay/gameplay_provider.h"
 #include "gameplay/player_items.h"
 #include "gameplay/stats.h"
 #include "services/action_tree_service.h"
+#include "services/hud_service.h"
 #include "services/ped_service.h"
+#include "services/render_service.h"
 #include "services/world_service.h"
 #include "tests/support/scoped_service.h"
 #include "world/models/model_info.h"
@@ -26,6 +33,43 @@ enum : int32_t {
 class FakeTrees : public ActionTreeService {
  public:
   int32_t MaxCarried(int32_t model) override { return model == kComic ? 3 : 99; }
+  bool StoreTexts(int32_t model, const char** name, const char** description) override {
+    *name = model == kComic ? "COMIC_NAME" : nullptr;
+    *description = model == kComic ? "COMIC_DESC" : nullptr;
+    return true;
+  }
+};
+
+// The text calls in order: "n5" a number, "f:KEY" a key formatted, "t:TEXT" a text pushed,
+// "d:KEY@X,Y" a text drawn. A key starting "MISSING" is not in the tables.
+class FakeHud : public HudService {
+ public:
+  std::vector<std::string> calls;
+  std::vector<std::array<uint8_t, 4>> colours;
+  void PushTextParamFloat(float v) override { calls.push_back("n" + std::to_string(int(v))); }
+  bool FormatText(const char* key, char* buffer, int32_t size) override {
+    calls.push_back(std::string("f:") + key);
+    if (std::string(key).rfind("MISSING", 0) == 0) return false;
+    std::snprintf(buffer, size_t(size), "<%s>", key);
+    return true;
+  }
+  void PushTextParamText(const char* text) override { calls.push_back(std::string("t:") + text); }
+  void DrawText(const char* key, float x, float y, uint8_t r, uint8_t g, uint8_t b,
+                uint8_t a) override {
+    calls.push_back(std::string("d:") + key + "@" + std::to_string(int(x)) + "," +
+                    std::to_string(int(y)));
+    colours.push_back({r, g, b, a});
+  }
+};
+
+class FakeRender : public RenderService {
+ public:
+  std::vector<std::array<float, 4>> boxes;
+  void DrawScreenPicture(float x0, float y0, float x1, float y1, NiTexture* texture,
+                         const uint8_t (&)[4]) override {
+    EXPECT_EQ(texture, nullptr);
+    boxes.push_back({x0, y0, x1, y1});
+  }
 };
 
 class FakePeds : public PedService {
@@ -244,6 +288,152 @@ TEST_F(ShopTest, TheClockStopsOnlyWhileTheOpenShopIsBrowsedOrAsks) {
   CShopManager::End();
   EXPECT_EQ(provider.ShopFlag(), 0);
   EXPECT_EQ(CShopManager::ItemCount(), 0);
+}
+
+std::vector<std::string> Keys() {
+  ShopScreenText texts[kShopScreenTexts];
+  const int32_t n = CShopManager::LayoutScreen(texts);
+  std::vector<std::string> keys;
+  for (int32_t i = 0; i < n; ++i) keys.push_back(texts[i].key);
+  return keys;
+}
+
+TEST_F(ShopTest, TheScreenShowsTheSelectedItemsTextsWhileBrowsingOrAsking) {
+  struct Case {
+    int32_t model, stock, price, currency, money, tickets;
+    bool wallet;
+    std::vector<std::string> keys;
+  };
+  const Case cases[] = {
+      {kComic,
+       3,
+       5,
+       kShopMoney,
+       100,
+       0,
+       true,
+       {"COMIC_NAME", "COMIC_DESC", "STO_UNITPRICE", "POCKET_MONEY_STR", "STO_BUYEXIT",
+        "STO_NAVIGATE"}},
+      {kGoods,
+       0,
+       5,
+       kShopMoney,
+       100,
+       0,
+       true,
+       {"STO_OUTOFSTOCK", "POCKET_MONEY_STR", "STO_EXIT", "STO_NAVIGATE"}},
+      {kGoods, 3, 500, kShopMoney, 100, 0, false, {"STO_UNITPRICE", "STO_EXIT", "STO_NAVIGATE"}},
+      {kGoods,
+       3,
+       0,
+       kShopMoney,
+       0,
+       0,
+       true,
+       {"STO_FREE", "POCKET_MONEY_STR", "STO_BUYEXIT", "STO_NAVIGATE"}},
+      {kGoods,
+       -1,
+       1,
+       kShopTickets,
+       0,
+       10,
+       true,
+       {"STO_UNITPRICE", "STO_TICKETS", "STO_BUYEXIT", "STO_NAVIGATE"}},
+  };
+  for (const Case& c : cases) {
+    CShopManager::End();
+    peds.money = c.money;
+    CPlayerItems::SetCount(kTicket, static_cast<uint32_t>(c.tickets));
+    Add(0, c.model, c.stock, c.price, 1);
+    CShopManager::Start(c.currency);
+    EXPECT_TRUE(Keys().empty());  // nothing before browsing
+    CShopManager::SetMoneyDisplayFlag(c.wallet);
+    for (int32_t state : {kShopBrowsing, kShopQuestion}) {
+      CShopManager::SetState(state);
+      EXPECT_EQ(Keys(), c.keys) << c.model << " " << c.stock << " " << c.price;
+    }
+    CShopManager::SetState(kShopLeaving);
+    EXPECT_TRUE(Keys().empty());
+  }
+}
+
+TEST_F(ShopTest, KeyedArgumentsAreFormattedBeforeAnyArgumentIsPushed) {
+  FakeHud hud;
+  ScopedService<HudService> hudGuard{&hud};
+  peds.money = 100;
+  Add(0, kGoods, 3, 5, 2);
+  CShopManager::Start(kShopMoney);
+  CShopManager::SetState(kShopBrowsing);
+  ShopScreenText line;
+  ASSERT_TRUE(CShopManager::PriceLine(10.0f, 20.0f, &line));
+  CShopManager::DrawScreenText(line);
+  const std::vector<std::string> unitPrice = {"n2",
+                                              "f:STO_UNITS",
+                                              "n5",
+                                              "f:STO_MONEY",
+                                              "t:<STO_UNITS>",
+                                              "t:<STO_MONEY>",
+                                              "d:STO_UNITPRICE@10,20"};
+  EXPECT_EQ(hud.calls, unitPrice);
+  // A key the tables lack stands as itself; a plain number is pushed as it is.
+  hud.calls.clear();
+  ShopScreenText t;
+  t.key = "STO_X";
+  t.args[0] = ShopTextArg{"MISSING_KEY", 1.0f};
+  t.args[1] = ShopTextArg{nullptr, 7.0f};
+  t.argCount = 2;
+  CShopManager::DrawScreenText(t);
+  const std::vector<std::string> fallback = {"n1", "f:MISSING_KEY", "t:MISSING_KEY", "n7",
+                                             "d:STO_X@0,0"};
+  EXPECT_EQ(hud.calls, fallback);
+  // The shared lines: a bought item, a free one, the money line.
+  hud.calls.clear();
+  CShopManager::DrawPriceLine("NAME", 30, true, 0.0f, 0.0f);
+  CShopManager::DrawPriceLine(nullptr, 0, false, 0.0f, 0.0f);
+  CShopManager::DrawMoney(0.0f, 0.0f);
+  CShopManager::DrawWalletLine(0.0f, 0.0f, false, false);  // the money display is hidden
+  const std::vector<std::string> shared = {"d:NAME@0,0", "d:STO_PURCHASED@240,0",
+                                           "d:STO_FREE@240,0", "n100", "d:STO_MONEY@0,0"};
+  EXPECT_EQ(hud.calls, shared);
+}
+
+TEST_F(ShopTest, OnlyTheFlashedLineChangesColour) {
+  FakeHud hud;
+  ScopedService<HudService> hudGuard{&hud};
+  peds.money = 1;
+  Add(0, kGoods, 3, 5, 1);
+  CShopManager::Start(kShopMoney);
+  CShopManager::SetState(kShopBrowsing);
+  CShopManager::SetMoneyDisplayFlag(true);
+  CShopManager::Flash(kShopFlashMoney);
+  for (int i = 0; i < 10; ++i) CShopManager::StepFlash();
+  CShopManager::Render();
+  ASSERT_EQ(hud.colours.size(), 4u);  // price, wallet, exit, navigate
+  const std::array<uint8_t, 4> white = {255, 255, 255, 255};
+  EXPECT_EQ(hud.colours[0], white);
+  EXPECT_NE(hud.colours[1], white);
+  EXPECT_EQ(hud.colours[2], white);
+}
+
+TEST_F(ShopTest, PanelsSplitTheScreenAndKeepOnIt) {
+  FakeRender render;
+  ScopedService<RenderService> renderGuard{&render};
+  struct Case {
+    float width;
+    std::vector<std::array<float, 4>> boxes;
+  };
+  const Case cases[] = {
+      {100.0f, {{0, 0, 320, 480}, {320, 0, 420, 480}}},
+      {0.0f, {{0, 0, 320, 480}}},
+      {-5.0f, {{0, 0, 320, 480}}},
+      {NAN, {{0, 0, 320, 480}}},
+      {1e9f, {{0, 0, 320, 480}, {320, 0, 640, 480}}},
+  };
+  for (const Case& c : cases) {
+    render.boxes.clear();
+    CShopManager::DrawPanels(c.width);
+    EXPECT_EQ(render.boxes, c.boxes) << c.width;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/core/frame_timer.h"
 #include "app/core/preferences.h"
 #include "app/game_state.h"
+#include "frontend/font.h"
 #include "frontend/question_dialog.h"
 #include "hud/hud_provider.h"
 #include "tests/support/scoped_service.h"
@@ -114,6 +115,46 @@ TEST_F(HudQuestionsTest, FormattingExpandsTheKeysTextAndRefusesAMissingKey) {
   EXPECT_STREQ(out, "Hi Pete");
   h.FormatSaveMessage("ERR_UNKNOWN", nullptr, 0, out, sizeof out);
   EXPECT_STREQ(out, "ERR_UNKNOWN");
+}
+
+TEST_F(HudQuestionsTest, FormattedTextsPushAsArgumentsAndAMissingKeyDropsItsArguments) {
+  ASSERT_TRUE(WriteTextArchive(root_, "AMERICAN",
+                               {{"general.bin", textfixture::Table({{"UNITS", u"~i~ units"},
+                                                                    {"PRICE", u"$~i~"},
+                                                                    {"UNITPRICE", u"~a~ for ~a~"},
+                                                                    {"STAT_INT", u"~i~"}})}}));
+  CPreferences::s_record.textLanguage = kLanguageEnglishUS;
+  CTextDatabase::CreateArchiveDirectory();
+  HudService& h = svc::Hud();
+  char units[32], price[32], out[64];
+  h.PushTextParamInt(2);
+  ASSERT_TRUE(h.FormatText("UNITS", units, sizeof units));
+  h.PushTextParamInt(5);
+  ASSERT_TRUE(h.FormatText("PRICE", price, sizeof price));
+  h.PushTextParamText(units);
+  h.PushTextParamText(price);
+  ASSERT_TRUE(h.FormatText("UNITPRICE", out, sizeof out));
+  EXPECT_STREQ(out, "2 units for $5");
+  // A number pushed for a key the tables lack does not reach the next text.
+  h.PushTextParamInt(9);
+  EXPECT_FALSE(h.FormatText("NO_SUCH_KEY", out, sizeof out));
+  h.PushTextParamInt(4);
+  ASSERT_TRUE(h.FormatText("STAT_INT", out, sizeof out));
+  EXPECT_STREQ(out, "4");
+  h.PushTextParamText(nullptr);
+  ASSERT_TRUE(h.FormatText("UNITPRICE", out, sizeof out));
+  EXPECT_STREQ(out, " for ");
+}
+
+// The cheat message: printed once a frame while it shows, nothing for no text.
+TEST_F(HudQuestionsTest, APresetPositionPrintsTheTextAndNoTextNothing) {
+  CTextFont::ResetForFrame();
+  svc::Hud().PrintAtPresetPosition(nullptr);
+  svc::Hud().PrintAtPresetPosition(u"");
+  EXPECT_EQ(CTextFont::StringsPrintedThisFrame(), 0u);
+  svc::Hud().PrintAtPresetPosition(u"Cheat activated");
+  EXPECT_EQ(CTextFont::StringsPrintedThisFrame(), 1u);
+  CTextFont::ResetForFrame();
 }
 
 }  // namespace

@@ -25,15 +25,20 @@ std::vector<uint8_t> GlobalsTree() {
   // The pickups row's three (special points, a weapon, ammunition): item type, taken on
   // touch, at most ten, shown at full size resting a little above the ground; the marbles go
   // into the weapon inventory.
-  auto pickup = [&w](uint32_t type, bool inventory) {
+  auto pickup = [&w](uint32_t type, bool inventory, std::vector<ActPatch> more = {}) {
     std::vector<ActPatch> p = {ActPatch::U32(24, type), ActPatch::U8(38, 1),
                                ActPatch::F32(44, 1.0f), ActPatch::U32(52, 10),
                                ActPatch::F32(68, 0.1f)};
     if (inventory) p.push_back(ActPatch::U32(100, 1));
+    p.insert(p.end(), more.begin(), more.end());
     return w.AddTemplate("ObjectButes", p);
   };
   // (Item types 2 to 4 go only to a ped the peds' record calls kind 2, which the player is not.)
-  const int coin = pickup(6, false), comic = pickup(1, false), marbles = pickup(0, true);
+  // The comic is also sold in the shop, under its store name and description.
+  const int coin = pickup(6, false);
+  const int comic = pickup(
+      1, false, {ActPatch::Text(72, "STO_DEMOCOMIC"), ActPatch::Text(76, "STO_DEMOCOMIC_D")});
+  const int marbles = pickup(0, true);
   // The player's sling, on the weapon selector's list; one carried at most.
   const int sling = w.AddTemplate("ObjectButes", {ActPatch::U32(52, 1), ActPatch::U32(100, 1)});
   // The school day: a three-day week and four periods covering the day (the

@@ -352,6 +352,28 @@ void AddDemoPlayTexts(TextTableBuilder* table) {
       {"EXIT_MISSION", u"Leave the mission?"},
       {"EXIT_BUTTONS", u"X: choose   B: stay"},
       {"EXIT_HILITE", u">        <"},
+      // The shop's screen and the comic it sells.
+      {"STO_DEMOCOMIC", u"Comic Book"},
+      {"STO_DEMOCOMIC_D", u"This week's issue."},
+      {"STO_MONEY", u"~$~"},
+      // The front end's table holds it for the menus; the shop draws it in play.
+      {"POCKET_MONEY_STR", u"Money: ~$~"},
+      {"STO_FREE", u"Free"},
+      {"STO_UNIT", u"~i~ unit"},
+      {"STO_UNITS", u"~i~ units"},
+      {"STO_TICKET", u"~i~ ticket"},
+      {"STO_TICKETS", u"~i~ tickets"},
+      {"STO_UNITPRICE", u"~a~ for ~a~"},
+      {"STO_OUTOFSTOCK", u"~$~: sold out"},
+      {"STO_OUTOFSTOCKT", u"~i~ tickets: sold out"},
+      {"STO_FREEOUTOFSTOCK", u"Free: all taken"},
+      {"STO_INVENTORYFULL", u"~$~: you carry all you can"},
+      {"STO_INVENTORYFULLT", u"~i~ tickets: you carry all you can"},
+      {"STO_FREEINVENTORYFULL", u"Free: you carry all you can"},
+      {"STO_PURCHASED", u"Bought"},
+      {"STO_BUYEXIT", u"A: buy   B: leave"},
+      {"STO_EXIT", u"B: leave"},
+      {"STO_NAVIGATE", u"Up/Down: item   Left/Right: shelf"},
   };
   for (const auto& [key, text] : kTexts) table->Add(key, text);
 }
