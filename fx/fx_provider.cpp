@@ -18,6 +18,7 @@
 #include "fx/motion_blur_trails.h"
 #include "fx/screen_fx.h"
 #include "fx/surface_step_effects.h"
+#include "fx/tag_overlays.h"
 #include "gameplay/fires.h"
 #include "platform/paths.h"
 #include "render/renderer_frame.h"
@@ -36,7 +37,10 @@ void FxProvider::LoadEffectDefinitions(const char* path) {
   g_effectDefinitionManager.LoadFile(path);
 }
 void FxProvider::ResetEffects() { g_effectManager.KillAll(); }
-void FxProvider::UpdateEffects() { g_effectManager.Update(); }
+void FxProvider::UpdateEffects() {
+  g_effectManager.Update();
+  UpdateTagOverlays();
+}
 void FxProvider::RenderEffects(EffectPass pass) {
   g_effectManager.Render(pass == EffectPass::k3D ? 0 : 1);
 }

@@ -443,11 +443,10 @@ void CPropAnim::SetupActionTree() {
     if (ActionNode* start = PropAnimDoors::StartBank(this)) bank = start;
   // A screen prop resumes from what the screen effects kept for its trigger.
   PropScreenStart screen;
-  if (IsScreenProp() && svc::Render().ScreenEffectsActive() &&
-      svc::Render().ScreenStart(this, screen)) {
+  if (IsScreenProp() && svc::Effects().ScreenEffectsActive() &&
+      svc::Effects().ScreenStart(this, screen)) {
     SetTagProgress(1.0f);
-    ActionNode* node = screen.nodePath ? svc::ActionTrees().BankAtPath(screen.nodePath) : nullptr;
-    if (node) PlayActionNode(node);
+    if (screen.node) PlayActionNode(screen.node);
     treeIndex = static_cast<int16_t>(screen.treeIndex);
     svc::ActionTrees().SetPropFirstTrackValue(this, screen.value);
     return;
@@ -467,7 +466,7 @@ bool CPropAnim::IsScreenProp() const {
 void CPropAnim::StoreTag(bool force) {
   PropAttributes attributes;
   if (!AttributesOf(attributes) || attributes.classKey != ComputeNameHash("TagLocation")) return;
-  if (!svc::Render().ScreenEffectsActive()) return;
+  if (!svc::Effects().ScreenEffectsActive()) return;
   ActionNode* node = svc::ActionTrees().PropCurrentNode(this);
   if (!node) return;
   if (!(tagProgress >= 1.0f || force)) return;
@@ -477,7 +476,7 @@ void CPropAnim::StoreTag(bool force) {
   tag.treeIndex = treeIndex;
   float value = -1.0f;
   if (svc::ActionTrees().PropTaggedTrackValue(this, value)) tag.taggedValue = value;
-  svc::Render().StoreTag(this, tag);
+  svc::Effects().StoreTag(this, tag);
 }
 
 void CPropAnim::UnloadActionTree() {
@@ -585,7 +584,7 @@ void CPropAnim::ProcessNearCamera(float stepSeconds) {
   if (railIndex != 0) {
     PropAnimDoors::UpdateRailProp(this);
   } else if (IsScreenProp()) {
-    svc::Render().RegisterScreenProp(this);
+    svc::Effects().RegisterScreenProp(this);
   }
   UpdateWeaponModels();
   if (!propFlags[kPropTreePaused] && bank) {
