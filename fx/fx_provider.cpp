@@ -263,10 +263,12 @@ void FxProvider::CreatePostEffectTarget() {
 void FxProvider::ReleaseScreenEffects() {
   g_screenFx.ReleaseEffects();
   g_screenFx.ReleaseTargets();
+  g_screenFx.ReleaseSceneResources();
 }
 
 void FxProvider::LoadZoomMasks() {
   // The scene's start: no shimmer left from before, and this game's area glow.
+  g_screenFx.InitForScene();
   g_heatHazeSources.Clear();
   g_screenFx.LoadAreaSettings(kAreaGlowFile, ShellAreaCode);
 }

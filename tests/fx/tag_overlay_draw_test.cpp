@@ -1,11 +1,13 @@
 // Effects that hold textures of the game's dictionaries: a used tag takes
 // its texture at the frame's step, is drawn as one quad and lets the texture
-// go once a frame passes without it.
+// go once a frame passes without it; the screen effects hold the zoom masks
+// from the scene's start until they are let go.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "engine/core/ni_texture.h"
+#include "fx/screen_fx.h"
 #include "fx/tag_overlays.h"
 #include "render/im3d.h"
 #include "render/objects/render_states.h"
@@ -110,6 +112,28 @@ TEST_F(TagOverlayDrawTest, TheDrawGivesBackTheRenderStatesItFound) {
   EXPECT_EQ(z, 1);
   EXPECT_EQ(cull, 2);
   EXPECT_EQ(test, 8);
+}
+
+TEST_F(TagOverlayDrawTest, TheSceneHoldsBothZoomMasksUntilTheyAreLetGo) {
+  const int slot = CTxdStore::FindOrAddSlot("particle");
+  const std::vector<uint8_t> bytes =
+      BuildTextureDictionaryBytes({{"spark", 4, 4}, {"zoommask", 4, 4}, {"zoommask2", 4, 4}});
+  ASSERT_TRUE(CTxdStore::LoadSlotFromBuffer(slot, bytes.data(), uint32_t(bytes.size())));
+  CTxdStore::MakeCurrent(slot_);
+  CScreenFX fx;
+  fx.InitForScene();
+  EXPECT_EQ(CTxdStore::GetCurrentSlot(), slot_) << "the current dictionary is given back";
+  const TexDictionary* particle = CTxdStore::GetDictionary(slot);
+  ASSERT_EQ(fx.ZoomMask(0), particle->GetAt(1));
+  ASSERT_EQ(fx.ZoomMask(1), particle->GetAt(2));
+  const uint32_t held = fx.ZoomMask(0)->GetRefCount();
+  fx.InitForScene();  // a second scene holds them once
+  EXPECT_EQ(fx.ZoomMask(0)->GetRefCount(), held);
+  NiTexture* mask = fx.ZoomMask(0);
+  fx.ReleaseSceneResources();
+  EXPECT_EQ(fx.ZoomMask(0), nullptr);
+  EXPECT_EQ(mask->GetRefCount(), held - 1);
+  EXPECT_EQ(fx.SmallRaster(0), nullptr);
 }
 
 }  // namespace
