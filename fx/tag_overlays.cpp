@@ -9,6 +9,7 @@
 #include "platform/crand.h"
 #include "platform/log.h"
 #include "world/entities/prop_anim.h"
+#include "world/entities/safe_ref.h"
 #include "services/shell_service.h"
 #include "world/region/triggers.h"
 
@@ -127,8 +128,18 @@ void ShowSoundName(const char* prefix, int32_t channel, char* out, uint32_t size
 bool TagOverlayManager::AddCandidate(CEntity* entity, const CVector& at, const CVector& camera) {
   if (!entity || candidates_ >= kCandidates) return false;
   if ((at - camera).Magnitude() > kCandidateRange) return false;
-  candidate_[candidates_++] = entity;
+  if (!SetEntitySafeReference(&candidate_[candidates_], entity)) return false;
+  ++candidates_;
   return true;
+}
+
+void TagOverlayManager::EndRender(bool keep) {
+  if (keep) return;
+  for (int32_t i = 0; i < candidates_; ++i) {
+    ReleaseSafeReference(&candidate_[i]);
+    candidate_[i] = nullptr;
+  }
+  candidates_ = 0;
 }
 
 int32_t TagOverlayManager::RegisterTagTexture(int16_t dictionarySlot) {
@@ -320,7 +331,22 @@ void TagOverlayManager::ReleaseShow(ShowSource& source) {
   tvsOn_ = false;
 }
 
-void TagOverlayManager::Reset() { *this = TagOverlayManager{}; }
+void TagOverlayManager::Reset() {
+  EndRender(false);
+  for (TagTexture& t : tags_) t = TagTexture{};
+  for (Finished& f : finished_) f = Finished{};
+  nextFinished_ = 0;
+  for (PersistentTag& p : persistent_) p = PersistentTag{};
+  persistentCount_ = 0;
+  persistentActive_ = false;
+  tvsOn_ = onlyMissionTags_ = tagsLoading_ = false;
+  televisions_ = 0;
+  showFrame_ = nullptr;
+  showChannel_ = showFrameNumber_ = pendingChannel_ = -1;
+  showTimer_ = 0.0f;
+  showSlot_ = pendingSlot_ = -1;
+  showSound_ = pendingSound_ = 0;
+}
 
 bool IsTelevisionProp(const CPropAnim* prop) {
   PropAttributes attributes;

@@ -100,16 +100,21 @@ class TagOverlayManager {
     float tagValue = -1.0f;
   };
 
-  // A prop near the camera; false when it is out of range or the list is full.
+  TagOverlayManager() = default;
+  ~TagOverlayManager() { EndRender(false); }
+  TagOverlayManager(const TagOverlayManager&) = delete;
+  TagOverlayManager& operator=(const TagOverlayManager&) = delete;
+
+  // A prop near the camera, held by a safe reference (a prop gone before
+  // the draw reads as none); false when it is out of range or the list is
+  // full.
   bool AddCandidate(CEntity* entity, const CVector& at, const CVector& camera);
   int32_t CandidateCount() const { return candidates_; }
   CEntity* Candidate(int32_t i) const {
     return i >= 0 && i < candidates_ ? candidate_[i] : nullptr;
   }
   // After the frame's draw; the mirror view keeps the list for the main view.
-  void EndRender(bool keep) {
-    if (!keep) candidates_ = 0;
-  }
+  void EndRender(bool keep);
 
   // The entry for a tag dictionary slot, marked used: the one holding the
   // slot, else the first free one; -1 with no room.

@@ -4,9 +4,12 @@
 
 #include "acttree/nodes/action_node.h"
 #include "app/core/name_hash.h"
+#include "world/entities/building.h"
+#include "world/entities/safe_ref.h"
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,20 +76,33 @@ TEST_F(TagOverlaysTest, ZonesDecideOutdoorsInTheirOrderAndTheExcludedGivesItsRiv
 }
 
 TEST_F(TagOverlaysTest, TheFortyFirstNearbyPropGetsNoOverlay) {
-  std::vector<int> props(42);
+  InitSafeReferences();
+  std::vector<CBuilding> props(42);
   const CVector camera(0.0f, 0.0f, 0.0f);
-  EXPECT_FALSE(
-      m_->AddCandidate(reinterpret_cast<CEntity*>(&props[41]), CVector(60.5f, 0, 0), camera));
+  EXPECT_FALSE(m_->AddCandidate(&props[41], CVector(60.5f, 0, 0), camera));
   for (int i = 0; i < 40; ++i)
-    EXPECT_TRUE(
-        m_->AddCandidate(reinterpret_cast<CEntity*>(&props[i]), CVector(59.0f, 0, 0), camera));
-  EXPECT_FALSE(m_->AddCandidate(reinterpret_cast<CEntity*>(&props[40]), CVector(), camera));
+    EXPECT_TRUE(m_->AddCandidate(&props[i], CVector(59.0f, 0, 0), camera));
+  EXPECT_FALSE(m_->AddCandidate(&props[40], CVector(), camera));
   EXPECT_EQ(m_->CandidateCount(), 40);
+  EXPECT_EQ(props[0].CountSafeReferences(), 1);
   m_->EndRender(true);
   EXPECT_EQ(m_->CandidateCount(), 40);
   m_->EndRender(false);
   EXPECT_EQ(m_->CandidateCount(), 0);
   EXPECT_EQ(m_->Candidate(0), nullptr);
+  EXPECT_EQ(props[0].CountSafeReferences(), 0) << "let go with the list";
+}
+
+// A prop gone between the listing and the draw reads as none.
+TEST_F(TagOverlaysTest, AListedPropThatGoesReadsAsNone) {
+  InitSafeReferences();
+  std::optional<CBuilding> prop;
+  prop.emplace();
+  ASSERT_TRUE(m_->AddCandidate(&*prop, CVector(), CVector()));
+  prop.reset();
+  EXPECT_EQ(m_->CandidateCount(), 1);
+  EXPECT_EQ(m_->Candidate(0), nullptr);
+  m_->EndRender(false);
 }
 
 TEST_F(TagOverlaysTest, JustFinishedPedsAreTakenOnceWithinFourSeconds) {
