@@ -72,6 +72,9 @@ class FxProvider : public EffectService {
   bool ScreenStart(const CPropAnim* prop, PropScreenStart& out) override;
   void StoreTag(const CPropAnim* prop, const PropStoredTag& tag) override;
   void RegisterScreenProp(CPropAnim* prop) override;
+  void TelevisionMade() override;
+  void TelevisionGone() override;
+  void AddJustFinishedTag(const CEntity* ped, HashID triggerKey) override;
   void RenderOverlays(bool keep) override;
 
  private:

@@ -106,6 +106,12 @@ void FxProvider::RegisterScreenProp(CPropAnim* prop) {
   }
 }
 
+void FxProvider::TelevisionMade() { g_tagOverlays.AddTelevision(); }
+void FxProvider::TelevisionGone() { g_tagOverlays.ReleaseShow(g_showSource); }
+void FxProvider::AddJustFinishedTag(const CEntity* ped, HashID triggerKey) {
+  g_tagOverlays.AddJustFinished(ped, static_cast<int32_t>(triggerKey));
+}
+
 void UpdateTagOverlays() {
   g_tagOverlays.Update(CFrameTimer::GetFrameDeltaSeconds(), g_showSource);
 }

@@ -117,6 +117,12 @@ class EffectService {
   virtual void StoreTag(const CPropAnim* /*prop*/, const PropStoredTag& /*tag*/) {}
   // A screen prop near the camera this frame: its overlay is drawn.
   virtual void RegisterScreenProp(CPropAnim* /*prop*/) {}
+  // A television prop made and gone; the last one gone ends the show.
+  virtual void TelevisionMade() {}
+  virtual void TelevisionGone() {}
+  // The prop-play track asks: a ped has just finished the tag of the spot whose trigger has
+  // that name key (the scripts read it for 4 seconds).
+  virtual void AddJustFinishedTag(const CEntity* /*ped*/, HashID /*triggerKey*/) {}
 
   // The prop model records ask (and the effect names through EffectIdByName, above):
   // Makes the effect of an id at a transform; null: none made.

@@ -163,6 +163,14 @@ CPropAnim* AsPropAnim(CEntity* e) {
 
 // --- Construction and pool ------------------------------------------------------------
 
+namespace {
+// Televisions are counted while they exist: the last one gone ends the show.
+bool IsTelevision(const CPropAnim* prop) {
+  PropAttributes attributes;
+  return prop->AttributesOf(attributes) && attributes.classKey == ComputeNameHash("TVScreen");
+}
+}  // namespace
+
 CPropAnim::CPropAnim(int32_t modelIndex, TriggerRecord* owner) : trigger(owner) {
   SetType(kEntityTypePropAnim);
   SetFlag(kEfCollidable, true);
@@ -188,6 +196,7 @@ CPropAnim::CPropAnim(int32_t modelIndex, TriggerRecord* owner) : trigger(owner) 
   } else {
     pulseValue = 1.0f;
   }
+  if (IsTelevision(this)) svc::Effects().TelevisionMade();
   controller = svc::ActionTrees().CreatePropController(this);
   CRides::Register(this);
   PropAnimDoors::ApplyLockerState(this);
@@ -196,6 +205,7 @@ CPropAnim::CPropAnim(int32_t modelIndex, TriggerRecord* owner) : trigger(owner) 
 CPropAnim::~CPropAnim() {
   ReleaseSoundBank();
   StoreTag(false);
+  if (IsTelevision(this)) svc::Effects().TelevisionGone();
   if (soundHandle != 0) svc::Audio().StopObjectSound(soundHandle);
   soundHandle = 0;
   StopPedUsers(true);
