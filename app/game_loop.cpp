@@ -421,6 +421,7 @@ void ProcessFrame() {
         SHELL_STEP_AS("SetPostProcessZoom",
                       svc::Effects().SetPostProcessZoom(firstPerson && zoom > 0 ? zoom : 0));
       }
+      if (!menu) SHELL_STEP_AS("TagOverlayManager::Render", svc::Effects().RenderOverlays(false));
       SHELL_STEP_AS("RenderInfoMarkers", svc::Effects().RenderInfoMarkers());
       SHELL_STEP(RenderSkidMarks());
       SHELL_STEP(RenderShadows());

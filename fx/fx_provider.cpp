@@ -18,6 +18,7 @@
 #include "fx/motion_blur_trails.h"
 #include "fx/screen_fx.h"
 #include "fx/surface_step_effects.h"
+#include "fx/tag_overlays.h"
 #include "gameplay/fires.h"
 #include "platform/paths.h"
 #include "render/renderer_frame.h"
@@ -36,7 +37,10 @@ void FxProvider::LoadEffectDefinitions(const char* path) {
   g_effectDefinitionManager.LoadFile(path);
 }
 void FxProvider::ResetEffects() { g_effectManager.KillAll(); }
-void FxProvider::UpdateEffects() { g_effectManager.Update(); }
+void FxProvider::UpdateEffects() {
+  g_effectManager.Update();
+  UpdateTagOverlays();
+}
 void FxProvider::RenderEffects(EffectPass pass) {
   g_effectManager.Render(pass == EffectPass::k3D ? 0 : 1);
 }
@@ -259,10 +263,12 @@ void FxProvider::CreatePostEffectTarget() {
 void FxProvider::ReleaseScreenEffects() {
   g_screenFx.ReleaseEffects();
   g_screenFx.ReleaseTargets();
+  g_screenFx.ReleaseSceneResources();
 }
 
 void FxProvider::LoadZoomMasks() {
   // The scene's start: no shimmer left from before, and this game's area glow.
+  g_screenFx.InitForScene();
   g_heatHazeSources.Clear();
   g_screenFx.LoadAreaSettings(kAreaGlowFile, ShellAreaCode);
 }

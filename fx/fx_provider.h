@@ -66,6 +66,17 @@ class FxProvider : public EffectService {
   void SetPostProcessZoom(int32_t level) override;
   void ApplyPostProcess() override;
 
+  // The screen props' overlays: tags kept past their props, the props near
+  // the camera and their draw (`fx_provider_overlays.cpp`).
+  bool ScreenEffectsActive() override;
+  bool ScreenStart(const CPropAnim* prop, PropScreenStart& out) override;
+  void StoreTag(const CPropAnim* prop, const PropStoredTag& tag) override;
+  void RegisterScreenProp(CPropAnim* prop) override;
+  void TelevisionMade() override;
+  void TelevisionGone() override;
+  void AddJustFinishedTag(const CEntity* ped, HashID triggerKey) override;
+  void RenderOverlays(bool keep) override;
+
  private:
   // A proxy the game holds until it kills it; one slow-killed is free again
   // once its effect has ended.

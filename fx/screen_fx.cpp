@@ -18,6 +18,8 @@
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "render/im2d.h"
+#include "render/objects/render_states.h"
+#include "render/objects/txd_store.h"
 #include "render/renderer_frame.h"
 
 CScreenFX g_screenFx;
@@ -252,6 +254,36 @@ CScreenFX::CScreenFX() = default;
 CScreenFX::~CScreenFX() {
   ReleaseEffects();
   ReleaseTargets();
+  ReleaseSceneResources();
+}
+
+void CScreenFX::InitForScene() {
+  ReleaseSceneResources();
+  const int slot = CTxdStore::FindSlot("particle");
+  if (TexDictionary* particle = slot >= 0 ? CTxdStore::GetDictionary(slot) : nullptr) {
+    CTxdStore::SaveCurrent();
+    CTxdStore::MakeCurrent(slot);
+    const char* const kNames[2] = {"zoommask", "zoommask2"};
+    for (int i = 0; i < 2; ++i) {
+      zoomMasks_[i] = particle->FindTexture(kNames[i]);
+      if (zoomMasks_[i]) zoomMasks_[i]->IncRefCount();
+    }
+    CTxdStore::RestoreCurrent();
+  }
+  constexpr int32_t kSmallRasterFlags = 0x504;
+  rasters_[0] = RwCreateRaster(16, 16, 32, kSmallRasterFlags);
+  rasters_[1] = RwCreateRaster(8, 2, 32, kSmallRasterFlags);
+}
+
+void CScreenFX::ReleaseSceneResources() {
+  for (NiTexture*& mask : zoomMasks_) {
+    if (mask) mask->DecRefCount();
+    mask = nullptr;
+  }
+  for (RwRasterImage*& raster : rasters_) {
+    if (raster) RwDestroyRaster(raster);
+    raster = nullptr;
+  }
 }
 
 bool CScreenFX::CreateTargets(NiRenderer* renderer, int32_t width, int32_t height) {
@@ -370,6 +402,7 @@ void CScreenFX::Reset() {
   ResetRequests();
   ReleaseEffects();
   ReleaseTargets();
+  ReleaseSceneResources();
   for (plat::fx::Effect*& e : effects_) e = nullptr;
   framePasses_ = 0;
   halfBlurDone_ = false;

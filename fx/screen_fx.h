@@ -17,6 +17,8 @@ class Device;
 }
 class NiRenderer;
 class NiRenderedTexture;
+class NiTexture;
+struct RwRasterImage;
 struct ScreenFxTargets;
 
 enum ScreenFxEffect : int32_t {
@@ -170,6 +172,15 @@ class CScreenFX {
   // when there is no photo target, pass-through effect or frame.
   bool RenderSceneToPhoto(const float uvRect[4]);
 
+  // The scene's start: the zoom masks "zoommask" and "zoommask2" of the
+  // "particle" dictionary, held, and the two small rasters (16 x 16 and
+  // 8 x 2); no pass reads them yet. Made again at each scene, let go by
+  // ReleaseSceneResources and Reset.
+  void InitForScene();
+  void ReleaseSceneResources();
+  NiTexture* ZoomMask(int32_t i) const { return i >= 0 && i < 2 ? zoomMasks_[i] : nullptr; }
+  RwRasterImage* SmallRaster(int32_t i) const { return i >= 0 && i < 2 ? rasters_[i] : nullptr; }
+
   // The frame's chain.
   void Render(const ScreenFxFrame& frame);
 
@@ -223,6 +234,8 @@ class CScreenFX {
   uint32_t screenCopy_ = 0;
   uint64_t passesRun_ = 0;
   uint64_t passesDrawn_ = 0;
+  NiTexture* zoomMasks_[2] = {};
+  RwRasterImage* rasters_[2] = {};
 };
 
 extern CScreenFX g_screenFx;

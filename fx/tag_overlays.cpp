@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "acttree/core/hash_id.h"
+#include "acttree/nodes/action_node.h"
+#include "app/core/name_hash.h"
 #include "platform/crand.h"
+#include "platform/log.h"
+#include "world/entities/prop_anim.h"
+#include "world/entities/safe_ref.h"
 #include "services/shell_service.h"
 #include "world/region/triggers.h"
 
@@ -122,8 +128,18 @@ void ShowSoundName(const char* prefix, int32_t channel, char* out, uint32_t size
 bool TagOverlayManager::AddCandidate(CEntity* entity, const CVector& at, const CVector& camera) {
   if (!entity || candidates_ >= kCandidates) return false;
   if ((at - camera).Magnitude() > kCandidateRange) return false;
-  candidate_[candidates_++] = entity;
+  if (!SetEntitySafeReference(&candidate_[candidates_], entity)) return false;
+  ++candidates_;
   return true;
+}
+
+void TagOverlayManager::EndRender(bool keep) {
+  if (keep) return;
+  for (int32_t i = 0; i < candidates_; ++i) {
+    ReleaseSafeReference(&candidate_[i]);
+    candidate_[i] = nullptr;
+  }
+  candidates_ = 0;
 }
 
 int32_t TagOverlayManager::RegisterTagTexture(int16_t dictionarySlot) {
@@ -189,7 +205,7 @@ void TagOverlayManager::StopPersistentTags() {
 }
 
 bool TagOverlayManager::SetPersistentTag(uint32_t key, const uint32_t* nodeToRoot, int32_t depth,
-                                         int32_t treeIndex, int32_t dictionaryKey) {
+                                         int32_t treeIndex, float tagValue) {
   if (!persistentActive_) return false;
   PersistentTag* record = nullptr;
   for (int32_t i = 0; i < persistentCount_ && !record; ++i)
@@ -205,7 +221,7 @@ bool TagOverlayManager::SetPersistentTag(uint32_t key, const uint32_t* nodeToRoo
   for (int32_t i = 0; i < n; ++i) record->path[kPathDepth - 1 - i] = nodeToRoot[i];
   record->pathLength = n;
   record->treeIndex = treeIndex;
-  record->dictionaryKey = dictionaryKey;
+  record->tagValue = tagValue;
   return true;
 }
 
@@ -279,4 +295,95 @@ void TagOverlayManager::UpdateShow(float seconds, ShowSource& source) {
   if (!source.BeingRead(pendingSlot_)) source.Request(pendingSlot_);
 }
 
-void TagOverlayManager::Reset() { *this = TagOverlayManager{}; }
+void TagOverlayManager::Update(float seconds, ShowSource& source) {
+  if (televisions_ > 0) UpdateShow(seconds, source);
+  StepTimers(seconds);
+  tagsLoading_ = false;
+  for (TagTexture& t : tags_) {
+    if (!t.used) {
+      if (t.texture) {
+        source.ReleaseTexture(t.texture);
+        t.texture = nullptr;
+        t.slot = -1;
+      }
+    } else if (!t.texture && t.slot >= 0) {
+      tagsLoading_ = true;
+      if (source.Resident(t.slot))
+        t.texture = source.TakeTexture(t.slot, nullptr);
+      else if (!source.BeingRead(t.slot))
+        source.Request(t.slot);
+    }
+    t.used = 0;
+  }
+}
+
+void TagOverlayManager::ReleaseShow(ShowSource& source) {
+  if (televisions_ <= 0) return;
+  if (--televisions_ > 0) return;
+  if (showFrame_) source.ReleaseTexture(showFrame_);
+  showFrame_ = nullptr;
+  if (showSlot_ >= 0) source.Remove(showSlot_);
+  if (pendingSlot_ >= 0 && pendingSlot_ != showSlot_) source.Remove(pendingSlot_);
+  showSlot_ = pendingSlot_ = -1;
+  showChannel_ = showFrameNumber_ = pendingChannel_ = -1;
+  showSound_ = pendingSound_ = 0;
+  showTimer_ = 0.0f;
+  tvsOn_ = false;
+}
+
+void TagOverlayManager::Reset() {
+  EndRender(false);
+  for (TagTexture& t : tags_) t = TagTexture{};
+  for (Finished& f : finished_) f = Finished{};
+  nextFinished_ = 0;
+  for (PersistentTag& p : persistent_) p = PersistentTag{};
+  persistentCount_ = 0;
+  persistentActive_ = false;
+  tvsOn_ = onlyMissionTags_ = tagsLoading_ = false;
+  televisions_ = 0;
+  showFrame_ = nullptr;
+  showChannel_ = showFrameNumber_ = pendingChannel_ = -1;
+  showTimer_ = 0.0f;
+  showSlot_ = pendingSlot_ = -1;
+  showSound_ = pendingSound_ = 0;
+}
+
+bool IsTelevisionProp(const CPropAnim* prop) {
+  PropAttributes attributes;
+  return prop && prop->AttributesOf(attributes) &&
+         attributes.classKey == ComputeNameHash("TVScreen");
+}
+
+float GetOverlayHalfWidth(const CPropAnim* prop) { return IsTelevisionProp(prop) ? 0.425f : 0.5f; }
+float GetOverlayHalfHeight(const CPropAnim* prop) { return IsTelevisionProp(prop) ? 0.4f : 0.5f; }
+
+bool KeepTag(int32_t trigger, const ActionNode* node, int32_t treeIndex, float tagValue) {
+  if (trigger < 0 || !node || !g_tagOverlays.PersistentTagsActive()) return false;
+  // A path cut short would name another node: deeper nodes are not kept.
+  constexpr int32_t kDepth = TagOverlayManager::kPathDepth;
+  uint32_t keys[kDepth];
+  int32_t n = 0;
+  const ActionNode* at = node;
+  for (; at && n < kDepth; at = at->GetParent(-1)) keys[n++] = at->NameKey();
+  if (at) {
+    plat::Log("effects: the tag of trigger %d is more than %d nodes deep and is not kept",
+              static_cast<int>(trigger), static_cast<int>(kDepth));
+    return false;
+  }
+  return g_tagOverlays.SetPersistentTag(static_cast<uint32_t>(trigger), keys, n, treeIndex,
+                                        tagValue);
+}
+
+bool KeptTag(int32_t trigger, ActionNode** node, int32_t* treeIndex, float* tagValue) {
+  if (trigger < 0) return false;
+  const TagOverlayManager::PersistentTag* tag =
+      g_tagOverlays.FindPersistentTag(static_cast<uint32_t>(trigger));
+  if (!tag || tag->pathLength <= 0) return false;
+  const int32_t from = TagOverlayManager::kPathDepth - tag->pathLength;
+  ActionNode* found = FindNodeByHashIDPath(HashIDPath(tag->pathLength, &tag->path[from]), nullptr);
+  if (!found) return false;
+  if (node) *node = found;
+  if (treeIndex) *treeIndex = static_cast<int16_t>(tag->treeIndex & 0xFFFF);
+  if (tagValue) *tagValue = tag->tagValue;
+  return true;
+}

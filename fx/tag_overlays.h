@@ -65,7 +65,8 @@ class ShowSource {
   virtual bool BeingRead(int16_t slot) = 0;
   virtual void Request(int16_t slot) = 0;
   virtual void Remove(int16_t slot) = 0;
-  // A texture of a resident dictionary, held for the caller; null: none.
+  // A texture of a resident dictionary, held for the caller (a null name:
+  // the dictionary's first, as a tag's holds one); null: none.
   virtual void* TakeTexture(int16_t slot, const char* name) = 0;
   virtual bool HasTexture(int16_t slot, const char* name) = 0;
   virtual void ReleaseTexture(void* texture) = 0;
@@ -95,19 +96,25 @@ class TagOverlayManager {
     uint32_t path[kPathDepth] = {};  // root first, the node in the last slot
     int32_t pathLength = 0;
     int32_t treeIndex = 0;
-    int32_t dictionaryKey = -1;
+    // The "Tagged" node's first track value, which names the tag; -1: none.
+    float tagValue = -1.0f;
   };
 
-  // A prop near the camera; false when it is out of range or the list is full.
+  TagOverlayManager() = default;
+  ~TagOverlayManager() { EndRender(false); }
+  TagOverlayManager(const TagOverlayManager&) = delete;
+  TagOverlayManager& operator=(const TagOverlayManager&) = delete;
+
+  // A prop near the camera, held by a safe reference (a prop gone before
+  // the draw reads as none); false when it is out of range or the list is
+  // full.
   bool AddCandidate(CEntity* entity, const CVector& at, const CVector& camera);
   int32_t CandidateCount() const { return candidates_; }
   CEntity* Candidate(int32_t i) const {
     return i >= 0 && i < candidates_ ? candidate_[i] : nullptr;
   }
   // After the frame's draw; the mirror view keeps the list for the main view.
-  void EndRender(bool keep) {
-    if (!keep) candidates_ = 0;
-  }
+  void EndRender(bool keep);
 
   // The entry for a tag dictionary slot, marked used: the one holding the
   // slot, else the first free one; -1 with no room.
@@ -129,14 +136,28 @@ class TagOverlayManager {
   bool PersistentTagsActive() const { return persistentActive_; }
   // path[0] is the node, path[1] its parent and so on up to the root.
   bool SetPersistentTag(uint32_t key, const uint32_t* nodeToRoot, int32_t depth, int32_t treeIndex,
-                        int32_t dictionaryKey);
+                        float tagValue);
   const PersistentTag* FindPersistentTag(uint32_t key) const;
+
+  // The frame's step: the show while a television exists, the ring timers,
+  // then the tag table: entries not used last frame let their texture go,
+  // used ones without one take it once their dictionary is in (else ask for
+  // it), and the marks are cleared.
+  void Update(float seconds, ShowSource& source);
+  // Some used tag is still waiting for its texture.
+  bool TagsLoading() const { return tagsLoading_; }
+  // Television props made and gone; the last one gone ends the show.
+  void AddTelevision() { ++televisions_; }
+  void ReleaseShow(ShowSource& source);
+  int32_t Televisions() const { return televisions_; }
 
   // The televisions' show: frames every 10 seconds through a channel, then
   // the next channel once its dictionary is in, then the first again.
   static constexpr float kShowFrameSeconds = 10.0f;
   void SetTVsState(bool on) { tvsOn_ = on; }
   bool TVsState() const { return tvsOn_; }
+  void SetOnlyMissionTags(bool on) { onlyMissionTags_ = on; }
+  bool OnlyMissionTags() const { return onlyMissionTags_; }
   void UpdateShow(float seconds, ShowSource& source);
   void* ShowFrame() const { return showFrame_; }
   int32_t ShowChannel() const { return showChannel_; }
@@ -161,6 +182,9 @@ class TagOverlayManager {
   int32_t persistentCount_ = 0;
   bool persistentActive_ = false;
   bool tvsOn_ = false;
+  bool onlyMissionTags_ = false;
+  bool tagsLoading_ = false;
+  int32_t televisions_ = 0;
   void* showFrame_ = nullptr;
   int32_t showChannel_ = -1, showFrameNumber_ = -1;
   int32_t pendingChannel_ = -1;
@@ -170,3 +194,31 @@ class TagOverlayManager {
 };
 
 extern TagOverlayManager g_tagOverlays;
+
+class CPropAnim;
+// A prop of the television class.
+bool IsTelevisionProp(const CPropAnim* prop);
+// The overlay's half sizes on a prop: the television's screen, else a tag
+// spot's (the tagging attribute set's sizes are not read yet).
+float GetOverlayHalfWidth(const CPropAnim* prop);
+float GetOverlayHalfHeight(const CPropAnim* prop);
+
+class NiTexture;
+// One overlay drawn through the immediate-mode layer; answers the quads
+// drawn (none without a texture).
+int32_t DrawOverlayQuad(const CMatrix& frame, NiTexture* texture, const uint8_t colour[4],
+                        float halfHeight, float halfWidth, float strength, int32_t kind);
+// The game's frame step and draw of the overlays (the draw answers the
+// quads drawn); `keep` holds the list for the main view.
+void UpdateTagOverlays();
+int32_t RenderTagOverlays(bool keep);
+
+class ActionNode;
+// A finished tag kept under its trigger: the node's names from the root, so
+// a rebuilt tree finds it again. False when the persistent tags are off, the
+// trigger is none, the node is deeper than the record holds or all 16 are
+// in use.
+bool KeepTag(int32_t trigger, const ActionNode* node, int32_t treeIndex, float tagValue);
+// The tag kept under a trigger, its node found again in the loaded trees;
+// false when none is kept or the trees no longer hold its node.
+bool KeptTag(int32_t trigger, ActionNode** node, int32_t* treeIndex, float* tagValue);

@@ -1,18 +1,17 @@
-// Tutorial missions and the hint box; the tagging switches. No tagging
-// manager keeps finished tags yet, so no ped has ever just finished one.
+// Tutorial missions and the hint box; the tagging switches, kept by the
+// overlay manager.
 #include "script/tutorial_tagging_commands.h"
 
 #include "app/core/name_hash.h"
+#include "fx/tag_overlays.h"
 #include "hud/hud_kinds.h"
 #include "hud/hud_manager.h"
 #include "hud/hud_tutorial.h"
 #include "script/script_binding.h"
 #include "story/missions/mission_mgr.h"
+#include "world/region/triggers.h"
 
 namespace {
-constexpr int32_t kPersistentTagRecords = 16;
-ScriptTaggingState g_tagging;
-
 int32_t MissionArg(lua_State* L) {
   const char* name = LuaGetString(L, 0);
   return name ? CMissionMgr::FindMission(ComputeNameHash(name)) : -1;
@@ -21,38 +20,49 @@ int32_t MissionArg(lua_State* L) {
 HUDTutorial* Tutorial() { return HUDManager::Get<HUDTutorial>(kHudTutorial); }
 }  // namespace
 
-const ScriptTaggingState& ScriptTagging() { return g_tagging; }
-void ResetTutorialTaggingCommandState() { g_tagging = ScriptTaggingState{}; }
+void ResetTutorialTaggingCommandState() {
+  g_tagOverlays.StopPersistentTags();
+  g_tagOverlays.SetTVsState(false);
+  g_tagOverlays.SetOnlyMissionTags(false);
+}
 
 // --- Tagging ------------------------------------------------------------------------
 
 int ScriptCmd_TaggingPedHasJustFinished(lua_State* L) {
-  LuaPushBool(L, 0);
-  LuaPushInt(L, 0);
+  const CEntity* ped = nullptr;
+  int32_t key = 0;
+  bool finished = g_tagOverlays.TakeJustFinished(&ped, &key);
+  int32_t trigger = 0;
+  if (finished) {
+    trigger = FindTriggerIndexByHash(static_cast<HashID>(key));
+    // With a tag number, only that tag counts.
+    if (LuaGetArgCount(L) == 1) {
+      finished = LuaIsNumber(L, 0) && LuaGetInt(L, 0) == trigger;
+      if (!finished) trigger = 0;
+    }
+  }
+  LuaPushBool(L, finished ? 1 : 0);
+  LuaPushInt(L, trigger);
   return 2;
 }
 
 int ScriptCmd_TaggingOnlyShowMissionTags(lua_State* L) {
-  g_tagging.onlyMissionTags = LuaGetBool(L, 0);
+  g_tagOverlays.SetOnlyMissionTags(LuaGetBool(L, 0));
   return 0;
 }
 
 int ScriptCmd_TaggingSetTVsState(lua_State* L) {
-  g_tagging.tvs = LuaGetBool(L, 0);
+  g_tagOverlays.SetTVsState(LuaGetBool(L, 0));
   return 0;
 }
 
 int ScriptCmd_TaggingStartPersistentTag(lua_State*) {
-  if (!g_tagging.persistentTag) {
-    g_tagging.persistentTag = true;
-    g_tagging.persistentRecords = kPersistentTagRecords;
-  }
+  g_tagOverlays.StartPersistentTags();
   return 0;
 }
 
 int ScriptCmd_TaggingStopPersistentTag(lua_State*) {
-  g_tagging.persistentTag = false;
-  g_tagging.persistentRecords = 0;
+  g_tagOverlays.StopPersistentTags();
   return 0;
 }
 

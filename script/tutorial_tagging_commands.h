@@ -8,15 +8,7 @@ extern "C" {
 #include <lua.h>
 }
 
-// The tagging switches and the persistent tag as scripts last set them;
-// the tagging manager reads them when it lands.
-struct ScriptTaggingState {
-  bool onlyMissionTags = false;
-  bool tvs = false;
-  bool persistentTag = false;
-  int32_t persistentRecords = 0;  // room for 16 while the tag exists
-};
-const ScriptTaggingState& ScriptTagging();
+// The scripts' tagging switches and persistent tags go with the scripts.
 void ResetTutorialTaggingCommandState();
 
 int ScriptCmd_TaggingPedHasJustFinished(lua_State* L);

@@ -95,6 +95,8 @@ class EffectService {
   virtual void RenderEffectPrimitives(RwCamera* /*camera*/) {}
   virtual void RenderEffects(EffectPass /*pass*/) {}
   virtual void RenderInfoMarkers() {}
+  // The screen props' overlays; `keep` holds the frame's list for the main view.
+  virtual void RenderOverlays(bool /*keep*/) {}
   // Zero is no zoom; the shell never passes less.
   virtual void SetPostProcessZoom(int32_t /*level*/) {}
   virtual void ApplyPostProcess() {}
@@ -107,6 +109,20 @@ class EffectService {
   }
   // The effect where a closing door removed a car.
   virtual void DoorwayEffect(const CVector& /*at*/) {}
+  // Of the screen overlays: persistent tags are kept (the scripts started them).
+  virtual bool ScreenEffectsActive() { return false; }
+  // The start record kept for the prop's trigger; false: none.
+  virtual bool ScreenStart(const CPropAnim* /*prop*/, PropScreenStart& /*out*/) { return false; }
+  // A finished tag, kept past its prop.
+  virtual void StoreTag(const CPropAnim* /*prop*/, const PropStoredTag& /*tag*/) {}
+  // A screen prop near the camera this frame: its overlay is drawn.
+  virtual void RegisterScreenProp(CPropAnim* /*prop*/) {}
+  // A television prop made and gone; the last one gone ends the show.
+  virtual void TelevisionMade() {}
+  virtual void TelevisionGone() {}
+  // The prop-play track asks: a ped has just finished the tag of the spot whose trigger has
+  // that name key (the scripts read it for 4 seconds).
+  virtual void AddJustFinishedTag(const CEntity* /*ped*/, HashID /*triggerKey*/) {}
 
   // The prop model records ask (and the effect names through EffectIdByName, above):
   // Makes the effect of an id at a transform; null: none made.

@@ -59,12 +59,6 @@ class RenderService {
   virtual void LightCoaster(CEntity* /*coaster*/) {}
 
   // Prop-anims ask of the screen effects:
-  virtual bool ScreenEffectsActive() { return false; }
-  // The start record the screen effects keep for the prop's trigger; false: none.
-  virtual bool ScreenStart(const CPropAnim* /*prop*/, PropScreenStart& /*out*/) { return false; }
-  // A finished tag, kept past its prop.
-  virtual void StoreTag(const CPropAnim* /*prop*/, const PropStoredTag& /*tag*/) {}
-  virtual void RegisterScreenProp(CPropAnim* /*prop*/) {}
   virtual void UpdateDormTVScreen(CPropAnim* /*prop*/) {}
 
   // The ped model records ask of the texture store:

@@ -24,6 +24,7 @@
 #include "world/models/model_info.h"
 #include "world/models/panim_model_info.h"
 #include "world/region/area_transitions.h"
+#include "world/trigger_record.h"
 
 namespace {
 
@@ -170,6 +171,14 @@ bool PlayOnPropTrack::Start(ActionContext* context) {
     prop->controller->RequestNode(Target());
     prop->BindActionContext();
     prop->controller->StartDueTracks(0.0f, false);
+    // A tag spot that can no longer be used has just been finished.
+    PropAttributes attributes;
+    if (prop->AttributesOf(attributes) && attributes.classKey == ComputeNameHash("TagLocation") &&
+        prop->controller->IsPlayingName("NotUseable", true, true)) {
+      CPed* ped = context ? context->Ped : nullptr;
+      svc::Effects().AddJustFinishedTag(ped ? svc::Peds().PedEntity(ped) : nullptr,
+                                        prop->trigger ? prop->trigger->nameKey : 0);
+    }
   }
   return true;
 }

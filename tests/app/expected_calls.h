@@ -401,6 +401,7 @@ inline const std::vector<std::string> kFrameSteps = {
     "RenderEffectPrimitives",
     "EffectManager::Render",
     "DrawWindowGlow",
+    "TagOverlayManager::Render",
     "RenderInfoMarkers",
     "RenderSkidMarks",
     "RenderShadows",

@@ -16,6 +16,7 @@
 #include "fx/effect_system.h"
 #include "fx/interpolator.h"
 #include "fx/particle_system.h"
+#include "render/im3d.h"
 #include "tools/lib/fx_files_writer.h"
 
 // Counts operator new calls of this program while armed (not under
@@ -40,6 +41,9 @@ class FxTest : public ::testing::Test {
   void TearDown() override {
     g_effectManager.KillAll();
     g_effectDefinitionManager.Clear();
+    // The draws' pooled engine shapes go with the test that made them, so
+    // a later test's count of engine objects starts from none.
+    RwIm3DShutdown();
   }
 
   // Reads the three files from text; false when any read fails.

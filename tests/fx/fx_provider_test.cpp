@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fx/fx_provider.h"
+#include "fx/tag_overlays.h"
 #include "tests/fx/fx_fixture.h"
 
 namespace {
@@ -41,6 +42,31 @@ TEST_F(FxProviderTest, NamesAndHeldEffectsGoThroughTheProvider) {
   EXPECT_EQ(g_effectManager.Handles()->owner, nullptr);
   fx.PlayObjectEffect(0xFFFF, CVector());
   EXPECT_EQ(g_effectManager.HandleCount(), 2);
+}
+
+// A finished tag reaches the scripts' ring; the last television gone ends
+// the show and the TVs' switch with it.
+TEST_F(FxProviderTest, FinishedTagsAndTelevisionsReachTheOverlays) {
+  g_tagOverlays.Reset();
+  FxProvider fx;
+  fx.AddJustFinishedTag(nullptr, 0x1234u);
+  const CEntity* ped = nullptr;
+  int32_t key = 0;
+  ASSERT_TRUE(g_tagOverlays.TakeJustFinished(&ped, &key));
+  EXPECT_EQ(static_cast<uint32_t>(key), 0x1234u);
+
+  fx.TelevisionMade();
+  fx.TelevisionMade();
+  g_tagOverlays.SetTVsState(true);
+  fx.TelevisionGone();
+  EXPECT_EQ(g_tagOverlays.Televisions(), 1);
+  EXPECT_TRUE(g_tagOverlays.TVsState());
+  fx.TelevisionGone();
+  EXPECT_EQ(g_tagOverlays.Televisions(), 0);
+  EXPECT_FALSE(g_tagOverlays.TVsState());
+  fx.TelevisionGone();  // none left: nothing below zero
+  EXPECT_EQ(g_tagOverlays.Televisions(), 0);
+  g_tagOverlays.Reset();
 }
 
 }  // namespace

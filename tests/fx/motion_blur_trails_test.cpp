@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fx/particle_renderer.h"
+#include "render/im3d.h"
 #include "tests/fx/fx_fixture.h"
 
 namespace {
@@ -144,6 +145,7 @@ TEST(MotionBlurStripTest, TheStripFadesFromNothingAtTheOldestPair) {
   EXPECT_EQ(v[1].v, 0.0f);
   EXPECT_EQ(v[0].u, 0.0f);
   EXPECT_EQ(v[3].u, 1.0f);
+  RwIm3DShutdown();
 }
 
 }  // namespace

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "acttree/nodes/action_node.h"
+#include "app/core/name_hash.h"
+#include "world/entities/building.h"
+#include "world/entities/safe_ref.h"
+
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,20 +76,33 @@ TEST_F(TagOverlaysTest, ZonesDecideOutdoorsInTheirOrderAndTheExcludedGivesItsRiv
 }
 
 TEST_F(TagOverlaysTest, TheFortyFirstNearbyPropGetsNoOverlay) {
-  std::vector<int> props(42);
+  InitSafeReferences();
+  std::vector<CBuilding> props(42);
   const CVector camera(0.0f, 0.0f, 0.0f);
-  EXPECT_FALSE(
-      m_->AddCandidate(reinterpret_cast<CEntity*>(&props[41]), CVector(60.5f, 0, 0), camera));
+  EXPECT_FALSE(m_->AddCandidate(&props[41], CVector(60.5f, 0, 0), camera));
   for (int i = 0; i < 40; ++i)
-    EXPECT_TRUE(
-        m_->AddCandidate(reinterpret_cast<CEntity*>(&props[i]), CVector(59.0f, 0, 0), camera));
-  EXPECT_FALSE(m_->AddCandidate(reinterpret_cast<CEntity*>(&props[40]), CVector(), camera));
+    EXPECT_TRUE(m_->AddCandidate(&props[i], CVector(59.0f, 0, 0), camera));
+  EXPECT_FALSE(m_->AddCandidate(&props[40], CVector(), camera));
   EXPECT_EQ(m_->CandidateCount(), 40);
+  EXPECT_EQ(props[0].CountSafeReferences(), 1);
   m_->EndRender(true);
   EXPECT_EQ(m_->CandidateCount(), 40);
   m_->EndRender(false);
   EXPECT_EQ(m_->CandidateCount(), 0);
   EXPECT_EQ(m_->Candidate(0), nullptr);
+  EXPECT_EQ(props[0].CountSafeReferences(), 0) << "let go with the list";
+}
+
+// A prop gone between the listing and the draw reads as none.
+TEST_F(TagOverlaysTest, AListedPropThatGoesReadsAsNone) {
+  InitSafeReferences();
+  std::optional<CBuilding> prop;
+  prop.emplace();
+  ASSERT_TRUE(m_->AddCandidate(&*prop, CVector(), CVector()));
+  prop.reset();
+  EXPECT_EQ(m_->CandidateCount(), 1);
+  EXPECT_EQ(m_->Candidate(0), nullptr);
+  m_->EndRender(false);
 }
 
 TEST_F(TagOverlaysTest, JustFinishedPedsAreTakenOnceWithinFourSeconds) {
@@ -134,7 +153,7 @@ TEST_F(TagOverlaysTest, PersistentTagsKeepTheNodesPathRootFirst) {
   EXPECT_EQ(tag->path[14], 20u);
   EXPECT_EQ(tag->path[15], 30u);
   EXPECT_EQ(tag->treeIndex, 5);
-  EXPECT_EQ(tag->dictionaryKey, 77);
+  EXPECT_FLOAT_EQ(tag->tagValue, 77.0f);
   ASSERT_TRUE(m_->SetPersistentTag(1, path, 1, 6, -1));
   EXPECT_EQ(m_->FindPersistentTag(1)->pathLength, 1);
   EXPECT_EQ(m_->FindPersistentTag(1)->path[14], 0u);
@@ -281,6 +300,53 @@ TEST_F(TagOverlaysTest, WithTheTVsStateSetTheShowStartsNoStream) {
   m_->UpdateShow(0.0f, shows);
   ASSERT_NE(m_->ShowFrame(), nullptr);
   EXPECT_TRUE(shows.started.empty());
+}
+
+// A finished tag kept under its trigger comes back as the same node of the
+// loaded trees, its tree index and value with it; a rebuilt tree without the
+// node, an unknown trigger or persistent tags off give nothing.
+TEST_F(TagOverlaysTest, AKeptTagFindsItsNodeAgainByName) {
+  ActionNodeBank global, tag, tagged, deep[20];
+  ActionNodeBank* saved = gGlobalBank;
+  gGlobalBank = &global;
+  global.SetName(ComputeNameHash("Global"));
+  tag.SetName(ComputeNameHash("Tag"));
+  tagged.SetName(ComputeNameHash("Tagged"));
+  global.AddChild(&tag);
+  tag.AddChild(&tagged);
+  g_tagOverlays.Reset();
+
+  EXPECT_FALSE(KeepTag(4, &tagged, 7, 0.5f)) << "persistent tags are off";
+  g_tagOverlays.StartPersistentTags();
+  EXPECT_FALSE(KeepTag(-1, &tagged, 7, 0.5f)) << "no trigger";
+  ASSERT_TRUE(KeepTag(4, &tagged, 0x10007, 0.5f));
+  ActionNode* node = nullptr;
+  int32_t tree = 0;
+  float value = 0.0f;
+  ASSERT_TRUE(KeptTag(4, &node, &tree, &value));
+  EXPECT_EQ(node, &tagged);
+  EXPECT_EQ(tree, 7) << "the low 16 bits";
+  EXPECT_FLOAT_EQ(value, 0.5f);
+  EXPECT_FALSE(KeptTag(5, &node, &tree, &value));
+
+  // Deeper than the record holds: not kept, so no other node is named.
+  deep[0].SetName(ComputeNameHash("D0"));
+  global.AddChild(&deep[0]);
+  for (int i = 1; i < 20; ++i) {
+    deep[i].SetName(ComputeNameHash(("D" + std::to_string(i)).c_str()));
+    deep[i - 1].AddChild(&deep[i]);
+  }
+  EXPECT_TRUE(KeepTag(6, &deep[14], 1, 1.0f)) << "16 levels with the root";
+  EXPECT_TRUE(KeptTag(6, &node, &tree, &value));
+  EXPECT_EQ(node, &deep[14]);
+  EXPECT_FALSE(KeepTag(8, &deep[15], 1, 1.0f));
+  EXPECT_FALSE(KeptTag(8, &node, &tree, &value));
+
+  // The tree rebuilt without the node.
+  tag.RemoveChild(&tagged);
+  EXPECT_FALSE(KeptTag(4, &node, &tree, &value));
+  g_tagOverlays.Reset();
+  gGlobalBank = saved;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The text parameters a print hands over, literal strings on the HUD, the
 // tutorial hint box and the tagging switches.
 #include "camera/camera_manager.h"
+#include "fx/tag_overlays.h"
 #include "hud/hud_generic_text.h"
 #include "hud/hud_kinds.h"
 #include "hud/hud_manager.h"
@@ -8,6 +9,7 @@
 #include "hud/hud_tutorial.h"
 #include "script/script_command_handlers.h"
 #include "tests/script/world_command_support.h"
+#include "world/region/triggers.h"
 
 namespace {
 
@@ -71,15 +73,52 @@ TEST_F(TextParamCommandsTest, TheTutorialBoxShowsAKeyForItsTimeAndGoes) {
 }
 
 TEST_F(TextParamCommandsTest, TheTaggingSwitchesAndNoFinishedTag) {
+  g_tagOverlays.Reset();
   ASSERT_EQ(Call(ScriptCmd_TaggingPedHasJustFinished, {3.0}), 2);
   EXPECT_FALSE(lua_toboolean(L, -2));
   EXPECT_EQ(lua_tonumber(L, -1), 0.0);
   Call(ScriptCmd_TaggingOnlyShowMissionTags, {true});
+  Call(ScriptCmd_TaggingSetTVsState, {true});
   Call(ScriptCmd_TaggingStartPersistentTag, {});
-  EXPECT_TRUE(ScriptTagging().onlyMissionTags);
-  EXPECT_EQ(ScriptTagging().persistentRecords, 16);
+  EXPECT_TRUE(g_tagOverlays.OnlyMissionTags());
+  EXPECT_TRUE(g_tagOverlays.TVsState());
+  EXPECT_TRUE(g_tagOverlays.PersistentTagsActive());
   Call(ScriptCmd_TaggingStopPersistentTag, {});
-  EXPECT_FALSE(ScriptTagging().persistentTag);
+  EXPECT_FALSE(g_tagOverlays.PersistentTagsActive());
+  ResetTutorialTaggingCommandState();
+  EXPECT_FALSE(g_tagOverlays.OnlyMissionTags());
+  EXPECT_FALSE(g_tagOverlays.TVsState());
+}
+
+// A finished tag is taken once; with a tag number only that tag's trigger counts.
+TEST_F(TextParamCommandsTest, AFinishedTagIsTakenOnceAndMatchedByItsNumber) {
+  g_tagOverlays.Reset();
+  const int32_t trigger = FindTriggerIndexByHash(ComputeNameHash("Nerds"));
+  struct Case {
+    std::vector<ScriptArg> args;
+    bool finished;
+    double index;
+  };
+  const Case cases[] = {
+      {{}, true, static_cast<double>(trigger)},
+      {{static_cast<double>(trigger)}, true, static_cast<double>(trigger)},
+      {{static_cast<double>(trigger + 1)}, false, 0.0},
+  };
+  for (const Case& c : cases) {
+    g_tagOverlays.AddJustFinished(nullptr, static_cast<int32_t>(ComputeNameHash("Nerds")));
+    ASSERT_EQ(Call(ScriptCmd_TaggingPedHasJustFinished, c.args), 2);
+    EXPECT_EQ(lua_toboolean(L, -2) != 0, c.finished);
+    EXPECT_EQ(lua_tonumber(L, -1), c.index);
+    lua_settop(L, 0);
+    // Taken: nothing is left.
+    ASSERT_EQ(Call(ScriptCmd_TaggingPedHasJustFinished, {}), 2);
+    EXPECT_FALSE(lua_toboolean(L, -2));
+    lua_settop(L, 0);
+  }
+  g_tagOverlays.AddJustFinished(nullptr, 1);
+  g_tagOverlays.StepTimers(4.5f);
+  ASSERT_EQ(Call(ScriptCmd_TaggingPedHasJustFinished, {}), 2);
+  EXPECT_FALSE(lua_toboolean(L, -2)) << "ran out after four seconds";
 }
 
 TEST_F(TextParamCommandsTest, HostileArgumentsNeverFail) {

@@ -163,6 +163,14 @@ CPropAnim* AsPropAnim(CEntity* e) {
 
 // --- Construction and pool ------------------------------------------------------------
 
+namespace {
+// Televisions are counted while they exist: the last one gone ends the show.
+bool IsTelevision(const CPropAnim* prop) {
+  PropAttributes attributes;
+  return prop->AttributesOf(attributes) && attributes.classKey == ComputeNameHash("TVScreen");
+}
+}  // namespace
+
 CPropAnim::CPropAnim(int32_t modelIndex, TriggerRecord* owner) : trigger(owner) {
   SetType(kEntityTypePropAnim);
   SetFlag(kEfCollidable, true);
@@ -188,6 +196,7 @@ CPropAnim::CPropAnim(int32_t modelIndex, TriggerRecord* owner) : trigger(owner) 
   } else {
     pulseValue = 1.0f;
   }
+  if (IsTelevision(this)) svc::Effects().TelevisionMade();
   controller = svc::ActionTrees().CreatePropController(this);
   CRides::Register(this);
   PropAnimDoors::ApplyLockerState(this);
@@ -196,6 +205,7 @@ CPropAnim::CPropAnim(int32_t modelIndex, TriggerRecord* owner) : trigger(owner) 
 CPropAnim::~CPropAnim() {
   ReleaseSoundBank();
   StoreTag(false);
+  if (IsTelevision(this)) svc::Effects().TelevisionGone();
   if (soundHandle != 0) svc::Audio().StopObjectSound(soundHandle);
   soundHandle = 0;
   StopPedUsers(true);
@@ -443,11 +453,10 @@ void CPropAnim::SetupActionTree() {
     if (ActionNode* start = PropAnimDoors::StartBank(this)) bank = start;
   // A screen prop resumes from what the screen effects kept for its trigger.
   PropScreenStart screen;
-  if (IsScreenProp() && svc::Render().ScreenEffectsActive() &&
-      svc::Render().ScreenStart(this, screen)) {
+  if (IsScreenProp() && svc::Effects().ScreenEffectsActive() &&
+      svc::Effects().ScreenStart(this, screen)) {
     SetTagProgress(1.0f);
-    ActionNode* node = screen.nodePath ? svc::ActionTrees().BankAtPath(screen.nodePath) : nullptr;
-    if (node) PlayActionNode(node);
+    if (screen.node) PlayActionNode(screen.node);
     treeIndex = static_cast<int16_t>(screen.treeIndex);
     svc::ActionTrees().SetPropFirstTrackValue(this, screen.value);
     return;
@@ -467,7 +476,7 @@ bool CPropAnim::IsScreenProp() const {
 void CPropAnim::StoreTag(bool force) {
   PropAttributes attributes;
   if (!AttributesOf(attributes) || attributes.classKey != ComputeNameHash("TagLocation")) return;
-  if (!svc::Render().ScreenEffectsActive()) return;
+  if (!svc::Effects().ScreenEffectsActive()) return;
   ActionNode* node = svc::ActionTrees().PropCurrentNode(this);
   if (!node) return;
   if (!(tagProgress >= 1.0f || force)) return;
@@ -477,7 +486,7 @@ void CPropAnim::StoreTag(bool force) {
   tag.treeIndex = treeIndex;
   float value = -1.0f;
   if (svc::ActionTrees().PropTaggedTrackValue(this, value)) tag.taggedValue = value;
-  svc::Render().StoreTag(this, tag);
+  svc::Effects().StoreTag(this, tag);
 }
 
 void CPropAnim::UnloadActionTree() {
@@ -585,7 +594,7 @@ void CPropAnim::ProcessNearCamera(float stepSeconds) {
   if (railIndex != 0) {
     PropAnimDoors::UpdateRailProp(this);
   } else if (IsScreenProp()) {
-    svc::Render().RegisterScreenProp(this);
+    svc::Effects().RegisterScreenProp(this);
   }
   UpdateWeaponModels();
   if (!propFlags[kPropTreePaused] && bank) {

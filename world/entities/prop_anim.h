@@ -85,10 +85,11 @@ struct PropPart {
 };
 
 // A screen prop's start as the screen effects keep it for its trigger: the
-// node to play, the tree it belongs to and the value its first matching
-// track takes.
+// node to play (found again by its stored path; null when the tree no longer
+// holds it), the tree it belongs to and the value its first matching track
+// takes.
 struct PropScreenStart {
-  const char* nodePath = nullptr;
+  ActionNode* node = nullptr;
   int32_t treeIndex = -1;
   float value = 0.0f;
 };

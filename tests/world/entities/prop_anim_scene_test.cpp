@@ -14,6 +14,8 @@
 #include "render/objects/render_states.h"
 #include "render/render_services.h"
 #include "render/objects/rw_objects.h"
+#include "services/effect_service.h"
+#include "services/render_service.h"
 #include "tests/support/world_fixture.h"
 #include "world/entities/door.h"
 #include "world/entities/door_manager.h"
@@ -111,14 +113,16 @@ struct SceneButes : ActionTreeService {
   }
 };
 
-// The screen effects.
-struct SceneScreens : RenderService {
+// The screen overlays and the dorm's television.
+struct SceneScreens : EffectService {
   bool ScreenEffectsActive() override { return g.screensActive; }
   bool ScreenStart(const CPropAnim*, PropScreenStart& out) override {
     out = g.screenStart;
     return g.hasScreenStart;
   }
   void StoreTag(const CPropAnim*, const PropStoredTag& tag) override { g.tags.push_back(tag); }
+};
+struct SceneDormScreen : RenderService {
   void UpdateDormTVScreen(CPropAnim*) override { ++g.dormScreens; }
 };
 
@@ -149,7 +153,9 @@ class PropSceneTest : public WorldTest {
   SceneButes butes_;
   ScopedService<ActionTreeService> butesGuard_{&butes_};
   SceneScreens screens_;
-  ScopedService<RenderService> screensGuard_{&screens_};
+  ScopedService<EffectService> screensGuard_{&screens_};
+  SceneDormScreen dorm_;
+  ScopedService<RenderService> dormGuard_{&dorm_};
   SceneWeapons weapons_;
   ScopedService<WeaponService> weaponsGuard_{&weapons_};
   SceneAreas areas_;
@@ -227,11 +233,10 @@ TEST_F(PropSceneTest, DoorsStartClosedAtOnceOrForcedOpen) {
 
 TEST_F(PropSceneTest, AScreenPropResumesWhatTheScreenEffectsKept) {
   ActionNodeBank resumed, own;
-  g.banks = {{"/Global/Tag/Tagged/", &resumed}};
   Attributes("TagLocation");
   g.screensActive = true;
   g.hasScreenStart = true;
-  g.screenStart = {"/Global/Tag/Tagged/", 7, 0.5f};
+  g.screenStart = {&resumed, 7, 0.5f};
   CPropAnim* tag = Make();
   tag->bank = &own;
   tag->SetupActionTree();
