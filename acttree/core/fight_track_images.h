@@ -333,3 +333,23 @@ struct EvadeProjectileTrackImage {
 static_assert(sizeof(EvadeProjectileTrackImage) == 92);
 static_assert(offsetof(EvadeProjectileTrackImage, nearest) == 60);
 static_assert(offsetof(EvadeProjectileTrackImage, drawn) == 88);
+
+struct WrestleTrackImage {
+  TrackBaseImage track;  // 0
+  float backOff;         // 24: nearer than this the wrestler backs away
+  float approach;        // 28: farther than this it closes in
+  float speed;           // 32
+  float clearRadius;     // 36: round the opponent
+  float clearWeight;     // 40
+  float edgeMargin;      // 44
+  float edgeWeight;      // 48
+  float cornerRadius;    // 52
+  float cornerWeight;    // 56
+  uint8_t unused;        // 60: not read
+  uint8_t pad[3];        // 61
+  uint32_t context;      // 64 (run time)
+  float destination[3];  // 68 (run time)
+  uint32_t pickMs;       // 80 (run time): when the destination was picked
+};
+static_assert(sizeof(WrestleTrackImage) == 84);
+static_assert(offsetof(WrestleTrackImage, destination) == 68);

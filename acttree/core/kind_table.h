@@ -109,7 +109,7 @@
     36)                                                                                           \
   X(Gravity, GravityTrack, GravityTrackImage, 36)                                                 \
   X(Greet, GreetTrack, ContextTrackImage, 28)                                                     \
-  X(Wrestle, WrestleTrack, PendingTrackImage<24>, 24)                                             \
+  X(Wrestle, WrestleTrack, WrestleTrackImage, 84)                                                 \
   X(HaltVehicle, HaltVehicleTrack, ContextTrackImage, 28)                                         \
   X(DamageHandle, HandleDamageTrack, HandleDamageTrackImage, 36)                                  \
   X(HangOut, HangOutTrack, HangOutTrackImage, 40)                                                 \

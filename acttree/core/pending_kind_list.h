@@ -11,7 +11,6 @@
   X(AttackVehicleTrack)                 \
   X(FPPassengerGetOnTrack)              \
   X(FPPassengerGetOffTrack)             \
-  X(WrestleTrack)                       \
   X(ManageTargetsTrack)                 \
   X(CMissionDoorLockTrack)              \
   X(CMissionDoorTriggerTrack)           \
