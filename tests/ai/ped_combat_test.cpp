@@ -7,6 +7,8 @@
 #include <string>
 
 #include "ai/ai_provider.h"
+#include "ai/objectives/combat_objectives.h"
+#include "services/script_service.h"
 #include "peds/ped_provider.h"
 #include "services/weapon_service.h"
 #include "tests/ai/ai_world_support.h"
@@ -355,6 +357,59 @@ TEST_F(PedCombatTest, ChoosingARangedWeaponAsksTheTreeForTheFirstOne) {
   g_firstRanged = 321;
   EXPECT_TRUE(svc::AI().ChooseRangedWeapon(p));
   EXPECT_EQ(p->actionTree.weaponRequest, 321);
+}
+
+bool g_nis = false;
+struct NisScript : ScriptService {
+  bool NisActive() override { return g_nis; }
+};
+
+TEST_F(PedCombatTest, AnAttackOrderEndsWhenItsTargetIsNoLongerToBeFought) {
+  NisScript script;
+  ScopedService<ScriptService> scripts{&script};
+  struct Case {
+    const char* name;
+    bool withTarget;
+    int32_t ownerFaction;
+    bool ownerAmbient;
+    bool targetDead;
+    int32_t targetPoints;
+    bool targetFromMission;
+    bool nis;
+    bool complete;
+  };
+  const Case cases[] = {
+      {"NoTargetGiven", false, 6, true, false, 0, false, false, false},
+      {"ALiveTarget", true, 6, true, false, 0, false, false, false},
+      {"ADeadTarget", true, 6, true, true, 0, false, false, true},
+      {"APrefectAndAnInnocent", true, 0, true, false, 0, false, false, true},
+      {"APrefectAndAnOffender", true, 0, true, false, 150, false, false, false},
+      {"ASceneAndAMissionPed", true, 6, true, false, 0, true, true, true},
+      {"ASceneAndAnAmbientTarget", true, 6, true, false, 0, false, true, false},
+      {"ASceneAndAMissionOwner", true, 6, false, false, 0, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CPed* owner = MakePed(CVector(0, 0, 1), 0.0f, c.ownerFaction);
+    if (!c.ownerAmbient) owner->createdBy = kPedCreatedMission;
+    CPed* target = MakePed(CVector(0, 2, 1), kPi);
+    target->isDead = c.targetDead ? 1 : 0;
+    target->punishmentPoints = c.targetPoints;
+    if (c.targetFromMission) target->createdBy = kPedCreatedMission;
+    g_nis = c.nis;
+    AttackPedObjective order(owner, c.withTarget ? target : nullptr, 0);
+    EXPECT_EQ(order.IsComplete(), c.complete);
+  }
+  g_nis = false;
+}
+
+TEST_F(PedCombatTest, AnAttackOrderWhoseTargetWentIsComplete) {
+  CPed* owner = MakePed(CVector(0, 0, 1), 0.0f);
+  CPed* target = new CPed(-1, kPedCreatedAmbient);
+  AttackPedObjective order(owner, target, 0);
+  EXPECT_FALSE(order.IsComplete());
+  delete target;
+  EXPECT_TRUE(order.IsComplete());
 }
 
 }  // namespace
