@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstddef>
 
-#include "acttree/conditions/combat_condition_hooks.h"
 #include "acttree/controller/action_controller.h"
 #include "acttree/controller/condition_geometry.h"
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/controller/ped_hooks.h"
+#include "acttree/controller/projectile_facts.h"
 #include "acttree/controller/weapon_fire_tracks.h"
 #include "acttree/nodes/action_context.h"
 #include "app/core/name_hash.h"

@@ -287,6 +287,7 @@ TEST_F(PedCombatTest, AnAttackPlaceIsTheNearestZoneThatReaches) {
 }
 
 // The other ped threatens within the cone range (2.0 by default) while it faces this one.
+constexpr float kHalfTurn = 3.14159265f;
 struct ThreatCase {
   const char* name;
   float distance;
@@ -305,11 +306,12 @@ TEST_P(ThreatenedTest, OnlyANearPedFacingThisOneThreatens) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Threats, ThreatenedTest,
-                         ::testing::Values(ThreatCase{"NearAndFacing", 1.5f, kPi, true},
-                                           ThreatCase{"AtTheRange", 2.0f, kPi, true},
-                                           ThreatCase{"TooFar", 2.5f, kPi, false},
+                         ::testing::Values(ThreatCase{"NearAndFacing", 1.5f, kHalfTurn, true},
+                                           ThreatCase{"AtTheRange", 2.0f, kHalfTurn, true},
+                                           ThreatCase{"TooFar", 2.5f, kHalfTurn, false},
                                            ThreatCase{"FacingAway", 1.5f, 0.0f, false},
-                                           ThreatCase{"FacingSideways", 1.5f, kPi / 2, false}),
+                                           ThreatCase{"FacingSideways", 1.5f, kHalfTurn / 2,
+                                                      false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PedCombatTest, TheThreatIsTheAIStatesTargetAndAChangeLeavesTheOld) {

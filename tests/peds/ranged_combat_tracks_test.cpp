@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <string>
 
-#include "acttree/conditions/combat_condition_hooks.h"
 #include "acttree/controller/ped_action_tree.h"
+#include "acttree/controller/projectile_facts.h"
 #include "acttree/controller/weapon_fire_tracks.h"
 #include "acttree/nodes/action_context.h"
 #include "app/core/frame_timer.h"
