@@ -935,7 +935,15 @@ void AIProvider::SetThreat(CPed* ped, CEntity* threat) {
   ai->state.SetTarget(threat);
 }
 
-CEntity* AIProvider::GuardTarget(CPed* ped) { return ped ? ped->guardTarget.Get() : nullptr; }
+// A guarded ped that died is let go.
+CEntity* AIProvider::GuardTarget(CPed* ped) {
+  CEntity* e = ped ? ped->guardTarget.Get() : nullptr;
+  if (e && e->IsPed() && static_cast<CPed*>(e)->isDead) {
+    ped->guardTarget.Set(nullptr);
+    return nullptr;
+  }
+  return e;
+}
 
 void AIProvider::ClampToTether(CPed* ped, CVector* point, float margin) {
   if (ped && point) ped->tether.ClampToPrimary(*point, margin);

@@ -330,6 +330,13 @@ TEST_F(PedCombatTest, TheThreatIsTheAIStatesTargetAndAChangeLeavesTheOld) {
   EXPECT_EQ(Combat(t1).ZoneCount(1), 0);
   svc::AI().SetThreat(a, nullptr);
   EXPECT_EQ(svc::AI().Threat(a), nullptr);
+
+  // Clearing makes no records.
+  CPed* fresh = MakePed(CVector(5, 5, 1), 0.0f);
+  svc::AI().SetThreat(fresh, nullptr);
+  EXPECT_EQ(FindPedAI(fresh), nullptr);
+  svc::AI().SetThreat(fresh, t1);
+  EXPECT_EQ(svc::AI().Threat(fresh), t1);
 }
 
 TEST_F(PedCombatTest, TheGuardAndTetherAnswersComeFromThePed) {
@@ -339,6 +346,9 @@ TEST_F(PedCombatTest, TheGuardAndTetherAnswersComeFromThePed) {
   guard->guardTarget.Set(guarded);
   EXPECT_EQ(svc::AI().GuardTarget(guard), guarded);
   EXPECT_EQ(svc::AI().GuardTarget(nullptr), nullptr);
+  guarded->isDead = 1;
+  EXPECT_EQ(svc::AI().GuardTarget(guard), nullptr) << "a dead ped is no longer guarded";
+  EXPECT_EQ(guard->guardTarget.Get(), nullptr);
 
   CVector far(20, 0, 1);
   svc::AI().ClampToTether(guard, &far, 0.0f);
