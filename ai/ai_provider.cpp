@@ -952,6 +952,44 @@ bool AIProvider::HoldsRangedWeapon(CPed* ped) {
   return c && c->HasUsableRangedWeaponInHand();
 }
 
+bool AIProvider::IsThreatenedBy(CPed* ped, CPed* other) {
+  CPedCombat* c = GetPedCombat(ped);
+  return c && c->IsThreatenedBy(other);
+}
+
+bool AIProvider::ChooseRangedWeapon(CPed* ped) {
+  CPedCombat* c = GetPedCombat(ped);
+  return c && c->ChooseRangedWeapon();
+}
+
+CEntity* AIProvider::Threat(const CPed* ped) {
+  const PedAI* ai = FindPedAI(ped);
+  return ai ? ai->state.GetTarget() : nullptr;
+}
+
+void AIProvider::SetThreat(CPed* ped, CEntity* threat) {
+  // Clearing makes no records, and the player's own target lives with its targeting.
+  PedAI* ai = threat && ped && !ped->IsPlayer() ? GetPedAI(ped) : FindPedAI(ped);
+  if (!ai) return;
+  CEntity* old = ai->state.GetTarget();
+  if (old && old != threat && threat != static_cast<CEntity*>(ped)) LeaveAttackers(ped, old);
+  ai->state.SetTarget(threat);
+}
+
+// A guarded ped that died is let go.
+CEntity* AIProvider::GuardTarget(CPed* ped) {
+  CEntity* e = ped ? ped->guardTarget.Get() : nullptr;
+  if (e && e->IsPed() && static_cast<CPed*>(e)->isDead) {
+    ped->guardTarget.Set(nullptr);
+    return nullptr;
+  }
+  return e;
+}
+
+void AIProvider::ClampToTether(CPed* ped, CVector* point, float margin) {
+  if (ped && point) ped->tether.ClampToPrimary(*point, margin);
+}
+
 void AIProvider::LeaveCombat(CPed* ped) {
   if (CPedCombat* c = GetPedCombat(ped)) {
     c->UnregisterFromTargetAttackers();

@@ -283,6 +283,13 @@ class AIProvider : public AIService {
   bool IsLineOfAttackClearFrom(CPed* ped, const CVector& from, CEntity* target,
                                int32_t flags) override;
   bool HoldsRangedWeapon(CPed* ped) override;
+  bool IsThreatenedBy(CPed* ped, CPed* other) override;
+  bool ChooseRangedWeapon(CPed* ped) override;
+  // The AI state's threat; the tethers and the guard the scripts set.
+  CEntity* Threat(const CPed* ped) override;
+  void SetThreat(CPed* ped, CEntity* threat) override;
+  CEntity* GuardTarget(CPed* ped) override;
+  void ClampToTether(CPed* ped, CVector* point, float margin) override;
   void LeaveCombat(CPed* ped) override;
   bool CurrentStimulusPeds(CPed* ped, int32_t* type, CPed** source, CPed** target) override;
   bool AIButes(CPed* ped, int32_t offset, float* value) override;

@@ -31,6 +31,7 @@ constexpr uint32_t kGroundLists = kWorldListBuildings;
 constexpr float kMaxPathNodeReachedDistance = 1000.0f;
 
 CVector g_rectangleMin, g_rectangleMax;
+bool g_rectangleSet = false;
 
 ActionController& TaskController(CPed* ped) {
   PedActionControllers* trees = ped->trees ? ped->trees : &ped->actionTree;
@@ -155,14 +156,16 @@ void FacePedToHeading(CPed* ped, int32_t mode, float heading) {
     AddOrder(ped, new FaceHeadingObjective(ped, heading));
 }
 
-void GetScriptRectangle(CVector* min, CVector* max) {
+bool GetScriptRectangle(CVector* min, CVector* max) {
   if (min) *min = g_rectangleMin;
   if (max) *max = g_rectangleMax;
+  return g_rectangleSet;
 }
 
 void ResetPedMovementCommandState() {
   g_rectangleMin = CVector();
   g_rectangleMax = CVector();
+  g_rectangleSet = false;
 }
 
 // ped, speed code = 0.7, pointList, n = 1, callback, radius = 0.3,
@@ -490,6 +493,7 @@ int ScriptCmd_PedInRectangle(lua_State* L) {
   const float x2 = LuaGetFloat(L, 3), y2 = LuaGetFloat(L, 4);
   g_rectangleMin = CVector(std::min(x1, x2), std::min(y1, y2), 0.0f);
   g_rectangleMax = CVector(std::max(x1, x2), std::max(y1, y2), 0.0f);
+  g_rectangleSet = true;
   bool in = false;
   if (ped) {
     const CVector& p = ped->GetPosition();

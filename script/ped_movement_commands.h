@@ -30,8 +30,9 @@ bool IsPedFacingPoint(const CPed* ped, float angleDegrees, const CVector& point)
 void TurnPedNow(CPed* ped, float heading);
 // Mode 0 turns the ped now; any other queues a face-heading order.
 void FacePedToHeading(CPed* ped, int32_t mode, float heading);
-// The rectangle PedInRectangle stored last, for the AI track that reads it.
-void GetScriptRectangle(CVector* min, CVector* max);
+// The rectangle PedInRectangle stored last, for the AI track that reads it;
+// false before any.
+bool GetScriptRectangle(CVector* min, CVector* max);
 void ResetPedMovementCommandState();
 
 int ScriptCmd_PlayerFaceHeadingNow(lua_State* L);

@@ -3,6 +3,7 @@
 #include "script/object_commands.h"
 
 #include "ai/objectives/movement_objectives.h"
+#include "script/ped_movement_commands.h"
 #include "script/clothing_collectible_commands.h"
 #include "script/shop_commands.h"
 #include "script/action_tree_file_list.h"
@@ -22,6 +23,10 @@ bool ScriptProvider::ButtonLockExcepts(int32_t input) { return IsPlayerButtonAll
 
 // Every tree the loader preloads or binds on demand is listed, and leaves the
 // list when destroyed.
+bool ScriptProvider::ScriptRectangle(CVector* min, CVector* max) {
+  return GetScriptRectangle(min, max);
+}
+
 void ScriptProvider::TreeBranchLoaded(const char* name, ActionNode* root, int flag) {
   CActionTreeFileList::Add(name, root, flag != 0);
 }

@@ -13,6 +13,7 @@ class ScriptProvider : public ScriptService {
 
   // The action-tree loader tells:
   void TreeBranchLoaded(const char* name, ActionNode* root, int flag) override;
+  bool ScriptRectangle(CVector* min, CVector* max) override;
   void TreeBranchRemoved(ActionNode* root) override;
 
   // The pools' emptying asks:

@@ -352,6 +352,10 @@ class AIService {
     return false;
   }
   virtual bool HoldsRangedWeapon(CPed*) { return false; }
+  // The ranged tracks ask: the other ped threatens this one (near, facing it, one seeing the
+  // other), and the first ranged weapon with ammunition becomes the tree's weapon request.
+  virtual bool IsThreatenedBy(CPed*, CPed* /*other*/) { return false; }
+  virtual bool ChooseRangedWeapon(CPed*) { return false; }
   virtual void LeaveCombat(CPed*) {}
   // The cheering bystanders ask: the type and the peds of the stimulus the ped reacts to.
   virtual bool CurrentStimulusPeds(CPed*, int32_t* /*type*/, CPed** /*source*/, CPed** /*target*/) {

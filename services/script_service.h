@@ -47,6 +47,8 @@ class ScriptService {
   // The cutscene conditions ask:
   // The scripts' non-interactive scene runs.
   virtual bool NisActive() { return false; }
+  // The wrestling track asks: the rectangle "PedInRectangle" tested last; false before any.
+  virtual bool ScriptRectangle(CVector* /*min*/, CVector* /*max*/) { return false; }
 
   // The pools' emptying asks:
   // The scripts shut down once the entities are gone.

@@ -38,6 +38,10 @@ class WeaponService {
   virtual float WeaponRange(CPed*) { return 0.0f; }
   virtual bool DetectGrenade(CPed*, ConditionProjectileFacts* /*found*/) { return false; }
   virtual bool DetectProjectile(CPed*) { return false; }
+  // The nearest projectile of another thrower coming at the ped, its position and velocity.
+  virtual bool FindIncomingProjectile(CPed*, ConditionProjectileFacts* /*found*/) { return false; }
+  // The first weapon of the inventory with a range and ammunition; -1 none.
+  virtual int32_t FirstRangedWeapon(CPed*) { return -1; }
   // The nearest live projectile within the radius of a point, slower than the limit.
   virtual bool NearestProjectile(const CVector& /*at*/, float /*radius*/, float /*speedLimit*/,
                                  ConditionProjectileFacts* /*found*/) {

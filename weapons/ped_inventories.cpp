@@ -105,16 +105,20 @@ bool PedHasRangedWeapon(const CPed* ped) {
         PedAmmoFor(ped, ped->heldWeapon) > 0)
       return true;
   }
-  CWeaponInventory* inventory = WeaponInventoryOf(ped, false);
-  if (!inventory) return false;
+  return PedFirstRangedWeapon(ped) >= 0;
+}
+
+int32_t PedFirstRangedWeapon(const CPed* ped) {
+  CWeaponInventory* inventory = ped ? WeaponInventoryOf(ped, false) : nullptr;
+  if (!inventory) return -1;
   inventory->SetCursor(0);
   while (const CWeaponSlot* s = inventory->NextSlot()) {
     const ObjectButes* set = ResolvedButes(s->model);
     if (set && set->Flag(kRangedMark) && !set->Flag(kHandHeldMark) &&
         PedAmmoFor(ped, s->model) > 0) {
       inventory->SetCursor(0);
-      return true;
+      return s->model;
     }
   }
-  return false;
+  return -1;
 }

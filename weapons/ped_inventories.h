@@ -23,3 +23,5 @@ int32_t PedAmmoFor(const CPed* ped, int32_t weapon);
 // Armed with a weapon of non-zero range and ammunition for it, or carrying a
 // ranged (not hand-held) weapon with ammunition.
 bool PedHasRangedWeapon(const CPed* ped);
+// The first inventory weapon with a range and ammunition; -1 none.
+int32_t PedFirstRangedWeapon(const CPed* ped);

@@ -218,6 +218,19 @@ bool WeaponProvider::DetectProjectile(CPed* ped) {
   return DetectApproachingProjectile(ped, nullptr);
 }
 
+bool WeaponProvider::FindIncomingProjectile(CPed* ped, ConditionProjectileFacts* found) {
+  ProjectileApproach a;
+  if (!DetectApproachingProjectile(ped, &a)) return false;
+  if (found) {
+    found->entity = a.projectile;
+    found->position = a.position;
+    found->velocity = static_cast<CProjectile*>(a.projectile)->moveSpeed;
+  }
+  return true;
+}
+
+int32_t WeaponProvider::FirstRangedWeapon(CPed* ped) { return PedFirstRangedWeapon(ped); }
+
 bool WeaponProvider::WeaponModelRange(int32_t* first, int32_t* last) {
   const ModelIndexRange& r = CModelInfo::ms_weaponRange;
   if (r.first < 0) return false;

@@ -38,6 +38,8 @@ class WeaponProvider : public WeaponService {
   bool InventoryFlag(CPed* ped, int32_t model, int32_t index, bool* flag) override;
   // A moving projectile of another that the ped sees coming within 3.0 of it.
   bool DetectProjectile(CPed* ped) override;
+  bool FindIncomingProjectile(CPed* ped, ConditionProjectileFacts* found) override;
+  int32_t FirstRangedWeapon(CPed* ped) override;
   bool WeaponModelRange(int32_t* first, int32_t* last) override;
   // Streaming of a weapon model with its parents and linked model.
   bool RequestWeaponModels(int32_t model, int32_t streamingFlags) override;

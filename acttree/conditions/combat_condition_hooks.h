@@ -3,18 +3,11 @@
 // tuning the combat conditions share.
 #include <cstdint>
 
+#include "acttree/controller/projectile_facts.h"
 #include "app/core/vector.h"
 
 class CEntity;
 class CPed;
-
-// A live thrown object found near a point.
-struct ConditionProjectileFacts {
-  CEntity* entity = nullptr;
-  CVector position;
-  CVector velocity;  // units per time step
-  float blastRadius = 0.0f;
-};
 
 // The AI set's float at an image offset for the ped, or the default set's.
 float AIButesFloat(CPed* ped, int32_t offset);

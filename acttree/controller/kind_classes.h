@@ -25,6 +25,8 @@
 #include "acttree/controller/parametric_tracks.h"
 #include "acttree/controller/target_facing_tracks.h"
 #include "acttree/controller/target_loco_tracks.h"
+#include "acttree/controller/ranged_combat_tracks.h"
+#include "acttree/controller/wrestle_track.h"
 #include "acttree/controller/balance_rail_tracks.h"
 #include "acttree/controller/bike_chase_tracks.h"
 #include "acttree/controller/bike_riding_tracks.h"

@@ -273,3 +273,83 @@ struct CheerFightTrackImage {
 };
 static_assert(sizeof(CheerFightTrackImage) == 120);
 static_assert(offsetof(CheerFightTrackImage, spot) == 96);
+
+// The ranged combat and evasion tracks.
+struct RangedWeaponFireTrackImage {
+  TrackBaseImage track;     // 0
+  float firstDelay;         // 24: seconds
+  float holdTime;           // 28: seconds, the aim before each shot
+  int32_t shots;            // 32
+  float pause;              // 36: seconds after each shot
+  uint8_t randomFirst;      // 40
+  uint8_t randomHold;       // 41
+  uint8_t randomPause;      // 42
+  uint8_t pad0;             // 43
+  int32_t fireSlot;         // 44: the fire button's request slot
+  uint32_t context;         // 48 (run time)
+  uint32_t nextEventMs;     // 52 (run time)
+  uint8_t holding;          // 56 (run time)
+  uint8_t released;         // 57 (run time)
+  uint8_t pad1;             // 58
+  uint8_t savedStationary;  // 59 (run time)
+  int32_t shotsLeft;        // 60 (run time)
+};
+static_assert(sizeof(RangedWeaponFireTrackImage) == 64);
+static_assert(offsetof(RangedWeaponFireTrackImage, fireSlot) == 44);
+static_assert(offsetof(RangedWeaponFireTrackImage, shotsLeft) == 60);
+
+struct EvadeGrenadeTrackImage {
+  TrackBaseImage track;     // 0
+  uint8_t crouchWhenStuck;  // 24
+  uint8_t pad0[3];          // 25
+  uint32_t context;         // 28 (run time)
+  uint8_t known;            // 32 (run time)
+  uint8_t pad1[3];          // 33
+  float position[3];        // 36 (run time)
+  float blastRadius;        // 48 (run time)
+  uint8_t firstUpdate;      // 52 (run time)
+  uint8_t pad2[3];          // 53
+  uint8_t timer[12];        // 56 (run time)
+  float extraFlee;          // 68 (run time)
+};
+static_assert(sizeof(EvadeGrenadeTrackImage) == 72);
+static_assert(offsetof(EvadeGrenadeTrackImage, extraFlee) == 68);
+
+struct EvadeProjectileTrackImage {
+  TrackBaseImage track;     // 0
+  uint8_t crouchWhenStuck;  // 24
+  uint8_t pad0[3];          // 25
+  uint32_t context;         // 28 (run time)
+  uint8_t known;            // 32 (run time)
+  uint8_t pad1[3];          // 33
+  float position[3];        // 36 (run time)
+  float direction[3];       // 48 (run time): flat, unit
+  float nearest[3];         // 60 (run time): the flight line's point nearest the ped
+  uint8_t firstUpdate;      // 72 (run time)
+  uint8_t pad2[3];          // 73
+  uint8_t timer[12];        // 76 (run time)
+  float drawn;              // 88 (run time): drawn at start, not read
+};
+static_assert(sizeof(EvadeProjectileTrackImage) == 92);
+static_assert(offsetof(EvadeProjectileTrackImage, nearest) == 60);
+static_assert(offsetof(EvadeProjectileTrackImage, drawn) == 88);
+
+struct WrestleTrackImage {
+  TrackBaseImage track;  // 0
+  float backOff;         // 24: nearer than this the wrestler backs away
+  float approach;        // 28: farther than this it closes in
+  float speed;           // 32
+  float clearRadius;     // 36: round the opponent
+  float clearWeight;     // 40
+  float edgeMargin;      // 44
+  float edgeWeight;      // 48
+  float cornerRadius;    // 52
+  float cornerWeight;    // 56
+  uint8_t unused;        // 60: not read
+  uint8_t pad[3];        // 61
+  uint32_t context;      // 64 (run time)
+  float destination[3];  // 68 (run time)
+  uint32_t pickMs;       // 80 (run time): when the destination was picked
+};
+static_assert(sizeof(WrestleTrackImage) == 84);
+static_assert(offsetof(WrestleTrackImage, destination) == 68);

@@ -109,7 +109,7 @@
     36)                                                                                           \
   X(Gravity, GravityTrack, GravityTrackImage, 36)                                                 \
   X(Greet, GreetTrack, ContextTrackImage, 28)                                                     \
-  X(Wrestle, WrestleTrack, PendingTrackImage<24>, 24)                                             \
+  X(Wrestle, WrestleTrack, WrestleTrackImage, 84)                                                 \
   X(HaltVehicle, HaltVehicleTrack, ContextTrackImage, 28)                                         \
   X(DamageHandle, HandleDamageTrack, HandleDamageTrackImage, 36)                                  \
   X(HangOut, HangOutTrack, HangOutTrackImage, 40)                                                 \
@@ -178,7 +178,7 @@
   X(PursuitLoco, PursuitLocoTrack, PursuitLocoTrackImage, 72)                                     \
   X(Race, RaceTrack, RaceTrackImage, 32)                                                          \
   X(RandomDiceRoll, RandomDiceRollTrack, RandomDiceRollTrackImage, 28)                            \
-  X(RangedWeaponFire, RangedWeaponFireTrack, PendingTrackImage<24>, 24)                           \
+  X(RangedWeaponFire, RangedWeaponFireTrack, RangedWeaponFireTrackImage, 64)                      \
   X(PassBall, PassBallTrack, PassBallTrackImage, 36)                                              \
   X(ReleaseFightToken, ReleaseFightTokenTrack, ReleaseFightTokenTrackImage, 32)                   \
   X(RideAround, RideAroundTrack, RideAroundTrackImage, 52)                                        \
@@ -324,8 +324,8 @@
   X(StatAddToFloat, StatAddToFloatTrack, StatSetTrackImage, 40)                                   \
   X(ClearCurrentStimulus, ClearCurrentStimulusTrack, ContextTrackImage, 28)                       \
   X(SetTargetSemaphore, SetTargetSemaphoreTrack, SetTargetSemaphoreTrackImage, 32)                \
-  X(EvadeGrenade, EvadeGrenadeTrack, PendingTrackImage<24>, 24)                                   \
-  X(EvadeProjectile, EvadeProjectileTrack, PendingTrackImage<24>, 24)                             \
+  X(EvadeGrenade, EvadeGrenadeTrack, EvadeGrenadeTrackImage, 72)                                  \
+  X(EvadeProjectile, EvadeProjectileTrack, EvadeProjectileTrackImage, 92)                         \
   X(RecruitAllySelf, RecruitAllySelfTrack, RecruitAllySelfTrackImage, 32)                         \
   X(DismissAllySelf, DismissAllySelfTrack, ContextTrackImage, 28)                                 \
   X(ActionRegisterButtonHistory, ActionRegisterButtonHistoryTrack, PendingTrackImage<24>, 24)     \
@@ -344,7 +344,7 @@
   X(OffsetCameraMirror180, OffsetCameraMirror180Track, PendingTrackImage<24>, 24)                 \
   X(SetCanAcceptGift, SetCanAcceptGiftTrack, PendingTrackImage<24>, 24)                           \
   X(DisableMoveOutOfWay, DisableMoveOutOfWayTrack, ContextTrackImage, 28)                         \
-  X(EquipRangedWeapon, EquipRangedWeaponTrack, PendingTrackImage<24>, 24)                         \
+  X(EquipRangedWeapon, EquipRangedWeaponTrack, ContextTrackImage, 28)                             \
   X(CameraShot, CameraShotTrack, PendingTrackImage<24>, 24)                                       \
   X(CameraShake, CameraShakeTrack, PendingTrackImage<24>, 24)                                     \
   X(Cinematic, CinematicTrack, CinematicTrackImage, 52)                                           \
@@ -376,7 +376,7 @@
   X(ExtinguisherFire, ExtinguisherFireTrack, WeaponSprayTrackImage, 40)                           \
   X(PoisonSprayFire, PoisonSprayFireTrack, WeaponSprayTrackImage, 40)                             \
   X(WeaponFX, WeaponFXTrack, WeaponFXTrackImage, 48)                                              \
-  X(WeaponIncrementCharge, WeaponIncrementChargeTrack, PendingTrackImage<24>, 24)                 \
+  X(WeaponIncrementCharge, WeaponIncrementChargeTrack, ContextTrackImage, 28)                     \
   X(WeaponSetCharge, WeaponSetChargeTrack, WeaponWordTrackImage, 32)                              \
   X(PropStartLife, PropStartLifeTrack, WeaponContextTrackImage, 28)                               \
   X(WeaponFireRotation, WeaponFireRotationTrack, WeaponFireVectorTrackImage, 40)                  \

@@ -11,7 +11,6 @@
   X(AttackVehicleTrack)                 \
   X(FPPassengerGetOnTrack)              \
   X(FPPassengerGetOffTrack)             \
-  X(WrestleTrack)                       \
   X(ManageTargetsTrack)                 \
   X(CMissionDoorLockTrack)              \
   X(CMissionDoorTriggerTrack)           \
@@ -19,7 +18,6 @@
   X(MoveToVehicleTrack)                 \
   X(BikeSoundStateTrack)                \
   X(ProjectileCoverTrack)               \
-  X(RangedWeaponFireTrack)              \
   X(SoundTrack)                         \
   X(SoundRecycleTrack)                  \
   X(DialogSoundFXTrack)                 \
@@ -54,16 +52,12 @@
   X(SetOverheadIconTrack)               \
   X(AcceptGiftTrack)                    \
   X(RemoveItemTrack)                    \
-  X(EvadeGrenadeTrack)                  \
-  X(EvadeProjectileTrack)               \
   X(ActionRegisterButtonHistoryTrack)   \
   X(OffsetCameraMirror180Track)         \
   X(SetCanAcceptGiftTrack)              \
-  X(EquipRangedWeaponTrack)             \
   X(CameraShotTrack)                    \
   X(CameraShakeTrack)                   \
   X(ScreenFxDizzyTrack)                 \
-  X(WeaponIncrementChargeTrack)         \
   X(UpdateFirstPersonTrack)             \
   X(RenderFirstPersonTrack)             \
   X(CameraIrisControlTrack)             \

@@ -12,6 +12,10 @@ class CEntity;
 class AttackPedObjective : public Objective {
  public:
   AttackPedObjective(CPed* owner, CEntity* targetPed, int32_t level);
+  // Done once the target is gone, dead, in a scenario, no longer punishable
+  // by an authority owner, or a mission ped while a scripted scene holds an
+  // ambient owner; an order given without a target never is.
+  bool IsComplete() override;
   int32_t attackLevel = 0;
   SafeEntityRef target;
   uint8_t hadTarget = 0;

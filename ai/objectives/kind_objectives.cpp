@@ -4,6 +4,8 @@
 #include "ai/objectives/movement_objectives.h"
 #include "app/core/general_maths.h"
 #include "peds/ped.h"
+#include "peds/ped_targets.h"
+#include "services/ai_service.h"
 #include "services/ped_service.h"
 #include "services/script_service.h"
 
@@ -134,6 +136,23 @@ bool WanderObjective::IsA(TypeId t) const { return t == GetTypeId() || Objective
 AttackPedObjective::AttackPedObjective(CPed* ownerPed, CEntity* targetPed, int32_t level)
     : Objective(ownerPed, kObjectiveAttackPed), attackLevel(level), hadTarget(targetPed ? 1 : 0) {
   target.Set(targetPed);
+}
+
+bool AttackPedObjective::IsComplete() {
+  if (!hadTarget) return false;
+  CEntity* e = target.Get();
+  if (!e) return true;
+  CPed* t = e->IsPed() ? static_cast<CPed*>(e) : nullptr;
+  if (!t) return false;
+  if (t->isDead || t->IsScenarioPed()) return true;
+  if (owner && IsAuthorityType(owner->facts.Faction) &&
+      t->punishmentPoints < svc::AI().PunishmentAlertLevel())
+    return true;
+  if (owner && svc::Script().NisActive() && owner->IsAmbient() &&
+      t->createdBy == kPedCreatedMission)
+    return true;
+  if (owner && svc::AI().TandemPartner(owner)) svc::AI().ClearTandemPartner(owner);
+  return false;
 }
 
 BreakPropObjective::BreakPropObjective(CPed* ownerPed, CEntity* breakProp, int32_t level,

@@ -261,6 +261,15 @@ bool CPedCombat::InAttackCone(CEntity* other) const {
   if (!owner || !other || owner->isDead) return false;
   CPed* op = AsPed(other);
   if (op && svc::Peds().NotTargetable(op)) return false;
+  return FacedAndSeenBy(other);
+}
+
+bool CPedCombat::IsThreatenedBy(CPed* other) const {
+  if (!owner || !other || other == owner) return false;
+  return FacedAndSeenBy(other);
+}
+
+bool CPedCombat::FacedAndSeenBy(CEntity* other) const {
   const CVector& me = owner->GetPosition();
   const CVector& it = other->GetPosition();
   if (Dist2D(me, it) > CombatButesFloat(kConeRangeOffset, 2.0f)) return false;
@@ -272,6 +281,7 @@ bool CPedCombat::InAttackCone(CEntity* other) const {
   if (fwd.MagnitudeSqr() > 0.0f) fwd.Normalise();
   if (toMe.MagnitudeSqr() > 0.0f) toMe.Normalise();
   if (DotProduct(fwd, toMe) < CombatButesFloat(kConeCosineOffset, 0.866f)) return false;
+  CPed* op = AsPed(other);
   return Sees(owner, other) || (op && Sees(op, owner));
 }
 
@@ -555,6 +565,13 @@ bool CPedCombat::CheckSemaphore(const CEntity* entity) const {
 
 bool CPedCombat::HasUsableRangedWeaponInHand() const {
   return owner && svc::Weapons().IsArmed(owner) && svc::Weapons().HasRangedWeapon(owner);
+}
+
+bool CPedCombat::ChooseRangedWeapon() {
+  const int32_t model = owner ? svc::Weapons().FirstRangedWeapon(owner) : -1;
+  if (model < 0) return false;
+  svc::Peds().SetWeaponRequest(owner, model);
+  return true;
 }
 
 // --- The frame step -----------------------------------------------------------------------

@@ -79,6 +79,9 @@ class CPedCombat {
 
   // Attack cone, reach and line of fire (this record as the attacker).
   bool InAttackCone(CEntity* other) const;
+  // The other stands within the threat distance, faces this ped and one of
+  // the two sees the other.
+  bool IsThreatenedBy(CPed* other) const;
   bool IsTargetOutOfReach(CEntity* target, float x, float heightLimit);
   bool IsLineOfFireClear(const CVector& from, CEntity* target, int32_t flags) const;
   bool IsLineOfFireClearFromPed(CEntity* target, int32_t flags) const;
@@ -105,6 +108,9 @@ class CPedCombat {
 
   // Weapons in hand, as the weapon service tells.
   bool HasUsableRangedWeaponInHand() const;
+  // The first ranged weapon with ammunition becomes the tree's weapon
+  // request; false when the ped carries none.
+  bool ChooseRangedWeapon();
 
   // Once a frame from the ped's AI step.
   void Update();
@@ -137,6 +143,7 @@ class CPedCombat {
   bool HoldsAnySlot(const CEntity* ped) const;
   void Grant(TokenSlot& slot, CEntity* attacker);
   bool ComputeOutOfReach(CEntity* target, float heightLimit);
+  bool FacedAndSeenBy(CEntity* other) const;
 };
 
 // The combat record of a ped, made with its AI records; null for null.

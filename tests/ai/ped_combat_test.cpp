@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 
 #include "ai/ai_provider.h"
+#include "ai/objectives/combat_objectives.h"
+#include "services/script_service.h"
+#include "peds/ped_provider.h"
 #include "services/weapon_service.h"
 #include "tests/ai/ai_world_support.h"
 #include "tests/support/scoped_service.h"
@@ -14,9 +18,11 @@ namespace {
 
 // Peds in `gunmen` hold a gun that aims.
 std::set<const CPed*> g_gunmen;
+int32_t g_firstRanged = -1;
 struct FakeGuns : WeaponService {
   bool IsArmed(CPed* p) override { return g_gunmen.count(p) > 0; }
   bool HasRangedWeapon(CPed* p) override { return g_gunmen.count(p) > 0; }
+  int32_t FirstRangedWeapon(CPed*) override { return g_firstRanged; }
 };
 
 class PedCombatTest : public AiWorldTest {
@@ -24,6 +30,7 @@ class PedCombatTest : public AiWorldTest {
   void SetUp() override {
     AiWorldTest::SetUp();
     g_gunmen.clear();
+    g_firstRanged = -1;
   }
   void TearDown() override {
     ReleaseAllPedAI();
@@ -277,6 +284,144 @@ TEST_F(PedCombatTest, AnAttackPlaceIsTheNearestZoneThatReaches) {
     EXPECT_EQ(svc::AI().CombatZone(a), c.zone);
     a->SetTarget(nullptr);
   }
+}
+
+// The other ped threatens within the cone range (2.0 by default) while it faces this one.
+constexpr float kHalfTurn = 3.14159265f;
+struct ThreatCase {
+  const char* name;
+  float distance;
+  float otherHeading;  // the other stands on +y; pi faces this ped
+  bool threatened;
+};
+class ThreatenedTest : public PedCombatTest, public ::testing::WithParamInterface<ThreatCase> {};
+
+TEST_P(ThreatenedTest, OnlyANearPedFacingThisOneThreatens) {
+  const ThreatCase& c = GetParam();
+  CPed* me = MakePed(CVector(0, 0, 1), 0.0f);
+  CPed* other = MakePed(CVector(0, c.distance, 1), c.otherHeading);
+  EXPECT_EQ(svc::AI().IsThreatenedBy(me, other), c.threatened);
+  EXPECT_FALSE(svc::AI().IsThreatenedBy(me, me));
+  EXPECT_FALSE(svc::AI().IsThreatenedBy(me, nullptr));
+}
+
+INSTANTIATE_TEST_SUITE_P(Threats, ThreatenedTest,
+                         ::testing::Values(ThreatCase{"NearAndFacing", 1.5f, kHalfTurn, true},
+                                           ThreatCase{"AtTheRange", 2.0f, kHalfTurn, true},
+                                           ThreatCase{"TooFar", 2.5f, kHalfTurn, false},
+                                           ThreatCase{"FacingAway", 1.5f, 0.0f, false},
+                                           ThreatCase{"FacingSideways", 1.5f, kHalfTurn / 2,
+                                                      false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PedCombatTest, TheThreatIsTheAIStatesTargetAndAChangeLeavesTheOld) {
+  CPed* a = MakePed(CVector(0, 1, 1), kPi);
+  CPed* t1 = MakePed(CVector(0, 0, 1), 0.0f);
+  CPed* t2 = MakePed(CVector(3, 0, 1), 0.0f);
+  EXPECT_EQ(svc::AI().Threat(a), nullptr);
+  ASSERT_TRUE(Combat(a).JoinCombatZone(t1, 1, false));
+  EXPECT_EQ(svc::AI().Threat(a), t1);
+  EXPECT_EQ(a->GetTarget(), t1);
+  svc::AI().SetThreat(a, a);
+  EXPECT_EQ(svc::AI().Threat(a), t1) << "a ped is never its own threat";
+  EXPECT_EQ(Combat(t1).ZoneCount(1), 1);
+  svc::AI().SetThreat(a, t2);
+  EXPECT_EQ(svc::AI().Threat(a), t2);
+  EXPECT_EQ(Combat(t1).ZoneCount(1), 0);
+  svc::AI().SetThreat(a, nullptr);
+  EXPECT_EQ(svc::AI().Threat(a), nullptr);
+
+  // Clearing makes no records.
+  CPed* fresh = MakePed(CVector(5, 5, 1), 0.0f);
+  svc::AI().SetThreat(fresh, nullptr);
+  EXPECT_EQ(FindPedAI(fresh), nullptr);
+  svc::AI().SetThreat(fresh, t1);
+  EXPECT_EQ(svc::AI().Threat(fresh), t1);
+}
+
+TEST_F(PedCombatTest, TheGuardAndTetherAnswersComeFromThePed) {
+  CPed* guard = MakePed(CVector(0, 0, 1), 0.0f);
+  CPed* guarded = MakePed(CVector(2, 0, 1), 0.0f);
+  EXPECT_EQ(svc::AI().GuardTarget(guard), nullptr);
+  guard->guardTarget.Set(guarded);
+  EXPECT_EQ(svc::AI().GuardTarget(guard), guarded);
+  EXPECT_EQ(svc::AI().GuardTarget(nullptr), nullptr);
+  guarded->isDead = 1;
+  EXPECT_EQ(svc::AI().GuardTarget(guard), nullptr) << "a dead ped is no longer guarded";
+  EXPECT_EQ(guard->guardTarget.Get(), nullptr);
+
+  CVector far(20, 0, 1);
+  svc::AI().ClampToTether(guard, &far, 0.0f);
+  EXPECT_FLOAT_EQ(far.x, 20.0f) << "an untethered ped may go anywhere";
+  guard->tether.SetToPoint(CVector(0, 0, 1), 5.0f);
+  svc::AI().ClampToTether(guard, &far, 0.0f);
+  EXPECT_LE(std::hypot(far.x, far.y), 5.0f + 1e-4f);
+  EXPECT_GT(far.x, 0.0f);
+  svc::AI().ClampToTether(guard, nullptr, 0.0f);
+}
+
+TEST_F(PedCombatTest, ChoosingARangedWeaponAsksTheTreeForTheFirstOne) {
+  ScopedProvider<PedService, PedProvider> peds;
+  CPed* p = MakePed(CVector(0, 0, 1), 0.0f);
+  p->actionTree.weaponRequest = 0;
+  EXPECT_FALSE(svc::AI().ChooseRangedWeapon(p));
+  EXPECT_EQ(p->actionTree.weaponRequest, 0);
+  g_firstRanged = 321;
+  EXPECT_TRUE(svc::AI().ChooseRangedWeapon(p));
+  EXPECT_EQ(p->actionTree.weaponRequest, 321);
+}
+
+bool g_nis = false;
+struct NisScript : ScriptService {
+  bool NisActive() override { return g_nis; }
+};
+
+TEST_F(PedCombatTest, AnAttackOrderEndsWhenItsTargetIsNoLongerToBeFought) {
+  NisScript script;
+  ScopedService<ScriptService> scripts{&script};
+  struct Case {
+    const char* name;
+    bool withTarget;
+    int32_t ownerFaction;
+    bool ownerAmbient;
+    bool targetDead;
+    int32_t targetPoints;
+    bool targetFromMission;
+    bool nis;
+    bool complete;
+  };
+  const Case cases[] = {
+      {"NoTargetGiven", false, 6, true, false, 0, false, false, false},
+      {"ALiveTarget", true, 6, true, false, 0, false, false, false},
+      {"ADeadTarget", true, 6, true, true, 0, false, false, true},
+      {"APrefectAndAnInnocent", true, 0, true, false, 0, false, false, true},
+      {"APrefectAndAnOffender", true, 0, true, false, 150, false, false, false},
+      {"ASceneAndAMissionPed", true, 6, true, false, 0, true, true, true},
+      {"ASceneAndAnAmbientTarget", true, 6, true, false, 0, false, true, false},
+      {"ASceneAndAMissionOwner", true, 6, false, false, 0, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CPed* owner = MakePed(CVector(0, 0, 1), 0.0f, c.ownerFaction);
+    if (!c.ownerAmbient) owner->createdBy = kPedCreatedMission;
+    CPed* target = MakePed(CVector(0, 2, 1), kPi);
+    target->isDead = c.targetDead ? 1 : 0;
+    target->punishmentPoints = c.targetPoints;
+    if (c.targetFromMission) target->createdBy = kPedCreatedMission;
+    g_nis = c.nis;
+    AttackPedObjective order(owner, c.withTarget ? target : nullptr, 0);
+    EXPECT_EQ(order.IsComplete(), c.complete);
+  }
+  g_nis = false;
+}
+
+TEST_F(PedCombatTest, AnAttackOrderWhoseTargetWentIsComplete) {
+  CPed* owner = MakePed(CVector(0, 0, 1), 0.0f);
+  CPed* target = new CPed(-1, kPedCreatedAmbient);
+  AttackPedObjective order(owner, target, 0);
+  EXPECT_FALSE(order.IsComplete());
+  delete target;
+  EXPECT_TRUE(order.IsComplete());
 }
 
 }  // namespace
