@@ -50,6 +50,12 @@ bool AudioProvider::IsObjectSoundPlaying(int32_t handle) { return IsObjectLoopPl
 float AudioProvider::SizeClassMaxDistance(uint8_t sizeClass) {
   return static_cast<float>(VolumeTable::GetCutOff(sizeClass));
 }
+void AudioProvider::UpdateObjectStream(uint32_t nameHash, float distanceSquared, const CVector& at,
+                                       float volume, uint8_t sizeClass) {
+  if (nameHash == 0 || !(distanceSquared >= 0.0f)) return;
+  Emitters().Streams().Propose(nameHash, distanceSquared, at, std::clamp(volume, 0.0f, 1.0f),
+                               sizeClass, false, 200, 2000, true);
+}
 
 void AudioProvider::PlayPropHitSound(CPropAnim* prop, const CVector& at) {
   PlayPropRecordSound(prop, true, at);
