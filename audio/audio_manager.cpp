@@ -11,6 +11,7 @@
 #include "audio/ambience_manager.h"
 #include "audio/banks/sound_script.h"
 #include "audio/crowd_sound.h"
+#include "audio/fight_crowd.h"
 #include "audio/emitter_queue.h"
 #include "audio/fire_alarm.h"
 #include "audio/landmark_sounds.h"
@@ -214,6 +215,7 @@ void cSNDAudioManager::ShutDownForRestart() {
 void cSNDAudioManager::Shutdown() {
   Emitters().Destroy();
   CrowdSound::Get().Reset();
+  FightCrowd::Get().Reset();
   PositionalLoops::Get().StopAll();
   FireAlarm::Get().Stop();
   if (g.queue) g.queue->StopAll();
@@ -257,6 +259,7 @@ void cSNDAudioManager::Update() {
   if (!svc::Story().CutsceneRunning()) cSNDAmbienceManager::Get().Update();
   ReverbManager::Get().Update();
   PositionalLoops::Get().Update();
+  FightCrowd::Get().Update();
   CrowdSound::Get().Update();
   if (!g.paused) {
     FireAlarm::Get().Update();
@@ -834,6 +837,7 @@ void ResetAudioManagerState() {
   FireAlarm::Get().Reset();
   PositionalLoops::Get().StopAll();
   CrowdSound::Get().Reset();
+  FightCrowd::Get().Reset();
   LandmarkSounds::Get().Reset();
   cSNDAmbienceManager::Get().Reset();
   ReverbManager::Get().ClearLists();
