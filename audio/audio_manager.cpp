@@ -12,6 +12,7 @@
 #include "audio/banks/sound_script.h"
 #include "audio/crowd_sound.h"
 #include "audio/fight_crowd.h"
+#include "audio/rat_sounds.h"
 #include "audio/emitter_queue.h"
 #include "audio/fire_alarm.h"
 #include "audio/landmark_sounds.h"
@@ -206,6 +207,7 @@ void cSNDAudioManager::ResetScriptState() {
 void cSNDAudioManager::ShutDownForRestart() {
   Emitters().StopAll();
   PositionalLoops::Get().StopAll();
+  RatSounds::Get().StopAll();
   FireAlarm::Get().Stop();
   if (g.queue) g.queue->StopAll();
   ResetScriptState();
@@ -217,6 +219,7 @@ void cSNDAudioManager::Shutdown() {
   CrowdSound::Get().Reset();
   FightCrowd::Get().Reset();
   PositionalLoops::Get().StopAll();
+  RatSounds::Get().StopAll();
   FireAlarm::Get().Stop();
   if (g.queue) g.queue->StopAll();
   cSNDStreamManager::Get().StopAll();
@@ -259,6 +262,8 @@ void cSNDAudioManager::Update() {
   if (!svc::Story().CutsceneRunning()) cSNDAmbienceManager::Get().Update();
   ReverbManager::Get().Update();
   PositionalLoops::Get().Update();
+  RatSounds::Get().Scan();
+  RatSounds::Get().Update();
   FightCrowd::Get().Update();
   CrowdSound::Get().Update();
   if (!g.paused) {
@@ -836,6 +841,7 @@ void ResetAudioManagerState() {
   FireAlarm::Get().Stop();
   FireAlarm::Get().Reset();
   PositionalLoops::Get().StopAll();
+  RatSounds::Get().StopAll();
   CrowdSound::Get().Reset();
   FightCrowd::Get().Reset();
   LandmarkSounds::Get().Reset();
