@@ -5,6 +5,7 @@
 #include "audio/audio_manager.h"
 #include "audio/streams/interactive_music.h"
 #include "audio/emitter_queue.h"
+#include "audio/rat_sounds.h"
 #include "audio/speech/speech_manager.h"
 #include "audio/banks/sound_bank_slot.h"
 #include "audio/bank_manager.h"
@@ -64,6 +65,7 @@ void AudioProvider::PlayPropBreakSound(CPropAnim* prop, const CVector& at) {
   PlayPropRecordSound(prop, false, at);
 }
 void AudioProvider::PlaySoundAt(const char* name, const CVector& at) { PlayNamedSound(name, at); }
+void AudioProvider::RatDied(CEntity* rat) { RatSounds::Get().OnRatDeath(rat); }
 
 void AudioProvider::PlayMovementSound(CEntity* entity, const char* name, int32_t variation) {
   if (!entity || !name) return;

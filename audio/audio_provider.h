@@ -30,6 +30,7 @@ class AudioProvider : public AudioService {
   void PlayPropHitSound(CPropAnim* prop, const CVector& at) override;
   void PlayPropBreakSound(CPropAnim* prop, const CVector& at) override;
   void PlaySoundAt(const char* name, const CVector& at) override;
+  void RatDied(CEntity* rat) override;
   void PlayMovementSound(CEntity* entity, const char* name, int32_t variation) override;
   // The attribute sets ask, binding sound names:
   int32_t SoundId(const char* name) override;
