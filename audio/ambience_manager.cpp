@@ -206,9 +206,18 @@ bool cSNDAmbienceManager::PlayerPlaying() const {
 bool cSNDAmbienceManager::PlayerEnded() const {
   return Player().Current().state == kPlayerIdle && Player().Pending().state == 0;
 }
+// A stream emitter's stream took the player while the bed was silent (after
+// a cutscene, between beds): waiting for it to end never ends, since the
+// emitter asks again each frame, so the bed's request, which outranks it,
+// goes in at once.
+bool cSNDAmbienceManager::LowerStreamHolds() const {
+  const int32_t priority = Player().GetPriority();
+  return priority != 0 && priority < kStreamPriorityAmbience;
+}
 
 void cSNDAmbienceManager::StopPlayer() {
-  if (m_playing) Player().Stop(0);
+  // Only the bed: another user's stream on the player is not the bed's to stop.
+  if (m_playing) Player().Stop(kStreamPriorityAmbience);
   m_current = 0;
   m_currentFadeOut = -1;
   m_playing = false;
@@ -256,7 +265,7 @@ void cSNDAmbienceManager::Update() {
   UpdateAnnouncements(CFrameTimer::m_gameTimeMs);
   if (PlayerStarting()) return;
   if (m_pendingSwitch) {
-    if (PlayerEnded()) {
+    if (PlayerEnded() || LowerStreamHolds()) {
       Play(m_pending.stream, m_pending.volume, m_pending.fadeIn, m_pending.fadeOut);
       m_pendingSwitch = false;
     } else {
@@ -268,16 +277,16 @@ void cSNDAmbienceManager::Update() {
   if (!chosen) {
     if (PlayerPlaying()) {
       if (m_currentFadeOut < 0)
-        Player().Stop(0);
+        Player().Stop(kStreamPriorityAmbience);
       else
-        Player().FadeOutStream(0, m_currentFadeOut);
+        Player().FadeOutStream(kStreamPriorityAmbience, m_currentFadeOut);
     }
     m_current = 0;
     m_playing = false;
     return;
   }
   if (chosen->stream == m_current) {
-    if (PlayerEnded()) {
+    if (PlayerEnded() || LowerStreamHolds()) {
       Play(chosen->stream, chosen->volume, chosen->fadeIn, chosen->fadeOut);
       return;
     }
@@ -286,7 +295,7 @@ void cSNDAmbienceManager::Update() {
     m_currentVolume = chosen->volume;
     return;
   }
-  if (PlayerPlaying()) {
+  if (PlayerPlaying() && !LowerStreamHolds()) {
     Player().FadeOutStream(0, m_currentFadeOut < 0 ? kDefaultFadeOutMs : m_currentFadeOut);
     m_pending = *chosen;
     m_pendingSwitch = true;

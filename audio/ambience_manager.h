@@ -77,6 +77,7 @@ class cSNDAmbienceManager {
   bool PlayerStarting() const;
   bool PlayerPlaying() const;
   bool PlayerEnded() const;
+  bool LowerStreamHolds() const;
 
   bool m_ambiencesStopped = false;
   bool m_announcementsStopped = false;

@@ -11,6 +11,8 @@
 #include "audio/ambience_manager.h"
 #include "audio/banks/sound_script.h"
 #include "audio/crowd_sound.h"
+#include "audio/fight_crowd.h"
+#include "audio/rat_sounds.h"
 #include "audio/emitter_queue.h"
 #include "audio/fire_alarm.h"
 #include "audio/landmark_sounds.h"
@@ -205,6 +207,7 @@ void cSNDAudioManager::ResetScriptState() {
 void cSNDAudioManager::ShutDownForRestart() {
   Emitters().StopAll();
   PositionalLoops::Get().StopAll();
+  RatSounds::Get().StopAll();
   FireAlarm::Get().Stop();
   if (g.queue) g.queue->StopAll();
   ResetScriptState();
@@ -214,7 +217,9 @@ void cSNDAudioManager::ShutDownForRestart() {
 void cSNDAudioManager::Shutdown() {
   Emitters().Destroy();
   CrowdSound::Get().Reset();
+  FightCrowd::Get().Reset();
   PositionalLoops::Get().StopAll();
+  RatSounds::Get().StopAll();
   FireAlarm::Get().Stop();
   if (g.queue) g.queue->StopAll();
   cSNDStreamManager::Get().StopAll();
@@ -257,6 +262,9 @@ void cSNDAudioManager::Update() {
   if (!svc::Story().CutsceneRunning()) cSNDAmbienceManager::Get().Update();
   ReverbManager::Get().Update();
   PositionalLoops::Get().Update();
+  RatSounds::Get().Scan();
+  RatSounds::Get().Update();
+  FightCrowd::Get().Update();
   CrowdSound::Get().Update();
   if (!g.paused) {
     FireAlarm::Get().Update();
@@ -833,7 +841,9 @@ void ResetAudioManagerState() {
   FireAlarm::Get().Stop();
   FireAlarm::Get().Reset();
   PositionalLoops::Get().StopAll();
+  RatSounds::Get().StopAll();
   CrowdSound::Get().Reset();
+  FightCrowd::Get().Reset();
   LandmarkSounds::Get().Reset();
   cSNDAmbienceManager::Get().Reset();
   ReverbManager::Get().ClearLists();

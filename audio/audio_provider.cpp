@@ -5,6 +5,7 @@
 #include "audio/audio_manager.h"
 #include "audio/streams/interactive_music.h"
 #include "audio/emitter_queue.h"
+#include "audio/rat_sounds.h"
 #include "audio/speech/speech_manager.h"
 #include "audio/banks/sound_bank_slot.h"
 #include "audio/bank_manager.h"
@@ -50,6 +51,12 @@ bool AudioProvider::IsObjectSoundPlaying(int32_t handle) { return IsObjectLoopPl
 float AudioProvider::SizeClassMaxDistance(uint8_t sizeClass) {
   return static_cast<float>(VolumeTable::GetCutOff(sizeClass));
 }
+void AudioProvider::UpdateObjectStream(uint32_t nameHash, float distanceSquared, const CVector& at,
+                                       float volume, uint8_t sizeClass) {
+  if (nameHash == 0 || !(distanceSquared >= 0.0f)) return;
+  Emitters().Streams().Propose(nameHash, distanceSquared, at, std::clamp(volume, 0.0f, 1.0f),
+                               sizeClass, false, 200, 2000, true);
+}
 
 void AudioProvider::PlayPropHitSound(CPropAnim* prop, const CVector& at) {
   PlayPropRecordSound(prop, true, at);
@@ -58,6 +65,7 @@ void AudioProvider::PlayPropBreakSound(CPropAnim* prop, const CVector& at) {
   PlayPropRecordSound(prop, false, at);
 }
 void AudioProvider::PlaySoundAt(const char* name, const CVector& at) { PlayNamedSound(name, at); }
+void AudioProvider::RatDied(CEntity* rat) { RatSounds::Get().OnRatDeath(rat); }
 
 void AudioProvider::PlayMovementSound(CEntity* entity, const char* name, int32_t variation) {
   if (!entity || !name) return;

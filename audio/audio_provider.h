@@ -19,6 +19,9 @@ class AudioProvider : public AudioService {
   void StopObjectSound(int32_t handle) override;
   bool IsObjectSoundPlaying(int32_t handle) override;
   float SizeClassMaxDistance(uint8_t sizeClass) override;
+  // A stream object offers its stream to the stream emitters for this frame.
+  void UpdateObjectStream(uint32_t nameHash, float distanceSquared, const CVector& at, float volume,
+                          uint8_t sizeClass) override;
   // An object that sounds turns on the sound point it stands on; gone, it turns it off.
   void AttachObjectEmitter(CEntity* object) override;
   void DetachObjectEmitter(CEntity* object) override;
@@ -27,6 +30,7 @@ class AudioProvider : public AudioService {
   void PlayPropHitSound(CPropAnim* prop, const CVector& at) override;
   void PlayPropBreakSound(CPropAnim* prop, const CVector& at) override;
   void PlaySoundAt(const char* name, const CVector& at) override;
+  void RatDied(CEntity* rat) override;
   void PlayMovementSound(CEntity* entity, const char* name, int32_t variation) override;
   // The attribute sets ask, binding sound names:
   int32_t SoundId(const char* name) override;

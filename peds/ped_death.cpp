@@ -2,6 +2,7 @@
 #include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
+#include "services/audio_service.h"
 #include "services/gameplay_service.h"
 #include "app/core/frame_timer.h"
 #include "services/hud_service.h"
@@ -91,6 +92,7 @@ void CPed::SetDead(int32_t cause, int32_t) {
   }
   facts.CurrentHealth = -100.0f;
   isDead = 1;
+  if (modelIndex >= 0 && modelIndex == MI_Rat_Ped) svc::Audio().RatDied(this);
   CallDeathCallback(true);
   RemoveRadarBlips();
   if (!IsPlayerType()) {

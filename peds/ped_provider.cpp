@@ -1221,3 +1221,13 @@ bool PedProvider::MusicFacts(CEntity* e, PedMusicFacts* out) {
   out->weaponModel = p->heldWeapon;
   return true;
 }
+
+// No ped state gives a ped a crowd voice yet, so onlookers cheer without shouting.
+bool PedProvider::CrowdFacts(CPed* ped, PedCrowdFacts* out) {
+  CPed* p = LivePed(ped);
+  if (!p || !out) return false;
+  *out = PedCrowdFacts{};
+  out->entity = p;
+  out->cheering = p->GetPedFlag(kPedFlagCheering) != 0;
+  return true;
+}

@@ -220,6 +220,7 @@ class PedProvider : public PedService {
   int32_t PedPoolSize() override;
   CEntity* PedPoolAt(int32_t slot) override;
   bool MusicFacts(CEntity* ped, PedMusicFacts* out) override;
+  bool CrowdFacts(CPed* ped, PedCrowdFacts* out) override;
 
   // The save block asks of the player:
   void GatherSavedPlayer(SavedPlayerState& out) override;

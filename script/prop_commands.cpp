@@ -2,6 +2,7 @@
 
 #include "app/core/pool.h"
 #include "script/script_binding.h"
+#include "script/script_entity.h"
 #include "world/entities/door.h"
 #include "world/entities/entity.h"
 #include "world/entities/object.h"
@@ -14,7 +15,6 @@
 #include "world/region/triggers.h"
 
 namespace {
-constexpr int32_t kPairObject = 0, kPairBuilding = 4, kPairProp = 5;
 constexpr int32_t kFlagInvulnerableToPlayer = 1;
 constexpr float kNearestRadius = 1.0f;
 
@@ -30,15 +30,6 @@ void ForEachTrigger(Fn fn) {
 CEntity* TriggerProp(lua_State* L, int i) {
   const int32_t index = LuaGetInt(L, i);
   return GetTriggerByIndex(index) ? GetTriggerEntity(index) : nullptr;
-}
-
-CEntity* Pair(int32_t handle, int32_t kind) {
-  if (handle < 0) return nullptr;
-  CPool* pool = kind == kPairObject     ? CPools::GetObjectPool()
-                : kind == kPairBuilding ? CPools::GetBuildingPool()
-                : kind == kPairProp     ? CPools::GetPropAnimPool()
-                                        : nullptr;
-  return pool ? static_cast<CEntity*>(pool->GetAtHandle(handle)) : nullptr;
 }
 
 CPropAnim* AsProp(CEntity* e) {
@@ -77,7 +68,7 @@ CEntity* ScriptPropSelector(lua_State* L, int extra, int* next) {
   }
   if (n == 2 + extra) {
     *next = 2;
-    return Pair(LuaGetInt(L, 0), LuaGetInt(L, 1));
+    return GetPersistentEntity(LuaGetInt(L, 0), LuaGetInt(L, 1));
   }
   *next = 4;
   const int32_t model = LuaIsString(L, 0) && !LuaIsNumber(L, 0)

@@ -15,6 +15,8 @@
 
 namespace {
 constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
+// The persistent pair's kinds.
+constexpr int32_t kPersistentObject = 0, kPersistentBuilding = 4, kPersistentProp = 5;
 }  // namespace
 
 CPed* ScriptPlayer() { return CPlayerSlot::Get().ped; }
@@ -68,6 +70,15 @@ bool GetScriptEntityPosition(int32_t handle, int32_t kind, CVector* out) {
   const CEntity* e = GetScriptEntity(handle, kind, false, false);
   *out = e ? e->GetPosition() : CVector();
   return e != nullptr;
+}
+
+CEntity* GetPersistentEntity(int32_t handle, int32_t kind) {
+  if (handle < 0) return nullptr;
+  CPool* pool = kind == kPersistentObject     ? CPools::GetObjectPool()
+                : kind == kPersistentBuilding ? CPools::GetBuildingPool()
+                : kind == kPersistentProp     ? CPools::GetPropAnimPool()
+                                              : nullptr;
+  return pool ? static_cast<CEntity*>(pool->GetAtHandle(handle)) : nullptr;
 }
 
 // Props the ped commands hold are named by slot alone, and their vehicles

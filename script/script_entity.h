@@ -44,6 +44,10 @@ CEntity* ScriptVehicle(int32_t handle);
 CEntity* GetScriptEntity(int32_t handle, int32_t kind, bool noPeds, bool cutscene);
 // False (the origin in `out`) when nothing resolves.
 bool GetScriptEntityPosition(int32_t handle, int32_t kind, CVector* out);
+// The persistent pair's entity, for the commands that may name a building:
+// kind 0 object, 4 building, 5 prop, the slot being handle >> 8 and its
+// status byte the low byte; any other kind or a stale handle gives null.
+CEntity* GetPersistentEntity(int32_t handle, int32_t kind);
 
 // The ped commands' form of GetScriptEntity: kind 0 the object in the
 // handle's slot (no generation check), 1 the vehicle pool's entry, 2 and 3

@@ -200,10 +200,7 @@ int ScriptCmd_SoundLoopStop3D(lua_State* L) {
 }
 int ScriptCmd_SoundLoopPlayOnProp(lua_State* L) {
   if (!LuaIsNumber(L, 0) || !LuaIsNumber(L, 1)) return 0;
-  const int32_t kind = LuaGetInt(L, 1);
-  // Objects only: buildings and props have no handle lookup here.
-  CEntity* entity =
-      kind == kScriptEntityObject ? GetScriptEntity(LuaGetInt(L, 0), kind, true, false) : nullptr;
+  CEntity* entity = GetPersistentEntity(LuaGetInt(L, 0), LuaGetInt(L, 1));
   const char* cue = LuaIsString(L, 2) ? LuaGetString(L, 2) : nullptr;
   if (!entity || !cue || !*cue) return 0;
   const int32_t sound = cSNDAudioManager::GetSoundId(cue);

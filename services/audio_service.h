@@ -62,6 +62,8 @@ class AudioService {
   virtual bool UnloadPropSoundBank(CPropAnim* /*prop*/) { return false; }
   // A named sound at a spot (a door falling shut).
   virtual void PlaySoundAt(const char* /*name*/, const CVector& /*at*/) {}
+  // A rat died: its squeal, and its scurry stops.
+  virtual void RatDied(CEntity* /*rat*/) {}
   // The cars ask:
   // A vehicle's collision sound against another entity (none for a suspension bump).
   virtual void PlayVehicleCollisionSound(CEntity* /*vehicle*/, CEntity* /*other*/,

@@ -21,6 +21,13 @@ struct PedMusicFacts {
   int32_t statsKind = 0;  // of its model's stats record, 0-4
 };
 
+// One ped as the fight crowd's survey of the onlookers sees it.
+struct PedCrowdFacts {
+  CEntity* entity = nullptr;
+  bool cheering = false;
+  bool crowdVoice = false;  // it may shout at the fight it watches
+};
+
 // What the locomotion tracks move on a ped: its gravity per time step and its
 // locomotion velocity (jumps, slides and buoyancy add to it).
 struct PedLocomotionBody {
@@ -897,6 +904,8 @@ class PedService {
   virtual CEntity* PedPoolAt(int32_t /*slot*/) { return nullptr; }
   // False for a slot that holds no ped.
   virtual bool MusicFacts(CEntity* /*ped*/, PedMusicFacts* /*out*/) { return false; }
+  // The fight crowd asks, of a ped of the player's nearby list; false for no live ped.
+  virtual bool CrowdFacts(CPed* /*ped*/, PedCrowdFacts* /*out*/) { return false; }
 
   // The tattoo parlour asks:
   // Makes the clothing manager and the shop screens (the parlour's screen goes to HUDTattoo).

@@ -9,6 +9,7 @@
 #include "app/core/name_hash.h"
 #include "audio/audio_manager.h"
 #include "audio/banks/sound_bank_slot.h"
+#include "audio/emitter_queue.h"
 #include "audio/sound_conditions.h"
 #include "gameplay/chapter_info.h"
 #include "gameplay/game_clock.h"
@@ -16,6 +17,7 @@
 #include "services/gameplay_service.h"
 #include "services/shell_service.h"
 #include "services/story_service.h"
+#include "tests/audio/streams/stream_fixture.h"
 #include "tests/support/scoped_service.h"
 #include "tools/lib/audio_config_writer.h"
 #include "world/region/area_transitions.h"
@@ -234,5 +236,90 @@ TEST_F(AmbienceTest, AnnouncementsWaitForTheSchoolDayAndTheirGap) {
   EXPECT_EQ(m_->LastAnnouncement(), 400000u);
   CFrameTimer::m_gameTimeMs = 0;
 }
+
+// The bed and a stream emitter share the second player on real slots. The
+// emitter offers its stream every frame, so once it holds the player while
+// the bed is silent it never lets go by itself: the bed, which outranks it,
+// must take the player back.
+struct BedCase {
+  const char* name;
+  bool afterStop;   // the bed stopped (as for a cutscene) and started again
+  bool switchBeds;  // another bed chosen while the first plays
+};
+void PrintTo(const BedCase& c, std::ostream* os) { *os << c.name; }
+
+class AmbienceWithEmitterTest : public StreamTest, public ::testing::WithParamInterface<BedCase> {
+ protected:
+  ScopedService<CameraService> camera_;
+  std::unique_ptr<cSNDAmbienceManager> m_ = std::make_unique<cSNDAmbienceManager>();
+  StreamEmitter emitter_;
+  bool emitterOn_ = true;
+
+  void SetUp() override {
+    StreamTest::SetUp();
+    ResetAudioManagerState();
+    PutDemoLikePlaylists();
+    PutPlaylist("AMBS.BIN", {{"Bed", Tone(1.0), 8000, true}, {"Bed2", Tone(1.0), 8000, true}});
+    Manager().Init();
+    Player().Init(1);
+    m_->SetAreaAmbienceOn(true);
+  }
+  void TearDown() override {
+    ResetAudioManagerState();
+    StreamTest::TearDown();
+  }
+  cSNDStreamPlayer& Player() { return cSNDAudioManager::SecondPlayer(); }
+  // The audio manager's order: emitters, ambience, the player, the slots.
+  void Step(int frames) {
+    for (int i = 0; i < frames; ++i) {
+      if (emitterOn_)
+        emitter_.Propose(HashSoundName("TrackA"), 4.0f, CVector(2, 0, 0), 1.0f, 1, false, 200, 2000,
+                         true);
+      emitter_.Update();
+      m_->Update();
+      Frame({&Player()});
+    }
+  }
+  bool Holds(const char* stream) {
+    return Player().Current().state == kPlayerPlaying &&
+           Player().Current().key == HashSoundName(stream) && Slot(1).IsPlaying();
+  }
+};
+
+TEST_P(AmbienceWithEmitterTest, TheBedTakesThePlayerBackFromAStreamEmitter) {
+  const BedCase& c = GetParam();
+  emitterOn_ = false;
+  m_->SetScriptedAmbience("Bed", 0.6f, 0, 300);
+  Step(60);
+  ASSERT_TRUE(Holds("Bed"));
+  emitterOn_ = true;
+  Step(20);
+  ASSERT_TRUE(Holds("Bed")) << "a stream emitter does not outrank the bed";
+  const char* want = "Bed";
+  if (c.afterStop) {
+    m_->StopAmbiences(true);
+    Step(60);
+    ASSERT_TRUE(Holds("TrackA")) << "the emitter is heard while the bed is silent";
+    m_->StopAmbiences(false);
+  }
+  if (c.switchBeds) {
+    m_->SetScriptedAmbience("Bed2", 0.6f, 0, 300);
+    want = "Bed2";
+  }
+  Step(200);
+  EXPECT_TRUE(Holds(want));
+  EXPECT_EQ(m_->CurrentStream(), HashSoundName(want));
+  EXPECT_EQ(Player().GetPriority(), kStreamPriorityAmbience);
+  m_->ClearScriptedAmbience();
+  Step(200);
+  EXPECT_EQ(m_->CurrentStream(), 0u);
+  EXPECT_TRUE(Holds("TrackA")) << "with no bed chosen, the emitter's stream is left to play";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AmbienceWithEmitterTest,
+                         ::testing::Values(BedCase{"AfterAStop", true, false},
+                                           BedCase{"BetweenBeds", false, true},
+                                           BedCase{"AfterAStopIntoAnotherBed", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "app/core/frame_timer.h"
 #include "audio/audio_manager.h"
+#include "audio/audio_provider.h"
 #include "audio/sound_conditions.h"
 #include "audio/volume_rules.h"
 #include "gameplay/game_clock.h"
@@ -234,6 +236,31 @@ TEST(StreamEmitterTest, AMissionPointWinsOverANearerOneWithout) {
   EXPECT_EQ(s.Chosen().key, 3u);
   s.Propose(4, 0.5f, CVector(0, 0, 0), 1.0f, 1, false, 0, 0, true);
   EXPECT_EQ(s.Chosen().key, 3u) << "once a mission point is chosen, others are not taken";
+}
+
+// An object's stream is offered as a looping point of its size class, the
+// nearest offer of the frame winning; a distance that is not a number or a
+// key of nothing offers nothing.
+TEST(StreamEmitterTest, AnObjectsStreamIsOfferedAsALoopingPoint) {
+  AudioProvider audio;
+  StreamEmitter& s = Emitters().Streams();
+  s.Reset();
+  audio.UpdateObjectStream(5, 16.0f, CVector(4, 0, 0), 1.27f, 2);
+  audio.UpdateObjectStream(6, 9.0f, CVector(3, 0, 0), 0.5f, 3);
+  audio.UpdateObjectStream(7, std::nanf(""), CVector(0, 0, 0), 1.0f, 1);
+  audio.UpdateObjectStream(0, 1.0f, CVector(1, 0, 0), 1.0f, 1);
+  audio.UpdateObjectStream(8, 25.0f, CVector(5, 0, 0), 1.0f, 1);
+  EXPECT_EQ(s.Chosen().key, 6u);
+  EXPECT_FLOAT_EQ(s.Chosen().volume, 0.5f);
+  EXPECT_EQ(s.Chosen().curve, 3);
+  EXPECT_EQ(s.Chosen().fadeIn, 200);
+  EXPECT_EQ(s.Chosen().fadeOut, 2000);
+  EXPECT_TRUE(s.Chosen().flags & StreamPointRecord::kLoop);
+  EXPECT_FALSE(s.Chosen().flags & StreamPointRecord::kMission);
+  s.Reset();
+  audio.UpdateObjectStream(5, 16.0f, CVector(4, 0, 0), 1.27f, 2);
+  EXPECT_FLOAT_EQ(s.Chosen().volume, 1.0f) << "a stream byte past 100 % plays at full";
+  s.Reset();
 }
 
 // Sound points of the area's "SP_" list: a stream point with a mission wins

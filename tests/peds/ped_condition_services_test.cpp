@@ -57,6 +57,23 @@ TEST_F(PedConditionServicesTest, OnlyAnAmbientPedNotOfThePlayersTypeCountsAsAmbi
   EXPECT_FALSE(h.IsAmbientNonPlayerPed(nullptr));
 }
 
+// The fight crowd reads a live ped's cheering flag; no ped has a crowd voice yet.
+TEST_F(PedConditionServicesTest, CrowdFactsReadTheCheeringFlagOfALivePed) {
+  CPed* a = Make();
+  ASSERT_TRUE(a);
+  PedProvider h;
+  PedCrowdFacts f;
+  ASSERT_TRUE(h.CrowdFacts(a, &f));
+  EXPECT_EQ(f.entity, a->AsEntity());
+  EXPECT_FALSE(f.cheering);
+  a->SetPedFlag(kPedFlagCheering, 1);
+  ASSERT_TRUE(h.CrowdFacts(a, &f));
+  EXPECT_TRUE(f.cheering);
+  EXPECT_FALSE(f.crowdVoice);
+  EXPECT_FALSE(h.CrowdFacts(nullptr, &f));
+  EXPECT_FALSE(h.CrowdFacts(a, nullptr));
+}
+
 TEST_F(PedConditionServicesTest, RecordsAnswer) {
   CPed* a = Make();
   CPed* b = Make(kPedCreatedMission);

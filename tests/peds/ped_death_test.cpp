@@ -8,6 +8,7 @@
 #include "peds/player_ped.h"
 #include "render/objects/rw_objects.h"
 #include "services/ai_service.h"
+#include "services/audio_service.h"
 #include "services/gameplay_service.h"
 #include "services/ped_service.h"
 #include "services/script_service.h"
@@ -130,6 +131,29 @@ TEST_F(SetDeadTest, APedDiesOnceAndCountsThePlayersKillByItsType) {
   victim->actionTree.actionState.Attacker = nullptr;
   delete victim;
   delete player;
+}
+
+struct RatAudio : AudioService {
+  std::vector<CEntity*> died;
+  void RatDied(CEntity* rat) override { died.push_back(rat); }
+};
+
+// A rat's death, and only a rat's, reaches the audio once.
+TEST_F(SetDeadTest, ARatsDeathIsHeard) {
+  RatAudio audio;
+  ScopedService<AudioService> audioGuard{&audio};
+  MI_Rat_Ped = 30;
+  CPed* rat = new CPed(-1, kPedCreatedAmbient);
+  CPed* other = new CPed(-1, kPedCreatedAmbient);
+  ASSERT_TRUE(rat && other);
+  rat->modelIndex = 30;
+  other->modelIndex = 31;
+  rat->SetDead(0, 0);
+  rat->SetDead(0, 0);
+  other->SetDead(0, 0);
+  EXPECT_EQ(audio.died, (std::vector<CEntity*>{rat}));
+  delete rat;
+  delete other;
 }
 
 TEST_F(SetDeadTest, AnImmortalPedStaysAlive) {

@@ -1,8 +1,11 @@
 // Props chosen by trigger, by persistent-entity pair and by what names
 // nothing, and their doors and flags.
+#include "audio/positional_loops.h"
 #include "script/script_command_handlers.h"
+#include "script/script_entity.h"
 #include "tests/script/world_command_support.h"
 #include "tests/support/world_fixture.h"
+#include "world/entities/building.h"
 #include "world/entities/pools.h"
 #include "world/entities/prop_anim.h"
 #include "world/region/dat_manager.h"
@@ -63,6 +66,30 @@ TEST_F(PropCommandsTest, AFlagIsSetThroughEitherSelectorAndNothingElse) {
   Call(ScriptCmd_PAnimSetPropFlag, {double(index_), -1.0, true});
   EXPECT_EQ(prop_->GetPropFlag(16), 0);
   EXPECT_FALSE(Ask(ScriptCmd_PAnimGetPropFlag, {-1.0, 16.0}));
+}
+
+// The pair names a prop (kind 5) or a building (kind 4) by its own pool's
+// handle, the generation checked; other kinds name nothing.
+TEST_F(PropCommandsTest, ThePersistentPairNamesPropsAndBuildings) {
+  auto* building = new CBuilding;
+  ASSERT_NE(building, nullptr);
+  const int32_t b = CPools::GetBuildingPool()->GetHandle(building);
+  EXPECT_EQ(GetPersistentEntity(handle_, 5), prop_);
+  EXPECT_EQ(GetPersistentEntity(b, 4), building);
+  EXPECT_EQ(GetPersistentEntity(b ^ 1, 4), nullptr) << "a stale generation";
+  EXPECT_EQ(GetPersistentEntity(handle_ ^ 1, 5), nullptr);
+  EXPECT_NE(GetPersistentEntity(b, 5), static_cast<CEntity*>(building));
+  for (int32_t kind : {1, 2, 3, 6, -1}) EXPECT_EQ(GetPersistentEntity(b, kind), nullptr) << kind;
+  EXPECT_EQ(GetPersistentEntity(-1, 4), nullptr);
+  // A loop on the building, and off again.
+  PositionalLoops::Get().StopAll();
+  Call(ScriptCmd_SoundLoopPlayOnProp, {double(b), 4.0, std::string("Hum"), true});
+  EXPECT_EQ(PositionalLoops::Get().Slot(0).entity, building);
+  Call(ScriptCmd_SoundLoopPlayOnProp, {double(b), 4.0, std::string("Hum"), false});
+  EXPECT_EQ(PositionalLoops::Get().Slot(0).index, -1);
+  PositionalLoops::Get().StopAll();
+  delete building;
+  EXPECT_EQ(GetPersistentEntity(b, 4), nullptr) << "a freed slot";
 }
 
 TEST_F(PropCommandsTest, TheDoorStaysOpenAndTheAlphaStaysAByte) {

@@ -23,6 +23,7 @@
 #include "tools/lib/clothing_writer.h"
 #include "tools/lib/walkable_mesh_writer.h"
 #include "tools/lib/audio_config_writer.h"
+#include "tools/lib/playlist_writer.h"
 #include "tools/lib/col_areas_writer.h"
 #include "tools/lib/gsa_info_writer.h"
 #include "tools/lib/demo_act_trees.h"
@@ -596,7 +597,7 @@ bool BuildDemoDataTree(const std::string& root) {
   box.model = "demo_box";
   box.threshold = 400;
   box.soundRadius = 12;
-  box.loopSound = "demo_hum.rsm";
+  box.loopSound = kDemoObjectStream;
   box.streamVolume = 0.5f;
   box.sizeClass1 = "medium";
   box.sizeClass2 = "large";

@@ -73,6 +73,7 @@ bool WriteDemoPlaylists(const std::string& root) {
   };
   const std::vector<PlaylistStream> ambience = {
       {kDemoAmbienceBed, SineTone(110.0, 3.0, kRate, 0.05), kRate, true, 0},
+      {kDemoObjectStream, SineTone(60.0, 2.0, kRate, 0.1), kRate, true, 0},
   };
   const std::string folder = root + "/audio/PLAYLIST";
   if (!plat::MakeFolder(root + "/audio") || !plat::MakeFolder(folder)) {

@@ -34,11 +34,13 @@ Bytes WriteStreamHeader(const Bytes& soundBank);
 // The whole playlist file.
 Bytes WritePlaylist(const std::vector<PlaylistStream>& streams);
 
-// The demo tree's streams: MUSIC (the tracks and the music lesson's song), AMBS (the yard's bed)
-// and an empty CUTS, under root/audio/PLAYLIST. False, with a log line, when it cannot write them.
+// The demo tree's streams: MUSIC (the tracks and the music lesson's song), AMBS (the yard's bed
+// and the crate's hum) and an empty CUTS, under root/audio/PLAYLIST. False, with a log line, when
+// it cannot write them.
 constexpr const char* kDemoFreeRoamTrack = "MS_FreeRoam.rsm";
 constexpr const char* kDemoMissionTrack = "MS_Mission.rsm";
 constexpr const char* kDemoMenuTrack = "MS_Gobble.rsm";
 constexpr const char* kDemoMusicLessonSong = "MS_MusicClass.rsm";
 constexpr const char* kDemoAmbienceBed = "AM_YardBed.rsm";
+constexpr const char* kDemoObjectStream = "demo_hum.rsm";
 bool WriteDemoPlaylists(const std::string& root);
