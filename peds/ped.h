@@ -20,6 +20,7 @@
 #include "peds/ped_tether.h"
 #include "peds/ped_tree.h"
 #include "peds/ped_weapons.h"
+#include "peds/spine_control.h"
 #include "services/script_callback_slot.h"
 #include "world/collision/col_model.h"
 #include "world/entities/physical.h"
@@ -615,6 +616,7 @@ class CPed : public CPhysical {
   CVector EyePosition() const;
   // The head joint's index: -2 not looked up since the model was set, -1 none.
   mutable int32_t headJoint = -2;
+  SpineControl lookAt;
   enum LimbNode : int32_t { kLimbRightLeg, kLimbLeftLeg, kLimbRightArm, kLimbLeftArm, kLimbCount };
   RwTransformFrame* limbNodes[kLimbCount] = {};
   // Parts 0 to 2 as points; the special models (and parts above 2) give the

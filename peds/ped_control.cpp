@@ -131,6 +131,7 @@ void CPed::ProcessControl() {
   svc::World().ProcessPedTriggers(this);
   StepFade(step);
   UpdateDeadFade();
+  lookAt.Update(*this);
   // Formation keeping is the AI's; without a leader the flags go.
   if (!GetPedFlag(kPedFlagFollowingLeader)) SetPedFlag(kPedFlagHoldingHands, 0);
   SetPedFlag(kPedFlagNavigateEveryFrame, 0);
