@@ -598,8 +598,13 @@ class CPed : public CPhysical {
   // Whether the ground ahead of and beside `p` (by the half forward vector)
   // keeps the ped sliding: false only for flat ground near its own height.
   bool ProbeSlopeAhead(const CVector& p, const CVector& halfForward) const;
+  // Falling well below its last ground, with more drop below, the ped plays
+  // the falling bank's choice.
+  void CheckFallStart();
   // In the main world, whether the ped stands in a liquid; in one it swims.
   void UpdateWater();
+  // Shared by every ped: one splash a jump into water.
+  static uint8_t splashLatch;
   int32_t waterType = 0;
   // The node the bank chooses for a controller's context, played there.
   void PlayBankChoice(const char* bank, int32_t controller, bool dropTether);

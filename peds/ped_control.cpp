@@ -100,6 +100,7 @@ void CPed::ProcessControl() {
   if (vehicle || isDead) UpdateSectorLists();
 
   if (!GetPedFlag(kPedFlagAirborne)) groundHeight = GetPosition().z;
+  CheckFallStart();
   if (fallStartPosition.x >= 9999.0f || !GetPedFlag(kPedFlagAirborne))
     fallStartPosition = GetPosition();
   RegenerateHealth(step);
