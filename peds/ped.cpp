@@ -90,6 +90,7 @@ CPed::CPed(int32_t modelIndex, uint8_t createdByKind) {
     if (slot >= 0) poolHandle = slot;
   }
   SetModelIndex(modelIndex, true);
+  lookAt.Bind(*this);
   // A registered sweetheart adores the player from the start.
   if (IsRegisteredSweetheart(this)) SetAttitudeToType(kPedTypePlayer1, 4);
   svc::AI().PopulationPedCreated(modelIndex, IsCountedByPopulation());

@@ -20,6 +20,7 @@
 #include "peds/ped_tether.h"
 #include "peds/ped_tree.h"
 #include "peds/ped_weapons.h"
+#include "peds/spine_control.h"
 #include "services/script_callback_slot.h"
 #include "world/collision/col_model.h"
 #include "world/entities/physical.h"
@@ -597,8 +598,13 @@ class CPed : public CPhysical {
   // Whether the ground ahead of and beside `p` (by the half forward vector)
   // keeps the ped sliding: false only for flat ground near its own height.
   bool ProbeSlopeAhead(const CVector& p, const CVector& halfForward) const;
+  // Falling well below its last ground, with more drop below, the ped plays
+  // the falling bank's choice.
+  void CheckFallStart();
   // In the main world, whether the ped stands in a liquid; in one it swims.
   void UpdateWater();
+  // Shared by every ped: one splash a jump into water.
+  static uint8_t splashLatch;
   int32_t waterType = 0;
   // The node the bank chooses for a controller's context, played there.
   void PlayBankChoice(const char* bank, int32_t controller, bool dropTether);
@@ -615,6 +621,7 @@ class CPed : public CPhysical {
   CVector EyePosition() const;
   // The head joint's index: -2 not looked up since the model was set, -1 none.
   mutable int32_t headJoint = -2;
+  SpineControl lookAt;
   enum LimbNode : int32_t { kLimbRightLeg, kLimbLeftLeg, kLimbRightArm, kLimbLeftArm, kLimbCount };
   RwTransformFrame* limbNodes[kLimbCount] = {};
   // Parts 0 to 2 as points; the special models (and parts above 2) give the

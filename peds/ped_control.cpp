@@ -100,6 +100,7 @@ void CPed::ProcessControl() {
   if (vehicle || isDead) UpdateSectorLists();
 
   if (!GetPedFlag(kPedFlagAirborne)) groundHeight = GetPosition().z;
+  CheckFallStart();
   if (fallStartPosition.x >= 9999.0f || !GetPedFlag(kPedFlagAirborne))
     fallStartPosition = GetPosition();
   RegenerateHealth(step);
@@ -131,6 +132,7 @@ void CPed::ProcessControl() {
   svc::World().ProcessPedTriggers(this);
   StepFade(step);
   UpdateDeadFade();
+  lookAt.Update(*this);
   // Formation keeping is the AI's; without a leader the flags go.
   if (!GetPedFlag(kPedFlagFollowingLeader)) SetPedFlag(kPedFlagHoldingHands, 0);
   SetPedFlag(kPedFlagNavigateEveryFrame, 0);

@@ -276,4 +276,5 @@ void PedPoseCallback(AM_RenObj* model, void* user) {
     ApplyFacialPose(*face, *model, kTimeStepSeconds * CFrameTimer::m_timeStep, lip);
   }
   ped->ComputeHeadLook();
+  ped->lookAt.PoseChain(*ped, *model);
 }

@@ -1,4 +1,4 @@
-// The ped's slope slide and its water check.
+// The ped's slope slide, its fall start and its water check.
 #include <algorithm>
 #include <cmath>
 
@@ -8,6 +8,7 @@
 #include "app/core/memory_heap.h"
 #include "peds/ped.h"
 #include "peds/ped_collision.h"
+#include "services/audio_service.h"
 #include "services/world_service.h"
 #include "world/collision/col_model.h"
 #include "world/entities/world.h"
@@ -22,7 +23,17 @@ constexpr uint32_t kSlopeProbeFlags = 9;
 constexpr int32_t kWaterCheckInterval = 16;
 constexpr const char* kSwimmingAIBank = "/Global/AI/InLiquid/IsSwimming";
 constexpr const char* kSwimmingBank = "/Global/Actions/Swimming/Base";
+constexpr const char* kSplashSound = "Jump_Splash";
+constexpr const char* kFallingBank = "/Global/Player/JumpActions/Jump/FallingOpps/FallingOppsBase";
+// The attribute set gives no place for these: a fall starts once the ped has
+// dropped a metre below its last ground with more than a metre still below.
+constexpr float kMinFallHeight = 1.0f;
+constexpr float kMinFallDrop = 1.0f;
+constexpr float kFallProbeDepth = 100.0f;
+constexpr uint32_t kFallProbeFlags = 11;
 }  // namespace
+
+uint8_t CPed::splashLatch = 0;
 
 bool CPed::ProbeSlopeAhead(const CVector& p, const CVector& h) const {
   const CVector points[3] = {p + h, p + CVector(-h.y, h.x, 0.0f), p + CVector(h.y, -h.x, 0.0f)};
@@ -76,22 +87,46 @@ void CPed::UpdateSlopeSlide(float dt) {
   slideTime = std::min(slideTime, kSlideTimeMax);
 }
 
+void CPed::CheckFallStart() {
+  if (moveSpeed.z >= 0.0f || isDead || IsNodePlaying(0, "WallClimb")) return;
+  const CVector& p = GetPosition();
+  if (groundHeight - p.z <= kMinFallHeight) return;
+  CColContact contact;
+  CEntity* hit = nullptr;
+  if (!CWorld::FindFirstLineHit(p, p - CVector(0.0f, 0.0f, kFallProbeDepth), contact, hit,
+                                kFallProbeFlags, false, 0))
+    return;
+  if (p.z - contact.point.z <= kMinFallDrop) return;
+  PlayBankChoice(kFallingBank, 0, false);
+}
+
 void CPed::UpdateWater() {
   if (svc::World().CurrentArea() != 0) {
     inWater = 0;
     return;
   }
-  if (!IsPlayerType() && !IsFrameSliceDue(kWaterCheckInterval)) return;
-  float surface = 0.0f;
-  int32_t type = 0;
-  inWater = CLiquidManager::GetLiquidAt(&surface, &type, GetPosition()) ? 1 : 0;
+  if (IsPlayerType() || IsFrameSliceDue(kWaterCheckInterval)) {
+    float surface = 0.0f;
+    int32_t type = 0;
+    inWater = CLiquidManager::GetLiquidAt(&surface, &type, GetPosition()) ? 1 : 0;
+    if (inWater) {
+      waterLevel = surface;
+      waterType = type;
+    }
+  }
   if (!inWater) return;
-  waterLevel = surface;
-  waterType = type;
   if (!IsPlayerType()) PlayBankChoice(kSwimmingAIBank, 1, true);
   PlayBankChoice(kSwimmingBank, 0, false);
   // Nobody dies of the water itself.
   if (facts.CurrentHealth <= 0.0f) facts.CurrentHealth = 1.0f;
+  if (IsNodePlaying(0, "Jump") || IsNodePlaying(0, "JumpActions")) {
+    if (!splashLatch) {
+      svc::Audio().PlaySoundAt(kSplashSound, GetPosition());
+      splashLatch = 1;
+    }
+  } else {
+    splashLatch = 0;
+  }
   slideTime = 0.0f;
 }
 

@@ -1,6 +1,7 @@
 #include "peds/ped_provider.h"
 
 #include "gameplay/snow_tests.h"
+#include "acttree/conditions/ground_condition_hooks.h"
 #include "acttree/conditions/weapon_condition_hooks.h"
 #include "acttree/controller/board_model.h"
 #include "acttree/controller/action_controller.h"
@@ -94,6 +95,34 @@ CPed* PedProvider::PedOf(CEntity* e) { return LivePed(e); }
 CPed* PedProvider::GrapplePartner(CPed* ped) { return ped ? ped->GetGrapplePartner() : nullptr; }
 CEntity* PedProvider::TargetOfKind(CPed* ped, int32_t kind) {
   return ped ? ped->GetTargetOfKind(kind, nullptr) : nullptr;
+}
+bool PedProvider::SpineControlOf(CPed* ped, PedSpineControl& out) {
+  if (!ped) return false;
+  ped->lookAt.Describe(out);
+  return true;
+}
+void PedProvider::SetLookAtTarget(CPed* ped, CEntity* target) {
+  if (ped) ped->lookAt.SetTarget(*ped, target);
+}
+void PedProvider::SetLookAtPoint(CPed* ped, const CVector& point) {
+  if (ped) ped->lookAt.SetPoint(point);
+}
+bool PedProvider::BeamSafePlace(CPed* player, CVector* position, float* heading) {
+  CPlayerPed* p = FindPlayerPed();
+  if (!p || player != p || !p->GetPedFlag(kPedFlagOnBeam)) return false;
+  if (position) *position = p->beamSafePosition;
+  if (heading) *heading = p->beamSafeHeading;
+  return true;
+}
+bool PedProvider::BeamState(CPed* player, ConditionBeamState* out) {
+  CPlayerPed* p = FindPlayerPed();
+  if (!p || player != p || !out) return false;
+  out->hold = p->beamHold != 0;
+  out->onBeam = p->GetPedFlag(kPedFlagOnBeam) != 0;
+  out->safePosition = p->beamSafePosition;
+  out->safeHeading = p->beamSafeHeading;
+  out->recorded = p->beamRecorded;
+  return true;
 }
 void PedProvider::DetachAll(CPed* ped) {
   if (ped) ped->DetachAll();

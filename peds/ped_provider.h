@@ -19,6 +19,13 @@ class PedProvider : public PedService {
   CPed* GrapplePartner(CPed* ped) override;
   void DetachAll(CPed* ped) override;
   CEntity* TargetOfKind(CPed* ped, int32_t kind) override;
+  // The spine tracks and the facing tracks steer the look-at control.
+  bool SpineControlOf(CPed* ped, PedSpineControl& out) override;
+  void SetLookAtTarget(CPed* ped, CEntity* target) override;
+  void SetLookAtPoint(CPed* ped, const CVector& point) override;
+  // The beam tracks and conditions read the player's beam state.
+  bool BeamSafePlace(CPed* player, CVector* position, float* heading) override;
+  bool BeamState(CPed* player, ConditionBeamState* out) override;
 
   // The action trees' animation tracks and joint drivers ask:
   bool PedStat(CPed* ped, int32_t index, int32_t& out) override;

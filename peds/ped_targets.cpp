@@ -341,7 +341,7 @@ CEntity* CPed::GetTargetOfKind(int32_t kind, int32_t* second) {
     case 10:
       return svc::Weapons().TargetCandidate(this);
     case 12:
-      return svc::AI().LookAtTarget(this);
+      return lookAt.lookTarget.Get();
     case 13:
       return GetObjectiveTarget(nullptr);
     case 15:

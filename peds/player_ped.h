@@ -52,6 +52,13 @@ class CPlayerPed : public CPed {
   uint8_t itemRefillPending = 0;
   uint32_t itemRefillTime = 0;
   CBalanceMeter balanceMeter;
+  // The balance beam's state, kept while ped flag 141 says the player is on
+  // one: held still, where it is put back and facing which way, and where it
+  // was last seen on the beam.
+  uint8_t beamHold = 0;
+  CVector beamSafePosition;
+  float beamSafeHeading = 0.0f;
+  CVector beamRecorded;
 };
 
 // The romance candidates' model names: eight girls, then six boys.

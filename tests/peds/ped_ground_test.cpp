@@ -2,10 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
+#include "acttree/nodes/action_node.h"
+#include "app/core/name_hash.h"
 #include "peds/ped.h"
+#include "app/core/frame_timer.h"
 #include "peds/ped_provider.h"
 #include "services/ai_service.h"
+#include "services/audio_service.h"
 #include "services/ped_service.h"
 #include "services/world_service.h"
 #include "tests/support/scoped_service.h"
@@ -110,6 +115,62 @@ TEST_F(PedGroundTest, BelowSeaLevelInTheMainWorldThePedIsInWater) {
   world.area = 3;  // inside: no water at all
   ped->UpdateWater();
   EXPECT_EQ(ped->inWater, 0);
+}
+
+struct Splashes : AudioService {
+  int count = 0;
+  void PlaySoundAt(const char* name, const CVector&) override {
+    if (std::string(name) == "Jump_Splash") ++count;
+  }
+};
+
+// One splash a jump into the water: the latch, shared by every ped, opens
+// again only on a frame in the water without a jump.
+TEST_F(PedGroundTest, AJumpIntoTheWaterSplashesOnce) {
+  Area world;
+  ScopedService<WorldService> worldGuard{&world};
+  Splashes audio;
+  ScopedService<AudioService> audioGuard{&audio};
+  CPed::splashLatch = 0;
+  ActionNodeBank jump;
+  ActionNodeBank idle;
+  jump.SetName(ComputeNameHash("Jump"));
+  idle.SetName(ComputeNameHash("Idle"));
+  ActionController& main = ped->actionTree.controllers[0];
+  ped->facts.Faction = PedConditionFacts::kPlayerFaction;
+  ped->SetPositionXYZ(0.0f, 0.0f, -1.0f);
+  struct Frame {
+    ActionNode* playing;
+    int splashes;
+  } frames[] = {{&jump, 1}, {&jump, 1}, {&idle, 1}, {&jump, 2}};
+  for (const Frame& f : frames) {
+    main.CurrentNode = f.playing;
+    ped->UpdateWater();
+    EXPECT_EQ(audio.count, f.splashes);
+  }
+  // Out of the water the latch stays as it was.
+  ped->SetPositionXYZ(0.0f, 0.0f, 1.0f);
+  main.CurrentNode = &idle;
+  ped->UpdateWater();
+  EXPECT_EQ(CPed::splashLatch, 1);
+  main.CurrentNode = nullptr;
+  CPed::splashLatch = 0;
+}
+
+// A ped checked every 16th frame keeps swimming on the frames between.
+TEST_F(PedGroundTest, AnAmbientPedInWaterIsKeptAliveEveryFrame) {
+  Area world;
+  ScopedService<WorldService> worldGuard{&world};
+  ped->inWater = 1;
+  ped->SetPositionXYZ(0.0f, 0.0f, -1.0f);
+  for (int frame = 0; frame < 16; ++frame) {
+    ped->facts.CurrentHealth = 0.0f;
+    ped->slideTime = 1.0f;
+    ped->UpdateWater();
+    EXPECT_FLOAT_EQ(ped->facts.CurrentHealth, 1.0f) << frame;
+    EXPECT_FLOAT_EQ(ped->slideTime, 0.0f) << frame;
+    ++CFrameTimer::m_frameCounter;
+  }
 }
 
 }  // namespace

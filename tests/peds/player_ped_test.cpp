@@ -7,6 +7,9 @@
 
 #include "app/core/frame_timer.h"
 #include "app/core/pad.h"
+#include "acttree/conditions/ground_condition_hooks.h"
+#include "peds/ped_provider.h"
+#include "peds/ped_services_state.h"
 #include "peds/player_slot.h"
 #include "services/ai_service.h"
 #include "services/camera_service.h"
@@ -186,6 +189,41 @@ TEST_F(PlayerPedTest, RomanceCandidatesByModelName) {
   delete girl;
   delete boy;
   CModelInfo::ShutDown();
+}
+
+// The beam tracks and conditions read the player's own beam state; the safe
+// place only while ped flag 141 has it on the beam, and of no other ped.
+TEST_F(PlayerPedTest, TheBeamStateIsThePlayersOwn) {
+  PedProvider peds;
+  PedServices().spawnedPlayer = player;
+  player->beamSafePosition = CVector(1.0f, 2.0f, 3.0f);
+  player->beamSafeHeading = 0.5f;
+  player->beamRecorded = CVector(1.5f, 2.0f, 3.0f);
+  CVector at;
+  float heading = 0.0f;
+  EXPECT_FALSE(peds.BeamSafePlace(player, &at, &heading)) << "not on a beam";
+  ConditionBeamState s;
+  ASSERT_TRUE(peds.BeamState(player, &s));
+  EXPECT_FALSE(s.onBeam);
+
+  player->SetPedFlag(kPedFlagOnBeam, 1);
+  player->beamHold = 1;
+  ASSERT_TRUE(peds.BeamSafePlace(player, &at, &heading));
+  EXPECT_FLOAT_EQ(at.y, 2.0f);
+  EXPECT_FLOAT_EQ(heading, 0.5f);
+  ASSERT_TRUE(peds.BeamState(player, &s));
+  EXPECT_TRUE(s.onBeam);
+  EXPECT_TRUE(s.hold);
+  EXPECT_FLOAT_EQ(s.safePosition.z, 3.0f);
+  EXPECT_FLOAT_EQ(s.recorded.x, 1.5f);
+
+  CPed* other = new CPed(-1, kPedCreatedAmbient);
+  other->SetPedFlag(kPedFlagOnBeam, 1);
+  EXPECT_FALSE(peds.BeamSafePlace(other, &at, &heading));
+  EXPECT_FALSE(peds.BeamState(other, &s));
+  EXPECT_FALSE(peds.BeamState(player, nullptr));
+  delete other;
+  PedServices().spawnedPlayer = nullptr;
 }
 
 }  // namespace
