@@ -71,12 +71,14 @@ void CRequestIndex::Prepare() {
 }
 
 void CRequestIndex::Rebuild() {
-  for (int32_t i = 0; i < kStreamRecordCount; ++i) m_byRank[i] = i;
-  std::sort(m_byRank, m_byRank + kStreamRecordCount, [](int32_t a, int32_t b) {
-    const uint32_t pa = Rec(a).position, pb = Rec(b).position;
-    return pa != pb ? pa < pb : a < b;
-  });
-  for (int32_t r = 0; r < kStreamRecordCount; ++r) m_rank[m_byRank[r]] = r;
+  // Disc order, equal positions by index: one key each sorts as plain numbers.
+  for (int32_t i = 0; i < kStreamRecordCount; ++i)
+    m_sortKeys[i] = uint64_t{Rec(i).position} << 32 | uint32_t(i);
+  std::sort(std::begin(m_sortKeys), std::end(m_sortKeys));
+  for (int32_t r = 0; r < kStreamRecordCount; ++r) {
+    m_byRank[r] = int32_t(m_sortKeys[r] & 0xFFFFFFFFu);
+    m_rank[m_byRank[r]] = r;
+  }
   std::fill(std::begin(m_where), std::end(m_where), uint8_t{kOut});
   std::fill(std::begin(m_plain), std::end(m_plain), uint64_t{0});
   std::fill(std::begin(m_summary), std::end(m_summary), uint64_t{0});

@@ -55,6 +55,7 @@ class CRequestIndex {
   int32_t m_specialTail = kNone;
   int32_t m_specialNext[kStreamRecordCount] = {};
   int32_t m_specialPrev[kStreamRecordCount] = {};
+  uint64_t m_sortKeys[kStreamRecordCount] = {};  // Rebuild's: position, then index
 };
 
 }  // namespace streaming_detail
