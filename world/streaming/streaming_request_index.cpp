@@ -71,14 +71,29 @@ void CRequestIndex::Prepare() {
 }
 
 void CRequestIndex::Rebuild() {
-  // Disc order, equal positions by index: one key each sorts as plain numbers.
-  for (int32_t i = 0; i < kStreamRecordCount; ++i)
-    m_sortKeys[i] = uint64_t{Rec(i).position} << 32 | uint32_t(i);
-  std::sort(std::begin(m_sortKeys), std::end(m_sortKeys));
-  for (int32_t r = 0; r < kStreamRecordCount; ++r) {
-    m_byRank[r] = int32_t(m_sortKeys[r] & 0xFFFFFFFFu);
-    m_rank[m_byRank[r]] = r;
+  // Disc order, equal positions by index: a stable radix sort of the
+  // positions, a byte at a time, from the records in index order. A byte
+  // every position shares (the high ones, mostly) moves nothing.
+  for (int32_t i = 0; i < kStreamRecordCount; ++i) {
+    m_positions[i] = Rec(i).position;
+    m_byRank[i] = i;
   }
+  int32_t* from = m_byRank;
+  int32_t* to = m_rank;  // scratch until the ranks are written below
+  for (int shift = 0; shift < 32; shift += 8) {
+    int32_t start[257] = {};
+    for (int32_t i = 0; i < kStreamRecordCount; ++i)
+      ++start[((m_positions[i] >> shift) & 0xFF) + 1];
+    if (std::find(start + 1, start + 257, kStreamRecordCount) != start + 257) continue;
+    for (int d = 0; d < 256; ++d) start[d + 1] += start[d];
+    for (int32_t i = 0; i < kStreamRecordCount; ++i) {
+      const int32_t record = from[i];
+      to[start[(m_positions[record] >> shift) & 0xFF]++] = record;
+    }
+    std::swap(from, to);
+  }
+  if (from != m_byRank) std::copy(from, from + kStreamRecordCount, m_byRank);
+  for (int32_t r = 0; r < kStreamRecordCount; ++r) m_rank[m_byRank[r]] = r;
   std::fill(std::begin(m_where), std::end(m_where), uint8_t{kOut});
   std::fill(std::begin(m_plain), std::end(m_plain), uint64_t{0});
   std::fill(std::begin(m_summary), std::end(m_summary), uint64_t{0});

@@ -55,7 +55,7 @@ class CRequestIndex {
   int32_t m_specialTail = kNone;
   int32_t m_specialNext[kStreamRecordCount] = {};
   int32_t m_specialPrev[kStreamRecordCount] = {};
-  uint64_t m_sortKeys[kStreamRecordCount] = {};  // Rebuild's: position, then index
+  uint32_t m_positions[kStreamRecordCount] = {};  // Rebuild's copy of the records
 };
 
 }  // namespace streaming_detail
