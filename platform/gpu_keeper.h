@@ -1156,11 +1156,11 @@ class Keeper final : public Device {
     frame_ += line;
     frame_ += '\n';
   }
-  // Counts one call under its name and folds it into the calls' hash. The
-  // name is the format's first word, or the first argument's when the format
+  // Counts one call under its name and answers its format's hash. The name
+  // is the format's first word, or the first argument's when the format
   // starts with it. A format that names its call has its counter and the hash
   // of its text kept by the format's address, so steady frames look nothing up.
-  void Tally(const char* format, const FormatArg* args, size_t count) {
+  uint64_t Count(const char* format, const FormatArg* first) {
     KeptCounter& kept =
         keptCounters_[(reinterpret_cast<uintptr_t>(format) >> 4) % keptCounters_.size()];
     uint64_t* counter = kept.counter;
@@ -1169,8 +1169,8 @@ class Keeper final : public Device {
       formatHash = HashBytes(reinterpret_cast<const uint8_t*>(format), std::strlen(format));
       std::string_view name(format, std::strcspn(format, " %"));
       const bool named = !name.empty();
-      if (!named && count && args[0].kind == FormatArg::kText && args[0].text) {
-        name = args[0].text;
+      if (!named && first && first->kind == FormatArg::kText && first->text) {
+        name = first->text;
         name = name.substr(0, name.find(' '));
       }
       auto it = counts_.find(name);
@@ -1181,15 +1181,34 @@ class Keeper final : public Device {
     ++*counter;
     lastCounter_ = counter;
     ++total_;
-    uint64_t h = (callsHash_ ^ formatHash) * 0x9E3779B97F4A7C15ull;
-    for (size_t i = 0; i < count; ++i) {
-      const FormatArg& a = args[i];
-      uint64_t v = a.bits;
-      if (a.kind == FormatArg::kReal) std::memcpy(&v, &a.real, sizeof v);
-      if (a.kind == FormatArg::kText)
-        v = a.text ? HashBytes(reinterpret_cast<const uint8_t*>(a.text), std::strlen(a.text)) : 1;
-      h = (h ^ v) * 0x9E3779B97F4A7C15ull;
-    }
+    return formatHash;
+  }
+  static uint64_t ArgBits(const FormatArg& a) {
+    uint64_t v = a.bits;
+    if (a.kind == FormatArg::kReal) std::memcpy(&v, &a.real, sizeof v);
+    if (a.kind == FormatArg::kText)
+      v = a.text ? HashBytes(reinterpret_cast<const uint8_t*>(a.text), std::strlen(a.text)) : 1;
+    return v;
+  }
+  // Counts one call and folds it into the calls' hash.
+  void Tally(const char* format, const FormatArg* args, size_t count) {
+    uint64_t h = (callsHash_ ^ Count(format, count ? args : nullptr)) * 0x9E3779B97F4A7C15ull;
+    for (size_t i = 0; i < count; ++i) h = (h ^ ArgBits(args[i])) * 0x9E3779B97F4A7C15ull;
+    callsHash_ = h ^ (h >> 29);
+  }
+  // Tally of the arguments themselves: each one's kind is known here, so no
+  // list is built when no text is written.
+  template <typename First, typename... A>
+  static FormatArg FirstArg(First first, A...) {
+    return ArgOf(first);
+  }
+  template <typename... A>
+  void TallyArgs(const char* format, A... args) {
+    FormatArg first;
+    if constexpr (sizeof...(A) > 0) first = FirstArg(args...);
+    uint64_t h =
+        (callsHash_ ^ Count(format, sizeof...(A) > 0 ? &first : nullptr)) * 0x9E3779B97F4A7C15ull;
+    ((h = (h ^ ArgBits(ArgOf(args))) * 0x9E3779B97F4A7C15ull), ...);
     callsHash_ = h ^ (h >> 29);
   }
   struct KeptCounter {
@@ -1215,17 +1234,17 @@ class Keeper final : public Device {
   template <typename... A>
   void Note(const char* format, A... args) {
     if (!recording_) return;
-    const FormatArg list[] = {ArgOf(args)..., FormatArg{}};
-    Tally(format, list, sizeof...(A));
+    TallyArgs(format, args...);
   }
   // Records one call: its name (the format's first word) counts it, and its
   // line is written when the device keeps text.
   template <typename... A>
   void Line(const char* format, A... args) {
     if (!recording_) return;
+    TallyArgs(format, args...);
+    if (!keepText_) return;
     const FormatArg list[] = {ArgOf(args)..., FormatArg{}};
-    Tally(format, list, sizeof...(A));
-    if (keepText_) Write(format, list, args...);
+    Write(format, list, args...);
   }
   // The line of a call whose arguments carry numbers written out: the count
   // and hash take `payload` (the numbers' bytes hashed) in place of the text,
@@ -1234,8 +1253,7 @@ class Keeper final : public Device {
   template <typename MakeText, typename... A>
   void LineWithNumbers(const char* format, uint64_t payload, MakeText text, A... args) {
     if (!recording_) return;
-    const FormatArg list[] = {ArgOf(args)..., ArgOf(payload)};
-    Tally(format, list, sizeof...(A) + 1);
+    TallyArgs(format, args..., payload);
     if (!keepText_) return;
     const std::string& numbers = text();
     const FormatArg written[] = {ArgOf(args)..., ArgOf(numbers.c_str())};
