@@ -1452,7 +1452,7 @@ class Keeper final : public Device {
     Handle handle = 0;
     Resource* resource = nullptr;
   };
-  mutable std::array<Found, 16> found_{};
+  mutable std::array<Found, 128> found_{};
   bool Is(Handle h, Kind k) const {
     const Resource* r = Find(h);
     return r && r->kind == k;
