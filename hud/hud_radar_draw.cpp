@@ -163,19 +163,35 @@ int HUDRadar::TileFan(int32_t column, int32_t row, float* screen, float* uv) con
   return n;
 }
 
+void HUDRadar::TileTextureName(const char* prefix, int32_t index, char (&out)[32]) {
+  if (index < 0) {  // never a tile's; printf's own form
+    std::snprintf(out, sizeof out, "%s%02d", prefix, int(index));
+    return;
+  }
+  char digits[12];
+  int n = 0;
+  do {
+    digits[n++] = char('0' + index % 10);
+    index /= 10;
+  } while (index > 0);
+  if (n < 2) digits[n++] = '0';
+  size_t at = 0;
+  for (; prefix[at] && at + 1 < sizeof out; ++at) out[at] = prefix[at];
+  while (n > 0 && at + 1 < sizeof out) out[at++] = digits[--n];
+  out[at] = '\0';
+}
+
 bool HUDRadar::DrawTile(int32_t column, int32_t row) {
   column = std::clamp(column, 0, tileCount - 1);
   row = std::clamp(row, 0, tileCount - 1);
   const int32_t index = column + tileCount * row;
   const int32_t floor = floorLock ? lockedFloor : currentLevel;
-  static const char* const kFloorNames[4] = {"radar%02d", "1stradar%02d", "2ndradar%02d",
-                                             "3rdradar%02d"};
+  static const char* const kFloorNames[4] = {"radar", "1stradar", "2ndradar", "3rdradar"};
   if (floor < 0 || floor > 3) return false;
   const TexDictionary* dictionary = GetTileDictionary(index, floor != 0);
   if (!dictionary) return false;
   char name[32];
-  std::snprintf(name, sizeof name, floor == 0 && winter ? "winradar%02d" : kFloorNames[floor],
-                int(index));
+  TileTextureName(floor == 0 && winter ? "winradar" : kFloorNames[floor], index, name);
   const NiTexturePtr texture = dictionary->FindTexture(name);
   if (!texture) return false;
   float screen[2 * kMaxDiscVertices], uv[2 * kMaxDiscVertices];
