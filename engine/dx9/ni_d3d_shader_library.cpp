@@ -17,63 +17,14 @@ NiD3DShaderLibrary::~NiD3DShaderLibrary() { SetShaderLibraryDesc(nullptr); }
 namespace {
 bool g_bMessages = true;
 char g_acMessage[1024];
-// The last message's format and arguments as bytes: a draw that fails the
-// same way each frame would otherwise format the same text each time.
-bool g_bLastKnown = false;
-char g_acLastArguments[2048];
-size_t g_uiLastArgumentsSize = 0;
-
-// A format of only %s and %d and its arguments, as bytes; false for any
-// other conversion or more than the room holds.
-bool ArgumentBytes(const char* format, va_list args, char* out, size_t room, size_t* size) {
-  size_t at = 0;
-  const auto put = [&](const void* bytes, size_t n) {
-    if (n > room - at) return false;
-    std::memcpy(out + at, bytes, n);
-    at += n;
-    return true;
-  };
-  if (!put(format, std::strlen(format) + 1)) return false;
-  for (const char* c = format; *c; ++c) {
-    if (*c != '%') continue;
-    ++c;
-    if (*c == '%') continue;
-    if (*c == 's') {
-      const char* text = va_arg(args, const char*);
-      const char tag = text ? 's' : 'n';
-      if (!put(&tag, 1) || (text && !put(text, std::strlen(text) + 1))) return false;
-    } else if (*c == 'd') {
-      const int value = va_arg(args, int);
-      if (!put(&value, sizeof value)) return false;
-    } else {
-      return false;
-    }
-  }
-  *size = at;
-  return true;
-}
 }  // namespace
 
 void NiD3DXEffectMessage(const char* format, ...) {
   if (!g_bMessages || !format) return;
   va_list args;
   va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  char bytes[sizeof g_acLastArguments];
-  size_t size = 0;
-  const bool known = ArgumentBytes(format, again, bytes, sizeof bytes, &size);
-  va_end(again);
-  if (known && g_bLastKnown && size == g_uiLastArgumentsSize &&
-      std::memcmp(bytes, g_acLastArguments, size) == 0) {
-    va_end(args);
-    return;  // the same text again
-  }
   std::vsnprintf(g_acMessage, sizeof g_acMessage, format, args);
   va_end(args);
-  g_bLastKnown = known;
-  if (known) std::memcpy(g_acLastArguments, bytes, size);
-  g_uiLastArgumentsSize = size;
 }
 
 void NiD3DXEffectSetMessages(bool on) { g_bMessages = on; }

@@ -211,27 +211,3 @@ TEST_F(D3DShader, ADrawWalksThePassesInTheProtocolsOrder) {
 }
 
 }  // namespace
-
-// The last effect message holds the last call's text, whether that call
-// repeats the one before it or not.
-TEST(D3DXEffectMessage, TheLastMessageIsTheLastCallsText) {
-  char name[8] = "Shader";
-  const auto message = [] { return std::string(NiD3DXEffectGetLastMessage()); };
-  NiD3DXEffectMessage("%s - parameter %s failed %d\n", name, "A", 1);
-  EXPECT_EQ(message(), "Shader - parameter A failed 1\n");
-  NiD3DXEffectMessage("%s - parameter %s failed %d\n", name, "A", 1);
-  EXPECT_EQ(message(), "Shader - parameter A failed 1\n");
-  std::strcpy(name, "Other");  // the same pointer, other text
-  NiD3DXEffectMessage("%s - parameter %s failed %d\n", name, "A", 1);
-  EXPECT_EQ(message(), "Other - parameter A failed 1\n");
-  NiD3DXEffectMessage("%s - parameter %s failed %d\n", name, "A", 2);
-  EXPECT_EQ(message(), "Other - parameter A failed 2\n");
-  NiD3DXEffectMessage("100%% of %s at %.1f\n", name, 0.5);  // formatted every time
-  EXPECT_EQ(message(), "100% of Other at 0.5\n");
-  NiD3DXEffectMessage("%s - parameter %s failed %d\n", name, "A", 2);
-  EXPECT_EQ(message(), "Other - parameter A failed 2\n");
-  NiD3DXEffectSetMessages(false);
-  NiD3DXEffectMessage("%s\n", "dropped");
-  NiD3DXEffectSetMessages(true);
-  EXPECT_EQ(message(), "Other - parameter A failed 2\n");
-}
