@@ -1160,9 +1160,16 @@ class Keeper final : public Device {
   // is the format's first word, or the first argument's when the format
   // starts with it. A format that names its call has its counter and the hash
   // of its text kept by the format's address, so steady frames look nothing up.
+  // Each address has two places (the formats' addresses lie close together,
+  // and two hot formats sharing one place would both miss every call).
   uint64_t Count(const char* format, const FormatArg* first) {
-    KeptCounter& kept =
-        keptCounters_[(reinterpret_cast<uintptr_t>(format) >> 4) % keptCounters_.size()];
+    const size_t at =
+        size_t((uint64_t(reinterpret_cast<uintptr_t>(format)) * 0x9E3779B97F4A7C15ull) >> 32) %
+        keptCounters_.size();
+    KeptCounter* place = &keptCounters_[at];
+    if (place->format != format && keptCounters_[at ^ 1].format == format)
+      place = &keptCounters_[at ^ 1];
+    KeptCounter& kept = *place;
     uint64_t* counter = kept.counter;
     uint64_t formatHash = kept.formatHash;
     if (kept.format != format) {
@@ -1176,7 +1183,10 @@ class Keeper final : public Device {
       auto it = counts_.find(name);
       if (it == counts_.end()) it = counts_.emplace(std::string(name), 0).first;
       counter = &it->second;
-      if (named) kept = {format, counter, formatHash};
+      // A free second place is taken before the first is given up.
+      KeptCounter& home =
+          kept.format && !keptCounters_[at ^ 1].format ? keptCounters_[at ^ 1] : kept;
+      if (named) home = {format, counter, formatHash};
     }
     ++*counter;
     lastCounter_ = counter;
@@ -1216,7 +1226,7 @@ class Keeper final : public Device {
     uint64_t* counter = nullptr;  // a node of counts_, which never loses one
     uint64_t formatHash = 0;
   };
-  std::array<KeptCounter, 128> keptCounters_{};
+  std::array<KeptCounter, 512> keptCounters_{};
   static constexpr const char* kTransformFormat = "SetTransform %u %016" PRIx64;
   // Sixteen numbers of at most 15 characters with spaces between.
   static constexpr size_t kTransformTextRoom = 256;
