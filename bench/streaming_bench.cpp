@@ -33,6 +33,8 @@
 #include "render/render_services.h"
 #include "tools/lib/img_archive_writer.h"
 #include "app/core/archive_dir.h"
+#include "engine/core/ni_init.h"
+#include "tools/lib/texture_dictionary_writer.h"
 #include "world/models/model_info.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
@@ -100,8 +102,9 @@ void BM_GetInfoIndexCacheHit(benchmark::State& state) {
 }
 BENCHMARK(BM_GetInfoIndexCacheHit);
 
-// An archive of `items` one-sector dictionaries with an unread item between
-// each two, so every read takes a single item. One folder per size.
+// An archive of `items` one-sector dictionaries (each of one small texture)
+// with an unread item between each two, so every read takes a single item.
+// One folder per size.
 std::map<int, std::string>& Roots() {
   static auto* roots = new std::map<int, std::string>();
   return *roots;
@@ -119,10 +122,14 @@ const std::string& BenchRoot(int items) {
   const char* made = mkdtemp(tmpl);
   std::string dir = made ? made : "/tmp";
   ImgArchiveWriter writer;
-  std::vector<uint8_t> bytes(kImgSectorSize, 0x5A);
+  // Real dictionaries of one small texture, as the loader reads them (it
+  // refuses filler); the items between are never read.
+  if (!NiIsInitialised()) NiInit(nullptr);
+  const std::vector<uint8_t> dictionary = BuildTextureDictionaryBytes({{"t"}});
+  const std::vector<uint8_t> filler(kImgSectorSize, 0x5A);
   for (int i = 0; i < items; ++i) {
-    writer.AddItem("t" + std::to_string(i) + ".nft", bytes);
-    writer.AddItem("g" + std::to_string(i % 500) + ".col", bytes);
+    writer.AddItem("t" + std::to_string(i) + ".nft", dictionary);
+    writer.AddItem("g" + std::to_string(i % 500) + ".col", filler);
   }
   writer.WriteFiles(dir + "/Stream/world.dir", dir + "/Stream/world.img");
   return Roots().emplace(items, dir).first->second;

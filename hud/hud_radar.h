@@ -90,6 +90,9 @@ class HUDRadar final : public HUDComponent {
   // (kMaxDiscVertices pairs each); 0 when it misses the disc.
   int TileFan(int32_t column, int32_t row, float* screen, float* uv) const;
   bool DrawTile(int32_t column, int32_t row);
+  // A tile picture's name: the prefix and the index of at least two digits,
+  // as "%02d" writes it (each frame asks for nine or more).
+  static void TileTextureName(const char* prefix, int32_t index, char (&out)[32]);
   void DrawTiles();
   void DrawBlips();
   // heightMark: 0 above the player, 1 below, 2 level.

@@ -31,22 +31,46 @@ const CColourRGBA kRingColour{16, 16, 16, 255};
 float HFactor() { return CPreferences::s_scale2D[kScale2DX]; }
 float VFactor() { return CPreferences::s_scale2D[kScale2DY]; }
 
-// The unit circle's corner k of the disc polygon, counter-clockwise.
-void DiscCorner(int k, float& u, float& v) {
-  const float a = float(k % HUDRadar::kDiscSides) * 2.0f * kPi / float(HUDRadar::kDiscSides);
-  u = std::cos(a);
-  v = std::sin(a);
+// The unit circle's corners of the disc polygon, counter-clockwise, worked
+// out once: every tile of every frame clips against them.
+struct DiscCorners {
+  float u[HUDRadar::kDiscSides], v[HUDRadar::kDiscSides];
+  DiscCorners() {
+    for (int k = 0; k < HUDRadar::kDiscSides; ++k) {
+      const float a = float(k) * 2.0f * kPi / float(HUDRadar::kDiscSides);
+      u[k] = std::cos(a);
+      v[k] = std::sin(a);
+    }
+  }
+};
+
+const DiscCorners& Corners() {
+  static const DiscCorners corners;
+  return corners;
 }
 
 // Keeps the side of the edge a -> b (counter-clockwise) towards the centre.
 int ClipDiscEdge(const float* in, int n, float* out, float ax, float ay, float bx, float by) {
   const float ex = bx - ax, ey = by - ay;
   const auto side = [&](const float* p) { return ex * (p[1] - ay) - ey * (p[0] - ax); };
+  float sides[HUDRadar::kMaxDiscVertices];
+  bool allInside = true;
+  for (int i = 0; i < n; ++i) {
+    sides[i] = side(in + 2 * i);
+    allInside = allInside && sides[i] >= 0.0f;
+  }
+  // Nothing crosses an edge every point is inside of: the polygon stays
+  // (the loop below keeps one point fewer than its room).
+  if (allInside && n < HUDRadar::kMaxDiscVertices) {
+    std::copy(in, in + 2 * n, out);
+    return n;
+  }
   int m = 0;
   for (int i = 0; i < n && m + 2 <= HUDRadar::kMaxDiscVertices; ++i) {
     const float* p = in + 2 * i;
-    const float* q = in + 2 * ((i + 1) % n);
-    const float sp = side(p), sq = side(q);
+    const int next = i + 1 < n ? i + 1 : 0;
+    const float* q = in + 2 * next;
+    const float sp = sides[i], sq = sides[next];
     if (sp >= 0.0f) {
       out[2 * m] = p[0];
       out[2 * m + 1] = p[1];
@@ -95,11 +119,10 @@ int HUDRadar::ClipToDisc(const float* in, int n, float* out) {
   std::copy(in, in + 2 * n, a);
   float* from = a;
   float* to = b;
+  const DiscCorners& c = Corners();
   for (int k = 0; k < kDiscSides && n > 0; ++k) {
-    float ax = 0.0f, ay = 0.0f, bx = 0.0f, by = 0.0f;
-    DiscCorner(k, ax, ay);
-    DiscCorner(k + 1, bx, by);
-    n = ClipDiscEdge(from, n, to, ax, ay, bx, by);
+    const int j = k + 1 < kDiscSides ? k + 1 : 0;
+    n = ClipDiscEdge(from, n, to, c.u[k], c.v[k], c.u[j], c.v[j]);
     std::swap(from, to);
   }
   std::copy(from, from + 2 * n, out);
@@ -140,19 +163,35 @@ int HUDRadar::TileFan(int32_t column, int32_t row, float* screen, float* uv) con
   return n;
 }
 
+void HUDRadar::TileTextureName(const char* prefix, int32_t index, char (&out)[32]) {
+  if (index < 0) {  // never a tile's; printf's own form
+    std::snprintf(out, sizeof out, "%s%02d", prefix, int(index));
+    return;
+  }
+  char digits[12];
+  int n = 0;
+  do {
+    digits[n++] = char('0' + index % 10);
+    index /= 10;
+  } while (index > 0);
+  if (n < 2) digits[n++] = '0';
+  size_t at = 0;
+  for (; prefix[at] && at + 1 < sizeof out; ++at) out[at] = prefix[at];
+  while (n > 0 && at + 1 < sizeof out) out[at++] = digits[--n];
+  out[at] = '\0';
+}
+
 bool HUDRadar::DrawTile(int32_t column, int32_t row) {
   column = std::clamp(column, 0, tileCount - 1);
   row = std::clamp(row, 0, tileCount - 1);
   const int32_t index = column + tileCount * row;
   const int32_t floor = floorLock ? lockedFloor : currentLevel;
-  static const char* const kFloorNames[4] = {"radar%02d", "1stradar%02d", "2ndradar%02d",
-                                             "3rdradar%02d"};
+  static const char* const kFloorNames[4] = {"radar", "1stradar", "2ndradar", "3rdradar"};
   if (floor < 0 || floor > 3) return false;
   const TexDictionary* dictionary = GetTileDictionary(index, floor != 0);
   if (!dictionary) return false;
   char name[32];
-  std::snprintf(name, sizeof name, floor == 0 && winter ? "winradar%02d" : kFloorNames[floor],
-                int(index));
+  TileTextureName(floor == 0 && winter ? "winradar" : kFloorNames[floor], index, name);
   const NiTexturePtr texture = dictionary->FindTexture(name);
   if (!texture) return false;
   float screen[2 * kMaxDiscVertices], uv[2 * kMaxDiscVertices];

@@ -236,7 +236,7 @@ bool HUDRadar::DrawMapTile(int32_t column, int32_t row) {
   const TexDictionary* dictionary = GetTileDictionary(index, false);
   if (!dictionary) return false;
   char name[32];
-  std::snprintf(name, sizeof name, winter ? "winradar%02d" : "radar%02d", int(index));
+  TileTextureName(winter ? "winradar" : "radar", index, name);
   const NiTexturePtr texture = dictionary->FindTexture(name);
   if (!texture) return false;
   const float t = TileSize(), half = kRadarWorldSize / 2;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gpu.h"
@@ -103,13 +104,13 @@ class Effect {
   virtual ~Effect() = default;
   virtual EffectDesc GetDesc() const = 0;
   virtual Handle GetParameter(uint32_t index) const = 0;
-  virtual Handle GetParameterByName(const std::string& name) const = 0;
+  virtual Handle GetParameterByName(std::string_view name) const = 0;
   virtual bool GetParameterDesc(Handle parameter, ParameterDesc* out) const = 0;
   // Annotations of a parameter, technique or pass; they are parameters too.
   virtual Handle GetAnnotation(Handle owner, uint32_t index) const = 0;
-  virtual Handle GetAnnotationByName(Handle owner, const std::string& name) const = 0;
+  virtual Handle GetAnnotationByName(Handle owner, std::string_view name) const = 0;
   virtual Handle GetTechnique(uint32_t index) const = 0;
-  virtual Handle GetTechniqueByName(const std::string& name) const = 0;
+  virtual Handle GetTechniqueByName(std::string_view name) const = 0;
   virtual bool GetTechniqueDesc(Handle technique, TechniqueDesc* out) const = 0;
   virtual Handle GetPass(Handle technique, uint32_t index) const = 0;
   virtual bool GetPassDesc(Handle pass, PassDesc* out) const = 0;

@@ -432,7 +432,7 @@ class TextEffect final : public Effect {
   Handle GetParameter(uint32_t i) const override {
     return i < parameters_.size() ? parameters_[i] : 0;
   }
-  Handle GetParameterByName(const std::string& name) const override {
+  Handle GetParameterByName(std::string_view name) const override {
     for (Handle h : parameters_)
       if (nodes_[h - 1].desc.name == name) return h;
     return 0;
@@ -448,7 +448,7 @@ class TextEffect final : public Effect {
     const Node* n = Get(owner);
     return n && i < n->annotations.size() ? n->annotations[i] : 0;
   }
-  Handle GetAnnotationByName(Handle owner, const std::string& name) const override {
+  Handle GetAnnotationByName(Handle owner, std::string_view name) const override {
     const Node* n = Get(owner);
     if (!n) return 0;
     for (Handle a : n->annotations)
@@ -458,7 +458,7 @@ class TextEffect final : public Effect {
   Handle GetTechnique(uint32_t i) const override {
     return i < techniques_.size() ? techniques_[i] : 0;
   }
-  Handle GetTechniqueByName(const std::string& name) const override {
+  Handle GetTechniqueByName(std::string_view name) const override {
     for (Handle h : techniques_)
       if (nodes_[h - 1].desc.name == name) return h;
     return 0;

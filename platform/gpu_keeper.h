@@ -1156,40 +1156,69 @@ class Keeper final : public Device {
     frame_ += line;
     frame_ += '\n';
   }
-  // Counts one call under its name and folds it into the calls' hash. The
-  // name is the format's first word, or the first argument's when the format
+  // Counts one call under its name and answers its format's hash. The name
+  // is the format's first word, or the first argument's when the format
   // starts with it. A format that names its call has its counter and the hash
   // of its text kept by the format's address, so steady frames look nothing up.
-  void Tally(const char* format, const FormatArg* args, size_t count) {
-    KeptCounter& kept =
-        keptCounters_[(reinterpret_cast<uintptr_t>(format) >> 4) % keptCounters_.size()];
+  // Each address has two places (the formats' addresses lie close together,
+  // and two hot formats sharing one place would both miss every call).
+  uint64_t Count(const char* format, const FormatArg* first) {
+    const size_t at =
+        size_t((uint64_t(reinterpret_cast<uintptr_t>(format)) * 0x9E3779B97F4A7C15ull) >> 32) %
+        keptCounters_.size();
+    KeptCounter* place = &keptCounters_[at];
+    if (place->format != format && keptCounters_[at ^ 1].format == format)
+      place = &keptCounters_[at ^ 1];
+    KeptCounter& kept = *place;
     uint64_t* counter = kept.counter;
     uint64_t formatHash = kept.formatHash;
     if (kept.format != format) {
       formatHash = HashBytes(reinterpret_cast<const uint8_t*>(format), std::strlen(format));
       std::string_view name(format, std::strcspn(format, " %"));
       const bool named = !name.empty();
-      if (!named && count && args[0].kind == FormatArg::kText && args[0].text) {
-        name = args[0].text;
+      if (!named && first && first->kind == FormatArg::kText && first->text) {
+        name = first->text;
         name = name.substr(0, name.find(' '));
       }
       auto it = counts_.find(name);
       if (it == counts_.end()) it = counts_.emplace(std::string(name), 0).first;
       counter = &it->second;
-      if (named) kept = {format, counter, formatHash};
+      // A free second place is taken before the first is given up.
+      KeptCounter& home =
+          kept.format && !keptCounters_[at ^ 1].format ? keptCounters_[at ^ 1] : kept;
+      if (named) home = {format, counter, formatHash};
     }
     ++*counter;
     lastCounter_ = counter;
     ++total_;
-    uint64_t h = (callsHash_ ^ formatHash) * 0x9E3779B97F4A7C15ull;
-    for (size_t i = 0; i < count; ++i) {
-      const FormatArg& a = args[i];
-      uint64_t v = a.bits;
-      if (a.kind == FormatArg::kReal) std::memcpy(&v, &a.real, sizeof v);
-      if (a.kind == FormatArg::kText)
-        v = a.text ? HashBytes(reinterpret_cast<const uint8_t*>(a.text), std::strlen(a.text)) : 1;
-      h = (h ^ v) * 0x9E3779B97F4A7C15ull;
-    }
+    return formatHash;
+  }
+  static uint64_t ArgBits(const FormatArg& a) {
+    uint64_t v = a.bits;
+    if (a.kind == FormatArg::kReal) std::memcpy(&v, &a.real, sizeof v);
+    if (a.kind == FormatArg::kText)
+      v = a.text ? HashBytes(reinterpret_cast<const uint8_t*>(a.text), std::strlen(a.text)) : 1;
+    return v;
+  }
+  // Counts one call and folds it into the calls' hash.
+  void Tally(const char* format, const FormatArg* args, size_t count) {
+    uint64_t h = (callsHash_ ^ Count(format, count ? args : nullptr)) * 0x9E3779B97F4A7C15ull;
+    for (size_t i = 0; i < count; ++i) h = (h ^ ArgBits(args[i])) * 0x9E3779B97F4A7C15ull;
+    callsHash_ = h ^ (h >> 29);
+  }
+  // Tally of the arguments themselves: each one's kind is known here, so no
+  // list is built when no text is written.
+  template <typename First, typename... A>
+  static FormatArg FirstArg(First first, A...) {
+    return ArgOf(first);
+  }
+  template <typename... A>
+  void TallyArgs(const char* format, A... args) {
+    FormatArg first;
+    if constexpr (sizeof...(A) > 0) first = FirstArg(args...);
+    uint64_t h =
+        (callsHash_ ^ Count(format, sizeof...(A) > 0 ? &first : nullptr)) * 0x9E3779B97F4A7C15ull;
+    ((h = (h ^ ArgBits(ArgOf(args))) * 0x9E3779B97F4A7C15ull), ...);
     callsHash_ = h ^ (h >> 29);
   }
   struct KeptCounter {
@@ -1197,7 +1226,7 @@ class Keeper final : public Device {
     uint64_t* counter = nullptr;  // a node of counts_, which never loses one
     uint64_t formatHash = 0;
   };
-  std::array<KeptCounter, 128> keptCounters_{};
+  std::array<KeptCounter, 512> keptCounters_{};
   static constexpr const char* kTransformFormat = "SetTransform %u %016" PRIx64;
   // Sixteen numbers of at most 15 characters with spaces between.
   static constexpr size_t kTransformTextRoom = 256;
@@ -1215,17 +1244,17 @@ class Keeper final : public Device {
   template <typename... A>
   void Note(const char* format, A... args) {
     if (!recording_) return;
-    const FormatArg list[] = {ArgOf(args)..., FormatArg{}};
-    Tally(format, list, sizeof...(A));
+    TallyArgs(format, args...);
   }
   // Records one call: its name (the format's first word) counts it, and its
   // line is written when the device keeps text.
   template <typename... A>
   void Line(const char* format, A... args) {
     if (!recording_) return;
+    TallyArgs(format, args...);
+    if (!keepText_) return;
     const FormatArg list[] = {ArgOf(args)..., FormatArg{}};
-    Tally(format, list, sizeof...(A));
-    if (keepText_) Write(format, list, args...);
+    Write(format, list, args...);
   }
   // The line of a call whose arguments carry numbers written out: the count
   // and hash take `payload` (the numbers' bytes hashed) in place of the text,
@@ -1234,8 +1263,7 @@ class Keeper final : public Device {
   template <typename MakeText, typename... A>
   void LineWithNumbers(const char* format, uint64_t payload, MakeText text, A... args) {
     if (!recording_) return;
-    const FormatArg list[] = {ArgOf(args)..., ArgOf(payload)};
-    Tally(format, list, sizeof...(A) + 1);
+    TallyArgs(format, args..., payload);
     if (!keepText_) return;
     const std::string& numbers = text();
     const FormatArg written[] = {ArgOf(args)..., ArgOf(numbers.c_str())};
@@ -1434,7 +1462,7 @@ class Keeper final : public Device {
     Handle handle = 0;
     Resource* resource = nullptr;
   };
-  mutable std::array<Found, 16> found_{};
+  mutable std::array<Found, 128> found_{};
   bool Is(Handle h, Kind k) const {
     const Resource* r = Find(h);
     return r && r->kind == k;

@@ -14,6 +14,7 @@
 #include "engine/core/ni_value_extra_data.h"
 #include "platform/paths.h"
 #include "render/display_settings.h"
+#include "render/objects/named_extra_data.h"
 #include "render/objects/render_states.h"
 #include "render/objects/txd_store.h"
 
@@ -79,7 +80,7 @@ NiGeometry* AsGeometry(NiAVObject* object) {
 
 template <class T>
 T* Param(const NiGeometry* geometry, const char* name) {
-  return NiDynamicCast<T>(geometry->GetExtraData(name));
+  return NiDynamicCast<T>(FindNamedExtraData(geometry, name));
 }
 
 // The named parameter of that kind, made with `make` when there is none (a

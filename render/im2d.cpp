@@ -82,6 +82,11 @@ struct DeviceObjects {
   gpu::Handle quadBuffer = 0, listBuffer = 0, gridBuffer = 0, indexBuffer = 0;
 };
 
+struct KeptProduct {
+  float a[16], b[16], out[16];
+  bool valid = false;
+};
+
 struct State {
   RwRasterImage* raster = nullptr;
   gpu::Handle pendingTexture = 0;
@@ -103,6 +108,7 @@ struct State {
   DeviceObjects gpu;
   uint64_t quadsDrawn = 0;
   uint64_t drawCalls = 0;
+  KeptProduct product;
 };
 
 State& S() {
@@ -213,14 +219,25 @@ uint32_t AddressMode(int state) {
   }
 }
 
-// out = transpose(a * b), row-vector matrices of 16 floats.
+// out = transpose(a * b), row-vector matrices of 16 floats. Every 2D draw
+// asks it of the same screen camera, so the last product is kept by its
+// inputs' bits.
 void TransposedProduct(const float* a, const float* b, float out[16]) {
+  KeptProduct& k = S().product;
+  if (k.valid && std::memcmp(k.a, a, sizeof k.a) == 0 && std::memcmp(k.b, b, sizeof k.b) == 0) {
+    std::memcpy(out, k.out, sizeof k.out);
+    return;
+  }
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) {
       float v = 0.0f;
       for (int k = 0; k < 4; ++k) v += a[i * 4 + k] * b[k * 4 + j];
       out[j * 4 + i] = v;
     }
+  std::memcpy(k.a, a, sizeof k.a);
+  std::memcpy(k.b, b, sizeof k.b);
+  std::memcpy(k.out, out, sizeof k.out);
+  k.valid = true;
 }
 
 void ApplyDeviceState(NiDX9Renderer& r) {

@@ -54,9 +54,33 @@ uint32_t PackNormalised(const NiD3DPackRequest& r, double scale, bool floorAtMin
   return Written(r);
 }
 
+// Each element's bytes as they are: a size known here copies as plain moves,
+// where a call to copy a few bytes per vertex costs more than the copy.
+template <size_t N>
+uint32_t CopyElements(const NiD3DPackRequest& r) {
+  for (uint32_t i = 0; i < r.vertexCount; ++i) std::memcpy(DestOf(r, i), SourceOf(r, i), N);
+  return Written(r);
+}
+
 uint32_t PackFloats(const NiD3DPackRequest& r) {
   const uint32_t dest = DestFloats(r);
   const uint32_t have = std::min<uint32_t>(r.sourceElementSize / 4, 4);
+  // Source floats filling the destination exactly: the loop below would
+  // copy them and no zeros.
+  if (r.source && r.destElementSize == std::min(have, dest) * 4) {
+    switch (r.destElementSize) {
+      case 4:
+        return CopyElements<4>(r);
+      case 8:
+        return CopyElements<8>(r);
+      case 12:
+        return CopyElements<12>(r);
+      case 16:
+        return CopyElements<16>(r);
+      default:
+        break;
+    }
+  }
   for (uint32_t i = 0; i < r.vertexCount; ++i) {
     float out[4] = {0, 0, 0, 0};
     if (r.source) std::memcpy(out, SourceOf(r, i), size_t(std::min(have, dest)) * 4);

@@ -10,6 +10,7 @@
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "platform/call_record.h"
 #include "platform/gpu.h"
+#include "render/objects/named_extra_data.h"
 #include "services/render_service.h"
 
 namespace {
@@ -108,7 +109,8 @@ class RwTexRasterData : public NiBinaryExtraData {
 
 // Made at each use: a name kept for the program's life would outlive the
 // engine's string table.
-NiFixedString RasterName() { return NiFixedString("RwTexRaster"); }
+constexpr char kRasterName[] = "RwTexRaster";
+NiFixedString RasterName() { return NiFixedString(kRasterName); }
 
 void FillRaster(RwRasterImage* r, int32_t width, int32_t height, uint8_t type) {
   r->width = r->width2 = width;
@@ -157,7 +159,7 @@ RwRasterImage* RwCreateRaster(int32_t width, int32_t height, int32_t, int32_t fl
 
 RwRasterImage* RwGetTextureRaster(NiTexture* texture) {
   if (!texture) return nullptr;
-  if (auto* data = NiDynamicCast<RwTexRasterData>(texture->GetExtraData(RasterName())))
+  if (auto* data = NiDynamicCast<RwTexRasterData>(FindNamedExtraData(texture, kRasterName)))
     return &data->raster;
   return AttachRaster(texture, int32_t(texture->GetWidth()), int32_t(texture->GetHeight()));
 }

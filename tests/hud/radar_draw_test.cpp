@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "engine/core/ni_init.h"
 #include "hud/hud_kinds.h"
@@ -61,6 +62,29 @@ TEST_F(RadarDrawTest, ClippingToTheDisc) {
   EXPECT_EQ(HUDRadar::ClipToDisc(inside, 4, out), 4);
   EXPECT_FLOAT_EQ(out[0], -0.5f);
   EXPECT_EQ(HUDRadar::ClipToDisc(outside, 4, out), 0);
+}
+
+// Tile picture names are written as printf's "%02d" writes them, cut at the
+// buffer as it cuts them.
+TEST(RadarTileNameTest, NamesMatchPrintfsTwoDigitForm) {
+  const struct {
+    const char* prefix;
+    int32_t index;
+  } cases[] = {{"radar", 0},
+               {"radar", 7},
+               {"winradar", 10},
+               {"1stradar", 99},
+               {"3rdradar", 168},
+               {"radar", 123456789},
+               {"radar", -3},
+               {"a_prefix_long_enough_to_fill_it", 4321},
+               {"", 5}};
+  for (const auto& c : cases) {
+    char want[32], got[32];
+    std::snprintf(want, sizeof want, "%s%02d", c.prefix, int(c.index));
+    HUDRadar::TileTextureName(c.prefix, c.index, got);
+    EXPECT_STREQ(got, want) << c.prefix << " " << c.index;
+  }
 }
 
 TEST_F(RadarDrawTest, ATileUnderTheWholeDiscFillsItWithItsMiddle) {

@@ -30,12 +30,8 @@ void CRequestIndex::Add(int32_t index, bool atHead) {
     }
     return;
   }
-  const int32_t r = m_rank[index];
-  if (r == kNone) {  // gained a size since the last rebuild: rank it then
-    m_valid = false;
-    return;
-  }
   m_where[index] = kPlain;
+  const int32_t r = m_rank[index];
   m_plain[r >> 6] |= uint64_t{1} << (r & 63);
   m_summary[r >> 12] |= uint64_t{1} << ((r >> 6) & 63);
 }
@@ -75,20 +71,29 @@ void CRequestIndex::Prepare() {
 }
 
 void CRequestIndex::Rebuild() {
-  // Only plain items are ever looked up by position: models and items of no
-  // size take the short list. Most records are empty, so ranking only the
-  // rest, by one key of position then record, keeps a rebuild cheap.
-  m_ranked = 0;
+  // Disc order, equal positions by index: a stable radix sort of the
+  // positions, a byte at a time, from the records in index order. A byte
+  // every position shares (the high ones, mostly) moves nothing.
   for (int32_t i = 0; i < kStreamRecordCount; ++i) {
-    m_rank[i] = kNone;
-    if (!HasSideEffects(i))
-      m_keys[m_ranked++] = (uint64_t{Rec(i).position} << 32) | static_cast<uint32_t>(i);
+    m_positions[i] = Rec(i).position;
+    m_byRank[i] = i;
   }
-  std::sort(m_keys, m_keys + m_ranked);
-  for (int32_t r = 0; r < m_ranked; ++r) {
-    m_byRank[r] = static_cast<int32_t>(m_keys[r] & 0xffffffffu);
-    m_rank[m_byRank[r]] = r;
+  int32_t* from = m_byRank;
+  int32_t* to = m_rank;  // scratch until the ranks are written below
+  for (int shift = 0; shift < 32; shift += 8) {
+    int32_t start[257] = {};
+    for (int32_t i = 0; i < kStreamRecordCount; ++i)
+      ++start[((m_positions[i] >> shift) & 0xFF) + 1];
+    if (std::find(start + 1, start + 257, kStreamRecordCount) != start + 257) continue;
+    for (int d = 0; d < 256; ++d) start[d + 1] += start[d];
+    for (int32_t i = 0; i < kStreamRecordCount; ++i) {
+      const int32_t record = from[i];
+      to[start[(m_positions[record] >> shift) & 0xFF]++] = record;
+    }
+    std::swap(from, to);
   }
+  if (from != m_byRank) std::copy(from, from + kStreamRecordCount, m_byRank);
+  for (int32_t r = 0; r < kStreamRecordCount; ++r) m_rank[m_byRank[r]] = r;
   std::fill(std::begin(m_where), std::end(m_where), uint8_t{kOut});
   std::fill(std::begin(m_plain), std::end(m_plain), uint64_t{0});
   std::fill(std::begin(m_summary), std::end(m_summary), uint64_t{0});
@@ -107,7 +112,7 @@ void CRequestIndex::Rebuild() {
 }
 
 int32_t CRequestIndex::FirstSetFrom(int32_t rank) const {
-  if (rank >= m_ranked) return kNone;
+  if (rank >= kStreamRecordCount) return kNone;
   int32_t w = rank >> 6;
   uint64_t bits = m_plain[w] & (~uint64_t{0} << (rank & 63));
   if (bits) return (w << 6) + __builtin_ctzll(bits);
@@ -124,7 +129,7 @@ int32_t CRequestIndex::FirstSetFrom(int32_t rank) const {
 }
 
 int32_t CRequestIndex::FirstPlainFrom(uint32_t from) const {
-  const int32_t* at = std::lower_bound(m_byRank, m_byRank + m_ranked, from,
+  const int32_t* at = std::lower_bound(m_byRank, m_byRank + kStreamRecordCount, from,
                                        [](int32_t i, uint32_t v) { return Rec(i).position < v; });
   int32_t r = FirstSetFrom(static_cast<int32_t>(at - m_byRank));
   if (r == kNone) return kNone;

@@ -47,16 +47,15 @@ class CRequestIndex {
   uint32_t m_nextOrder = 0;                  // counts down: new items go to the head
   uint8_t m_where[kStreamRecordCount] = {};  // kOut, kPlain or kSpecial
   uint32_t m_order[kStreamRecordCount] = {};
-  int32_t m_ranked = 0;                       // plain items ranked at the last rebuild
-  int32_t m_rank[kStreamRecordCount] = {};    // place in disc order, kNone if unranked
+  int32_t m_rank[kStreamRecordCount] = {};    // place in disc order
   int32_t m_byRank[kStreamRecordCount] = {};  // record at each place
-  uint64_t m_keys[kStreamRecordCount] = {};   // rebuild's scratch: position, then record
   uint64_t m_plain[kWords] = {};              // by rank: listed plain items
   uint64_t m_summary[kSummaryWords] = {};     // bit w: m_plain[w] != 0
   int32_t m_specialHead = kNone;
   int32_t m_specialTail = kNone;
   int32_t m_specialNext[kStreamRecordCount] = {};
   int32_t m_specialPrev[kStreamRecordCount] = {};
+  uint32_t m_positions[kStreamRecordCount] = {};  // Rebuild's copy of the records
 };
 
 }  // namespace streaming_detail
