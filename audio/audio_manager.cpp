@@ -127,13 +127,6 @@ void StopAndClear(SFXItemHandle* handle) {
   handle->Clear();
 }
 
-void SetPitchOnCues(const SFXItem* item, float pitch) {
-  thread_local std::vector<int32_t> cues;  // reused: no allocation per call once grown
-  cues.clear();
-  item->CollectCueIds(cues);
-  for (int32_t cue : cues) QMXact_SetCuePitch(cue, pitch);
-}
-
 int32_t BarrelHitId() {
   static const int32_t id = cSNDAudioManager::GetSoundId("BRLHIT01");
   return id;
@@ -664,7 +657,7 @@ void cSNDAudioManager::PlayLoop3D(SFXItemHandle* handle, int32_t soundId, const 
     item->SetVolume(volume);
     item->PanCues(volume, item->StepPan());
     item->SetPitch(pitch);
-    SetPitchOnCues(item, pitch);
+    item->SetCuesPitch(pitch);
     entry->refreshed = true;
     return;
   }
@@ -722,7 +715,7 @@ void cSNDAudioManager::PlayLoop2D(SFXItemHandle* handle, int32_t soundId, int32_
     item->SetPan(pan);
     item->PanCues(volume, pan);
     item->SetPitch(pitch);
-    SetPitchOnCues(item, pitch);
+    item->SetCuesPitch(pitch);
     entry->refreshed = true;
     return;
   }

@@ -1,11 +1,9 @@
 #include "audio/crowd_sound.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "audio/audio_manager.h"
 #include "audio/bank_manager.h"
-#include "audio/xact/qmxact.h"
 #include "audio/xact/speaker_levels.h"
 #include "platform/crand.h"
 
@@ -23,10 +21,7 @@ SFXItem* PlayBed(const char* cue, int32_t curve) {
 void SetBed(SFXItem* item, int32_t volume, float pitch) {
   item->SetVolume(volume);
   item->PanCues(volume, 0);
-  thread_local std::vector<int32_t> cues;
-  cues.clear();
-  item->CollectCueIds(cues);
-  for (int32_t cue : cues) QMXact_SetCuePitch(cue, pitch);
+  item->SetCuesPitch(pitch);
 }
 }  // namespace
 

@@ -2,14 +2,12 @@
 
 #include <cmath>
 #include <string>
-#include <vector>
 
 #include "audio/audio_manager.h"
 #include "audio/bank_manager.h"
 #include "audio/sound_conditions.h"
 #include "audio/streams/sound_stream.h"
 #include "audio/volume_rules.h"
-#include "audio/xact/qmxact.h"
 #include "audio/xact/speaker_levels.h"
 #include "services/ped_service.h"
 #include "services/shell_service.h"
@@ -76,10 +74,7 @@ void EmitterSoundCallback(float distance, float change, CEntity*, SFXItem* item)
                        item->GetOcclusionFactor();
   item->PanCues(static_cast<int32_t>(volume), item->StepPan());
   const float pitch = DopplerSemitones(change, cSNDAudioManager::GetFrameSeconds());
-  thread_local std::vector<int32_t> cues;
-  cues.clear();
-  item->CollectCueIds(cues);
-  for (int32_t cue : cues) QMXact_SetCuePitch(cue, pitch);
+  item->SetCuesPitch(pitch);
 }
 
 // ---- emitters ----

@@ -1,11 +1,9 @@
 #include "audio/positional_loops.h"
 
 #include <cstring>
-#include <vector>
 
 #include "audio/audio_manager.h"
 #include "audio/volume_rules.h"
-#include "audio/xact/qmxact.h"
 #include "audio/xact/speaker_levels.h"
 #include "services/camera_service.h"
 #include "services/ped_service.h"
@@ -43,10 +41,7 @@ void PositionalEntityCallback(float, float change, CEntity* entity, SFXItem* ite
   }
   item->PanCues(volume, item->StepPan());
   const float pitch = DopplerSemitones(change, cSNDAudioManager::GetFrameSeconds());
-  thread_local std::vector<int32_t> cues;
-  cues.clear();
-  item->CollectCueIds(cues);
-  for (int32_t cue : cues) QMXact_SetCuePitch(cue, pitch);
+  item->SetCuesPitch(pitch);
 }
 
 PositionalLoops& PositionalLoops::Get() {

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "audio/audio_manager.h"
 #include "audio/volume_rules.h"
-#include "audio/xact/qmxact.h"
 #include "audio/xact/speaker_levels.h"
 #include "platform/crand.h"
 #include "services/ped_service.h"
@@ -59,10 +57,7 @@ void RatCallback(float distance, float change, CEntity* entity, SFXItem* item) {
   item->SetVolume(volume);
   item->PanCues(volume, item->StepPan());
   const float pitch = DopplerSemitones(change * kRatDoppler, cSNDAudioManager::GetFrameSeconds());
-  thread_local std::vector<int32_t> cues;
-  cues.clear();
-  item->CollectCueIds(cues);
-  for (int32_t cue : cues) QMXact_SetCuePitch(cue, pitch);
+  item->SetCuesPitch(pitch);
 }
 
 RatSounds& RatSounds::Get() {

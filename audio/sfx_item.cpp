@@ -119,6 +119,13 @@ void SFXItem::PanCues(int32_t volume, int32_t pan) const {
   }
 }
 
+void SFXItem::SetCuesPitch(float pitch) const {
+  thread_local std::vector<int32_t> cues;  // reused, as in PanCues
+  cues.clear();
+  CollectCueIds(cues);
+  for (int32_t cue : cues) QMXact_SetCuePitch(cue, pitch);
+}
+
 void SFXItem::FinishInstance() {
   if (SoundScriptPlayer* own = Instance()) own->Finish(1);
   m_instance = nullptr;

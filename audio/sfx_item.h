@@ -135,6 +135,8 @@ class SFXItem : public SoundThing {
   void CollectCueIds(std::vector<int32_t>& out) const;
   // Levels for one item's cues: volume at the stored azimuth, else at pan.
   void PanCues(int32_t volume, int32_t pan) const;
+  // One pitch, in semitones, for every cue of the item.
+  void SetCuesPitch(float pitch) const;
 
  private:
   friend class SFXQueue;
