@@ -74,7 +74,8 @@ float StickSpeed(float length, bool fullRange) {
 
 ControllerTrack::ControllerTrack() : Track(sizeof(Img)) {
   Image().Set<uint8_t>(kTrackKeepAliveOffset, 1);
-  Image().Set<int32_t>(offsetof(Img, pad), GetPrimaryPadIndex());
+  // The pad argument names the playing pad whatever record it is.
+  Image().Set<int32_t>(offsetof(Img, pad), kPrimaryPad);
   Image().Set<uint8_t>(offsetof(Img, registerEntity), 1);
 }
 

@@ -147,6 +147,29 @@ TEST_F(ControllerTrackTest, PadRegistrationGoesWithTheLastEnd) {
   EXPECT_FALSE(first.Update(0.02f));
 }
 
+// A gamepad record that plays as the primary pad is read and registered as
+// the primary pad, not as whatever pad its record number names.
+TEST_F(ControllerTrackTest, TheStickIsThePrimaryPadsWhateverItsRecord) {
+  const CPad saved[2] = {g_pads[0], g_pads[1]};
+  g_pads[1].isXInput = 1;
+  SetXInputPlayingPad(1, true);
+  ASSERT_EQ(GetPrimaryPadIndex(), 1);
+  g_pads[0].current.values[17] = 0.0f;
+  g_pads[1].current.values[17] = 1.0f;
+  {
+    ControllerTrack t;
+    ASSERT_TRUE(t.Start(Context()));
+    EXPECT_EQ(GetPadControlledEntity(kPrimaryPad), ped.AsEntity());
+    EXPECT_EQ(GetPadControlledEntity(kSecondaryPad), nullptr);
+    EXPECT_TRUE(t.Update(0.02f));
+    EXPECT_GT(Requests().IntentionSpeed, 0.0f);
+    t.End();
+  }
+  SetXInputPlayingPad(1, false);
+  g_pads[0] = saved[0];
+  g_pads[1] = saved[1];
+}
+
 TEST_F(ControllerTrackTest, IdleRestartsAStalledAmbientCar) {
   struct Case {
     int32_t mode;
