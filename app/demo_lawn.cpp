@@ -17,7 +17,6 @@
 #include "peds/player_ped.h"
 #include "platform/log.h"
 #include "vehicles/automobile.h"
-#include "world/entities/building.h"
 #include "world/entities/pools.h"
 #include "world/entities/world.h"
 #include "world/models/model_info.h"
@@ -196,11 +195,7 @@ void EndDemoLawnRow() {
   }
   if (mower) RemoveAndDeleteVehicle(mower);
   g.mower = -1;
-  if (g.slab) {
-    CWorld::Remove(g.slab);
-    delete static_cast<CBuilding*>(g.slab);
-    g.slab = nullptr;
-  }
+  RemoveDemoGroundSlab(g.slab);
 }
 
 void ResetDemoLawnState() { g = Lawn{}; }

@@ -29,7 +29,6 @@
 #include "services/camera_service.h"
 #include "services/vehicle_service.h"
 #include "vehicles/bike.h"
-#include "world/entities/building.h"
 #include "world/entities/pools.h"
 #include "world/entities/world.h"
 #include "world/models/model_info.h"
@@ -165,12 +164,7 @@ void LayCourseGround() {
   PlaceDemoGroundSlab(g.courseGround, kCourseCentre.x, kCourseCentre.y, yard - kCourseBelowYard);
 }
 
-void LiftCourseGround() {
-  if (!g.courseGround) return;
-  CWorld::Remove(g.courseGround);
-  delete static_cast<CBuilding*>(g.courseGround);
-  g.courseGround = nullptr;
-}
+void LiftCourseGround() { RemoveDemoGroundSlab(g.courseGround); }
 
 // The race as the script sets it up: MinigameCreate("RACE", true), RaceSetupRace(course, 1,
 // 1), RaceAddRacer, the checkpoints, a pad and a gate, RaceStartRace; the AI racer rides its

@@ -260,18 +260,21 @@ void PlaceDemoGroundSlab(CEntity* slab, float x, float y, float z) {
   AddInMemory(slab);
 }
 
+void RemoveDemoGroundSlab(CEntity*& slab) {
+  if (!slab) return;
+  CWorld::Remove(slab);
+  delete static_cast<CBuilding*>(slab);
+  slab = nullptr;
+}
+
 void DropBallOnCivilian() {
   CPed* ped = DemoCivilian(0);
   const int32_t ball = CModelInfo::GetModelIndexByName("demo_ball");
   if (!ped || ball < 0) return;
   // A small pad of ground under the civilian gives the ball its gravity.
-  const int32_t pad =
-      AddDemoModel("demo_pad", true, CVector(-1.5f, -1.5f, -1.0f), CVector(1.5f, 1.5f, 0.0f));
-  auto* slab = pad >= 0 ? new CBuilding : nullptr;
+  CEntity* slab = MakeDemoGroundSlab("demo_pad", 1.5f, 1.5f);
   if (!slab) return;
-  slab->SetModelIndexNoCreate(pad);
-  slab->SetPositionXYZ(ped->GetPosition().x, ped->GetPosition().y, ped->GetPosition().z);
-  AddInMemory(slab);
+  PlaceDemoGroundSlab(slab, ped->GetPosition().x, ped->GetPosition().y, ped->GetPosition().z);
   auto* o = new BallOnCivilian(ped);
   if (!o) return;
   o->SetModelIndexNoCreate(ball);

@@ -19,5 +19,7 @@ int32_t MakeDemoBallModel(const char* name, float radius);
 CEntity* MakeDemoGroundSlab(const char* name, float halfX, float halfY, uint8_t surface = 0);
 // Puts a slab made above into the world, its top at (x, y, z).
 void PlaceDemoGroundSlab(CEntity* slab, float x, float y, float z);
+// Takes a slab made above out of the world and deletes it; `slab` is left null.
+void RemoveDemoGroundSlab(CEntity*& slab);
 // The height of the ground under a point, or a unit below it where none is found.
 float DemoGroundBelow(const CVector& at);
