@@ -8,6 +8,7 @@
 #include "app/core/name_hash.h"
 #include "app/game_loop.h"
 #include "hud/hud_manager.h"
+#include "hud/hud_radar.h"
 #include "hud/hud_tasks.h"
 #include "peds/ped.h"
 #include "peds/ped_mover.h"
@@ -23,6 +24,9 @@
 
 namespace {
 constexpr const char* kDemoMission = "Demo_Yard";
+// A mission trigger's blip: a coordinate blip, with the mission icon.
+constexpr int32_t kStartBlipKind = 4;
+constexpr int32_t kStartBlipIcon = 0;
 constexpr int32_t kFramesValue = 2;  // the mission script's saved value
 constexpr const char* kWalkingTree = "/Global/PedLoco";
 constexpr const char* kWalkingTreeFile = "Act/PedLoco.act";
@@ -164,8 +168,18 @@ void StartDemoMission() {
               kDemoMission);
     return;
   }
-  // The task list names the mission on offer before it starts.
+  // The task list names the mission on offer before it starts, with the icon of
+  // its start blip, a mark the mission leaves as it starts.
+  HUDRadar* radar = HUDManager::Get<HUDRadar>(kHudRadar);
+  CPlayerPed* player = FindPlayerPed();
+  BlipHandle start = kNoBlip;
+  if (radar && player) {
+    start =
+        radar->AddBlipForCoord(kStartBlipKind, player->GetPosition(), 0, 1, kStartBlipIcon, false);
+    radar->SetBlipTag(start, static_cast<int16_t>(index));
+  }
   if (HUDTasks* tasks = HUDManager::Get<HUDTasks>(kHudTasks)) tasks->NextMission();
+  if (radar && start != kNoBlip) radar->RemoveBlip(start);
   CMissionMgr::StartMission(index, false);
 }
 
