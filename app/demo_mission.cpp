@@ -6,8 +6,11 @@
 #include "ai/objectives/movement_objectives.h"
 #include "ai/perception/ped_ai.h"
 #include "app/core/name_hash.h"
+#include "app/demo_phases.h"
 #include "app/game_loop.h"
+#include "app/headless_run.h"
 #include "hud/hud_manager.h"
+#include "hud/hud_radar.h"
 #include "hud/hud_tasks.h"
 #include "peds/ped.h"
 #include "peds/ped_mover.h"
@@ -23,6 +26,10 @@
 
 namespace {
 constexpr const char* kDemoMission = "Demo_Yard";
+// A mission trigger's blip: a coordinate blip, with the mission icon.
+constexpr int32_t kStartBlipKind = 4;
+constexpr int32_t kStartBlipIcon = 0;
+constexpr uint32_t kOfferFrames = 40;
 constexpr int32_t kFramesValue = 2;  // the mission script's saved value
 constexpr const char* kWalkingTree = "/Global/PedLoco";
 constexpr const char* kWalkingTreeFile = "Act/PedLoco.act";
@@ -57,6 +64,8 @@ struct State {
   bool loaded = false;
   bool loadAsked = false;
   bool started = false;
+  bool offered = false;
+  BlipHandle startBlip = kNoBlip;
 };
 State g;
 
@@ -130,6 +139,8 @@ void ServeScriptMove(CPed* ped) {
 
 }  // namespace
 
+void OfferDemoMission();
+
 void NoteDemoMission() {
   if (g.period.capacity() < kNoteRoom) g.period.reserve(kNoteRoom);
   if (g.mission.capacity() < kNoteRoom) g.mission.reserve(kNoteRoom);
@@ -138,6 +149,7 @@ void NoteDemoMission() {
     g.loadAsked = true;
     LoadDemoSaveSlot();
   }
+  OfferDemoMission();
   NotePeriod();
   g.frames = CPlayerSlot::GetStoredCounter(kFramesValue);
   NoteOutcome();
@@ -155,6 +167,23 @@ void NoteDemoMission() {
   g.mission.assign(text);
 }
 
+// The task list names the mission on offer, with the icon of its start blip,
+// for a few frames before it starts: the mission's own title clears it then.
+void OfferDemoMission() {
+  if (g.offered) return;
+  const DemoPhaseRow* row = DemoPhaseOf(StartDemoMission);
+  if (!row || HeadlessFramesRun() + kOfferFrames < row->firstFrame) return;
+  g.offered = true;
+  const int32_t index = CMissionMgr::FindMission(ComputeNameHash(kDemoMission));
+  HUDRadar* radar = HUDManager::Get<HUDRadar>(kHudRadar);
+  CPlayerPed* player = FindPlayerPed();
+  if (index < 0 || !radar || !player) return;
+  g.startBlip =
+      radar->AddBlipForCoord(kStartBlipKind, player->GetPosition(), 0, 1, kStartBlipIcon, false);
+  radar->SetBlipTag(g.startBlip, static_cast<int16_t>(index));
+  if (HUDTasks* tasks = HUDManager::Get<HUDTasks>(kHudTasks)) tasks->NextMission();
+}
+
 void StartDemoMission() {
   if (g.started) return;
   g.started = true;
@@ -164,8 +193,10 @@ void StartDemoMission() {
               kDemoMission);
     return;
   }
-  // The task list names the mission on offer before it starts.
-  if (HUDTasks* tasks = HUDManager::Get<HUDTasks>(kHudTasks)) tasks->NextMission();
+  // The mission leaves its start mark as it starts.
+  if (HUDRadar* radar = HUDManager::Get<HUDRadar>(kHudRadar); radar && g.startBlip != kNoBlip)
+    radar->RemoveBlip(g.startBlip);
+  g.startBlip = kNoBlip;
   CMissionMgr::StartMission(index, false);
 }
 

@@ -82,7 +82,6 @@
 #include "hud/hud_weapons.h"
 #include "hud/hud_items.h"
 #include "hud/hud_manager.h"
-#include "hud/hud_services.h"
 #include "peds/clothing_manager.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"

@@ -33,7 +33,7 @@
 #include "gameplay/gameplay_services.h"
 #include "hud/hud_manager.h"
 #include "hud/hud_photo.h"
-#include "hud/hud_services.h"
+#include "hud/hud_signs.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
 #include "render/render_services.h"
@@ -475,7 +475,7 @@ void ProcessFrame() {
       if (IsFullScreenHUDOpen()) {
         SHELL_STEP(Set2DRenderStates());
         SHELL_STEP(SetHUDItemVisible(player && player->carriesHudItem));
-        SHELL_STEP(HUDManager::Draw());
+        SHELL_STEP(DrawFullScreenHUD());
       }
     }
 

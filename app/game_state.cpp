@@ -56,7 +56,7 @@
 #include "gameplay/time_cycle.h"
 #include "gameplay/weather.h"
 #include "gameplay/window_glows.h"
-#include "hud/hud_services.h"
+#include "hud/hud_manager.h"
 #include "peds/ped_services.h"
 #include "platform/crand.h"
 #include "render/objects/entity_draw.h"

@@ -17,7 +17,7 @@
 #include "app/win_main.h"
 #include "camera/camera_manager.h"
 #include "frontend/front_end.h"
-#include "hud/hud_services.h"
+#include "hud/hud_manager.h"
 #include "hud/hud_tutorial.h"
 #include "platform/clock.h"
 #include "platform/log.h"

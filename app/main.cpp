@@ -411,6 +411,7 @@ int main(int argc, char** argv) {
     SUMMARY_FIELD(" timer=off");
   SUMMARY_FIELD(" photos=%d", TheAlbum().photoCount);
   SUMMARY_FIELD(" tasks=%d", CurrentHudState().tasksListed);
+  SUMMARY_FIELD(" signs=%d", CurrentHudState().signsOpened);
   SUMMARY_FIELD(" ai=%s", DemoPedAISummary().c_str());
   SUMMARY_FIELD(" route=%s", DemoRouteSummary().c_str());
   SUMMARY_FIELD(" errands=%s", DemoErrandSummary().c_str());

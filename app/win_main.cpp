@@ -27,7 +27,7 @@
 #include "engine/app/ni_application.h"
 #include "frontend/front_end.h"
 #include "frontend/screens/options_screen.h"
-#include "hud/hud_services.h"
+#include "hud/hud_manager.h"
 #include "peds/ped_services.h"
 #include "app/core/file_buffer.h"
 #include "app/core/file_mgr.h"

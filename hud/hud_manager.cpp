@@ -11,7 +11,6 @@
 #include "frontend/message_lines.h"
 #include "hud/hud_generic_text.h"
 #include "hud/hud_health_meter.h"
-#include "hud/hud_pending_components.h"
 #include "hud/hud_social.h"
 #include "hud/hud_weapons.h"
 #include "hud/hud_time_cycle.h"
@@ -262,6 +261,7 @@ int HUDManager::VisibleAtLastDraw() { return CurrentHudState().visibleAtLastDraw
 
 void HUDManager::Draw() {
   if (!CurrentHudState().initialised) return;
+  CurrentHudState().drawnThisFrame = true;
   // Without the player's view mode the flag stays as the frame code left it.
   bool viewRestricted = false;
   if (svc::Peds().PlayerViewRestricted(viewRestricted)) s_restrictedMode = viewRestricted;

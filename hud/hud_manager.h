@@ -89,3 +89,30 @@ bool HUDCompletionMessageBlocksText();
 const HUDIconName* HUDCommonIconNames();
 const HUDIconName* HUDKeyLegendNames(int language);
 const HUDDrawOrderEntry* HUDDrawOrder();
+
+// The shell's calls (start-up, frame and shutdown).
+void ReleaseHUD();
+void HUDRestartReset();
+void HUDEndOfFrame();
+// The HUD over a hidden world while a full-screen page (the diary) is open.
+void DrawFullScreenHUD();
+void LoadHUDInventoryTextures();
+void ResetRadarBlips();
+void SetRadarChapter(int chapter);
+void InitialiseRadar();
+void ReleaseRadar();
+void ResetHUDComponent();
+// The frame code's restricted-mode flag, set before each draw.
+void SetHUDItemVisible(bool restricted);
+// Missions step only while no shop screen is open.
+bool IsHUDBusy();
+// An open full-screen page hides the world.
+bool IsFullScreenHUDOpen();
+bool RadarExists();
+bool HUDInventoryExists();
+// A HUD icon texture by slot, null when none is loaded.
+const NiTexture* GetHUDTexture(int slot);
+// No components, icons or prompt; no full-screen page.
+void ResetHudState();
+// The components' visibility, locks and the prompt.
+uint64_t HashHudState(uint64_t hash);

@@ -9,7 +9,6 @@
 #include "frontend/font.h"
 #include "frontend/text_database.h"
 #include "hud/hud_manager.h"
-#include "hud/hud_pending_components.h"
 #include "hud/hud_secondary_bar.h"
 #include "hud/hud_state.h"
 #include "render/draw_2d.h"

@@ -21,8 +21,10 @@ struct HudState {
   int dictionarySlot = -1;
   // Visible components as the last draw found them (kept past shutdown).
   int visibleAtLastDraw = 0;
-  // A full-screen page is open (the stand-in's test control sets it).
-  bool fullScreenPage = false;
+  // The HUD drew this frame (its text lines were posted and let go).
+  bool drawnThisFrame = false;
+  // Sign cards opened (the run's summary).
+  int32_t signsOpened = 0;
   // The radar's legend and area boxes, shared by every radar and not saved.
   RadarLegendCategory radarLegend[kRadarLegendCount] = {
       kRadarLegendDefaults[0], kRadarLegendDefaults[1], kRadarLegendDefaults[2],

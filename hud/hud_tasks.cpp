@@ -47,11 +47,14 @@ bool HUDTasks::IsSelectableActivity(int index) {
          !CMissionMgr::IsKind5MissionActive();
 }
 
+// The icon of the blip the mission tags, wherever it sits: only the highlight
+// reads a blip in the first slot as none.
 int32_t HUDTasks::MissionBlipIcon(int index) {
   const HUDRadar* radar = Radar();
   if (!radar || index < 0) return -1;
-  const int32_t slot = radar->SlotOf(radar->FindBlipByTag(index));
-  return slot < 0 ? -1 : radar->blips[slot].icon;
+  for (const RadarBlip& b : radar->blips)
+    if ((b.flags & kBlipInUse) && b.tag == index) return b.icon;
+  return -1;
 }
 
 void HUDTasks::ClearHighlight() {

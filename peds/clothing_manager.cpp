@@ -32,6 +32,7 @@ constexpr FlagWord kFlagWords[] = {
 
 CClothingManager* g_manager = nullptr;
 bool g_rebuildRequested = false;
+bool g_storeOpen = false;
 int32_t g_collectable = 0;
 int32_t g_initial = 0;
 
@@ -290,11 +291,15 @@ void UpdateClothing() {
 void RequestClothingRebuild() { g_rebuildRequested = true; }
 bool ClothingRebuildRequested() { return g_rebuildRequested; }
 
+void SetClothingStoreOpen(bool open) { g_storeOpen = open; }
+bool IsClothingStoreOpen() { return g_storeOpen; }
+
 int32_t GetClothingCollectableCount() { return g_collectable; }
 int32_t GetClothingInitialCount() { return g_initial; }
 
 void ResetClothingCatalogueState() {
   g_rebuildRequested = false;
+  g_storeOpen = false;
   g_collectable = 0;
   g_initial = 0;
 }

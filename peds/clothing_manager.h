@@ -161,11 +161,14 @@ CClothingManager* GetClothingManager();
 void UpdateClothing();
 void RequestClothingRebuild();
 bool ClothingRebuildRequested();
+// Set while the clothing store's screen is up.
+void SetClothingStoreOpen(bool open);
+bool IsClothingStoreOpen();
 
 // The counts the last catalogue load stored for the completion record: pieces
 // that are not hair and not UNGIVEABLE, and how many of those are
 // INITIALCLOTHING.
 int32_t GetClothingCollectableCount();
 int32_t GetClothingInitialCount();
-// The rebuild request and both counts as at program start.
+// The rebuild request, the store flag and both counts as at program start.
 void ResetClothingCatalogueState();

@@ -272,5 +272,6 @@ void ResetPedState() {
   // Every field, the counters a save carries among them: the game's own
   // clear keeps a few that a new process never had.
   CPlayerSlot::Get() = CPlayerSlot::Record();
+  CPlayerSlot::DropExamineTarget();
   ProviderState<PedServicesState>::ResetUnadopted();
 }

@@ -14,9 +14,12 @@
 #include "services/story_service.h"
 #include "services/vehicle_service.h"
 #include "services/world_service.h"
+#include "world/entities/safe_ref.h"
 
 namespace {
 CPlayerSlot::Record g_slot;
+// Registered with its entity, so it is nulled when the entity goes.
+CEntity* g_examineTarget = nullptr;
 uint32_t g_frame = 0;
 
 int32_t Hours() { return svc::Gameplay().ClockHour(); }
@@ -80,7 +83,16 @@ void CPlayerSlot::Clear() {
   // Bit 2 (sleeping) outlives the clear; the low bits go.
   fresh.stateFlags = static_cast<uint8_t>(s.stateFlags & ~0x03);
   s = fresh;
+  SetExamineTarget(nullptr);
 }
+
+void CPlayerSlot::SetExamineTarget(CEntity* entity) {
+  SetEntitySafeReference(&g_examineTarget, entity);
+}
+
+CEntity* CPlayerSlot::GetExamineTarget() { return g_examineTarget; }
+
+void CPlayerSlot::DropExamineTarget() { g_examineTarget = nullptr; }
 
 void CPlayerSlot::SetPlayerControl(bool off) {
   svc::Shell().SetPlayerInputControl(!off);

@@ -104,6 +104,11 @@ class CPlayerSlot {
   static void SetPlayerControl(bool off);
   static void Update(uint32_t frameMs, float timeStep);
   static CVector GetPosition();
+  // What the player reads up close (a sign); null when none or once it is gone.
+  static void SetExamineTarget(CEntity* entity);
+  static CEntity* GetExamineTarget();
+  // For the state reset: forgotten without asking the entity, which may be gone.
+  static void DropExamineTarget();
 
   // Unlock sets 0-28: a read outside gives -1, a write outside is ignored.
   static void SetUnlockSet(int32_t set, int32_t value);

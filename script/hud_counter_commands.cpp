@@ -14,6 +14,9 @@
 #include "hud/hud_manager.h"
 #include "hud/hud_mission_timer.h"
 #include "hud/hud_photo.h"
+#include "hud/hud_secondary_bar.h"
+#include "hud/hud_signs.h"
+#include "hud/hud_social.h"
 #include "hud/hud_small_components.h"
 #include "script/script_binding.h"
 #include "script/script_command_handlers.h"
@@ -151,10 +154,38 @@ HUDNewspaper* Paper() { return HUDManager::Get<HUDNewspaper>(kHudNewspaper); }
 HUDMonitor* Monitor() { return HUDManager::Get<HUDMonitor>(kHudMonitor); }
 HUDStruggleButton* Struggle() { return HUDManager::Get<HUDStruggleButton>(kHudStruggleButton); }
 HUDDiary* Diary() { return HUDManager::Get<HUDDiary>(kHudDiary); }
+HUD2DSigns* Signs() { return HUDManager::Get<HUD2DSigns>(kHud2DSigns); }
+int32_t SignKeyCount(lua_State* L) { return std::clamp<int32_t>(LuaGetInt(L, 0), 0, 1000); }
 }  // namespace
 
 int ScriptCmd_HUDDiaryVisible(lua_State* L) {
   if (HUDDiary* d = Diary()) d->SetVisible(LuaGetBool(L, 0));
+  return 0;
+}
+
+int ScriptCmd_DoSocialErrands(lua_State* L) {
+  HUDSocialErrands* e = HUDManager::Get<HUDSocialErrands>(kHudSocialErrands);
+  if (!e) return 0;
+  e->SetVisible(true);
+  const bool three = LuaGetArgCount(L) == 3;
+  e->SetErrand(LuaGetBoolOrDefault(L, 0, false), LuaGetString(L, 1), three ? 1 : 0,
+               LuaGetFloatOrDefault(L, 2, 0.0f));
+  return 0;
+}
+
+// More keys than the three-digit key names hold are held there.
+int ScriptCmd_HUDSetNumGlobeKeys(lua_State* L) {
+  if (HUD2DSigns* s = Signs()) s->globe.count = SignKeyCount(L);
+  return 0;
+}
+int ScriptCmd_HUDSetNumFortuneTellerKeys(lua_State* L) {
+  if (HUD2DSigns* s = Signs()) s->fortune.count = SignKeyCount(L);
+  return 0;
+}
+
+int ScriptCmd_HUDSetFightStyle(lua_State* L) {
+  if (HUDSecondaryHealthBar* bar = HUDManager::Get<HUDSecondaryHealthBar>(kHudSecondaryBar))
+    bar->fightLayout = LuaGetBoolOrDefault(L, 0, true);
   return 0;
 }
 

@@ -1,5 +1,5 @@
 #include "tests/support/case_names.h"
-#include "hud/hud_services_test_control.h"
+#include "hud/hud_diary.h"
 #include "render/render_services_test_control.h"
 #include "story/missions/mission_mgr_test_control.h"
 #include "tests/support/test_gamepad.h"
@@ -29,7 +29,7 @@
 #include "camera/camera_manager.h"
 #include "app/headless_run.h"
 #include "frontend/front_end.h"
-#include "hud/hud_services.h"
+#include "hud/hud_manager.h"
 #include "platform/window_control.h"
 #include "platform/call_record.h"
 #include "platform/clock.h"
@@ -178,7 +178,7 @@ struct HiddenWorldCase {
 };
 const HiddenWorldCase kHiddenWorld[] = {
     {"menu", [] { CurrentFrontEnd().menu[0] = 1; }},
-    {"full_screen_hud", [] { SetInterimFullScreenHUDPage(true); }},
+    {"full_screen_hud", [] { HUDManager::Get<HUDDiary>(kHudDiary)->SetVisible(true); }},
     {"faded_black",
      [] {
        TheCamera.SetFadeColour(0, 0, 0, 255);

@@ -126,12 +126,12 @@ TEST_F(GameWiringTest, TheStateResetMakesTheProvidersStateAgain) {
   ResetAllGameState();
   PedServices().playerControl = false;
   PedServices().civilianRecord.reactions = 7;
-  CurrentHudState().fullScreenPage = true;
+  CurrentHudState().signsOpened = 2;
   CurrentHudState().visibleAtLastDraw = 3;
   ResetAllGameState();
   EXPECT_TRUE(PedServices().playerControl);
   EXPECT_EQ(PedServices().civilianRecord.reactions, 0u);
-  EXPECT_FALSE(CurrentHudState().fullScreenPage);
+  EXPECT_EQ(CurrentHudState().signsOpened, 0);
   EXPECT_EQ(CurrentHudState().visibleAtLastDraw, 0);
 }
 

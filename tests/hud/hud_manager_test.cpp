@@ -5,7 +5,8 @@
 
 #include "hud/hud_generic_text.h"
 #include "hud/hud_inventory.h"
-#include "hud/hud_pending_components.h"
+#include "hud/hud_dodgeball.h"
+#include "platform/call_record.h"
 #include "hud/hud_weapons.h"
 #include "hud/hud_photo.h"
 #include "hud/hud_provider.h"

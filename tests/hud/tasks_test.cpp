@@ -98,6 +98,17 @@ TEST_F(TasksTest, TheSelectedMissionsBlipIsHighlightedAndItsIconTaken) {
   EXPECT_NE(radar->highlightedSlot, radar->SlotOf(b1));
 }
 
+TEST_F(TasksTest, AStartBlipInTheFirstSlotGivesItsIconButNoHighlight) {
+  SetInterimMissions({"1_01", "1_02"});
+  Offer(0);
+  const BlipHandle first = Tag(0, 4);
+  ASSERT_EQ(radar->SlotOf(first), 0);
+  tasks->NextMission();
+  EXPECT_EQ(tasks->mission, 0);
+  EXPECT_EQ(tasks->missionIcon, 4);
+  EXPECT_NE(radar->highlightedSlot, 0);
+}
+
 TEST_F(TasksTest, TheTitleShowsForASecondAndAHalfThenTheSelectionClears) {
   SetInterimMissions({"1_01", "1_02"});
   Offer(0);

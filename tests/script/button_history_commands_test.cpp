@@ -1,4 +1,5 @@
-// The button history's and the diary's commands, with bad arguments too.
+// The button history's, the diary's, the signs' and the errand and fight-style
+// commands, with bad arguments too.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +16,9 @@ extern "C" {
 #include "hud/hud_diary.h"
 #include "hud/hud_kinds.h"
 #include "hud/hud_manager.h"
+#include "hud/hud_secondary_bar.h"
+#include "hud/hud_signs.h"
+#include "hud/hud_social.h"
 #include "render/objects/txd_store.h"
 #include "script/script_command_handlers.h"
 
@@ -106,6 +110,55 @@ TEST_F(ButtonHistoryCommandsTest, TheDiaryCommandShowsAndHidesThePage) {
   Run(ScriptCmd_HUDDiaryVisible, nullptr);
   EXPECT_FALSE(HUDManager::GetComponent(kHudDiary)->IsVisible());
   EXPECT_FALSE(CFrameTimer::m_userPause);
+}
+
+TEST_F(ButtonHistoryCommandsTest, TheSignKeyCountsAreHeldToWhatTheKeyNamesHold) {
+  HUD2DSigns* signs = HUDManager::Get<HUD2DSigns>(kHud2DSigns);
+  ASSERT_NE(signs, nullptr);
+  struct Row {
+    double given;
+    int32_t held;
+  };
+  for (const Row& r : {Row{12.0, 12}, Row{-3.0, 0}, Row{kNaN, 0}, Row{1e30, 1000}, Row{2.0, 2}}) {
+    Run(ScriptCmd_HUDSetNumGlobeKeys, r.given);
+    Run(ScriptCmd_HUDSetNumFortuneTellerKeys, r.given);
+    EXPECT_EQ(signs->globe.count, r.held) << r.given;
+    EXPECT_EQ(signs->fortune.count, r.held) << r.given;
+  }
+  Run(ScriptCmd_HUDSetNumGlobeKeys, nullptr);
+  EXPECT_EQ(signs->globe.count, 0);
+}
+
+TEST_F(ButtonHistoryCommandsTest, TheErrandCommandShowsTheTextAndCountsItsArguments) {
+  HUDSocialErrands* errands = HUDManager::Get<HUDSocialErrands>(kHudSocialErrands);
+  ASSERT_NE(errands, nullptr);
+  errands->SetVisible(false);
+  Run(ScriptCmd_DoSocialErrands, true, "ERRAND_%s%n_0123456789012345678901234567890123", 3.0);
+  EXPECT_TRUE(errands->IsVisible());
+  EXPECT_TRUE(errands->showIcon);
+  EXPECT_EQ(errands->kind, 1);
+  EXPECT_EQ(std::strlen(errands->key), size_t(HUDSocialErrands::kKeySize - 1));
+  EXPECT_EQ(errands->number, 3.0f);
+  Run(ScriptCmd_DoSocialErrands, false, "ERR");
+  EXPECT_EQ(errands->kind, 0);
+  EXPECT_STREQ(errands->key, "ERR");
+  Run(ScriptCmd_DoSocialErrands, nullptr, nullptr, kNaN);
+  EXPECT_EQ(errands->key[0], 0);
+  EXPECT_FALSE(std::isnan(errands->number));
+  Run(ScriptCmd_DoSocialErrands);
+  EXPECT_FALSE(errands->showIcon);
+}
+
+TEST_F(ButtonHistoryCommandsTest, TheFightStyleIsOnWithoutAnArgument) {
+  HUDSecondaryHealthBar* bar = HUDManager::Get<HUDSecondaryHealthBar>(kHudSecondaryBar);
+  ASSERT_NE(bar, nullptr);
+  Run(ScriptCmd_HUDSetFightStyle, false);
+  EXPECT_FALSE(bar->fightLayout);
+  Run(ScriptCmd_HUDSetFightStyle);
+  EXPECT_TRUE(bar->fightLayout);
+  Run(ScriptCmd_HUDSetFightStyle, false);
+  Run(ScriptCmd_HUDSetFightStyle, nullptr);
+  EXPECT_TRUE(bar->FightLayoutOn());
 }
 
 }  // namespace

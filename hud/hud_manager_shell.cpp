@@ -1,8 +1,7 @@
-#include "hud/hud_services.h"
-
 #include <cstring>
 
 #include "frontend/message_lines.h"
+#include "hud/hud_diary.h"
 #include "hud/hud_inventory.h"
 #include "hud/hud_manager.h"
 #include "hud/hud_provider.h"
@@ -11,7 +10,6 @@
 #include "hud/photo_album.h"
 #include "hud/hud_state.h"
 #include "hud/hud_text.h"
-#include "platform/call_record.h"
 #include "render/objects/txd_store.h"
 
 void ReleaseHUD() { HUDManager::Shutdown(); }
@@ -19,12 +17,22 @@ void HUDRestartReset() { HUDManager::Reset(); }
 bool IsHUDBusy() { return HUDManager::IsShopScreenOpen(); }
 const NiTexture* GetHUDTexture(int slot) { return HUDManager::GetIcon(slot); }
 
-bool IsFullScreenHUDOpen() { return CurrentHudState().fullScreenPage; }
+bool IsFullScreenHUDOpen() {
+  const HUDComponent* diary = HUDManager::GetComponent(kHudDiary);
+  return diary && diary->IsVisible();
+}
 bool RadarExists() { return true; }
 bool HUDInventoryExists() { return true; }
-void Draw2DSigns() { plat::RecordCall("Draw2DSigns"); }
-void HUDEndOfFrame() { plat::RecordCall("HUDEndOfFrame"); }
-void DrawFullScreenHUD() { plat::RecordCall("DrawFullScreenHUD"); }
+void HUDEndOfFrame() {
+  // Text lines live for one frame: a frame that drew no HUD lets its lines go.
+  HudState& s = CurrentHudState();
+  if (!s.drawnThisFrame)
+    if (HUDText* text = HUDManager::Get<HUDText>(kHudText)) text->ClearAll();
+  s.drawnThisFrame = false;
+}
+void DrawFullScreenHUD() {
+  if (IsFullScreenHUDOpen()) HUDManager::Draw();
+}
 void LoadHUDInventoryTextures() {
   const int32_t slot = CurrentHudState().dictionarySlot;
   TexDictionary* kept = CTxdStore::GetCurrent();
@@ -42,8 +50,11 @@ void InitialiseRadar() {
   if (HUDRadar* radar = HUDManager::Get<HUDRadar>(kHudRadar)) radar->Initialise();
 }
 void ReleaseRadar() { HUDRadar::Shutdown(); }
-void ResetHUDComponent() { plat::RecordCall("ResetHUDComponent"); }
-void SetHUDItemVisible(bool) { plat::RecordCall("SetHUDItemVisible"); }
+// The weapon selector, again at its reset, before its lists are built.
+void ResetHUDComponent() {
+  if (HUDComponent* weapons = HUDManager::GetComponent(kHudWeapons)) weapons->Reset();
+}
+void SetHUDItemVisible(bool restricted) { HUDManager::s_restrictedMode = restricted; }
 
 void ResetHudState() {
   // The texture store is reset before the HUD: its slot is not touched here.

@@ -1,3 +1,0 @@
-#pragma once
-// Test control of the HUD stand-in: its full-page flag.
-void SetInterimFullScreenHUDPage(bool open);
