@@ -286,6 +286,18 @@ bool PropPathCallbackSet(const CEntity* entity) {
          g_pathCallbacks[at].ref.IsSet();
 }
 
+void CallPropPathCallback(int32_t slot, int32_t handle, int32_t path, int32_t point) {
+  if (slot < 1 || slot > PathFollowManager::kMaxRecords) return;
+  int32_t values[3] = {handle, path, point};
+  LuaCallCallback(
+      &g_pathCallbacks[slot - 1].ref,
+      [](lua_State* L, void* arg) {
+        const auto* v = static_cast<const int32_t*>(arg);
+        for (int i = 0; i < 3; ++i) LuaPushInt(L, v[i]);
+      },
+      values, 3);
+}
+
 void ResetPropPathCallbacks() {
   // The callback records were freed with the scripts' state.
   for (PathCallback& c : g_pathCallbacks) c = PathCallback{};

@@ -3,6 +3,8 @@
 // targeting, health bar and light, door sweeps, action nodes, positions and
 // sockets, and their paths and turns, for scripts. The selector and the
 // simpler state commands are in prop_commands.h.
+#include <cstdint>
+
 extern "C" {
 #include <lua.h>
 }
@@ -49,3 +51,6 @@ int ScriptCmd_IsPathDone(lua_State* L);
 // reset); false when the record keeps none.
 bool PropPathCallbackSet(const CEntity* entity);
 void ResetPropPathCallbacks();
+// Calls the function of the record's slot value (1-based) with the prop's
+// handle, the path and the point passed; nothing when none is kept.
+void CallPropPathCallback(int32_t slot, int32_t handle, int32_t path, int32_t point);

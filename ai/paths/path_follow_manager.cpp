@@ -6,7 +6,9 @@
 #include "app/core/frame_timer.h"
 #include "app/core/general_maths.h"
 #include "services/audio_service.h"
+#include "services/script_service.h"
 #include "world/entities/entity.h"
+#include "world/entities/pools.h"
 #include "world/entities/prop_anim.h"
 #include "world/entities/world.h"
 
@@ -205,7 +207,14 @@ void PathFollowManager::Update() {
     }
     if (e->IsPropAnim()) static_cast<CPropAnim*>(e)->SetPropFlag(kPropFlagMovedByPath, 0);
     Place(e, FollowTransform(r, e));
-    if (reached && r.callback) ++passed_;
+    if (reached && r.callback) {
+      ++passed_;
+      const int32_t handle =
+          e->IsPropAnim() ? CPools::GetPropAnimHandle(static_cast<CPropAnim*>(e)) : -1;
+      // The script may stop, start or delete anything; only the record is read after.
+      svc::Script().CallPathCallback(r.callback, handle, r.cursor ? r.cursor->GetPathIndex() : -1,
+                                     r.cursor ? r.cursor->GetLastPointIndex() : -1);
+    }
     if (r.clearWhenDone && r.rotation == r.rotationTarget) Stop(r, false);
   }
   if (!any) Reset();

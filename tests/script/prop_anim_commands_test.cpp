@@ -386,7 +386,20 @@ TEST_F(PropAnimCommandsTest, TheHealthBarTracksTheProp) {
   EXPECT_EQ(PropOf(t)->GetPropFlag(3), 0);
 }
 
+// The points the follower tells the script of.
+struct PathCalls : ScriptService {
+  struct Call {
+    int32_t slot, handle, path, point;
+  };
+  std::vector<Call> calls;
+  void CallPathCallback(int32_t slot, int32_t handle, int32_t path, int32_t point) override {
+    calls.push_back({slot, handle, path, point});
+  }
+};
+
 TEST_F(PropAnimCommandsTest, APropFollowsItsPathUntilDoneAndKeepsItsFunction) {
+  PathCalls script;
+  ScopedService<ScriptService> scriptGuard{&script};
   const Trigger* t = AddTrigger(0, 0, kCrateModel);
   CPropAnim* prop = PropOf(t);
   const int32_t path = AddPath({0.0f, 2.0f});
@@ -409,6 +422,11 @@ TEST_F(PropAnimCommandsTest, APropFollowsItsPathUntilDoneAndKeepsItsFunction) {
   EXPECT_FALSE(Ask(ScriptCmd_IsPathDone, {Index(t)}));
   for (int i = 0; i < 150; ++i) m.Update();  // 3 s at 1 unit a second
   EXPECT_TRUE(Ask(ScriptCmd_IsPathDone, {Index(t)}));
+  ASSERT_EQ(script.calls.size(), 1u) << "one point passed: the last";
+  EXPECT_EQ(script.calls[0].slot, m.FindRecord(prop)->callback);
+  EXPECT_EQ(script.calls[0].handle, CPools::GetPropAnimHandle(prop));
+  EXPECT_EQ(script.calls[0].path, path);
+  EXPECT_EQ(script.calls[0].point, 1);
   ASSERT_EQ(Call(ScriptCmd_PAnimGetPosition, {Index(t)}), 3);
   EXPECT_FLOAT_EQ(Result(2), 2.0f);
   Call(ScriptCmd_PAnimFollowPathReset, {Index(t)});
