@@ -79,6 +79,8 @@ void PathFollowManager::StopSound(PathFollowRecord& r) {
 void PathFollowManager::Start(PathFollowRecord& r, CEntity* entity, PathReference* cursor,
                               bool orient) {
   r.cursor.reset();
+  // Another entity's function is not this one's to call.
+  if (r.entity.Get() != entity) r.callback = 0;
   if (CEntity* held = r.entity.Get()) {
     held->SetOrientation(r.storedElevation, 0.0f, r.storedHeading);
   } else {
@@ -101,6 +103,7 @@ void PathFollowManager::Stop(PathFollowRecord& r, bool restore) {
   if (CEntity* e = r.entity.Get(); e && restore)
     e->SetOrientation(r.storedElevation, 0.0f, r.storedHeading);
   r.entity.Set(nullptr);
+  r.callback = 0;
   r.storedHeading = r.storedElevation = 0.0f;
   r.rotationTime = r.rotation = r.rotationTarget = r.rotationSpeed = 0.0f;
   r.clearWhenDone = 0;

@@ -437,6 +437,12 @@ TEST_F(PropAnimCommandsTest, APropFollowsItsPathUntilDoneAndKeepsItsFunction) {
   EXPECT_TRUE(m.IsFollowingPath(prop));
   Call(ScriptCmd_PAnimStopFollowPath, {handle, 5.0});
   EXPECT_FALSE(m.IsFollowingPath(prop));
+  // The record the prop left keeps no function for the next entity it takes.
+  const Trigger* next = AddTrigger(40, 0, kCrateModel);
+  Call(ScriptCmd_PAnimRotate, {Index(next), 90.0, 45.0});
+  ASSERT_NE(m.FindRecord(PropOf(next)), nullptr);
+  EXPECT_EQ(m.FindRecord(PropOf(next))->callback, 0);
+  Call(ScriptCmd_PAnimStopFollowPath, {Index(next)});
   Call(ScriptCmd_PAnimFollowPath, {handle, 5.0, 999.0, true});
   Call(ScriptCmd_PAnimFollowPath, {handle, 5.0, -1.0, true});
   EXPECT_FALSE(m.IsFollowingPath(prop));
