@@ -76,7 +76,13 @@ CEntity* ScriptPropSelector(lua_State* L, int extra, int* next) {
                             : LuaGetInt(L, 0);
   if (model < 0 || model >= kNumModelInfos) return nullptr;
   const CVector at(LuaGetFloat(L, 1), LuaGetFloat(L, 2), LuaGetFloat(L, 3));
-  return CWorld::FindNearestEntityOfModel(model, at, kNearestRadius, kWorldListObjects);
+  return ScriptNearestOfModel(model, at, kNearestRadius, kWorldListObjects);
+}
+
+// The world's search walks whole sectors and keeps the nearest of them.
+CEntity* ScriptNearestOfModel(int32_t model, const CVector& at, float radius, uint32_t flags) {
+  CEntity* e = CWorld::FindNearestEntityOfModel(model, at, radius, flags);
+  return e && (e->GetPosition() - at).Magnitude() <= radius ? e : nullptr;
 }
 
 // --- Existence and removal --------------------------------------------------------------

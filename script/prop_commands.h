@@ -11,11 +11,15 @@ extern "C" {
 }
 
 class CEntity;
+class CVector;
 
 // The entity the selector at the start of the arguments names, with `extra`
 // arguments after it; `next` is the position of the first of those. Null
 // when it names none.
 CEntity* ScriptPropSelector(lua_State* L, int extra, int* next);
+// The nearest entity of the model in the lists `flags` names, within
+// `radius` of the point; null when none is that near.
+CEntity* ScriptNearestOfModel(int32_t model, const CVector& at, float radius, uint32_t flags);
 
 int ScriptCmd_PAnimExists(lua_State* L);
 int ScriptCmd_PAnimDelete(lua_State* L);

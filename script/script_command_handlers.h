@@ -36,6 +36,7 @@ extern "C" {
 #include "script/ped_stimulus_commands.h"
 #include "script/player_progress_commands.h"
 #include "script/projectile_state_commands.h"
+#include "script/prop_anim_commands.h"
 #include "script/prop_commands.h"
 #include "script/race_commands.h"
 #include "script/script_events.h"

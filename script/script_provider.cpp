@@ -6,6 +6,7 @@
 #include "script/ped_movement_commands.h"
 #include "script/clothing_collectible_commands.h"
 #include "script/shop_commands.h"
+#include "script/prop_anim_commands.h"
 #include "script/action_tree_file_list.h"
 #include "script/lua_script.h"
 #include "script/mission_commands.h"
@@ -112,6 +113,10 @@ void ScriptProvider::CallCollectedCallback(int32_t callback, const int32_t* valu
 }
 void ScriptProvider::ReleaseCollectedCallback(int32_t callback) {
   ReleaseScriptCollectedCallback(callback);
+}
+
+void ScriptProvider::CallPathCallback(int32_t slot, int32_t handle, int32_t path, int32_t point) {
+  CallPropPathCallback(slot, handle, path, point);
 }
 
 void ScriptProvider::CallShopCallback(int32_t slot, int32_t model) {

@@ -34,6 +34,7 @@ class ScriptProvider : public ScriptService {
   void CallBasketballBounce(int32_t value, bool withValue) override;
   void CallCollectedCallback(int32_t callback, const int32_t* values) override;
   void ReleaseCollectedCallback(int32_t callback) override;
+  void CallPathCallback(int32_t slot, int32_t handle, int32_t path, int32_t point) override;
   void CallShopCallback(int32_t slot, int32_t model) override;
   void ReleaseShopCallbacks() override;
 

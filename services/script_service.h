@@ -117,6 +117,11 @@ class ScriptService {
   virtual void CallCollectedCallback(int32_t /*callback*/, const int32_t* /*values*/) {}
   virtual void ReleaseCollectedCallback(int32_t /*callback*/) {}
 
+  // The path follower asks: a moving prop passed a point of its path; the function its record
+  // keeps (the record's slot value) is called with the three numbers.
+  virtual void CallPathCallback(int32_t /*slot*/, int32_t /*handle*/, int32_t /*path*/,
+                                int32_t /*point*/) {}
+
   // The walk-in shop asks: an item's purchase callback (by item index) with the model, or the
   // stop-shopping callback; and all of them let go as the shop ends.
   virtual void CallShopCallback(int32_t /*slot*/, int32_t /*model*/) {}

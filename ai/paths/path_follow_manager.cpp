@@ -6,7 +6,9 @@
 #include "app/core/frame_timer.h"
 #include "app/core/general_maths.h"
 #include "services/audio_service.h"
+#include "services/script_service.h"
 #include "world/entities/entity.h"
+#include "world/entities/pools.h"
 #include "world/entities/prop_anim.h"
 #include "world/entities/world.h"
 
@@ -77,6 +79,8 @@ void PathFollowManager::StopSound(PathFollowRecord& r) {
 void PathFollowManager::Start(PathFollowRecord& r, CEntity* entity, PathReference* cursor,
                               bool orient) {
   r.cursor.reset();
+  // Another entity's function is not this one's to call.
+  if (r.entity.Get() != entity) r.callback = 0;
   if (CEntity* held = r.entity.Get()) {
     held->SetOrientation(r.storedElevation, 0.0f, r.storedHeading);
   } else {
@@ -99,6 +103,7 @@ void PathFollowManager::Stop(PathFollowRecord& r, bool restore) {
   if (CEntity* e = r.entity.Get(); e && restore)
     e->SetOrientation(r.storedElevation, 0.0f, r.storedHeading);
   r.entity.Set(nullptr);
+  r.callback = 0;
   r.storedHeading = r.storedElevation = 0.0f;
   r.rotationTime = r.rotation = r.rotationTarget = r.rotationSpeed = 0.0f;
   r.clearWhenDone = 0;
@@ -205,7 +210,14 @@ void PathFollowManager::Update() {
     }
     if (e->IsPropAnim()) static_cast<CPropAnim*>(e)->SetPropFlag(kPropFlagMovedByPath, 0);
     Place(e, FollowTransform(r, e));
-    if (reached && r.callback) ++passed_;
+    if (reached && r.callback) {
+      ++passed_;
+      const int32_t handle =
+          e->IsPropAnim() ? CPools::GetPropAnimHandle(static_cast<CPropAnim*>(e)) : -1;
+      // The script may stop, start or delete anything; only the record is read after.
+      svc::Script().CallPathCallback(r.callback, handle, r.cursor ? r.cursor->GetPathIndex() : -1,
+                                     r.cursor ? r.cursor->GetLastPointIndex() : -1);
+    }
     if (r.clearWhenDone && r.rotation == r.rotationTarget) Stop(r, false);
   }
   if (!any) Reset();

@@ -119,6 +119,8 @@ class CPropAnim : public CEntity {
   uint8_t deferredSwap = 0;
   uint8_t leadsOutside = 255;
   uint8_t pathObstacle = 0;
+  // Set by scripts: aiming by sight passes the prop over.
+  uint8_t notVisuallyTargetable = 0;
   CEntity* user = nullptr;  // registered safe reference
   CEntity* responsible = nullptr;
   TriggerRecord* trigger = nullptr;
@@ -145,6 +147,8 @@ class CPropAnim : public CEntity {
   int32_t partCount = 0;
   void* attachedModel = nullptr;
   int32_t attachedModelKey = 0;
+  // Set by scripts: the negation of "may be locked on to".
+  int32_t targetLock = 0;
   AM_RenObj model;
   PropUsage usage;
   uint32_t butesValue = 0;
