@@ -21,6 +21,7 @@
 #include "world/entities/dummy.h"
 #include "world/entities/object_data.h"
 #include "world/entities/pools.h"
+#include "world/entities/safe_ref.h"
 #include "world/entities/prop_anim.h"
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
@@ -133,7 +134,7 @@ void CObject::Init() {
     SetFlag(kEfFlag11, true);
   }
   collectibleId = 0;
-  responsible = nullptr;
+  SetEntitySafeReference(&responsible, nullptr);
   if (record) {
     physFlagsA &= ~kPhysAGravity;
     threshold = static_cast<int16_t>(record->threshold & kThresholdMax);
@@ -154,6 +155,8 @@ CObject::~CObject() {
   if (collectibleId != 0) svc::Gameplay().RemoveCollectible(collectibleId);
   if (soundHandle != 0) svc::Audio().StopObjectSound(soundHandle);
   soundHandle = 0;
+  ReleaseSafeReference(&responsible);
+  responsible = nullptr;
 }
 
 void* CObject::operator new(size_t size) noexcept {
@@ -282,7 +285,7 @@ bool CObject::ApplyDamage(const EntityDamage& hit) {
       const int32_t stat = BreakStat(modelIndex);
       if (stat != 0) svc::Gameplay().IncrementStat(stat, 1.0f);
     }
-    responsible = svc::Peds().ResponsibleOf(hit.attacker);
+    SetEntitySafeReference(&responsible, svc::Peds().ResponsibleOf(hit.attacker));
   }
   PlaySound(r->breakSound, position, SecondSizeClass(r));
   Break(false);

@@ -242,7 +242,8 @@ CPropAnim::~CPropAnim() {
   ReleaseSafeReference(&usage.user);
   ReleaseSafeReference(&user);
   ReleaseSafeReference(&lastHit.Attacker);
-  usage.user = user = lastHit.Attacker = nullptr;
+  ReleaseSafeReference(&responsible);
+  usage.user = user = lastHit.Attacker = responsible = nullptr;
 }
 
 void* CPropAnim::operator new(size_t size) noexcept {
@@ -406,7 +407,7 @@ bool CPropAnim::ApplyDamage(const EntityDamage& hit) {
     const bool mail = IsModelVar(modelIndex, MI_RMailbox) || IsModelVar(modelIndex, MI_DPE_RCMail);
     if (!(mail && hit.weaponName == ComputeNameHash("newsroll")))
       svc::AI().BroadcastStimulus(hit.attacker, kStimulusPropHit, this);
-    responsible = svc::Peds().ResponsibleOf(hit.attacker);
+    SetEntitySafeReference(&responsible, svc::Peds().ResponsibleOf(hit.attacker));
   }
   return true;
 }
@@ -530,7 +531,7 @@ void CPropAnim::Reset() {
   SetFlag(kEfFlag11, true);
   stageDamage = 0;
   stage = 0;
-  responsible = nullptr;
+  SetEntitySafeReference(&responsible, nullptr);
   propFlags[kPropScriptEvent] = 0;
   propFlags[kPropDestroyed] = 0;
   propFlags[kPropTreePaused] = 0;
@@ -833,7 +834,7 @@ void CPropAnim::Destroy(CEntity* attacker) {
     deferredSwap = 1;
   else
     SpawnPickup(this);
-  if (attacker) responsible = svc::Peds().ResponsibleOf(attacker);
+  if (attacker) SetEntitySafeReference(&responsible, svc::Peds().ResponsibleOf(attacker));
   PropAttributes attributes;
   const bool hasAttributes = AttributesOf(attributes);
   if (hasAttributes && attributes.fadeTime > 0.0f) {

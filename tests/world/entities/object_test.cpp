@@ -221,6 +221,8 @@ TEST_P(ObjectBreakTest, ACrateBreakGivesTheStimulusAndOnlyThePlayerCounts) {
   EXPECT_TRUE(o->GetFlag(kEfBlastProof));
   EXPECT_TRUE(o->GetFlag(kEfStatic));
   delete ped;
+  // The breaker may go before the object does.
+  EXPECT_EQ(o->responsible, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Attackers, ObjectBreakTest,

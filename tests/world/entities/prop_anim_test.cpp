@@ -166,6 +166,26 @@ TEST_F(PropAnimTest, ASprayCanHitChangesNothing) {
   delete p;
 }
 
+TEST_F(PropAnimTest, TheOneToBlameMayGoBeforeTheProp) {
+  CPropAnim* p = Make();
+  auto* ped = new TestPed;
+  EntityDamage hit;
+  hit.amount = 5.0f;
+  hit.attacker = ped;
+  EXPECT_TRUE(p->ApplyDamage(hit));
+  EXPECT_EQ(p->responsible, ped);
+  delete ped;
+  EXPECT_EQ(p->responsible, nullptr);
+  auto* other = new TestPed;
+  hit.attacker = other;
+  EXPECT_TRUE(p->ApplyDamage(hit));
+  EXPECT_EQ(p->responsible, other);
+  delete p;
+  // The prop going leaves nothing registered on the ped.
+  EXPECT_EQ(other->CountSafeReferences(), 0);
+  delete other;
+}
+
 TEST_F(PropAnimTest, HitsWithinAHundredMsCountOnce) {
   Stages(3, 10);
   CPropAnim* p = Make();
