@@ -28,6 +28,7 @@
 #include "ai/population/patrol_manager.h"
 #include "ai/population/population_manager.h"
 #include "ai/population/spawner_manager.h"
+#include "gameplay/punishment_system.h"
 #include "world/region/triggers.h"
 #include "acttree/controller/wander_tracks.h"
 #include "ai/paths/stimulus_manager.h"
@@ -1121,6 +1122,8 @@ void AIProvider::RemoveStimuliOf(CEntity* entity) {
 bool AIProvider::InRestrictedZone(CPed* ped, const CVector& point) {
   return ped && CExcluderManager::IsInRestrictedZone(ped->AsEntity(), point);
 }
+
+int32_t AIProvider::PunishmentAlertLevel() { return CPunishmentSystem::AlertLevel(1); }
 
 int32_t AIProvider::FactionPedCount(int32_t faction) {
   return CPopulationManager::Exists() ? CPopulationManager::GetFactionCount(faction) : 0;

@@ -211,6 +211,7 @@ class AIProvider : public AIService {
   void RemoveStimuliOf(CEntity* ped) override;
   bool InRestrictedZone(CPed* ped, const CVector& point) override;
   int32_t FactionPedCount(int32_t faction) override;
+  int32_t PunishmentAlertLevel() override;
   bool ResponderSpawnPoint(const CVector& player, CVector& out) override;
   CPed* CreateResponder(int32_t faction, const CVector& at) override;
   int32_t MovePrecedence(CPed* ped) override;

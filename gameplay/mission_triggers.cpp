@@ -17,6 +17,7 @@
 
 namespace {
 constexpr int32_t kTalkButton = 9;
+constexpr int32_t kLastItemGiftKind = 20;
 constexpr int32_t kTriggerBlipKind = 4;
 constexpr float kTriggerBlipSize = 5.0f;
 constexpr float kPutBackDistance = 1.0f;
@@ -95,15 +96,17 @@ bool HasGift(const CharacterTrigger& t) {
     int32_t held = 0;
     return svc::Peds().PlayerMoney(&held) && held >= money;
   }
-  return t.giftKind >= 0 && CPlayerItems::GetCount(t.giftKind) > 0;
+  return svc::Peds().PlayerHasGiftItem(t.giftKind, 1);
 }
 
 void TakeGift(CharacterTrigger& t) {
   const int32_t money = GiftMoney(t.giftKind);
   if (money > 0) {
     svc::Peds().SpendPlayerMoney(money);
-  } else {
-    CPlayerItems::SetCount(t.giftKind, CPlayerItems::GetCount(t.giftKind) - 1);
+  } else if (t.giftKind >= 0 && t.giftKind <= kLastItemGiftKind) {
+    // The kind names an item type; the teddy bear (21) costs nothing.
+    const int32_t slot = CPlayerItems::FindItemOfType(t.giftKind);
+    if (slot >= 0) CPlayerItems::RemoveOneItem(slot);
   }
   t.giftReceived = true;
 }

@@ -1,5 +1,6 @@
 #include "gameplay/punishment_system.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -11,14 +12,20 @@
 #include "platform/log.h"
 #include "services/action_tree_service.h"
 #include "services/ai_service.h"
+#include "services/camera_service.h"
 #include "services/hud_service.h"
 #include "services/minigame_service.h"
 #include "services/ped_service.h"
 #include "services/story_service.h"
+#include "services/vehicle_service.h"
 #include "services/world_service.h"
+#include "world/collision/col_model.h"
+#include "world/entities/entity.h"
 #include "world/entities/safe_ref.h"
+#include "world/entities/sectors.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_info.h"
+#include "world/streaming/streaming.h"
 
 namespace {
 
@@ -52,6 +59,24 @@ constexpr int32_t kFactionPrefect = 0;
 constexpr int32_t kFactionCop = 7;
 constexpr int32_t kFactionTeacher = 8;
 constexpr int32_t kLastFaction = 14;
+constexpr int32_t kVehicleKindBike = 1;
+constexpr int32_t kOrderCruise = 1;
+constexpr int32_t kObjectiveAttackPed = 7;
+constexpr int32_t kAttackModeChase = 2;
+constexpr float kPursuitSpawnDistance = 65.0f;
+constexpr float kPursuitSpawnCone = 0.5f;  // the traffic's: in front of the camera
+constexpr float kPursuitClearRadius = 10.0f;
+constexpr float kPursuitMinFromOffender = 55.0f;
+
+int32_t ModelNamed(const char* name) { return CModelInfo::GetModelIndexByName(name); }
+
+bool VehicleWithin(const CVector& at, float radius) {
+  VehicleService& vehicles = svc::Vehicles();
+  for (int32_t i = 0, n = vehicles.VehicleSlotCount(); i < n; ++i)
+    if (CEntity* v = vehicles.VehicleInSlot(i); v && (v->GetPosition() - at).Magnitude() < radius)
+      return true;
+  return false;
+}
 
 struct State {
   bool disabled = false;
@@ -563,6 +588,56 @@ void CPunishmentSystem::ConsiderMostWanted(CPed* ped) {
   }
 }
 
+void CPunishmentSystem::DispatchVehicle(CEntity* vehicle) {
+  CEntity* target = TrackerRefs().mostWanted.Get();
+  VehicleService& vehicles = svc::Vehicles();
+  // Sent after nobody, a car would chase nothing: left on its rounds.
+  if (!vehicle || !target) return;
+  CPed* driver = svc::Peds().PedOf(vehicles.Driver(vehicle));
+  if (!driver) return;
+  if (vehicles.VehicleClass(vehicle) == kVehicleKindBike)
+    svc::AI().QueueAttackPedObjective(driver, target, kAttackModeChase, true);
+  vehicles.DispatchPursuit(vehicle, target);
+}
+
+bool CPunishmentSystem::SpawnPursuitVehicle(int32_t model) {
+  CEntity* target = TrackerRefs().mostWanted.Get();
+  if (!target || model < 0) return false;
+  CVector player;
+  if (!svc::Peds().PlayerPosition(player)) return false;
+  CVector view(0.0f, 1.0f, 0.0f);
+  float vx = 0.0f, vy = 0.0f;
+  if (svc::Camera().ViewDirection(vx, vy)) view = CVector(vx, vy, 0.0f);
+  AIService& ai = svc::AI();
+  int32_t a = -1, b = -1;
+  CVector at;
+  float fraction = 0.0f;
+  if (!ai.FindTrafficSpawnPoint(player, view, kPursuitSpawnDistance, kPursuitSpawnCone, a, b, at,
+                                fraction))
+    return false;
+  RoadNodeFacts na, nb;
+  if (!ai.RoadNodeRecord(a, na) || !ai.RoadNodeRecord(b, nb) ||
+      std::min(na.density, nb.density) == 0)
+    return false;
+  float ground = 0.0f;
+  if (!svc::World().GroundHeightBelow(CVector(at.x, at.y, at.z + 2.0f),
+                                      kWorldListBuildings | kWorldListObjects, &ground))
+    return false;
+  const CBaseModelInfo* info = CModelInfo::GetModelInfo(model);
+  at.z = ground - (info && info->colModel ? info->colModel->boundingMin.z : 0.0f);
+  if (VehicleWithin(at, kPursuitClearRadius)) return false;
+  const CVector wanted = target->GetPosition();
+  if (CVector2D(at.x - wanted.x, at.y - wanted.y).Magnitude() < kPursuitMinFromOffender)
+    return false;
+  const bool bike = CModelInfo::IsBikeModel(model);
+  CPed* driver = ai.CreateTrafficDriver(kFactionCop, ModelNamed(bike ? "TO_Cop" : "TO_Cop2"));
+  if (!driver) return false;
+  CEntity* vehicle = svc::Vehicles().CreatePursuitVehicle(model, driver, a, b, at, fraction);
+  if (!vehicle) return false;
+  DispatchVehicle(vehicle);
+  return true;
+}
+
 namespace {
 
 // What one update shares between the peds it walks.
@@ -678,6 +753,47 @@ int32_t LookUpTrigger(int32_t& slot, const char* name) {
 
 // The pursuit of one offender: the most wanted choice, then authority peds of the area's
 // punishing faction made round the player while its punishment timer runs.
+CPed* AuthorityDriver(CEntity* vehicle) {
+  CPed* driver = svc::Peds().PedOf(svc::Vehicles().Driver(vehicle));
+  SchoolRulePedFacts d;
+  return Facts(driver, &d) && CPunishmentSystem::IsAuthorityFaction(d.faction) ? driver : nullptr;
+}
+
+// A bike's driver that has an order, and not an attack, is free to be sent.
+bool DriverFreeToChase(CPed* driver) {
+  int32_t kind = -1;
+  CEntity* on = nullptr;
+  return svc::AI().CurrentObjective(driver, &kind, &on) && kind != kObjectiveAttackPed;
+}
+
+// Police cars and bikes after the most wanted offender: those out on their own rounds are sent,
+// and the missing ones are placed on the road once their model is in.
+void PursueInVehicles(const SchoolRulePedFacts& p, int32_t wanted) {
+  const int32_t car = ModelNamed("policecar");
+  const int32_t bike = ModelNamed("bikecop");
+  const int32_t model = p.vehicleKind >= 0 ? bike : car;
+  VehicleService& vehicles = svc::Vehicles();
+  int32_t count = 0;
+  for (int32_t i = 0, n = vehicles.VehicleSlotCount(); i < n; ++i) {
+    CEntity* v = vehicles.VehicleInSlot(i);
+    if (!v) continue;
+    const int32_t m = v->modelIndex;
+    if (m < 0 || (m != car && m != bike)) continue;
+    ++count;
+    if (CPed* driver = AuthorityDriver(v)) {
+      const bool free =
+          m == car ? vehicles.AutopilotOrder(v) == kOrderCruise : DriverFreeToChase(driver);
+      if (free) CPunishmentSystem::DispatchVehicle(v);
+    }
+  }
+  if (model < 0) return;
+  if (!CStreaming::HasModelLoaded(model)) {
+    CStreaming::RequestModel(model, 0);
+    return;
+  }
+  for (; count < wanted; ++count) CPunishmentSystem::SpawnPursuitVehicle(model);
+}
+
 void UpdateResponse(CPed* ped, const Frame& f) {
   SchoolRulePedFacts p;
   if (!Facts(ped, &p)) return;
@@ -705,6 +821,7 @@ void UpdateResponse(CPed* ped, const Frame& f) {
   } else if (f.area == kAreaBoysDorm || f.area == 20) {
     return;
   }
+  if (r.vehicles > 0 && f.area == 0 && faction != kFactionPrefect) PursueInVehicles(p, r.vehicles);
   if (CFrameTimer::m_gameTimeMs > p.punishmentTimer) return;
   CVector player;
   if (!svc::Peds().PlayerPosition(player)) return;

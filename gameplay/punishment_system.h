@@ -10,6 +10,7 @@
 
 #include "services/school_rule_facts.h"
 
+class CEntity;
 class CStimulus;
 
 constexpr int32_t kCrimeTypeCount = 46;
@@ -94,6 +95,11 @@ class CPunishmentSystem {
   static void ConsiderMostWanted(CPed* ped);
   // The offender pursuit vehicles chase; null for none.
   static CPed* MostWanted();
+  // A police vehicle with a driver sent after the most wanted ped (nothing without one).
+  static void DispatchVehicle(CEntity* vehicle);
+  // A pursuit vehicle of the model placed on a road 65 units from the player and sent;
+  // false when none could be placed.
+  static bool SpawnPursuitVehicle(int32_t model);
   static float PulseAngle();
   // The rules the last crime rule search counted.
   static int32_t CrimeRuleCount();

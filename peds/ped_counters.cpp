@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/core/frame_timer.h"
+#include "gameplay/punishment_system.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "peds/ped_targets.h"
@@ -133,7 +134,8 @@ void CPed::SetPunishmentPoints(int32_t points) {
   if (CPlayerPed* player = FindPlayerPed(); player == this && IsPlayerType())
     player->ClearPunishment();
   punishmentPoints = points;
-  punishmentDecayTime = Now() + (points > svc::AI().PunishmentAlertLevel() ? 30000u : 5000u);
+  // Past the second alert level the ped stays wanted for 30 s.
+  punishmentDecayTime = Now() + (points > CPunishmentSystem::AlertLevel(2) ? 30000u : 5000u);
 }
 
 void CPed::AddPunishmentPoints(int32_t delta) {

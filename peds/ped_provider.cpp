@@ -1,5 +1,7 @@
 #include "peds/ped_provider.h"
 
+#include "gameplay/mission_triggers.h"
+#include "gameplay/player_items.h"
 #include "gameplay/snow_tests.h"
 #include "acttree/conditions/ground_condition_hooks.h"
 #include "acttree/conditions/weapon_condition_hooks.h"
@@ -916,6 +918,22 @@ bool PedProvider::PlayerMoney(int32_t* hundredths) {
   if (!p) return false;
   *hundredths = static_cast<int32_t>(p->money);
   return true;
+}
+// Kinds 0-20 are item types of the player's items, 21 the teddy bear held,
+// 22-24 sums of money.
+bool PedProvider::PlayerHasGiftItem(int32_t kind, int32_t count) {
+  const CPlayerPed* p = FindPlayerPed();
+  if (!p) return false;
+  if (kind >= 0 && kind <= 20) {
+    const int32_t slot = CPlayerItems::FindItemOfType(kind);
+    return slot >= 0 && CPlayerItems::GetItemCount(slot) >= count;
+  }
+  if (kind == 21) return MI_teddybear >= 0 && p->heldWeapon == MI_teddybear;
+  const int32_t money = GiftMoney(kind);
+  return money > 0 && p->money >= static_cast<uint32_t>(money);
+}
+bool PedProvider::PlayerHasItemOfType(int32_t itemType) {
+  return CPlayerItems::FindItemOfType(itemType) >= 0;
 }
 bool PedProvider::SpendPlayerMoney(int32_t hundredths) {
   CPlayerPed* p = FindPlayerPed();

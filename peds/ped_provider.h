@@ -244,6 +244,8 @@ class PedProvider : public PedService {
   void SetPlayerHealth(float health) override;
   void AddPlayerMoney(int32_t hundredths) override;
   bool PlayerMoney(int32_t* hundredths) override;
+  bool PlayerHasGiftItem(int32_t kind, int32_t count) override;
+  bool PlayerHasItemOfType(int32_t itemType) override;
   bool SpendPlayerMoney(int32_t hundredths) override;
   void ClearPlayerInvulnerability() override;
   void RestoreSavedPlayer(const SavedPlayerState& state) override;

@@ -26,6 +26,7 @@
 #include "vehicles/automobile.h"
 #include "vehicles/bike.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_creator.h"
 #include "vehicles/vehicle_generators.h"
 #include "world/collision/col_model.h"
 #include "world/entities/pools.h"
@@ -44,7 +45,6 @@ namespace {
 constexpr float kPiF = 3.1415927f;
 constexpr float kDegreesToRadians = kPiF / 180.0f;
 constexpr float kCreateHeading = -1.5707964f;
-constexpr float kGroundFromBelow = -20.0f;
 constexpr float kCruiseSpeed = 20.0f;
 constexpr int8_t kCruiseSpeedByte = 20;
 constexpr int8_t kFollowCruiseSpeed = 15;
@@ -54,8 +54,7 @@ constexpr float kSpawnSearchThreshold = 0.5f;
 constexpr float kNoSpawn = 9999.0f;
 constexpr float kBikeJumpScale = 0.21f;
 constexpr int32_t kFullGeneratorAnswer = kVehicleGeneratorCapacity - 1;
-// Bits of flags 1: joining the road network, and the engine running.
-constexpr uint8_t kVehFlags1Joining = 0x01;
+// Bit of flags 1: the engine running.
 constexpr uint8_t kVehFlags1Engine = 0x02;
 constexpr uint8_t kModelRequestFlags =
     STREAMFLAGS_MISSION | STREAMFLAGS_FORCE | STREAMFLAGS_DONTFADE;
@@ -188,18 +187,6 @@ bool FindSpawnPosition(int32_t model, CVector* out) {
   return true;
 }
 
-CVehicle* MakeVehicle(int32_t model) {
-  if (CModelInfo::IsBikeModel(model)) {
-    auto* bike = new CBike(model, kCreatedByMission);
-    if (!bike) return nullptr;
-    bike->bikeFlags |= kBikeOnStand;
-    const int32_t area = GetCurrentArea();
-    if (area == 31 || area == 43 || area == 62) bike->areaCode = static_cast<uint8_t>(area);
-    return bike;
-  }
-  return new CAutomobile(model, kCreatedByMission);
-}
-
 int32_t CreateAtPointArg(lua_State* L) {
   const int32_t model = LuaGetInt(L, 0);
   const int32_t n = LuaGetArgCount(L) == 3 ? LuaGetInt(L, 2) : 1;
@@ -211,38 +198,13 @@ int32_t CreateAtPointArg(lua_State* L) {
 }  // namespace
 
 int32_t LuaCreateVehicle(int32_t model, float x, float y, float z, float heading) {
-  if (!CModelInfo::GetModelInfo(model) || !VehicleModelOf(model)) return -1;
-  if (VehiclePoolCountFree() <= 0) return -1;
-  const bool bike = CModelInfo::IsBikeModel(model);
-  if (!bike && CountNear(CVector(x, y, z), BoundingRadius(model), kWorldListVehicles) > 0)
-    return -1;
+  if (!CanCreateScriptVehicle(model, CVector(x, y, z))) return -1;
   if (!CStreaming::HasModelLoaded(model)) {
     LoadNow(model, "LuaCreateVehicle()- 2");
     if (!CStreaming::HasModelLoaded(model)) return -1;
   }
-  CVehicle* v = MakeVehicle(model);
-  if (!v) return -1;
-  if (z <= kGroundFromBelow) z = CWorld::GetGroundHeight(x, y, kWorldListBuildings);
-  z += v->GetHeightAboveRoad();
-  v->PlaceAt(x, y, z, heading);
-  v->SetStatus(kStatusAbandoned);
-  if (bike) {
-    v->SetIsStatic(true);
-    v->moveSpeed = CVector();
-    v->turnSpeed = CVector();
-  }
-  v->flags1 |= kVehFlags1Joining;
-  v->autopilot.JoinRoadNetwork(v, nullptr);
-  v->flags1 &= static_cast<uint8_t>(~(kVehFlags1Joining | kVehFlags1Engine));
-  CRoadDriver& ap = v->autopilot;
-  ap.speed = kCruiseSpeed;
-  ap.order = 0;
-  ap.manoeuvre = 0;
-  ap.drivingManner = 0;
-  ap.cruiseSpeed = kCruiseSpeedByte;
-  ap.currentLane = ap.nextLane = 0;
-  CWorld::Add(v);
-  return CPools::GetVehicleHandle(v);
+  CVehicle* v = CreateScriptVehicle(model, x, y, z, heading);
+  return v ? CPools::GetVehicleHandle(v) : -1;
 }
 
 // --- Creation and removal ---------------------------------------------------

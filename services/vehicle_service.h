@@ -209,6 +209,16 @@ class VehicleService {
   virtual bool ScriptVehiclePosition(int32_t /*handle*/, CVector& /*out*/) { return false; }
   virtual bool PlayerDrivesVehicle(int32_t /*handle*/) { return false; }
 
+  // The school rules' pursuit asks: the vehicle's autopilot order (-1 for none); a police
+  // vehicle sent after the target (its pursuit flag, a car's chase, its siren); and one made on
+  // the road link from node a to b at the point with the driver seated (null: none made).
+  virtual int32_t AutopilotOrder(const CEntity* /*vehicle*/) { return -1; }
+  virtual void DispatchPursuit(CEntity* /*vehicle*/, CEntity* /*target*/) {}
+  virtual CEntity* CreatePursuitVehicle(int32_t /*model*/, CPed* /*driver*/, int32_t /*a*/,
+                                        int32_t /*b*/, const CVector& /*at*/, float /*fraction*/) {
+    return nullptr;
+  }
+
   // The projected shadows ask, each frame for each vehicle: the body shadow's
   // rectangle on the ground (its centre and half front and side vectors) and
   // colour; false: the vehicle casts none.

@@ -18,13 +18,17 @@
 #include "vehicles/bike.h"
 #include "vehicles/garage_manager.h"
 #include "vehicles/handling_manager.h"
+#include "vehicles/pursuit_vehicles.h"
 #include "vehicles/vehicle_generators.h"
+#include "vehicles/vehicle_creator.h"
 #include "vehicles/vehicle_sound_level.h"
 #include "vehicles/vehicle.h"
 #include "weapons/view_cone_search.h"
 #include "world/entities/pools.h"
 #include "world/entities/world.h"
 #include "world/region/swing_sweep.h"
+#include "world/streaming/streaming.h"
+#include "world/streaming/streaming_info.h"
 #include "world/entities/safe_ref.h"
 
 namespace {
@@ -509,4 +513,51 @@ void VehicleProvider::WriteGarageSaveData(uint8_t* section) {
 }
 void VehicleProvider::ReadGarageSaveData(const uint8_t* section) {
   CGarageManager::ReadSaveData(section);
+}
+
+int32_t VehicleProvider::AutopilotOrder(const CEntity* vehicle) {
+  const CVehicle* v = AsVehicle(vehicle);
+  return v ? v->autopilot.order : -1;
+}
+
+void VehicleProvider::DispatchPursuit(CEntity* vehicle, CEntity* target) {
+  DispatchPursuitVehicle(AsVehicle(vehicle), target);
+}
+
+CEntity* VehicleProvider::CreatePursuitVehicle(int32_t model, CPed* driver, int32_t a, int32_t b,
+                                               const CVector& at, float fraction) {
+  return ::CreatePursuitVehicle(model, driver, a, b, at, fraction);
+}
+
+int32_t VehicleProvider::CreateTriggerVehicle(int32_t model, const CVector& at, float heading) {
+  if (!CStreaming::HasModelLoaded(model)) {
+    const CStreamingInfo* info = model >= 0 ? CStreaming::GetInfo(model) : nullptr;
+    if (info && info->loadState != STREAMSTATE_REQUESTED) CStreaming::RequestModel(model, 0);
+    return -1;
+  }
+  CVehicle* v = CreateScriptVehicle(model, at.x, at.y, at.z, heading);
+  return v ? CPools::GetVehicleHandle(v) : -1;
+}
+
+void VehicleProvider::DeleteTriggerVehicle(int32_t handle) {
+  CVehicle* v = CPools::GetVehicleByHandle(handle);
+  if (!v) return;
+  if (CPed* driver = v->GetDriver()) {
+    driver->WarpOutOfVehicle();
+    driver->actionTree.PlayMainNode("/Global/Player", nullptr);
+  }
+  RemoveAndDeleteVehicle(v);
+}
+
+bool VehicleProvider::ScriptVehiclePosition(int32_t handle, CVector& out) {
+  const CVehicle* v = CPools::GetVehicleByHandle(handle);
+  if (!v) return false;
+  out = v->GetPosition();
+  return true;
+}
+
+bool VehicleProvider::PlayerDrivesVehicle(int32_t handle) {
+  const CVehicle* v = CPools::GetVehicleByHandle(handle);
+  const CPed* driver = v ? v->GetDriver() : nullptr;
+  return driver && driver->IsPlayer() && driver->IsInThisVehicle(v);
 }

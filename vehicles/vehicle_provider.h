@@ -98,4 +98,14 @@ class VehicleProvider : public VehicleService {
   void InflictMeleeDamage(CEntity* vehicle, CPed* attacker, const CVector& at) override;
   void TakeMeleeHit(CEntity* vehicle, float damage, CPed* attacker,
                     const CVector& contact) override;
+  // The mission vehicle triggers ask:
+  int32_t CreateTriggerVehicle(int32_t model, const CVector& at, float heading) override;
+  void DeleteTriggerVehicle(int32_t handle) override;
+  bool ScriptVehiclePosition(int32_t handle, CVector& out) override;
+  bool PlayerDrivesVehicle(int32_t handle) override;
+  // The school rules' pursuit asks:
+  int32_t AutopilotOrder(const CEntity* vehicle) override;
+  void DispatchPursuit(CEntity* vehicle, CEntity* target) override;
+  CEntity* CreatePursuitVehicle(int32_t model, CPed* driver, int32_t a, int32_t b,
+                                const CVector& at, float fraction) override;
 };

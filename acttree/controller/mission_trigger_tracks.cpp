@@ -1,6 +1,7 @@
 #include "acttree/controller/mission_trigger_tracks.h"
 
 #include <cstddef>
+#include <cmath>
 #include <cstring>
 
 #include "acttree/nodes/action_context.h"
@@ -9,9 +10,16 @@
 #include "acttree/core/type_id.h"
 #include "gameplay/mission_triggers.h"
 #include "gameplay/mission_vehicle_triggers.h"
+#include "services/hud_service.h"
+#include "services/ped_service.h"
 #include "services/story_service.h"
+#include "world/entities/door_manager.h"
+#include "world/entities/entity.h"
+#include "world/entities/prop_anim.h"
 #include "world/models/model_info.h"
+#include "world/region/area_transitions.h"
 #include "world/region/point_lists.h"
+#include "world/region/triggers.h"
 
 namespace {
 TypeIdSlot g_missionVehicleTriggerType;
@@ -121,5 +129,93 @@ bool CMissionVehicleTriggerTrack::Start(ActionContext* context) {
 bool CMissionVehicleTriggerTrack::End() {
   if (m_added) CMissionVehicleTriggers::Remove(m_area, m_position);
   m_added = false;
+  return true;
+}
+
+namespace {
+constexpr float kDoorMarkerReach = 150.0f;
+constexpr float kDoorMarkerSize = 1.0f;
+
+bool IsBuildingBlipIcon(int32_t icon) { return (icon >= 9 && icon <= 14) || icon == 22; }
+
+// The door prop a trigger made, when it is a door.
+CPropAnim* DoorOfTrigger(int32_t index) {
+  CEntity* e = index >= 0 ? GetTriggerEntity(index) : nullptr;
+  if (!e || !e->IsPropAnim()) return nullptr;
+  auto* prop = static_cast<CPropAnim*>(e);
+  return prop->IsDoorModel() ? prop : nullptr;
+}
+}  // namespace
+
+CMissionDoorLockTrack::CMissionDoorLockTrack() : Track(sizeof(MissionDoorLockTrackImage)) {
+  using Img = MissionDoorLockTrackImage;
+  Image().Set<uint8_t>(kTrackKeepAliveOffset, 1);
+  Image().Set<int32_t>(offsetof(Img, markerKind), -1);
+  Image().Set<uint8_t>(offsetof(Img, show), 1);
+  Image().Set<uint8_t>(offsetof(Img, option), 1);
+  Image().Set<int32_t>(offsetof(Img, blipIcon), -1);
+}
+
+// Through the trigger's door prop when it has one, else the door table's entry.
+void CMissionDoorLockTrack::SetLocked(bool on) {
+  if (CPropAnim* door = DoorOfTrigger(m_trigger)) {
+    door->SetLocked(on);
+    return;
+  }
+  CDoorManager::SetDoorLocked(Image().Get<HashID>(offsetof(MissionDoorLockTrackImage, door)), on);
+}
+
+bool CMissionDoorLockTrack::DoorPlace(CVector* out) const {
+  const Trigger* trigger = GetTriggerByIndex(m_trigger);
+  if (!trigger) return false;
+  const CEntity* entity = GetTriggerEntity(m_trigger);
+  *out = entity ? entity->GetPosition() : trigger->position;
+  return true;
+}
+
+bool CMissionDoorLockTrack::Start(ActionContext* context) {
+  using Img = MissionDoorLockTrackImage;
+  m_blip = -1;
+  const HashID key = Image().Get<HashID>(offsetof(Img, door));
+  if (!key) return false;
+  m_trigger = FindTriggerIndexByHash(key);
+  m_sceneLoads = AreaTransitionManager::GetSceneLoadCount();
+  m_mission = svc::Story().MissionOfController(context ? context->Controller : nullptr);
+  SetLocked(Image().Get<uint8_t>(offsetof(Img, lock)) != 0);
+  CVector at;
+  if (Image().Get<uint8_t>(offsetof(Img, show)) && DoorPlace(&at)) {
+    const int32_t icon = Image().Get<int32_t>(offsetof(Img, blipIcon));
+    m_blip = svc::Hud().AddCoordBlip(IsBuildingBlipIcon(icon) ? 8 : 5, at, icon,
+                                     Image().Get<uint8_t>(offsetof(Img, option)), m_mission);
+  }
+  return true;
+}
+
+bool CMissionDoorLockTrack::Update(float) {
+  using Img = MissionDoorLockTrackImage;
+  // A new scene reloads the triggers: the door is found again.
+  if (AreaTransitionManager::GetSceneLoadCount() != m_sceneLoads) {
+    m_sceneLoads = AreaTransitionManager::GetSceneLoadCount();
+    m_trigger = FindTriggerIndexByHash(Image().Get<HashID>(offsetof(Img, door)));
+  }
+  CVector at, player;
+  if (Image().Get<uint8_t>(offsetof(Img, lock)) || !Image().Get<uint8_t>(offsetof(Img, show)) ||
+      !DoorPlace(&at) || !svc::Peds().PlayerPosition(player))
+    return true;
+  if (std::hypot(at.x - player.x, at.y - player.y) < kDoorMarkerReach)
+    svc::Hud().RequestWorldMarker(
+        static_cast<uint8_t>(Image().Get<int32_t>(offsetof(Img, markerKind))), at, kDoorMarkerSize,
+        0.0f);
+  return true;
+}
+
+bool CMissionDoorLockTrack::End() {
+  using Img = MissionDoorLockTrackImage;
+  if (Image().Get<uint8_t>(offsetof(Img, restore))) {
+    m_trigger = FindTriggerIndexByHash(Image().Get<HashID>(offsetof(Img, door)));
+    SetLocked(Image().Get<uint8_t>(offsetof(Img, lock)) == 0);
+  }
+  if (m_blip >= 0) svc::Hud().RemoveBlip(m_blip);
+  m_blip = -1;
   return true;
 }

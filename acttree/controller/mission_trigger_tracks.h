@@ -39,3 +39,22 @@ class CMissionCharTriggerTrack : public PlacedTriggerTrack {
   bool Start(ActionContext* context) override;
   bool End() override;
 };
+
+// "MissionDoorLockTrack": a door locked or unlocked while the node runs, with
+// a blip and, while it is open, a marker near the player.
+class CMissionDoorLockTrack : public Track {
+ public:
+  CMissionDoorLockTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float) override;
+  bool End() override;
+
+ private:
+  void SetLocked(bool on);
+  bool DoorPlace(CVector* out) const;
+
+  int32_t m_trigger = -1;
+  int32_t m_sceneLoads = 0;
+  int32_t m_blip = -1;
+  int32_t m_mission = -1;
+};

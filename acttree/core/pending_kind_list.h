@@ -12,7 +12,6 @@
   X(FPPassengerGetOnTrack)              \
   X(FPPassengerGetOffTrack)             \
   X(ManageTargetsTrack)                 \
-  X(CMissionDoorLockTrack)              \
   X(CMissionDoorTriggerTrack)           \
   X(CMissionButtonTriggerTrack)         \
   X(MoveToVehicleTrack)                 \

@@ -240,6 +240,20 @@ struct MissionVehicleTriggerTrackImage {
 };
 static_assert(sizeof(MissionVehicleTriggerTrackImage) == 68);
 
+struct MissionDoorLockTrackImage {
+  TrackBaseImage track;  // 0
+  uint8_t lock;          // 24: the state the door takes while the node runs
+  uint8_t restore;       // 25: the opposite state at the end
+  uint8_t pad0[2];       // 26
+  int32_t markerKind;    // 28 (-1)
+  uint8_t show;          // 32 (1): a blip and marker
+  uint8_t option;        // 33 (1)
+  uint8_t pad1[2];       // 34
+  int32_t blipIcon;      // 36 (-1)
+  HashID door;           // 40: the door trigger's name key
+};
+static_assert(sizeof(MissionDoorLockTrackImage) == 44);
+
 // TutorialPause (its byte at 24 cleared) and TutorialStart (a name key at 24).
 struct TutorialTrackImage {
   TrackBaseImage track;  // 0

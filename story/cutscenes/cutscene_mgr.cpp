@@ -24,9 +24,11 @@
 #include "audio/streams/sound_stream.h"
 #include "camera/camera_manager.h"
 #include "camera/cutscene_camera.h"
+#include "gameplay/weapon_inventory.h"
 #include "peds/clothing_manager.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "services/ai_service.h"
 #include "services/hud_service.h"
 #include "services/ped_service.h"
 #include "world/entities/cutscene_object.h"
@@ -34,6 +36,7 @@
 #include "world/entities/prop_anim.h"
 #include "world/entities/world.h"
 #include "world/models/model_info.h"
+#include "world/streaming/streaming.h"
 
 uint8_t CCutsceneMgr::s_dataLoaded = 0;
 uint8_t CCutsceneMgr::s_allowsFrontEnd = 0;
@@ -560,12 +563,28 @@ bool CCutsceneMgr::LoadCutsceneData(const char* name, bool withSound) {
   return true;
 }
 
+namespace {
+// The ambient peds go from round the world's reference point.
+constexpr float kAmbientClearRadius = 4000.0f;
+constexpr uint8_t kWeaponRequestFlags = 1;
+
+template <class F>
+void ForEachCarriedWeapon(F f) {
+  const CWeaponInventory* inventory = CWeaponInventory::PlayerInventory();
+  const CPool* pool = CPools::GetWeaponInventoryPool();
+  if (!inventory || !pool) return;
+  for (int32_t i = 0; i < pool->GetCapacity(); ++i)
+    if (const CWeaponSlot* slot = inventory->GetSlotAt(i); slot && slot->model >= 0) f(slot->model);
+}
+}  // namespace
+
 void CCutsceneMgr::DeleteCutsceneData() {
   s_lighting = 0;
   if (g.controller) g.controller->Stop();
   if (!s_dataLoaded && !g.loading) return;
   StopSound();
   g.loading = false;
+  svc::AI().RemoveAmbientPeds(kAmbientClearRadius);
   g.extraCount = 0;
   DestroyObjects();
   g.objects.clear();
@@ -580,6 +599,7 @@ void CCutsceneMgr::DeleteCutsceneData() {
   g.subtitles.clear();
   g.currentSubtitle = -1;
   svc::Hud().UnloadConversationTable();
+  ForEachCarriedWeapon([](int32_t model) { CStreaming::RequestModel(model, kWeaponRequestFlags); });
   if (g.paused) {
     CFrameTimer::Unpause();
     CFrameTimer::m_timeScale = g.savedTimeScale;
@@ -742,7 +762,10 @@ void CCutsceneMgr::StepExtraEntity(CEntity* entity, float seconds) {
 }
 
 void CCutsceneMgr::RemoveEverythingBecauseCutsceneDoesntFitInMemory() {
+  if (g.everythingRemoved) return;
+  svc::AI().RemoveAmbientPeds(kAmbientClearRadius);
   g.everythingRemoved = true;
+  ForEachCarriedWeapon([](int32_t model) { CStreaming::SetModelDeletable(model); });
 }
 
 void CCutsceneMgr::RenderOverlay() { GetCurrentSubtitle(); }

@@ -4,11 +4,14 @@
 
 #include <cstddef>
 
+#include "app/core/name_hash.h"
+
 #include "acttree/controller/mission_trigger_tracks.h"
 #include "gameplay/mission_triggers.h"
 #include "gameplay/mission_vehicle_triggers.h"
 #include "tests/acttree/track_kind_support.h"
 #include "tests/acttree/track_texts.h"
+#include "world/entities/door_manager.h"
 
 namespace {
 
@@ -64,6 +67,43 @@ TEST(MissionCharTriggerTrackTest, AddsNothingWithoutItsNamesOrItsPointList) {
   EXPECT_FALSE(unplaced.Start(nullptr));
   EXPECT_TRUE(unplaced.End());
   EXPECT_EQ(CMissionTriggerMgr::Count(), 0);
+}
+
+TEST(MissionDoorLockTrackTest, MadeByNameWithItsDefaults) {
+  using Img = MissionDoorLockTrackImage;
+  auto t = MadeTrack<Track>("MissionDoorLockTrack");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->Image().Size(), 44u);
+  EXPECT_EQ(t->Image().Get<uint8_t>(kTrackKeepAliveOffset), 1);
+  EXPECT_EQ(t->Image().Get<uint8_t>(offsetof(Img, lock)), 0);
+  EXPECT_EQ(t->Image().Get<uint8_t>(offsetof(Img, restore)), 0);
+  EXPECT_EQ(t->Image().Get<int32_t>(offsetof(Img, markerKind)), -1);
+  EXPECT_EQ(t->Image().Get<uint8_t>(offsetof(Img, show)), 1);
+  EXPECT_EQ(t->Image().Get<uint8_t>(offsetof(Img, option)), 1);
+  EXPECT_EQ(t->Image().Get<int32_t>(offsetof(Img, blipIcon)), -1);
+}
+
+// Without a trigger of its key the door table's entry takes the state; the end gives back the
+// opposite only when asked.
+TEST(MissionDoorLockTrackTest, LocksTheDoorWhileItRunsAndRestoresTheOppositeWhenAsked) {
+  using Img = MissionDoorLockTrackImage;
+  CDoorManager::ResetState();
+  CMissionDoorLockTrack keyless;
+  EXPECT_FALSE(keyless.Start(nullptr));
+  const HashID key = ComputeNameHash("MissionTestDoor");
+  for (const bool restore : {false, true}) {
+    CDoorManager::SetDoorLocked(key, false);
+    CMissionDoorLockTrack t;
+    t.Image().Set<HashID>(offsetof(Img, door), key);
+    t.Image().Set<uint8_t>(offsetof(Img, lock), 1);
+    t.Image().Set<uint8_t>(offsetof(Img, restore), restore ? 1 : 0);
+    ASSERT_TRUE(t.Start(nullptr));
+    EXPECT_TRUE(CDoorManager::IsDoorLocked(key));
+    EXPECT_TRUE(t.Update(0.1f));
+    EXPECT_TRUE(t.End());
+    EXPECT_EQ(CDoorManager::IsDoorLocked(key), !restore) << restore;
+  }
+  CDoorManager::ResetState();
 }
 
 }  // namespace

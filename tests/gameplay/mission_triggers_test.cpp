@@ -12,7 +12,9 @@
 #include "app/core/pad.h"
 #include "gameplay/mission_triggers.h"
 #include "gameplay/player_items.h"
+#include "services/action_tree_service.h"
 #include "services/ai_service.h"
+#include "services/pickup_facts.h"
 #include "services/camera_service.h"
 #include "services/hud_service.h"
 #include "services/ped_service.h"
@@ -57,6 +59,10 @@ struct FakePeds : PedService {
   bool live = false;
   CVector pedAt;
   int32_t money = 0, spent = 0;
+  int32_t giftHeld = -1;  // the one gift kind the player has
+  bool PlayerHasGiftItem(int32_t kind, int32_t count) override {
+    return kind == giftHeld && count <= 1;
+  }
   CEntity* PlayerPedEntity() override { return &player; }
   CPed* PlayerPed() override { return kPlayerPed; }
   int32_t CreateTriggerPed(int32_t, int32_t, const CVector& at, float) override {
@@ -287,6 +293,36 @@ TEST_F(MissionTriggers, AGiftOfMoneyMustBeHeldAndIsTakenWhenTheTalkStarts) {
   CMissionTriggerMgr::Update();  // one gift a ped
   EXPECT_TRUE(story.started.empty());
   EXPECT_EQ(peds.spent, 500);
+}
+
+// A gift kind below 21 names an item type: the first item of that type goes.
+TEST_F(MissionTriggers, AGiftItemIsFoundByItsTypeAndOneIsTaken) {
+  struct ItemTypes : ActionTreeService {
+    bool PickupModel(int32_t model, PickupModelFacts* out) override {
+      out->itemType = model == 702 ? 2 : 9;
+      return true;
+    }
+    int32_t MaxCarried(int32_t) override { return 10; }
+  } trees;
+  ScopedService<ActionTreeService> guard(&trees);
+  CPlayerItems::SetItemRange(700, 709);
+  CPlayerItems::SetItemCount(702, 2);
+  CharacterTrigger t = At(2.0f, 0.0f);
+  t.needsGift = true;
+  t.giftKind = 2;
+  std::strcpy(t.giftPrompt, "GIFT_YES");
+  std::strcpy(t.noGiftPrompt, "GIFT_NO");
+  CMissionTriggerMgr::AddTrigger(t);
+  g_pads[0].current.actions[9] = 1.0f;
+  CMissionTriggerMgr::Update();
+  EXPECT_EQ(hud.prompts.back(), "GIFT_NO");
+  EXPECT_TRUE(story.started.empty());
+  peds.giftHeld = 2;
+  CMissionTriggerMgr::Update();
+  EXPECT_EQ(story.started.size(), 1u);
+  EXPECT_EQ(CPlayerItems::GetItemCount(702), 1);
+  EXPECT_EQ(peds.spent, 0);
+  ResetPlayerItemsState();
 }
 
 TEST(MissionTriggerRules, CompareAttitudeUnderEachOperator) {

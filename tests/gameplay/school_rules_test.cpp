@@ -16,10 +16,13 @@
 #include "services/hud_service.h"
 #include "services/ped_service.h"
 #include "services/story_service.h"
+#include "services/vehicle_service.h"
+#include "services/camera_service.h"
 #include "services/world_service.h"
 #include "tests/support/scoped_service.h"
 #include "world/entities/object.h"
 #include "world/models/model_info.h"
+#include "world/streaming/streaming.h"
 
 namespace {
 
@@ -559,6 +562,217 @@ TEST_F(SchoolRulesTest, PrefectsAnswerOffendersInTheHallwaysWhileTheirTimerRuns)
   peds.facts[PedAt(0)].punishmentTimer = 1000000;
   CPunishmentSystem::Update();
   EXPECT_TRUE(ai.responders.empty());
+}
+
+// Police cars and bikes in the main map: what is out is counted and sent, what is missing is
+// placed on a road 65 units off, out of an offender's 55-unit reach.
+constexpr int32_t kPoliceCar = 40, kBikeCop = 41, kCop = 42, kCop2 = 43;
+
+struct FakeVehicles : VehicleService {
+  std::vector<CEntity*> pool;
+  std::map<CEntity*, CPed*> drivers;
+  std::map<CEntity*, int32_t> orders;
+  std::vector<CEntity*> sent;
+  std::vector<int32_t> made;
+  CObject madeVehicle;
+  int32_t VehicleSlotCount() override { return static_cast<int32_t>(pool.size()); }
+  CEntity* VehicleInSlot(int32_t i) override { return pool[static_cast<size_t>(i)]; }
+  CEntity* Driver(const CEntity* v) override {
+    auto it = drivers.find(const_cast<CEntity*>(v));
+    return it == drivers.end() ? nullptr : reinterpret_cast<CEntity*>(it->second);
+  }
+  int32_t VehicleClass(const CEntity* v) override { return v->modelIndex == kBikeCop ? 1 : 0; }
+  int32_t AutopilotOrder(const CEntity* v) override {
+    auto it = orders.find(const_cast<CEntity*>(v));
+    return it == orders.end() ? -1 : it->second;
+  }
+  void DispatchPursuit(CEntity* v, CEntity*) override { sent.push_back(v); }
+  CEntity* CreatePursuitVehicle(int32_t model, CPed* driver, int32_t, int32_t, const CVector& at,
+                                float) override {
+    made.push_back(model);
+    madeVehicle.SetPosition(at);
+    drivers[&madeVehicle] = driver;
+    return &madeVehicle;
+  }
+};
+
+struct RoadAI : FakeAI {
+  CVector roadPoint{0.0f, 65.0f, 0.0f};
+  uint8_t density = 3;
+  std::vector<int32_t> driverModels;
+  std::vector<std::pair<CPed*, int32_t>> attacks;
+  bool FindTrafficSpawnPoint(const CVector&, const CVector&, float radius, float, int32_t& a,
+                             int32_t& b, CVector& point, float& fraction) override {
+    EXPECT_EQ(radius, 65.0f);
+    a = 1;
+    b = 2;
+    point = roadPoint;
+    fraction = 0.5f;
+    return true;
+  }
+  bool RoadNodeRecord(int32_t, RoadNodeFacts& out) override {
+    out.density = density;
+    return true;
+  }
+  CPed* CreateTrafficDriver(int32_t faction, int32_t model) override {
+    EXPECT_EQ(faction, 7);
+    driverModels.push_back(model);
+    return PedAt(6);
+  }
+  bool CurrentObjective(CPed*, int32_t* kind, CEntity**) override {
+    *kind = 10;
+    return true;
+  }
+  bool QueueAttackPedObjective(CPed* ped, CEntity*, int32_t flags, bool) override {
+    attacks.emplace_back(ped, flags);
+    return true;
+  }
+};
+
+struct GroundWorld : FakeWorld {
+  int32_t FindTrigger(const char*) override { return 0; }
+  bool TriggerContains(int32_t, const CVector&, float) override { return false; }
+  bool GroundHeightBelow(const CVector&, uint32_t, float* height) override {
+    *height = 1.0f;
+    return true;
+  }
+};
+
+struct PursuitPeds : FakePeds {
+  CPed* PedOf(CEntity* e) override { return reinterpret_cast<CPed*>(e); }
+};
+
+class PursuitVehicleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetAllGameState();
+    pedGuard.emplace(&peds);
+    aiGuard.emplace(&ai);
+    worldGuard.emplace(&world);
+    vehicleGuard.emplace(&vehicles);
+    CModelInfo::Initialise();
+    CStreaming::ResetState();
+    CStreaming::AddIdRange(0, 200);
+    CModelInfo::AddVehicleModel(kPoliceCar, "policecar", true);
+    CModelInfo::AddVehicleModel(kBikeCop, "bikecop", false)->vehicleClass = 1;
+    savedVehicles_ = CModelInfo::ms_vehicleRange;
+    CModelInfo::ms_vehicleRange.Include(kPoliceCar);
+    CModelInfo::ms_vehicleRange.Include(kBikeCop);
+    CModelInfo::AddPedModel(kCop, "TO_Cop", true);
+    CModelInfo::AddPedModel(kCop2, "TO_Cop2", true);
+    CStreaming::GetInfo(kPoliceCar)->loadState = STREAMSTATE_LOADED;
+    // The player, wanted at alert level 3, well away from the road point.
+    peds.slots = {PedAt(0)};
+    peds.facts[PedAt(0)] = Student(13, 300);
+    peds.facts[PedAt(0)].entity = &player;
+    player.SetPosition(CVector(0.0f, -10.0f, 0.0f));
+    // The cop driving the car out on its rounds.
+    peds.facts[PedAt(5)] = Student(7, 0);
+    peds.facts[PedAt(6)] = Student(7, 0);
+  }
+  void TearDown() override {
+    CPunishmentSystem::Reset();
+    CModelInfo::ms_vehicleRange = savedVehicles_;
+    vehicleGuard.reset();
+    worldGuard.reset();
+    aiGuard.reset();
+    pedGuard.reset();
+    CStreaming::ResetState();
+    CModelInfo::ShutDown();
+    ResetAllGameState();
+  }
+  void PatrolCar(CObject& car, int32_t model, int32_t order) {
+    car.modelIndex = static_cast<int16_t>(model);
+    car.SetPosition(CVector(300.0f, 0.0f, 0.0f));
+    vehicles.pool.push_back(&car);
+    vehicles.drivers[&car] = PedAt(5);
+    vehicles.orders[&car] = order;
+  }
+
+  PursuitPeds peds;
+  RoadAI ai;
+  GroundWorld world;
+  FakeVehicles vehicles;
+  CObject player;
+  ModelIndexRange savedVehicles_;
+  std::optional<ScopedService<PedService>> pedGuard;
+  std::optional<ScopedService<AIService>> aiGuard;
+  std::optional<ScopedService<WorldService>> worldGuard;
+  std::optional<ScopedService<VehicleService>> vehicleGuard;
+};
+
+TEST_F(PursuitVehicleTest, AMissingPoliceCarIsPlacedOnTheRoadAndSent) {
+  CPunishmentSystem::Update();
+  EXPECT_EQ(CPunishmentSystem::MostWanted(), PedAt(0));
+  ASSERT_EQ(vehicles.made, std::vector<int32_t>{kPoliceCar});
+  EXPECT_EQ(ai.driverModels, std::vector<int32_t>{kCop2});
+  EXPECT_EQ(vehicles.madeVehicle.GetPosition().z, 1.0f);  // the ground, less a box of none
+  EXPECT_EQ(vehicles.sent, std::vector<CEntity*>{&vehicles.madeVehicle});
+  EXPECT_TRUE(ai.attacks.empty());  // a car chases by its autopilot
+}
+
+TEST_F(PursuitVehicleTest, NoPursuitVehicleIsPlacedWhereItMayNotStand) {
+  struct Case {
+    const char* what;
+    CVector road;
+    uint8_t density;
+    CVector playerAt;
+  };
+  const Case cases[] = {
+      {"a road without lanes", CVector(0.0f, 65.0f, 0.0f), 0, CVector(0.0f, -10.0f, 0.0f)},
+      {"within 55 units of the offender", CVector(0.0f, 65.0f, 0.0f), 3,
+       CVector(0.0f, 11.0f, 0.0f)},
+      {"beside another vehicle", CVector(300.0f, 5.0f, -1.0f), 3, CVector(0.0f, -10.0f, 0.0f)},
+  };
+  CObject parked;
+  parked.modelIndex = 7;
+  parked.SetPosition(CVector(300.0f, 0.0f, 0.0f));
+  vehicles.pool.push_back(&parked);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ai.roadPoint = c.road;
+    ai.density = c.density;
+    player.SetPosition(c.playerAt);
+    vehicles.made.clear();
+    CPunishmentSystem::Update();
+    EXPECT_TRUE(vehicles.made.empty());
+  }
+}
+
+TEST_F(PursuitVehicleTest, PoliceOutOnTheirRoundsAreSentAndCounted) {
+  CObject car, busy;
+  PatrolCar(car, kPoliceCar, 1);
+  PatrolCar(busy, kPoliceCar, 27);  // already chasing: counted, not sent again
+  CPunishmentSystem::Update();
+  EXPECT_EQ(vehicles.sent, std::vector<CEntity*>{&car});
+  EXPECT_TRUE(vehicles.made.empty());
+  // A bike cop is sent through its rider's attack order, mode 2.
+  vehicles.pool.clear();
+  vehicles.sent.clear();
+  CObject bike;
+  PatrolCar(bike, kBikeCop, -1);
+  CPunishmentSystem::Update();
+  EXPECT_EQ(vehicles.sent.front(), &bike);
+  ASSERT_FALSE(ai.attacks.empty());
+  EXPECT_EQ(ai.attacks.front(), std::make_pair(PedAt(5), 2));
+}
+
+TEST_F(PursuitVehicleTest, OnlyTheTopAlertLevelInTheMainMapBringsVehicles) {
+  peds.facts[PedAt(0)].points = 299;
+  CPunishmentSystem::Update();
+  world.area = 2;
+  peds.facts[PedAt(0)].points = 300;
+  CPunishmentSystem::Update();
+  EXPECT_TRUE(vehicles.made.empty());
+  // An offender in a vehicle brings a bike cop, whose model is not yet in: none this frame.
+  world.area = 0;
+  peds.facts[PedAt(0)].vehicleKind = 1;
+  CPunishmentSystem::Update();
+  EXPECT_TRUE(vehicles.made.empty());
+  CStreaming::GetInfo(kBikeCop)->loadState = STREAMSTATE_LOADED;
+  CPunishmentSystem::Update();
+  EXPECT_EQ(vehicles.made, std::vector<int32_t>{kBikeCop});
+  EXPECT_EQ(ai.driverModels, std::vector<int32_t>{kCop});
 }
 
 }  // namespace

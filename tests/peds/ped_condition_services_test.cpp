@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "acttree/conditions/social_condition_hooks.h"
+#include "gameplay/player_items.h"
 #include "peds/ped.h"
 #include "peds/ped_provider.h"
 #include "peds/ped_services.h"
@@ -16,9 +17,12 @@
 #include "peds/player_slot.h"
 #include "platform/crand.h"
 #include "render/objects/rw_objects.h"
+#include "services/action_tree_service.h"
 #include "services/ai_service.h"
+#include "services/pickup_facts.h"
 #include "tests/support/scoped_service.h"
 #include "world/entities/pools.h"
+#include "world/models/model_indices.h"
 
 namespace {
 class PedConditionServicesTest : public ::testing::Test {
@@ -149,6 +153,49 @@ TEST_F(PedConditionServicesTest, PlayerPunishmentPoints) {
   FindPlayerPed()->punishmentPoints = 35;
   ASSERT_TRUE(peds.PlayerPunishmentPoints(&points));
   EXPECT_EQ(points, 35);
+  SetInterimPlayerExists(false);
+}
+
+// Gifts: kinds 0-20 by the items' types and counts, 21 the teddy bear held, 22-24 money.
+TEST_F(PedConditionServicesTest, ThePlayersGiftsComeFromItemsTheTeddyBearAndMoney) {
+  struct ItemTypes : ActionTreeService {
+    bool PickupModel(int32_t model, PickupModelFacts* out) override {
+      out->itemType = model == 702 ? 2 : 9;  // the third item is flowers
+      return true;
+    }
+    int32_t MaxCarried(int32_t) override { return 10; }
+  } trees;
+  ScopedService<ActionTreeService> guard(&trees);
+  CPlayerItems::ClearItemCounts();
+  CPlayerItems::SetItemRange(700, 709);
+  PedProvider peds;
+  SetInterimPlayerExists(false);
+  EXPECT_FALSE(peds.PlayerHasGiftItem(22, 1));
+  SetInterimPlayerExists(true);
+  EXPECT_FALSE(peds.PlayerHasGiftItem(2, 1));
+  EXPECT_FALSE(peds.PlayerHasItemOfType(2));
+  CPlayerItems::SetItemCount(702, 2);
+  EXPECT_TRUE(peds.PlayerHasItemOfType(2));
+  EXPECT_TRUE(peds.PlayerHasGiftItem(2, 2));
+  EXPECT_FALSE(peds.PlayerHasGiftItem(2, 3));
+  EXPECT_FALSE(peds.PlayerHasGiftItem(3, 1));
+  CPed* player = FindPlayerPed();
+  const int32_t savedTeddy = MI_teddybear;
+  MI_teddybear = 660;
+  EXPECT_FALSE(peds.PlayerHasGiftItem(21, 1));
+  player->heldWeapon = 660;
+  EXPECT_TRUE(peds.PlayerHasGiftItem(21, 1));
+  player->heldWeapon = -1;
+  MI_teddybear = savedTeddy;
+  player->money = 499;
+  EXPECT_TRUE(peds.PlayerHasGiftItem(22, 0));
+  EXPECT_FALSE(peds.PlayerHasGiftItem(23, 0));
+  player->money = 500;
+  EXPECT_TRUE(peds.PlayerHasGiftItem(23, 0));
+  EXPECT_FALSE(peds.PlayerHasGiftItem(24, 0));
+  EXPECT_FALSE(peds.PlayerHasGiftItem(25, 0));
+  player->money = 0;
+  ResetPlayerItemsState();
   SetInterimPlayerExists(false);
 }
 

@@ -17,6 +17,7 @@
 #include "services/world_service.h"
 #include "story/missions/gift_requirements.h"
 #include "tests/support/case_names.h"
+#include "gameplay/punishment_system.h"
 #include "tests/support/scoped_service.h"
 #include "world/entities/pools.h"
 
@@ -33,10 +34,8 @@ struct StatLog : GameplayService {
 
 struct PunishAI : AIService {
   PedPunishmentButes butes;
-  int32_t alert = 20;
   bool sees = false;
   void PunishmentButes(const CPed*, PedPunishmentButes& out) override { out = butes; }
-  int32_t PunishmentAlertLevel() override { return alert; }
   bool CanSee(CPed*, CEntity*) override { return sees; }
 };
 
@@ -195,12 +194,16 @@ TEST_F(PedCountersTest, TopLevelPinsThePoints) {
   EXPECT_EQ(p->AddSpecialLevel(-7), 0);
 }
 
-TEST_F(PedCountersTest, PunishmentDecayDelayFollowsTheAlertLevel) {
+TEST_F(PedCountersTest, PunishmentDecayDelayFollowsTheSecondAlertLevel) {
+  CPunishmentSystem::SetAlertLevels(5, 20, 40);  // the first is kept: 100
   CPed* p = Make();
-  p->SetPunishmentPoints(10);
+  p->SetPunishmentPoints(20);
   EXPECT_EQ(p->punishmentDecayTime, 105000u);
-  p->SetPunishmentPoints(25);
+  p->SetPunishmentPoints(21);
   EXPECT_EQ(p->punishmentDecayTime, 130000u);
+  CPunishmentSystem::ResetAlertLevels();
+  p->SetPunishmentPoints(150);
+  EXPECT_EQ(p->punishmentDecayTime, 105000u);
   p->SetPunishmentPoints(-4);
   EXPECT_EQ(p->punishmentPoints, 0);
 }

@@ -13,6 +13,7 @@
 #include "vehicles/handling_manager.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_generators.h"
+#include "vehicles/vehicle_provider.h"
 #include "world/models/model_info.h"
 #include "world/models/vehicle_model_info.h"
 #include "world/streaming/streaming.h"
@@ -90,6 +91,33 @@ TEST_F(VehicleCommandsTest, AScriptVehicleStandsStillWithItsEngineOffAtCruiseSpe
   EXPECT_EQ(lua_tonumber(L, -1), kCarModel);
   Call(ScriptCmd_VehicleEnableEngine, {double(h)});
   EXPECT_NE(v->flags1 & 0x02, 0);
+}
+
+TEST_F(VehicleCommandsTest, AMissionTriggersVehicleWaitsForItsModelAndLeavesWithItsDriverOut) {
+  VehicleProvider provider;
+  CStreaming::GetInfo(kCarModel)->loadState = STREAMSTATE_NOTLOADED;
+  EXPECT_EQ(provider.CreateTriggerVehicle(kCarModel, CVector(5, 6, 0), 0.5f), -1);
+  CStreaming::GetInfo(kCarModel)->loadState = STREAMSTATE_LOADED;
+  const int32_t h = provider.CreateTriggerVehicle(kCarModel, CVector(5, 6, 0), 0.5f);
+  ASSERT_GE(h, 0);
+  CVehicle* v = Of(h);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->GetStatus(), kStatusAbandoned);  // made as a script makes one
+  EXPECT_EQ(v->createdBy, kCreatedByMission);
+  CVector at;
+  ASSERT_TRUE(provider.ScriptVehiclePosition(h, at));
+  EXPECT_FLOAT_EQ(at.x, 5.0f);
+  EXPECT_FLOAT_EQ(at.y, 6.0f);
+  EXPECT_FALSE(provider.PlayerDrivesVehicle(h));
+  player_->WarpIntoSeat(v, 0);
+  v->SetDriver(player_);
+  EXPECT_TRUE(provider.PlayerDrivesVehicle(h));
+  provider.DeleteTriggerVehicle(h);
+  EXPECT_EQ(Of(h), nullptr);
+  EXPECT_FALSE(player_->IsInVehicle());
+  EXPECT_FALSE(provider.ScriptVehiclePosition(h, at));
+  EXPECT_FALSE(provider.PlayerDrivesVehicle(h));
+  provider.DeleteTriggerVehicle(h);  // a handle that names nothing any more
 }
 
 TEST_F(VehicleCommandsTest, ACarIsNotMadeOnAnotherVehicleButABikeIs) {

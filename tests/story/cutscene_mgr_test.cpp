@@ -19,6 +19,7 @@
 #include "app/game_state.h"
 #include "peds/ped.h"
 #include "platform/log.h"
+#include "services/ai_service.h"
 #include "services/hud_service.h"
 #include "services/ped_service.h"
 #include "tests/support/scoped_service.h"
@@ -237,11 +238,34 @@ TEST_F(CutsceneMgrTest, StartingRunsTheCutsceneUntilItIsDeleted) {
   EXPECT_EQ(UserInputManager::s_controlFlags[kControlCutscene], 1) << "the player is given back";
 }
 
+// The ambient peds go from round the world's reference point when a cutscene's data go, and
+// once in a memory emergency until the next delete.
+TEST_F(CutsceneMgrTest, AmbientPedsGoWithTheDataAndOnceInAMemoryEmergency) {
+  struct Clearing : AIService {
+    std::vector<float> radii;
+    void RemoveAmbientPeds(float radius) override { radii.push_back(radius); }
+  } ai;
+  ScopedService<AIService> guard(&ai);
+  CCutsceneMgr::Initialise();
+  CCutsceneMgr::DeleteCutsceneData();
+  EXPECT_TRUE(ai.radii.empty());  // no data: nothing goes
+  WriteArchive({{"1-01.CUT", OneFile("CS_PLAY")}});
+  ASSERT_TRUE(CCutsceneMgr::LoadCutsceneData("1-01", true));
+  CCutsceneMgr::RemoveEverythingBecauseCutsceneDoesntFitInMemory();
+  CCutsceneMgr::RemoveEverythingBecauseCutsceneDoesntFitInMemory();
+  EXPECT_EQ(ai.radii, std::vector<float>{4000.0f});
+  CCutsceneMgr::DeleteCutsceneData();
+  EXPECT_EQ(ai.radii, (std::vector<float>{4000.0f, 4000.0f}));
+  CCutsceneMgr::RemoveEverythingBecauseCutsceneDoesntFitInMemory();
+  EXPECT_EQ(ai.radii.size(), 3u);
+}
+
 TEST_F(CutsceneMgrTest, ObjectsWithAKnownModelBecomeEntitiesStandingOnTheirPeds) {
   CPools::Initialise();
   CModelInfo::Initialise();
   CModelInfo::AddSimpleModel(kPropModel, "prop");
-  CPed* ped = new CPed(-1, kPedCreatedAmbient);
+  // A mission's ped: the ambient peds go with the cutscene's data.
+  CPed* ped = new CPed(-1, kPedCreatedMission);
   ped->SetModelIndexNoCreate(kPropModel);
   ped->SetPosition(CVector(3.0f, 4.0f, 1.0f));
   WriteArchive({{"1-01.CUT", OneFile("CS_PLAY")}});

@@ -11,6 +11,7 @@
 #include "services/gameplay_service.h"
 #include "tests/support/scoped_service.h"
 #include "tests/vehicles/test_vehicle.h"
+#include "vehicles/pursuit_vehicles.h"
 #include "vehicles/road_driver.h"
 
 namespace {
@@ -303,6 +304,24 @@ TEST_F(AutopilotTest, AStopSignTakesTheDesiredSpeedToNothing) {
   a.UpdateSpeed(v_);
   EXPECT_EQ(a.speed, 0.0f);
   EXPECT_EQ(a.lastMoved, 100000u);
+}
+
+TEST_F(AutopilotTest, APursuitCarIsSentChasingWithItsSirenOn) {
+  // No driver: nothing is set.
+  CPed* target = Ped(kCreatedByAmbient);
+  DispatchPursuitVehicle(v_, target);
+  EXPECT_EQ(v_->autopilot.pursuitFlags, 0);
+  EXPECT_EQ(v_->sirenOn, 0);
+  v_->SetDriver(Ped(kCreatedByAmbient));
+  DispatchPursuitVehicle(v_, target);
+  const CRoadDriver& a = v_->autopilot;
+  EXPECT_EQ(a.pursuitFlags & 1, 1);
+  EXPECT_EQ(a.order, 27);
+  EXPECT_EQ(a.cruiseSpeed, 15);
+  EXPECT_FLOAT_EQ(a.followDistance, 6.0f);
+  EXPECT_EQ(a.targetReference, target->AsEntity());
+  EXPECT_EQ(v_->GetStatus(), kStatusAISteered);
+  EXPECT_EQ(v_->sirenOn, 1);
 }
 
 }  // namespace
