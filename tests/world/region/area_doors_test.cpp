@@ -211,4 +211,24 @@ TEST_F(AreaDoorTest, AnOpenedDoorLeadsInAndItsStoredApproachLeadsBackOut) {
   EXPECT_NEAR(g_player.heading, -kPi, 1e-5f);
 }
 
+// A prop holds its door by the trigger's record, a base that sits apart from
+// the trigger's own address: the doors must answer to it all the same.
+TEST_F(AreaDoorTest, ADoorNamedByItsTriggerRecordIsTheSameDoor) {
+  LoadDoors();
+  const Trigger* shop = nullptr;
+  for (int32_t i = 1; i < DATManager::kTriggerPoolSize && !shop; ++i)
+    if (const Trigger* t = GetTriggerByIndex(i); t && AreaTransitionManager::GetDoorArea(t) == 26)
+      shop = t;
+  ASSERT_NE(shop, nullptr);
+  const TriggerRecord* record = shop;
+  ASSERT_NE(static_cast<const void*>(record), static_cast<const void*>(shop));
+  EXPECT_EQ(AreaTransitionManager::GetDoorArea(record), 26);
+  g_player.at = CVector(52, 12, 0.5f);
+  AreaTransitionManager::SetTransitionDoor(record);
+  EXPECT_EQ(AreaTransitionManager::GetTransitionDoor(), shop);
+  AreaTransitionManager::Update();
+  RunToTheEnd();
+  EXPECT_EQ(GetCurrentArea(), 26);
+}
+
 }  // namespace
