@@ -325,9 +325,11 @@ bool DoorStep() {
       return true;
     case 9: {
       svc::Peds().ResetPlayerActions();
+      const CVector left = PlayerPosition();
       SwitchCurrentArea(s.destinationArea);
       svc::Peds().PedsAreaChanged();
       AreaTransitionManager::LoadAreaScene(s.destination);
+      svc::AI().PlayerChangedArea(s.destinationArea, left);
       PlacePlayer(s.destination, s.destinationHeading);
       PlaceCamera();
       if (s.cameraControl) {
@@ -403,15 +405,19 @@ bool TeleportStep() {
       s.areaReady = false;
       s.teleportState = 3;
       return true;
-    case 3:
+    case 3: {
       s.teleportState = 4;
       svc::Peds().ResetPlayerActions();
+      const int32_t before = s.currentArea;
+      const CVector left = PlayerPosition();
       SwitchCurrentArea(s.destinationArea);
       svc::Peds().PedsAreaChanged();
       AreaTransitionManager::LoadAreaScene(s.destination);
+      if (s.currentArea != before) svc::AI().PlayerChangedArea(s.currentArea, left);
       PlacePlayer(s.destination, s.destinationHeading);
       svc::Camera().ResetActiveCamera();
       return true;
+    }
     case 4:
       s.teleportState = 0;
       s.teleportWithScript = false;
