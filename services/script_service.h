@@ -117,6 +117,14 @@ class ScriptService {
   virtual void CallCollectedCallback(int32_t /*callback*/, const int32_t* /*values*/) {}
   virtual void ReleaseCollectedCallback(int32_t /*callback*/) {}
 
+  // The path followers ask: an entity following a path passed a point; the script's function
+  // stored in the record's callback slot is called with the prop's handle (-1 for another
+  // entity), the path's index and the point's (-1 each without a cursor). Released as the
+  // record lets the entity go.
+  virtual void CallPathPointCallback(int32_t /*callback*/, int32_t /*propHandle*/, int32_t /*path*/,
+                                     int32_t /*point*/) {}
+  virtual void ReleasePathPointCallback(int32_t /*callback*/) {}
+
   // The walk-in shop asks: an item's purchase callback (by item index) with the model, or the
   // stop-shopping callback; and all of them let go as the shop ends.
   virtual void CallShopCallback(int32_t /*slot*/, int32_t /*model*/) {}

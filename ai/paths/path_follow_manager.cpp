@@ -6,7 +6,10 @@
 #include "app/core/frame_timer.h"
 #include "app/core/general_maths.h"
 #include "services/audio_service.h"
+#include "services/script_service.h"
+#include "services/service_slot.h"
 #include "world/entities/entity.h"
+#include "world/entities/pools.h"
 #include "world/entities/prop_anim.h"
 #include "world/entities/world.h"
 
@@ -103,6 +106,9 @@ void PathFollowManager::Stop(PathFollowRecord& r, bool restore) {
   r.rotationTime = r.rotation = r.rotationTarget = r.rotationSpeed = 0.0f;
   r.clearWhenDone = 0;
   StopSound(r);
+  // A free record is taken by the next entity: the old script function goes now.
+  if (r.callback) svc::Script().ReleasePathPointCallback(r.callback);
+  r.callback = 0;
 }
 
 void PathFollowManager::FollowPath(CEntity* entity, PathReference* cursor, bool orientToPath) {
@@ -205,7 +211,16 @@ void PathFollowManager::Update() {
     }
     if (e->IsPropAnim()) static_cast<CPropAnim*>(e)->SetPropFlag(kPropFlagMovedByPath, 0);
     Place(e, FollowTransform(r, e));
-    if (reached && r.callback) ++passed_;
+    if (reached && r.callback) {
+      ++passed_;
+      const int32_t handle =
+          e->IsPropAnim() ? CPools::GetPropAnimHandle(static_cast<CPropAnim*>(e)) : -1;
+      const int32_t path = r.cursor ? r.cursor->GetPathIndex() : -1;
+      const int32_t point = r.cursor ? r.cursor->GetLastPointIndex() : -1;
+      svc::Script().CallPathPointCallback(r.callback, handle, path, point);
+      // The function may have stopped this record.
+      if (!r.entity.Get()) continue;
+    }
     if (r.clearWhenDone && r.rotation == r.rotationTarget) Stop(r, false);
   }
   if (!any) Reset();
@@ -214,7 +229,6 @@ void PathFollowManager::Update() {
 void PathFollowManager::Reset() {
   for (int32_t i = 0; i < kMaxRecords; ++i) {
     Stop(records_[i], true);
-    records_[i].callback = 0;
   }
   count_ = 0;
   passed_ = 0;

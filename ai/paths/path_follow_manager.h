@@ -56,9 +56,8 @@ class PathFollowManager {
 
   int32_t GetRecordCount() const { return count_; }
   const PathFollowRecord* FindRecord(const CEntity* entity) const;
-  // A point passed this frame with a callback set: the handle, path and
-  // point the script is told of (the script's own call waits for its
-  // prop commands).
+  // Points passed this frame by records with a callback set, each told to
+  // the script with the handle, path and point.
   int32_t GetPassedCount() const { return passed_; }
 
  private:
