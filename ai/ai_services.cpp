@@ -65,7 +65,8 @@ uint64_t HashAiState(uint64_t h) {
   h = CPatrolPathManager::Hash(h);
   h = CSpawnerList::Hash(h);
   for (int32_t i = 0; i < CAreaTransitionFollowers::kSlotCount; ++i)
-    h = (h ^ (CAreaTransitionFollowers::Slot(i).ped.Get() ? 1u + i : 0u)) * 1099511628211ull;
+    if (CAreaTransitionFollowers::Slot(i).ped.Get())
+      h = (h ^ static_cast<uint64_t>(1 + i)) * 1099511628211ull;
   h ^= static_cast<uint64_t>(PathFollowManager::Get().GetRecordCount()) |
        static_cast<uint64_t>(CountPOIGroups()) << 8;
   h *= 1099511628211ull;
