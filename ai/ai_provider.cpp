@@ -25,6 +25,7 @@
 #include "ai/population/ped_group.h"
 #include "app/core/pool.h"
 #include "ai/population/ped_ally.h"
+#include "ai/population/area_transition_followers.h"
 #include "ai/population/patrol_manager.h"
 #include "ai/population/population_manager.h"
 #include "ai/population/spawner_manager.h"
@@ -810,6 +811,10 @@ void AIProvider::RemoveScriptAreaObjects(int32_t scriptId) {
 
 // A new period: points of interest of the old one let their groups go, the new one's gather.
 void AIProvider::RefreshPointsOfInterest() { CPopulationManager::ProcessPOIs(); }
+
+void AIProvider::PlayerChangedArea(int32_t area, const CVector& from) {
+  CAreaTransitionFollowers::OnAreaChange(area, from);
+}
 
 void AIProvider::RecordDoorFollower(CEntity* ped, CEntity* door) {
   if (ped && ped->IsPed()) CPopulationManager::RecordDoorFollower(static_cast<CPed*>(ped), door);

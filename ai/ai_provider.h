@@ -55,6 +55,7 @@ class AIProvider : public AIService {
   int32_t FindPathIndex(const char* name) override;
   void RemoveScriptAreaObjects(int32_t scriptId) override;
   void RecordDoorFollower(CEntity* ped, CEntity* door) override;
+  void PlayerChangedArea(int32_t area, const CVector& from) override;
   void RefreshPointsOfInterest() override;
   bool FollowsPlayer(const CPed* other) override;
   bool InAllyChain(const CPed* a, const CPed* b) override;

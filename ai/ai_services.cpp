@@ -10,6 +10,7 @@
 #include "ai/paths/excluder_manager.h"
 #include "ai/paths/path_follow_manager.h"
 #include "ai/paths/path_manager.h"
+#include "ai/population/area_transition_followers.h"
 #include "ai/population/patrol_manager.h"
 #include "ai/paths/stimulus_manager.h"
 #include "ai/perception/ped_ai.h"
@@ -23,12 +24,19 @@
 #include "world/region/triggers.h"
 
 void ResetFiveSlotPedManager() { plat::RecordCall("ResetFiveSlotPedManager"); }
-void UpdateTrackedEntities() { plat::RecordCall("UpdateTrackedEntities"); }
-void ReleaseTrackedEntities() { plat::RecordCall("ReleaseTrackedEntities"); }
+void UpdateTrackedEntities() {
+  plat::RecordCall("UpdateTrackedEntities");
+  CAreaTransitionFollowers::Update();
+}
+void ReleaseTrackedEntities() {
+  plat::RecordCall("ReleaseTrackedEntities");
+  CAreaTransitionFollowers::Reset();
+}
 
 void ResetAiState() {
   // Spawners go first: a spawner lets go of the peds it still holds.
   CSpawnerList::Shutdown();
+  CAreaTransitionFollowers::Forget();
   ResetPopulationState();
   ReleaseStimulusManager();
   ReleaseAttitudes();
@@ -56,6 +64,9 @@ uint64_t HashAiState(uint64_t h) {
   h = CDockManager::Hash(h);
   h = CPatrolPathManager::Hash(h);
   h = CSpawnerList::Hash(h);
+  for (int32_t i = 0; i < CAreaTransitionFollowers::kSlotCount; ++i)
+    if (CAreaTransitionFollowers::Slot(i).ped.Get())
+      h = (h ^ static_cast<uint64_t>(1 + i)) * 1099511628211ull;
   h ^= static_cast<uint64_t>(PathFollowManager::Get().GetRecordCount()) |
        static_cast<uint64_t>(CountPOIGroups()) << 8;
   h *= 1099511628211ull;

@@ -1,7 +1,8 @@
 // Stands in for the rest of ped AI until it is built: the five-slot ped
-// manager and the tracked entities; records each call. Fills the tables
-// through which the peds and the action trees reach the AI that is built
-// (objectives, sight, AI state, stimuli, excluders).
+// manager; records each call. The tracked entities are the peds following
+// the player through an area change. Fills the tables through which the
+// peds and the action trees reach the AI that is built (objectives, sight,
+// AI state, stimuli, excluders).
 #pragma once
 #include <cstdint>
 

@@ -191,6 +191,9 @@ CPed::~CPed() {
   g_pedUnderConstruction = this;
   EnableFacialAnimation(false);
   svc::AI().PopulationPedDestroyed(modelIndex, IsCountedByPopulation());
+  // Its followers are let go and its own marker goes with it.
+  svc::AI().DismissAllAllies(this);
+  svc::AI().LeaveLeader(this);
   actionTree.StopControllers();
   // No ped keeps a target or grapple partner that is gone: these slots act as
   // registered references (the pool slot may soon hold another ped).

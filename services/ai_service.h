@@ -838,6 +838,9 @@ class AIService {
   // The area transitions and the dockers tell: a ped (or the player) went through a door; the
   // population notes it when the door leads out of the main world.
   virtual void RecordDoorFollower(CEntity* /*ped*/, CEntity* /*door*/) {}
+  // The player has entered another area, its scene loaded; `from` is where he left the old
+  // one. His followers and chasers come along, the old area's passers-by go.
+  virtual void PlayerChangedArea(int32_t /*area*/, const CVector& /*from*/) {}
   // The population back to its ordinary settings as a mission finishes.
   virtual void ResetPopulation() {}
 

@@ -217,6 +217,8 @@ void PathFollowManager::Update() {
       // The script may stop, start or delete anything; only the record is read after.
       svc::Script().CallPathCallback(r.callback, handle, r.cursor ? r.cursor->GetPathIndex() : -1,
                                      r.cursor ? r.cursor->GetLastPointIndex() : -1);
+      // The function may have stopped this record.
+      if (!r.entity.Get()) continue;
     }
     if (r.clearWhenDone && r.rotation == r.rotationTarget) Stop(r, false);
   }
@@ -226,7 +228,6 @@ void PathFollowManager::Update() {
 void PathFollowManager::Reset() {
   for (int32_t i = 0; i < kMaxRecords; ++i) {
     Stop(records_[i], true);
-    records_[i].callback = 0;
   }
   count_ = 0;
   passed_ = 0;

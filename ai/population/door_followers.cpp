@@ -30,8 +30,7 @@ bool LeadsToAnotherArea(const CEntity* door) {
   if (!door || !CPropAnim::IsValidPointer(door)) return false;
   const auto* prop = static_cast<const CPropAnim*>(door);
   if (!prop->trigger) return false;
-  const int32_t area =
-      AreaTransitionManager::GetDoorArea(static_cast<const Trigger*>(prop->trigger)) & 0xFF;
+  const int32_t area = AreaTransitionManager::GetDoorArea(prop->trigger) & 0xFF;
   return area != 0xFF && area != CurrentArea();
 }
 

@@ -132,6 +132,8 @@ void Spawn(CPatrolPath& r, bool active) {
     if (!ped) return;
     r.ped.Set(ped->AsEntity());
     r.released = 0;
+    // A patrol with its cone shown watches as the stealth rules say.
+    ped->SetPedFlag(kPedFlagHeightLimitedSight, r.visionCone ? 1 : 0);
     PedAI* ai = GetPedAI(ped);
     if (ai) ai->queue.Clear();
     if (HUDRadar* radar = Radar()) {
@@ -200,6 +202,7 @@ void ReleasePatrolPed(CPed* ped) {
         new WanderObjective(ped, CPatrolPathManager::kReleasedWanderSpeed));
   }
   PathFollowManager::Get().StopFollowPath(ped->AsEntity());
+  ped->SetPedFlag(kPedFlagHeightLimitedSight, 0);
   if (ped->createdBy == kPedCreatedPathFollower) ped->SetCreatedBy(kPedCreatedAmbient);
 }
 

@@ -60,6 +60,7 @@ void CPedAllyInfo::Reset() {
   behaviour = kAllyFollow;
   morale = 0;
   strikes = 0;
+  sociallyPaired = 0;
   hitTime = betrayalTime = 0;
   leader.Set(nullptr);
   ally.Set(nullptr);
@@ -180,6 +181,7 @@ void CPedAllyInfo::Release(CPed* ped) {
     if (info->radarBlip >= 0) svc::Hud().RemoveBlip(info->radarBlip);
     info->radarBlip = -1;
     info->behaviour = kAllyFollow;
+    info->sociallyPaired = 0;
   }
   ped->SetPedFlag(kPedFlagRecruitedAlly, 0);
 }

@@ -69,6 +69,8 @@ class CPedAllyInfo {
   // Copies the top leader's jumps while following it.
   CJumpFollower jumpFollower{nullptr};
   uint8_t slotStatus = 0;  // the pool slot's status byte when made
+  // Made as a pair by the population: the two walk side by side, not in file.
+  uint8_t sociallyPaired = 0;
 
  private:
   // A follower of the player shows on the radar.

@@ -169,6 +169,8 @@ bool TryPair(CPed* ped, int32_t faction) {
   ped->desiredProp = partner->desiredProp = -1;
   CPedAllyInfo* allies = GetPedAllyInfo(ped);
   if (!allies || !allies->RecruitAlly(partner, true)) return false;
+  allies->sociallyPaired = 1;
+  if (CPedAllyInfo* theirs = FindPedAllyInfo(partner)) theirs->sociallyPaired = 1;
   svc::AI().SetEmotionTowards(ped, partner, kPairedEmotion, false, false);
   ped->SetAttitudeToType(partner->facts.Faction, kAdoreAttitude);
   ped->SetPositionXYZ(target.x, target.y, target.z);

@@ -4,6 +4,7 @@
 // wake near it, one 32nd of each pool a frame.
 #include <cmath>
 
+#include "ai/population/area_transition_followers.h"
 #include "ai/population/population_manager.h"
 #include "ai/population/population_manager_state.h"
 #include "ai/objectives/combat_objectives.h"
@@ -115,7 +116,7 @@ bool CPopulationManager::IsExemptFromRemoval(const CPed* ped) {
 
 bool CPopulationManager::IsKeptByRemoval(const CPed* ped) {
   if (!ped || ped->vehicle || !IsAmbientPed(ped) || ped->missionSpawner) return true;
-  if (IsExemptFromRemoval(ped)) return true;
+  if (IsExemptFromRemoval(ped) || CAreaTransitionFollowers::IsTracked(ped)) return true;
   auto* self = const_cast<CPed*>(ped);
   return UsesKeptPOI(self) && !ped->IsScenarioPed();
 }
@@ -160,7 +161,7 @@ bool CPopulationManager::CullOnePed(bool force) {
   for (int32_t slot = pool->GetSize() - 1; slot >= 0; --slot) {
     CPed* ped = PedAt(pool, slot);
     if (!ped || !IsAmbientPed(ped) || ped->vehicle || UsesKeptPOI(ped)) continue;
-    if (IsExemptFromRemoval(ped)) continue;
+    if (IsExemptFromRemoval(ped) || CAreaTransitionFollowers::IsTracked(ped)) continue;
     CVector to = ped->GetPosition() - camera;
     const float d = to.Magnitude();
     if (d > 0.0f) to = to * (1.0f / d);

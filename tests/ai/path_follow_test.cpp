@@ -15,6 +15,7 @@
 #include "world/entities/building.h"
 #include "world/entities/world.h"
 #include "services/ai_service.h"
+#include "services/script_service.h"
 #include "tests/ai/navigation/nav_mesh_support.h"
 #include "tests/support/scoped_service.h"
 #include "tools/lib/world_data_writer.h"
@@ -118,6 +119,41 @@ TEST_F(PathFollowTest, AnUnloadedPathLeavesTheRecordButMovesNothing) {
   Frames(25);
   EXPECT_TRUE(m.IsFollowingPath(e));
   EXPECT_EQ(e->GetPosition().x, x);
+}
+
+// Notes each path-point call.
+struct PointScript : ScriptService {
+  void CallPathCallback(int32_t callback, int32_t handle, int32_t path, int32_t point) override {
+    calls.push_back({callback, handle, path, point});
+  }
+  std::vector<std::vector<int32_t>> calls;
+};
+
+TEST_F(PathFollowTest, EachPointPassedCallsTheScriptAndAStoppedRecordForgetsIt) {
+  PointScript script;
+  ScopedService<ScriptService> guard(&script);
+  CEntity* e = Mover({0, 0, 1}, 0.0f);
+  PathFollowManager& m = PathFollowManager::Get();
+  PathReference* cursor = Cursor({0, 1, 2});
+  const int32_t path = cursor->GetPathIndex();
+  m.FollowPath(e, cursor, false);
+  m.SetFollowSpeed(e, 1.0f);
+  Frames(10);
+  EXPECT_TRUE(script.calls.empty()) << "no callback stored yet";
+  ASSERT_NE(m.GetCallbackSlot(e), nullptr);
+  *m.GetCallbackSlot(e) = 7;
+  Frames(150);
+  ASSERT_EQ(script.calls.size(), 2u);
+  // A ped is no prop: handle -1; the points passed are 1 and 2.
+  EXPECT_EQ(script.calls[0], (std::vector<int32_t>{7, -1, path, 1}));
+  EXPECT_EQ(script.calls[1], (std::vector<int32_t>{7, -1, path, 2}));
+  m.StopFollowPath(e);
+  // The free record taken by another entity calls nothing of the old script's.
+  CEntity* next = Mover({0, 0, 1}, 0.0f);
+  m.FollowPath(next, Cursor({0, 1}), false);
+  m.SetFollowSpeed(next, 1.0f);
+  Frames(100);
+  EXPECT_EQ(script.calls.size(), 2u);
 }
 
 struct TurnCase {

@@ -200,10 +200,19 @@ TEST_F(PatrolPathTest, AnActivePathGetsOnePedFollowingItOutOfSight) {
   EXPECT_EQ(follow->mode, 0);
   EXPECT_EQ(follow->pathIndex, PathManager::Get()->PathPool().GetIndex(path));
   EXPECT_EQ(CPatrolPathManager::CountPatrollingPeds(), 1);
+  EXPECT_EQ(ped->GetPedFlag(kPedFlagHeightLimitedSight), 1) << "the record's vision cone";
   // One ped a path, however many frames.
   CPatrolPathManager::Update();
   EXPECT_EQ(PatrolPed(), ped);
   EXPECT_EQ(CPopulationManager::CountAmbientPeds(), 1);
+}
+
+TEST_F(PatrolPathTest, APatrolWithoutItsConeSeesAsAnyPed) {
+  CPatrolPathManager::InitPath(MakePath("Hall"), 2, 3, 0, false);
+  CPatrolPathManager::Update();
+  CPed* ped = PatrolPed();
+  ASSERT_NE(ped, nullptr);
+  EXPECT_EQ(ped->GetPedFlag(kPedFlagHeightLimitedSight), 0);
 }
 
 TEST_F(PatrolPathTest, NobodyIsMadeWhereThePlayerCouldSeeOrTooFarAway) {
@@ -221,9 +230,11 @@ TEST_F(PatrolPathTest, DisablingTurnsThePedIntoAWandererUntilEnabledAgain) {
   CPed* ped = PatrolPed();
   ASSERT_NE(ped, nullptr);
   const int32_t counted = CPopulationManager::CountAmbientPeds();
+  ASSERT_EQ(ped->GetPedFlag(kPedFlagHeightLimitedSight), 1);
   CPatrolPathManager::DisablePath(path);
   EXPECT_EQ(PatrolPed(), nullptr);
   EXPECT_EQ(ped->createdBy, kPedCreatedAmbient);
+  EXPECT_EQ(ped->GetPedFlag(kPedFlagHeightLimitedSight), 0) << "the patrol's mark goes";
   // The population counts it once, as before.
   EXPECT_EQ(CPopulationManager::CountAmbientPeds(), counted);
   PedAI* ai = FindPedAI(ped);

@@ -434,8 +434,15 @@ class PopulationPairingTest : public PopulationCreationTest {
           nullptr);
       if (!ped) continue;
       const CPedAllyInfo* allies = FindPedAllyInfo(ped);
-      if (allies && allies->Ally() == partner) ++pairs;
+      if (allies && allies->Ally() == partner) {
+        ++pairs;
+        // Both are marked as a pair; the partner's mark goes as it is let go.
+        const CPedAllyInfo* theirs = FindPedAllyInfo(partner);
+        EXPECT_TRUE(allies->sociallyPaired && theirs && theirs->sociallyPaired);
+      }
       delete ped;
+      if (const CPedAllyInfo* theirs = FindPedAllyInfo(partner))
+        EXPECT_FALSE(theirs->sociallyPaired) << "the pair's leader is gone";
     }
     return pairs;
   }

@@ -16,6 +16,7 @@
 #include "ai/objectives/combat_objectives.h"
 #include "ai/perception/ped_ai.h"
 #include "ai/navigation/walkable_mesh_service.h"
+#include "ai/population/area_transition_followers.h"
 #include "ai/population/ped_group.h"
 #include "ai/population/population_manager.h"
 #include "gameplay/poi_manager.h"
@@ -24,6 +25,7 @@
 #include "peds/ped_services.h"
 #include "peds/ped_services_test_control.h"
 #include "peds/player_ped.h"
+#include "services/action_tree_service.h"
 #include "services/ai_service.h"
 #include "services/camera_service.h"
 #include "services/script_service.h"
@@ -494,6 +496,165 @@ TEST_F(DoorFollowerTest, InsideOnlyTheFourNewestFollowersAppear) {
   }
   EXPECT_EQ(oldest, 1) << "the oldest follower is not made again";
   EXPECT_EQ(Entries(), 0);
+}
+
+// --- Followers through an area change ------------------------------------------------------
+
+// Model 150 is a door.
+struct DoorTrees : ActionTreeService {
+  bool PropModelIsDoor(int32_t model, bool& door) override {
+    door = model == kDoorModel;
+    return true;
+  }
+  static constexpr int32_t kDoorModel = 150;
+};
+
+class TransitionFollowerTest : public DoorFollowerTest {
+ protected:
+  void TearDown() override {
+    CAreaTransitionFollowers::Forget();
+    DoorFollowerTest::TearDown();
+  }
+  // A kid at `at` attacking the player.
+  CPed* Chaser(const CVector& at, int32_t model = kStudentModel) {
+    CPed* p = Kid(model);
+    p->SetPositionXYZ(at.x, at.y, at.z);
+    PedAI* ai = GetPedAI(p);
+    EXPECT_NE(ai, nullptr);
+    auto* attack = new AttackPedObjective(p, FindPlayerPed()->AsEntity(), 1);
+    if (!ai->queue.AddObjective(attack)) delete attack;
+    return p;
+  }
+  static int32_t Tracked() {
+    int32_t n = 0;
+    for (int32_t i = 0; i < CAreaTransitionFollowers::kSlotCount; ++i)
+      n += CAreaTransitionFollowers::Slot(i).ped.Get() ? 1 : 0;
+    return n;
+  }
+  static bool Alive(const SafeEntityRef& ref) { return ref.Get() != nullptr; }
+  DoorTrees trees_;
+  ScopedService<ActionTreeService> treesGuard_{&trees_};
+};
+
+TEST_F(TransitionFollowerTest, WhoMayComeIntoWhichArea) {
+  struct Case {
+    int32_t faction;
+    uint8_t female;
+    int32_t area;
+    bool barred;
+  };
+  const Case cases[] = {
+      {8, 0, 30, true},  {8, 0, 2, false},  {0, 0, 13, false}, {7, 0, 3, true},
+      {9, 0, 14, true},  {9, 0, 30, false}, {6, 0, 30, true},  {6, 0, 14, true},
+      {6, 1, 14, false}, {6, 1, 35, true},  {6, 0, 35, false}, {10, 0, 14, false},
+  };
+  CPedModelInfo* info = CModelInfo::AddPedModel(140, "who", true);
+  ASSERT_NE(info, nullptr);
+  CModelInfo::ms_pedRange.Include(140);
+  CStreaming::GetInfo(140)->loadState = STREAMSTATE_LOADED;
+  for (const Case& c : cases) {
+    info->faction = c.faction;
+    info->sexFlag = c.female;
+    CPed* p = Kid(140);
+    p->facts.Faction = c.faction;
+    EXPECT_EQ(CAreaTransitionFollowers::IsBarredFrom(p, c.area), c.barred)
+        << "faction " << c.faction << " female " << int(c.female) << " area " << c.area;
+    delete p;
+  }
+}
+
+TEST_F(TransitionFollowerTest, FiveChasersComeAlongTwoSecondsApartAndTheRestGo) {
+  const CVector from(10.0f, 10.0f, 1.0f);
+  FindPlayerPed()->SetPositionXYZ(from.x, from.y, from.z);
+  auto* door = new CPropAnim(DoorTrees::kDoorModel, nullptr);
+  door->SetPositionXYZ(12.0f, 10.0f, 1.0f);
+  std::vector<SafeEntityRef> chasers(6);
+  for (int32_t i = 0; i < 6; ++i) chasers[i].Set(Chaser(from + CVector(1.0f + i, 0, 0)));
+  SafeEntityRef far, passerBy;
+  far.Set(Chaser(from + CVector(30.0f, 0, 0)));
+  passerBy.Set(Kid());
+  world_.area = 3;
+  CAreaTransitionFollowers::OnAreaChange(3, from);
+  EXPECT_EQ(Tracked(), 5);
+  for (int32_t i = 0; i < 5; ++i) {
+    const AreaTransitionFollowerSlot& s = CAreaTransitionFollowers::Slot(i);
+    ASSERT_TRUE(Alive(s.ped));
+    EXPECT_EQ(s.delayMs, 2000 * i);
+    EXPECT_EQ(s.positionFound, 1) << "the door near the player";
+    EXPECT_TRUE(s.ped.Get()->GetFlag(kEfInvisible));
+  }
+  // The pool is walked from its last slot down: the first made is the sixth and stays behind.
+  EXPECT_FALSE(Alive(chasers[0])) << "no sixth slot";
+  chasers.erase(chasers.begin());
+  EXPECT_FALSE(Alive(far)) << "too far from the door to chase";
+  EXPECT_FALSE(Alive(passerBy));
+  // The door faces +y and the player is not in front of it: the spot is half a unit ahead.
+  EXPECT_NEAR(CAreaTransitionFollowers::Slot(0).position.y, 10.5f, 1e-4f);
+  // The removal pass keeps the held peds.
+  EXPECT_TRUE(CPopulationManager::IsKeptByRemoval(
+      static_cast<CPed*>(CAreaTransitionFollowers::Slot(0).ped.Get())));
+  std::vector<int32_t> arrivals;
+  for (int32_t ms = 0; ms <= 9000; ms += 500) {
+    const int32_t before = Tracked();
+    CAreaTransitionFollowers::Update();
+    if (Tracked() < before) arrivals.push_back(ms);
+    // Whoever came through walks on, out of the next one's way.
+    for (int32_t i = 0; i < 5; ++i)
+      if (auto* p = static_cast<CPed*>(chasers[i].Get());
+          p && !CAreaTransitionFollowers::IsTracked(p))
+        p->Teleport(50.0f, 50.0f + 2.0f * i, 1.0f);
+    CFrameTimer::m_gameTimeMs += 500;
+  }
+  EXPECT_EQ(arrivals, (std::vector<int32_t>{0, 2000, 4000, 6000, 8000}));
+  for (int32_t i = 0; i < 5; ++i) {
+    ASSERT_TRUE(Alive(chasers[i]));
+    EXPECT_FALSE(chasers[i].Get()->GetFlag(kEfInvisible));
+  }
+  delete door;
+}
+
+TEST_F(TransitionFollowerTest, WithoutADoorChasersAppearAtTheArrivalAndAreShownAgain) {
+  const CVector from(10.0f, 10.0f, 1.0f);
+  FindPlayerPed()->SetPositionXYZ(from.x, from.y, from.z);
+  SafeEntityRef a, b;
+  a.Set(Chaser(from + CVector(1, 0, 0)));
+  b.Set(Chaser(from + CVector(2, 0, 0)));
+  world_.area = 3;
+  CAreaTransitionFollowers::OnAreaChange(3, from);
+  ASSERT_EQ(Tracked(), 2);
+  EXPECT_EQ(CAreaTransitionFollowers::Slot(1).positionFound, 0);
+  CAreaTransitionFollowers::Update();
+  EXPECT_EQ(Tracked(), 0);
+  for (const SafeEntityRef* r : {&a, &b}) {
+    ASSERT_TRUE(Alive(*r));
+    EXPECT_FALSE(r->Get()->GetFlag(kEfInvisible));
+    EXPECT_TRUE(r->Get()->GetFlag(kEfUsesCollision));
+  }
+}
+
+TEST_F(TransitionFollowerTest, ATeacherChasingThePlayerIntoArea30StaysBehind) {
+  const CVector from(10.0f, 10.0f, 1.0f);
+  FindPlayerPed()->SetPositionXYZ(from.x, from.y, from.z);
+  CPed* teacher = Chaser(from + CVector(1, 0, 0));
+  teacher->facts.Faction = 8;
+  SafeEntityRef ref;
+  ref.Set(teacher);
+  world_.area = 30;
+  CAreaTransitionFollowers::OnAreaChange(30, from);
+  EXPECT_EQ(Tracked(), 0);
+  EXPECT_FALSE(Alive(ref));
+}
+
+TEST_F(TransitionFollowerTest, TheRestartDeletesHeldPeds) {
+  const CVector from(10.0f, 10.0f, 1.0f);
+  FindPlayerPed()->SetPositionXYZ(from.x, from.y, from.z);
+  SafeEntityRef ref;
+  ref.Set(Chaser(from + CVector(1, 0, 0)));
+  CAreaTransitionFollowers::OnAreaChange(3, from);
+  ASSERT_EQ(Tracked(), 1);
+  CAreaTransitionFollowers::Reset();
+  EXPECT_EQ(Tracked(), 0);
+  EXPECT_FALSE(Alive(ref));
 }
 
 // --- Groups at points of interest ----------------------------------------------------------

@@ -67,7 +67,7 @@ struct State {
   AreaDoor doors[kMaxTransitionDoors];
   int32_t doorCount = 0;
   int32_t activeDoor = -1;
-  const void* transitionDoor = nullptr;
+  const TriggerRecord* transitionDoor = nullptr;
 
   // The way back out of a door.
   bool approachStored = false;
@@ -325,9 +325,11 @@ bool DoorStep() {
       return true;
     case 9: {
       svc::Peds().ResetPlayerActions();
+      const CVector left = PlayerPosition();
       SwitchCurrentArea(s.destinationArea);
       svc::Peds().PedsAreaChanged();
       AreaTransitionManager::LoadAreaScene(s.destination);
+      svc::AI().PlayerChangedArea(s.destinationArea, left);
       PlacePlayer(s.destination, s.destinationHeading);
       PlaceCamera();
       if (s.cameraControl) {
@@ -403,15 +405,19 @@ bool TeleportStep() {
       s.areaReady = false;
       s.teleportState = 3;
       return true;
-    case 3:
+    case 3: {
       s.teleportState = 4;
       svc::Peds().ResetPlayerActions();
+      const int32_t before = s.currentArea;
+      const CVector left = PlayerPosition();
       SwitchCurrentArea(s.destinationArea);
       svc::Peds().PedsAreaChanged();
       AreaTransitionManager::LoadAreaScene(s.destination);
+      if (s.currentArea != before) svc::AI().PlayerChangedArea(s.currentArea, left);
       PlacePlayer(s.destination, s.destinationHeading);
       svc::Camera().ResetActiveCamera();
       return true;
+    }
     case 4:
       s.teleportState = 0;
       s.teleportWithScript = false;
@@ -579,11 +585,11 @@ bool AreaTransitionManager::IsTransitionInProgress() {
   return s.doorState != 0 || s.requested || s.teleportState != 0 || s.teleportRequested;
 }
 
-void AreaTransitionManager::SetTransitionDoor(const void* door) {
+void AreaTransitionManager::SetTransitionDoor(const TriggerRecord* door) {
   S().transitionDoor = door;
   if (door) UserInputManager::SetGameFlowControl(false);
 }
-const void* AreaTransitionManager::GetTransitionDoor() { return S().transitionDoor; }
+const TriggerRecord* AreaTransitionManager::GetTransitionDoor() { return S().transitionDoor; }
 
 bool AreaTransitionManager::GetCountdownFraction(float* fraction) {
   const State& s = S();
@@ -592,7 +598,7 @@ bool AreaTransitionManager::GetCountdownFraction(float* fraction) {
   return true;
 }
 
-int32_t AreaTransitionManager::GetDoorArea(const void* trigger) {
+int32_t AreaTransitionManager::GetDoorArea(const TriggerRecord* trigger) {
   const State& s = S();
   for (int32_t i = 0; i < s.doorCount; ++i)
     if (s.doors[i].trigger == trigger && trigger) return s.doors[i].area;

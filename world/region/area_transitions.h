@@ -12,6 +12,7 @@
 #include "app/core/vector.h"
 
 class Trigger;
+struct TriggerRecord;
 
 constexpr int32_t kAreaCount = 64;
 constexpr int32_t kMaxAreaScriptName = 100;
@@ -59,12 +60,14 @@ class AreaTransitionManager {
   static void RequestTeleport(const CVector& position, float heading, int32_t area,
                               bool withScript);
   static bool IsTransitionInProgress();
-  static void SetTransitionDoor(const void* door);
-  static const void* GetTransitionDoor();
+  // Doors are named by their trigger's record, the base the props hold, so
+  // every caller hands over the same address.
+  static void SetTransitionDoor(const TriggerRecord* door);
+  static const TriggerRecord* GetTransitionDoor();
   // Remaining countdown / its length while counting down (door state 4).
   static bool GetCountdownFraction(float* fraction);
   // The door's destination area; 0xFF in the low byte when it is no door.
-  static int32_t GetDoorArea(const void* trigger);
+  static int32_t GetDoorArea(const TriggerRecord* trigger);
   static void TeleportNow(const CVector& position, float heading);
   static void LoadAreaScene(const CVector& position);
   // The area's trigger props not made yet (world-data triggers with a

@@ -149,13 +149,13 @@ int32_t WorldProvider::TriggerPropModel(const TriggerRecord* trigger) {
 // The player's push hands the door's trigger over unless a transition runs.
 bool WorldProvider::TakeDoor(CPropAnim* door) {
   if (!door || AreaTransitionManager::IsTransitionInProgress()) return false;
-  AreaTransitionManager::SetTransitionDoor(static_cast<Trigger*>(door->trigger));
+  AreaTransitionManager::SetTransitionDoor(door->trigger);
   return true;
 }
 
 bool WorldProvider::DoorLeadsOutside(const CPropAnim* door) {
   if (!door || !door->trigger || AreaTransitionManager::IsTransitionInProgress()) return false;
-  const int32_t behind = AreaTransitionManager::GetDoorArea(static_cast<Trigger*>(door->trigger));
+  const int32_t behind = AreaTransitionManager::GetDoorArea(door->trigger);
   if (behind == 0xFF) return false;
   return svc::World().IsExteriorArea(behind);
 }

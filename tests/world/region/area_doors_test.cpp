@@ -11,6 +11,7 @@
 
 #include "app/game_state.h"
 #include "app/demo_providers.h"
+#include "services/ai_service.h"
 #include "tests/support/scoped_service.h"
 #include "tests/support/temp_data_root.h"
 #include "tools/lib/world_data_writer.h"
@@ -83,8 +84,22 @@ struct DoorCamera : DemoCameraProvider {
   void ResetActiveCamera() override {}
 };
 
+// Notes the area changes the peds hear of, and where the player stood then.
+struct DoorAI : AIService {
+  void PlayerChangedArea(int32_t area, const CVector& from) override {
+    areas.push_back(area);
+    froms.push_back(from);
+    placementsThen = g_player.placements;
+  }
+  std::vector<int32_t> areas;
+  std::vector<CVector> froms;
+  int placementsThen = -1;
+};
+
 class AreaDoorTest : public TempDataRootTest {
  protected:
+  DoorAI ai_;
+  std::optional<ScopedService<AIService>> aiGuard_;
   DoorPeds peds_;
   DoorScripts scripts_;
   DoorCamera camera_;
@@ -96,6 +111,7 @@ class AreaDoorTest : public TempDataRootTest {
     ResetAllGameState();
     g_player = Player{};
     pedGuard_.emplace(&peds_);
+    aiGuard_.emplace(&ai_);
     scriptGuard_.emplace(&scripts_);
     cameraGuard_.emplace(&camera_);
   }
@@ -176,6 +192,11 @@ TEST_F(AreaDoorTest, WalkingIntoAWalkInDoorTakesThePlayerToItsFirstPoint) {
   RunToTheEnd();
   EXPECT_EQ(GetCurrentArea(), 14);
   ASSERT_EQ(g_player.placements, 1);
+  // The peds hear of it once, before the player is moved from the door he went through.
+  EXPECT_EQ(ai_.areas, std::vector<int32_t>{14});
+  EXPECT_EQ(ai_.placementsThen, 0);
+  ASSERT_EQ(ai_.froms.size(), 1u);
+  EXPECT_FLOAT_EQ(ai_.froms[0].x, 12.0f);
   EXPECT_FLOAT_EQ(g_player.placed.x, -20.0f);
   EXPECT_FLOAT_EQ(g_player.placed.y, 15.0f);
   // The point's angle less a quarter turn.
@@ -209,6 +230,26 @@ TEST_F(AreaDoorTest, AnOpenedDoorLeadsInAndItsStoredApproachLeadsBackOut) {
   EXPECT_NEAR(g_player.placed.x, 52.0f, 1e-4f);
   EXPECT_NEAR(g_player.placed.y, 12.0f - 2.5f, 1e-4f);
   EXPECT_NEAR(g_player.heading, -kPi, 1e-5f);
+}
+
+// A prop holds its door by the trigger's record, a base that sits apart from
+// the trigger's own address: the doors must answer to it all the same.
+TEST_F(AreaDoorTest, ADoorNamedByItsTriggerRecordIsTheSameDoor) {
+  LoadDoors();
+  const Trigger* shop = nullptr;
+  for (int32_t i = 1; i < DATManager::kTriggerPoolSize && !shop; ++i)
+    if (const Trigger* t = GetTriggerByIndex(i); t && AreaTransitionManager::GetDoorArea(t) == 26)
+      shop = t;
+  ASSERT_NE(shop, nullptr);
+  const TriggerRecord* record = shop;
+  ASSERT_NE(static_cast<const void*>(record), static_cast<const void*>(shop));
+  EXPECT_EQ(AreaTransitionManager::GetDoorArea(record), 26);
+  g_player.at = CVector(52, 12, 0.5f);
+  AreaTransitionManager::SetTransitionDoor(record);
+  EXPECT_EQ(AreaTransitionManager::GetTransitionDoor(), shop);
+  AreaTransitionManager::Update();
+  RunToTheEnd();
+  EXPECT_EQ(GetCurrentArea(), 26);
 }
 
 }  // namespace
