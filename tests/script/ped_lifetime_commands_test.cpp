@@ -452,3 +452,39 @@ TEST_F(PedTreeCommandTest, UnloadingABranchGoesThroughTheTreesOwner) {
 }
 
 }  // namespace
+
+namespace {
+
+// The mission-critical mark, its callback (the ped's death callback) and the
+// callback mode.
+TEST_F(PedLifetimeTest, MissionCriticalHoldsItsCallbackUntilTheMarkGoes) {
+  const int32_t h = HandledPed({1, 1, 0});
+  CPed* ped = PedOf(h);
+  lua_settop(L, 0);
+  lua_pushnumber(L, h);
+  lua_pushboolean(L, 1);
+  luaL_dostring(L, "return function() end");
+  lua_pushboolean(L, 1);
+  ScriptCmd_PedSetMissionCritical(L);
+  EXPECT_EQ(ped->GetPedFlag(kPedFlagMissionCritical), 1);
+  EXPECT_EQ(ped->GetPedFlag(kPedFlagMissionCriticalCallbackMode), 1);
+  EXPECT_TRUE(svc::Script().ObjectiveCallbackLive(ped->deathCallback));
+  // Critical again without a callback keeps the one held.
+  Call(ScriptCmd_PedSetMissionCritical, {double(h), 1});
+  EXPECT_TRUE(svc::Script().ObjectiveCallbackLive(ped->deathCallback));
+  EXPECT_EQ(ped->GetPedFlag(kPedFlagMissionCriticalCallbackMode), 0);
+  Call(ScriptCmd_PedSetMissionCritical, {double(h), 0});
+  EXPECT_EQ(ped->GetPedFlag(kPedFlagMissionCritical), 0);
+  EXPECT_EQ(ped->deathCallback.callback, nullptr);
+  EXPECT_EQ(CountLiveCallbacks(), 0);
+  // A dead ped, a freed handle and lists of nothing.
+  const int32_t dead = HandledPed({2, 2, 0});
+  PedOf(dead)->isDead = 1;
+  for (const std::vector<double>& args : HostileLists(h, dead, FreedHandle()))
+    EXPECT_EQ(Call(ScriptCmd_PedSetMissionCritical, args), 0);
+  // Whatever was held goes once the mark does.
+  Call(ScriptCmd_PedSetMissionCritical, {double(h), 0});
+  EXPECT_EQ(CountLiveCallbacks(), 0);
+}
+
+}  // namespace
