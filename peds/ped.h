@@ -441,9 +441,9 @@ class CPed : public CPhysical {
   uint8_t alwaysStrafe = 0;
   uint8_t canTeleportOnAreaTransition = 1;
   uint8_t cheap = 1;
-  // The stealth missions' marks and the two functions they call back.
-  int32_t stealthMission = 0;
-  int32_t stealthBehaviour = 0;
+  // A stealth-mission ped's behaviour (its mark is flag 33) and the two
+  // functions it calls back.
+  int32_t stealthBehaviour = 1;
   ObjectiveCallbackSlot stealthCallbacks[2];
   // When a script last kept the ped's social exchange going (game ms).
   uint32_t socialKeepAliveTime = 0;

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include "acttree/conditions/ally_condition_hooks.h"
 #include "ai/objectives/combat_objectives.h"
 #include "ai/paths/stimulus_manager.h"
 #include "ai/perception/ped_ai.h"
@@ -11,7 +12,6 @@
 #include "hud/hud_kinds.h"
 #include "hud/hud_manager.h"
 #include "hud/hud_radar.h"
-#include "peds/ped_stats.h"
 #include "script/ped_movement_commands.h"
 #include "services/ped_service.h"
 #include "services/script_service.h"
@@ -288,21 +288,11 @@ constexpr int32_t kBlipPedIcon17 = 13;
 constexpr int32_t kStealthColour = 3;
 constexpr uint8_t kStealthBlipSize = 5;
 
-enum SpotterKind : int32_t {
-  kSpotAny = 0,
-  kSpotStealthPed = 1,
-  kSpotPlayer = 2,
-  kSpotAuthority = 3,
-  kSpotFemale = 4,
-  kSpotOtherFaction = 5,
-  kSpotOwnFaction = 6,
-  kSpotAttacker = 7,
-  kSpotStealthWatcher = 8,
-};
-
+// The mark, the animation kept running off screen, and the ped's radar blip
+// in the stealth colour (or the plain one).
 void SetStealthMissionPed(CPed* ped, bool on) {
   ped->SetFlag(kEfKeepAnimating, true);
-  ped->stealthMission = on ? 1 : 0;
+  ped->SetPedFlag(kPedFlagHeightLimitedSight, on ? 1 : 0);
   HUDRadar* radar = HUDManager::Get<HUDRadar>(kHudRadar);
   if (!radar) return;
   const int32_t target = CPools::GetPedHandle(ped);
@@ -311,35 +301,6 @@ void SetStealthMissionPed(CPed* ped, bool on) {
   const BlipHandle blip =
       radar->AddBlipForEntity(kBlipPed, target, on ? kStealthColour : 0, 2, 0, false);
   if (blip >= 0) radar->SetBlipSize(blip, kStealthBlipSize);
-}
-
-bool IsFemale(const CPed* p) {
-  CBaseModelInfo* info = CModelInfo::GetModelInfo(p->modelIndex);
-  return info && info->kind == kModelInfoPed && static_cast<CPedModelInfo*>(info)->sexFlag;
-}
-
-bool Matches(const CPed* spotter, const CPed* ped, int32_t kind) {
-  const int32_t f = spotter->facts.Faction;
-  switch (kind) {
-    case kSpotAny:
-      return true;
-    case kSpotStealthPed:
-      return spotter->stealthMission != 0;
-    case kSpotAuthority:
-      return f == kPedTypePrefect || f == kPedTypeCop || f == kPedTypeTeacher;
-    case kSpotFemale:
-      return IsFemale(spotter) && ((f >= 1 && f <= 6) || f == 11 || f == kPedTypePlayer1);
-    case kSpotOtherFaction:
-      return f != ped->facts.Faction;
-    case kSpotOwnFaction:
-      return f == ped->facts.Faction;
-    case kSpotAttacker:
-      return spotter->IsInCombat() && spotter->GetTarget() == ped;
-    case kSpotStealthWatcher:
-      return spotter->stealthMission != 0 && spotter->stealthBehaviour == 1;
-    default:
-      return false;
-  }
 }
 }  // namespace
 
@@ -363,23 +324,11 @@ int ScriptCmd_PedSetStealthBehavior(lua_State* L) {
   return 0;
 }
 
+// Who counts as a spotter is the perception conditions' rule.
 int ScriptCmd_PedIsSpotted(lua_State* L) {
   CPed* ped = ScriptPedArg(L, 0, true);
   const int32_t kind = LuaIsNumber(L, 1) ? LuaGetInt(L, 1) : -1;
-  bool spotted = false;
-  if (ped && kind == kSpotPlayer) {
-    CPed* player = ScriptPedFromHandle(0, kScriptEntityPlayer);
-    PedAI* ai = player && player != ped ? GetPedAI(player) : nullptr;
-    spotted = ai && ai->vision.CanSee(ped);
-  } else if (ped) {
-    for (int32_t i = 0; i < ped->nearbyCount && i < kNearbyPedMax && !spotted; ++i) {
-      auto* other = static_cast<CPed*>(ped->nearbyPeds[i].Get());
-      if (!other || other == ped || !Matches(other, ped, kind)) continue;
-      PedAI* ai = GetPedAI(other);
-      spotted = ai && ai->vision.CanSee(ped);
-    }
-  }
-  LuaPushBool(L, spotted);
+  LuaPushBool(L, ped && IsSpottedBy(ped, kind));
   return 1;
 }
 

@@ -7,6 +7,8 @@
 #include "ai/objectives/combat_objectives.h"
 #include "ai/paths/path_manager.h"
 #include "ai/paths/stimulus_manager.h"
+#include "peds/ped_provider.h"
+#include "services/ai_service.h"
 
 #include "script/script_command_handlers.h"
 #include "tests/script/ped_command_support.h"
@@ -183,14 +185,14 @@ TEST_F(PedQueryCommandsTest, StealthBehaviourDefaultsToOneAndMarksTheMissionPed)
   CPed* ped = PedOf(h);
   Call(ScriptCmd_PedSetStealthBehavior, {double(h), -1});
   EXPECT_EQ(ped->stealthBehaviour, 1);
-  EXPECT_EQ(ped->stealthMission, 1);
+  EXPECT_EQ(ped->GetPedFlag(kPedFlagHeightLimitedSight), 1);
   EXPECT_TRUE(ped->GetFlag(kEfKeepAnimating));
   Call(ScriptCmd_PedSetStealthBehavior, {double(h), 4});
   EXPECT_EQ(ped->stealthBehaviour, 4);
   Call(ScriptCmd_PedSetIsStealthMissionPed, {double(h), 0});
-  EXPECT_EQ(ped->stealthMission, 0);
+  EXPECT_EQ(ped->GetPedFlag(kPedFlagHeightLimitedSight), 0);
   Call(ScriptCmd_PedSetIsStealthMissionPed, {double(h)});
-  EXPECT_EQ(ped->stealthMission, 1);
+  EXPECT_EQ(ped->GetPedFlag(kPedFlagHeightLimitedSight), 1);
   // The two callbacks: a function is held, nil lets it go.
   lua_settop(L, 0);
   lua_pushnumber(L, h);
@@ -211,16 +213,28 @@ TEST_F(PedQueryCommandsTest, StealthBehaviourDefaultsToOneAndMarksTheMissionPed)
   EXPECT_EQ(CountLiveCallbacks(), 1);
 }
 
+// Sight as the AI answers it: from the looking ped's sight record.
+struct SightAI : AIService {
+  bool CanSee(CPed* who, CEntity* whom) override {
+    PedAI* ai = GetPedAI(who);
+    return ai && ai->vision.CanSee(whom);
+  }
+};
+
 TEST_F(PedQueryCommandsTest, SpottingKindsPickWhoseEyesCount) {
+  // The perception conditions' rule asks the peds' own provider.
+  ScopedProvider<PedService, PedProvider> peds;
+  SightAI sight;
+  ScopedService<AIService> sightGuard{&sight};
   const int32_t h = HandledPed(CVector(0, 0, 0));
   const int32_t w = HandledPed(CVector(0, 5, 0));
   CPed* ped = PedOf(h);
   CPed* watcher = PedOf(w);
-  // The watcher faces the ped (heading pi faces -y), its faction 6.
+  // The watcher faces the ped (heading pi faces -y), both of faction 6.
   watcher->SetHeading(3.1415927f);
   ped->nearbyPeds[0].Set(watcher);
   ped->nearbyCount = 1;
-  ped->facts.Faction = 6;
+  watcher->stealthBehaviour = 0;
   struct Case {
     int32_t kind;
     bool spotted;
@@ -230,8 +244,7 @@ TEST_F(PedQueryCommandsTest, SpottingKindsPickWhoseEyesCount) {
     ASSERT_EQ(Call(ScriptCmd_PedIsSpotted, {double(h), double(c.kind)}), 1);
     EXPECT_EQ(lua_toboolean(L, -1) != 0, c.spotted) << c.kind;
   }
-  watcher->stealthMission = 1;
-  watcher->stealthBehaviour = 1;
+  Call(ScriptCmd_PedSetStealthBehavior, {double(w), -1});
   for (int32_t kind : {1, 8}) {
     Call(ScriptCmd_PedIsSpotted, {double(h), double(kind)});
     EXPECT_TRUE(lua_toboolean(L, -1)) << kind;
