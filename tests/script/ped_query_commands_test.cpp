@@ -7,6 +7,7 @@
 #include "ai/objectives/combat_objectives.h"
 #include "ai/paths/path_manager.h"
 #include "ai/paths/stimulus_manager.h"
+#include "ai/ai_provider.h"
 #include "peds/ped_provider.h"
 #include "services/ai_service.h"
 
@@ -354,6 +355,26 @@ TEST_F(PedQueryCommandsTest, PathsArePickedUpOnlyWhenTheyCanBeFollowed) {
   EXPECT_EQ(QueueOf(ped).items[0], order);
   QueueOf(ped).Clear();
   PathManager::Delete();
+}
+
+TEST_F(PedQueryCommandsTest, APickupOrderNamesItsPickupToThePropConditions) {
+  ScopedProvider<AIService, AIProvider> ai;
+  const int32_t h = HandledPed(CVector(3, 3, 0));
+  int32_t id = -1;
+  EXPECT_FALSE(svc::AI().PickupObjective(PedOf(h), &id));
+  Call(ScriptCmd_PedPickup, {double(h), 77});
+  ASSERT_TRUE(svc::AI().PickupObjective(PedOf(h), &id));
+  EXPECT_EQ(id, 77);
+  QueueOf(PedOf(h)).Clear();
+  // A pickup that is no number, or no ped: no order.
+  lua_settop(L, 0);
+  lua_pushnumber(L, h);
+  lua_pushstring(L, "pickup");
+  ScriptCmd_PedPickup(L);
+  Call(ScriptCmd_PedPickup, {double(h)});
+  Call(ScriptCmd_PedPickup, {12345, 77});
+  EXPECT_EQ(QueueOf(PedOf(h)).count, 0u);
+  EXPECT_FALSE(svc::AI().PickupObjective(PedOf(h), &id));
 }
 
 // Every new command with lists that name nothing it may act on.
