@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -22,6 +23,7 @@ extern "C" {
 #include "peds/ped.h"
 #include "peds/ped_stats.h"
 #include "script/script_commands.h"
+#include "services/audio_service.h"
 #include "services/ped_service.h"
 #include "tests/support/scoped_service.h"
 
@@ -44,8 +46,16 @@ struct PoolPeds : PedService {
   }
 };
 
+// Speech events named "E<number>", so the speech commands reach every handler.
+struct NumberedSpeechEvents : AudioService {
+  int32_t SpeechEventNumber(const char* name) override {
+    return name && name[0] == 'E' ? std::atoi(name + 1) : -1;
+  }
+};
+
 struct Host {
   lua_State* L = nullptr;
+  NumberedSpeechEvents speech;
   std::vector<const char*> names;
   PoolPeds peds;
   // The peds a list may name: a live one, a dead one, and the handle of one
@@ -71,6 +81,7 @@ Host& TheHost() {
     h->L = luaL_newstate();
     RegisterScriptCommands(h->L);
     new ScopedService<PedService>(&h->peds);  // for the life of the process
+    new ScopedService<AudioService>(&h->speech);
     int count = 0;
     const ScriptCommandInfo* commands = ScriptCommands(&count);
     for (int i = 0; i < count; ++i)
@@ -95,7 +106,10 @@ struct Reader {
 
 void PushArg(lua_State* L, Reader& in) {
   const Host& host = TheHost();
-  switch (in.Byte() % 16) {
+  switch (in.Byte() % 17) {
+    case 16:
+      lua_pushstring(L, ("E" + std::to_string(in.Byte() * 2)).c_str());
+      return;
     case 12:
       lua_pushnumber(L, host.live);
       return;

@@ -3,6 +3,9 @@
 // and the mission-end stingers.
 #include <strings.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "app/core/frame_timer.h"
 #include "audio/ambience_manager.h"
 #include "audio/audio_manager.h"
@@ -147,6 +150,34 @@ TEST_F(SpeechCommandsTest, MissionEndStingersByKind) {
         Case{10, true, "MS_GenericStingSuccess.rsm"}})
     EXPECT_STREQ(MissionEndStinger(c.success, c.kind), c.name) << c.kind;
   for (int32_t kind : {-1, 11, 1 << 30}) EXPECT_EQ(MissionEndStinger(true, kind), nullptr);
+}
+
+// Every event's own handler, asked by the scripted and ambient commands with
+// no speaker, a live one, a dead one and one whose handle was freed.
+struct EveryEvent : AudioService {
+  int32_t SpeechEventNumber(const char* name) override {
+    return name && name[0] == 'E' ? std::atoi(name + 1) : -1;
+  }
+};
+
+TEST_F(SpeechCommandsTest, EveryEventsHandlerTakesAnySpeaker) {
+  EveryEvent every;
+  ScopedService<AudioService> guard{&every};
+  cSNDSpeechManager::Get().SetHandler(kEvent, saved_);
+  const int32_t live = HandledPed({1, 1, 0});
+  const int32_t dead = HandledPed({2, 2, 0});
+  PedOf(dead)->isDead = 1;
+  const int32_t freed = FreedHandle();
+  char name[16];
+  for (int32_t event = 0; event < kSpeechEvents; ++event) {
+    snprintf(name, sizeof name, "E%d", event);
+    EXPECT_EQ(Speak(ScriptCmd_SoundPlayScriptedSpeechEvent_2D, -2, name, {0}), 1) << event;
+    for (int32_t ped : {live, dead, freed, -1}) {
+      EXPECT_EQ(Speak(ScriptCmd_SoundPlayScriptedSpeechEvent, ped, name, {1}), 1) << event;
+      EXPECT_EQ(Speak(ScriptCmd_SoundPlayAmbientSpeechEvent, ped, name), 0) << event;
+    }
+  }
+  cSNDSpeechManager::Get().StopAllAndClear();
 }
 
 // Every speech command with lists that name nothing it may act on.
