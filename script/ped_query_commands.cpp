@@ -363,11 +363,15 @@ void ReleaseRemoved(void* data) {
 }
 }  // namespace
 
-// Nil clears the slot.
+// Nil (or nothing) clears the slot rather than holding a call to nil.
 int ScriptCmd_PedSetObjectiveRemovedCallback(lua_State* L) {
   CPed* ped = LuaGetArgCount(L) > 0 && LuaIsNumber(L, 0) ? ScriptPedArg(L, 0) : nullptr;
   PedAI* ai = ped ? GetPedAI(ped) : nullptr;
   if (!ai) return 0;
+  if (LuaGetArgCount(L) < 2 || LuaIsNil(L, 1)) {
+    ai->queue.SetRemovalCallback(ObjectiveRemovedCallback{});
+    return 0;
+  }
   auto* ref = new CScriptCallbackRef;
   if (!LuaStoreCallback(L, 1, ref) || !ref->IsSet()) {
     delete ref;
