@@ -265,6 +265,14 @@ int32_t AIProvider::MovePrecedence(CPed* ped) {
   return o && o->kind == kObjectiveFollowPath ? kFollowPathPrecedence : 0;
 }
 
+bool AIProvider::PickupObjective(CPed* ped, int32_t* pickupId) {
+  PedAI* ai = ped ? FindPedAI(ped) : nullptr;
+  const Objective* o = ai ? ai->queue.GetCurrentObjective() : nullptr;
+  if (!o || o->kind != kObjectivePickup) return false;
+  if (pickupId) *pickupId = static_cast<const ::PickupObjective*>(o)->pickup;
+  return true;
+}
+
 void AIProvider::EnterObstacleList(CEntity* entity) { QueueEntityObstacle(entity); }
 void AIProvider::LeaveObstacleList(CEntity* entity) { RemoveEntityObstacle(entity); }
 void AIProvider::UnregisterWalkable(CColModel* model) {

@@ -102,6 +102,8 @@ class AIProvider : public AIService {
   void ResetPOIActivation(CPOI* poi) override;
   void AddPedToPOI(CPOI* poi, CPed* ped) override;
   bool PedHasPOI(const CPed* ped) override;
+  // The prop conditions ask: the pickup of a current Pickup objective.
+  bool PickupObjective(CPed* ped, int32_t* pickupId) override;
   bool UsesScenarioPoint(const CPed* ped) override;
   void ReleasePedPOI(CPed* ped) override;
   bool CurrentPOIType(CPed* ped, int32_t* type) override;

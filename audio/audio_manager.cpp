@@ -291,6 +291,7 @@ void cSNDAudioManager::Resume() {
 
 bool cSNDAudioManager::IsPaused() { return g.paused; }
 bool cSNDAudioManager::SpeechDisabled() { return g.speechDisabled; }
+void cSNDAudioManager::SetSpeechDisabled(bool on) { g.speechDisabled = on; }
 cSNDStreamPlayer& cSNDAudioManager::MusicPlayer() { return g_musicPlayer; }
 cSNDStreamPlayer& cSNDAudioManager::SecondPlayer() { return g_secondPlayer; }
 bool cSNDAudioManager::MusicDuringCutscenes() { return g.musicDuringCutscenes; }

@@ -36,6 +36,7 @@ class cSNDAudioManager {
   static bool IsPaused();
   // The action trees' speech switch: only the player's lines and mission lines pass.
   static bool SpeechDisabled();
+  static void SetSpeechDisabled(bool on);
   // The scripts' pause: the frame's pause test sees it.
   static void SetScriptPause(bool on);
   // A minigame's pause: the game's audio stays paused until the last

@@ -14,6 +14,7 @@
 #include "services/vehicle_service.h"
 #include "services/weapon_service.h"
 #include "platform/log.h"
+#include "world/entities/effect_keeper.h"
 #include "world/entities/pools.h"
 #include "world/entities/safe_ref.h"
 #include "world/entities/world.h"
@@ -208,6 +209,10 @@ CPed::~CPed() {
   if (deathCallback.callback) svc::Script().ReleaseObjectiveCallback(deathCallback);
   if (sightCallback.callback) svc::Script().ReleaseObjectiveCallback(sightCallback);
   if (hearCallback.callback) svc::Script().ReleaseObjectiveCallback(hearCallback);
+  for (ObjectiveCallbackSlot& slot : stealthCallbacks)
+    if (slot.callback) svc::Script().ReleaseObjectiveCallback(slot);
+  delete effectKeeper;
+  effectKeeper = nullptr;
   svc::Render().ForgetMarkerOwner(AsEntity());
   if (IsInSectors()) CWorld::Remove(this);
   // The vehicle outlives its rider: the ped only leaves its seat.
@@ -439,4 +444,18 @@ void CPed::SetStat(int32_t index, int32_t value) {
 float CPed::ResolveMoveSpeed(float speed) const {
   if (speed >= 0.0f) return speed;
   return vehicle ? static_cast<float>(stats[24]) / 100.0f : 1.1f;
+}
+
+void CPed::AttachSocketEffect(const char* effect, int32_t socket) {
+  if (!effect || !*effect || socket < 0) return;
+  if (!effectKeeper) {
+    effectKeeper = new EntityEffectKeeper;
+    if (!effectKeeper) return;
+    effectKeeper->owner = this;
+  }
+  effectKeeper->Attach(effect, socket);
+}
+
+void CPed::KillSocketEffect(const char* effect, int32_t socket) {
+  if (effectKeeper && effect && socket >= 0) effectKeeper->Stop(effect, socket);
 }

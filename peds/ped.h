@@ -102,6 +102,8 @@ enum PedFlag : int32_t {
   // The AI's names for numbers it reads and writes; 66 and 118 are also
   // known above by what the ped code does with them.
   kPedFlagIgnoresStimuli = 23,
+  kPedFlagInfiniteSprint = 45,
+  kPedFlagScenarioObjective = 57,
   kPedFlagHeightLimitedSight = 33,
   kPedFlagMissionCritical = 66,
   kPedFlagMissionCriticalCallbackMode = 67,
@@ -126,6 +128,8 @@ struct PedAnimGroupSlot {
 };
 constexpr int32_t kPedAnimGroupSlots = 4;
 constexpr float kPedAnimGroupReleaseDelay = 20.0f;
+
+class EntityEffectKeeper;
 
 class CPed : public CPhysical {
  public:
@@ -432,6 +436,22 @@ class CPed : public CPhysical {
   uint8_t giftOptions[2] = {};
   uint8_t giftRequired = 0;
   SafeEntityRef guardTarget;
+  // Set by the scripts: the wait-for-target step strafes; a follower of the
+  // player is carried through area changes; the cheap control step.
+  uint8_t alwaysStrafe = 0;
+  uint8_t canTeleportOnAreaTransition = 1;
+  uint8_t cheap = 1;
+  // A stealth-mission ped's behaviour (its mark is flag 33) and the two
+  // functions it calls back.
+  int32_t stealthBehaviour = 1;
+  ObjectiveCallbackSlot stealthCallbacks[2];
+  // When a script last kept the ped's social exchange going (game ms).
+  uint32_t socialKeepAliveTime = 0;
+  // The effects scripts attach to its sockets, at most seven at once (the
+  // keeper is made on the first); and every one of a name on a socket killed.
+  void AttachSocketEffect(const char* effect, int32_t socket);
+  void KillSocketEffect(const char* effect, int32_t socket);
+  EntityEffectKeeper* effectKeeper = nullptr;
   // Set while an animation track marks the ped (and by the weapon collision).
   int32_t animFlag = 0;
   // The weapon the ped holds (-1 none) until the weapon inventory keeps it.

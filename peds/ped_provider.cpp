@@ -747,6 +747,8 @@ bool PedProvider::IsAmbientNonPlayerPed(CEntity* e) {
   const CPed* p = static_cast<const CPed*>(e);
   return p->IsAmbient() && !p->IsPlayerType();
 }
+int32_t PedProvider::StealthBehavior(CPed* p) { return p ? p->stealthBehaviour : 1; }
+
 bool PedProvider::NearbyPeds(CPed* p, CPed** out, int32_t max, int32_t* count) {
   int32_t n = 0;
   if (p && out)

@@ -209,6 +209,7 @@ class PedProvider : public PedService {
   bool IsAmbient(CPed* ped) override;
   bool IsAmbientNonPlayerPed(CEntity* ped) override;
   bool NearbyPeds(CPed* ped, CPed** out, int32_t max, int32_t* count) override;
+  int32_t StealthBehavior(CPed* ped) override;
   int32_t PedSlotCount() override;
   CPed* PedInSlot(int32_t slot) override;
   bool PedLiquid(CPed* ped, float* surfaceZ, int32_t* type) override;

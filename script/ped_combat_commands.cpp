@@ -17,6 +17,7 @@
 #include "script/script_mgr.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"
+#include "services/script_service.h"
 #include "services/vehicle_service.h"
 #include "services/weapon_service.h"
 #include "weapons/ped_inventories.h"
@@ -151,6 +152,80 @@ int ScriptCmd_PedAddCover(lua_State* L) {
       point->params.flag = LuaIsBoolean(L, 12) ? LuaGetBool(L, 12) : LuaGetInt(L, 12);
   }
   LuaGetFiniteFloat(L, weightArg, &point->weight);
+  return 0;
+}
+
+namespace {
+constexpr int kProfileBuffer = 256;
+
+// A cover order against the target of argument 1 (0 the player; not a
+// number, or with `negativeIsNone` a negative one, for none) from the point
+// list of argument 2, its settings the defaults until the caller fills them.
+CoverObjective* NewCoverOrder(lua_State* L, CPed* ped, bool negativeIsNone) {
+  const int32_t list = LuaGetInt(L, 2) & 0xFFFF;
+  if (!GetPointListByIndex(list)) return nullptr;
+  CPed* target = nullptr;
+  if (LuaIsNumber(L, 1) && !(negativeIsNone && LuaGetInt(L, 1) < 0))
+    target = ScriptPedArg(L, 1, true);
+  auto* order = new CoverObjective(ped, target, list);
+  const CoverProfile defaults = CoverProfile::Defaults();
+  for (int i = 0; i < CoverObjective::kFloats; ++i) order->values[i] = defaults.values[i];
+  for (int i = 0; i < CoverObjective::kInts; ++i) order->ints[i] = defaults.ints[i];
+  order->flag = defaults.flag;
+  return order;
+}
+
+void Queue(CPed* ped, CoverObjective* order) {
+  if (PedAI* ai = GetPedAI(ped))
+    ai->queue.AddObjective(order);
+  else
+    delete order;
+}
+}  // namespace
+
+int ScriptCmd_PedCoverSet(lua_State* L) {
+  CPed* ped = ScriptPedArg(L, 0);
+  CoverObjective* order = ped ? NewCoverOrder(L, ped, false) : nullptr;
+  if (!order) return 0;
+  for (int i = 0; i < CoverObjective::kFloats; ++i) LuaGetFiniteFloat(L, 3 + i, &order->values[i]);
+  for (int i = 0; i < CoverObjective::kInts; ++i)
+    if (LuaIsNumber(L, 10 + i)) order->ints[i] = LuaGetInt(L, 10 + i);
+  if (LuaIsBoolean(L, 14) || LuaIsNumber(L, 14))
+    order->flag = LuaIsBoolean(L, 14) ? LuaGetBool(L, 14) : LuaGetInt(L, 14);
+  Queue(ped, order);
+  return 0;
+}
+
+// An unknown profile keeps the defaults.
+int ScriptCmd_PedCoverSetFromProfile(lua_State* L) {
+  CPed* ped = ScriptPedArg(L, 0);
+  CoverObjective* order = ped ? NewCoverOrder(L, ped, true) : nullptr;
+  if (!order) return 0;
+  char name[kProfileBuffer] = {};
+  if (LuaIsString(L, 3)) LuaCopyString(L, 3, name, sizeof name);
+  if (const CoverProfile* profile = name[0] ? CCoverManager::FindProfile(name) : nullptr) {
+    for (int i = 0; i < CoverObjective::kFloats; ++i) order->values[i] = profile->values[i];
+    for (int i = 0; i < CoverObjective::kInts; ++i) order->ints[i] = profile->ints[i];
+    order->flag = profile->flag;
+  }
+  Queue(ped, order);
+  return 0;
+}
+
+int ScriptCmd_PedCoverSetOnCoverCallback(lua_State* L) {
+  CPed* ped = ScriptPedArg(L, 0);
+  PedAI* ai = ped ? GetPedAI(ped) : nullptr;
+  Objective* current = ai ? ai->queue.GetCurrentObjective() : nullptr;
+  if (!current || current->kind != kObjectiveCover) return 0;
+  auto* order = static_cast<CoverObjective*>(current);
+  auto* ref = new CScriptCallbackRef;
+  if (!LuaStoreCallback(L, 1, ref) || !ref->IsSet()) {
+    delete ref;
+    return 0;
+  }
+  if (order->onCoverCallback.callback)
+    svc::Script().ReleaseObjectiveCallback(order->onCoverCallback);
+  order->onCoverCallback.callback = ref;
   return 0;
 }
 

@@ -30,6 +30,7 @@
 #include "services/ai_service.h"
 #include "services/gameplay_service.h"
 #include "services/ped_service.h"
+#include "services/script_service.h"
 #include "services/story_service.h"
 #include "services/weapon_service.h"
 #include "services/world_service.h"
@@ -385,6 +386,22 @@ int ScriptCmd_PedDontCleanup(lua_State* L) {
 }
 
 int ScriptCmd_PedSetAnim(lua_State* L) { return ScriptCmd_PedDontCleanup(L); }
+
+// The callback is the ped's death callback: called once as its health
+// reaches 0 while it is critical; a ped no longer critical lets it go.
+int ScriptCmd_PedSetMissionCritical(lua_State* L) {
+  CPed* ped = ScriptPedArg(L, 0);
+  if (!ped) return 0;
+  const bool critical = LuaGetBool(L, 1);
+  ped->SetPedFlag(kPedFlagMissionCritical, critical ? 1 : 0);
+  if (LuaGetArgCount(L) > 2 || !critical) {
+    if (ped->deathCallback.callback) svc::Script().ReleaseObjectiveCallback(ped->deathCallback);
+    if (critical) StoreObjectiveCallback(L, 2, ped->deathCallback);
+  }
+  ped->SetPedFlag(kPedFlagMissionCriticalCallbackMode,
+                  LuaGetArgCount(L) > 3 && LuaGetBool(L, 3) ? 1 : 0);
+  return 0;
+}
 
 int ScriptCmd_PedSetStatsType(lua_State* L) {
   CPed* ped = ScriptPedArg(L, 0);

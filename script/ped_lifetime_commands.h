@@ -47,6 +47,7 @@ int ScriptCmd_PedMakeAmbientKeepResources(lua_State* L);
 int ScriptCmd_PedMakeMissionChar(lua_State* L);
 int ScriptCmd_PedDontCleanup(lua_State* L);
 int ScriptCmd_PedSetAnim(lua_State* L);
+int ScriptCmd_PedSetMissionCritical(lua_State* L);
 int ScriptCmd_PedSetStatsType(lua_State* L);
 int ScriptCmd_LoadActionTree(lua_State* L);
 int ScriptCmd_Load(lua_State* L);

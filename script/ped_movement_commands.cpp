@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/objectives/combat_objectives.h"
 #include "ai/objectives/jump_objectives.h"
 #include "ai/objectives/movement_objectives.h"
+#include "ai/paths/path_manager.h"
 #include "ai/perception/ped_ai.h"
 #include "app/core/general_maths.h"
 #include "app/core/matrix.h"
@@ -16,6 +18,7 @@
 #include "services/ai_service.h"
 #include "services/hud_service.h"
 #include "services/ped_service.h"
+#include "services/script_service.h"
 #include "services/vehicle_service.h"
 #include "world/entities/pools.h"
 #include "world/entities/sectors.h"
@@ -71,8 +74,8 @@ bool InAreaBox(const CEntity* e, const CVector& c, float r, int32_t marker, int3
          p.z <= c.z + r;
 }
 
-// Stores argument i as the slot's callback; an absent, nil or unstorable
-// function leaves the slot empty.
+}  // namespace
+
 void StoreObjectiveCallback(lua_State* L, int i, ObjectiveCallbackSlot& slot) {
   if (i >= LuaGetArgCount(L)) return;
   auto* ref = new CScriptCallbackRef;
@@ -83,7 +86,6 @@ void StoreObjectiveCallback(lua_State* L, int i, ObjectiveCallbackSlot& slot) {
   }
   slot.callback = ref;
 }
-}  // namespace
 
 float ReadSpeedCode(lua_State* L, int i, float fallback) {
   switch (LuaGetIntOrDefault(L, i, -1)) {
@@ -695,5 +697,71 @@ int ScriptCmd_PedSetAntiTetherToTrigger(lua_State* L) {
   CPed* ped = ScriptPedArg(L, 0);
   const int32_t index = LiveTrigger(LuaGetInt(L, 1));
   if (ped && index >= 0) ped->tether.SetAntiToTrigger(index);
+  return 0;
+}
+
+// --- Paths and pickups -------------------------------------------------------
+
+namespace {
+constexpr int32_t kOnePointMode = 3;
+constexpr int kFollowPathFullArgs = 5;
+
+void StoreOrClear(lua_State* L, int i, ObjectiveCallbackSlot& slot) {
+  if (i >= LuaGetArgCount(L)) return;
+  if (slot.callback) svc::Script().ReleaseObjectiveCallback(slot);
+  StoreObjectiveCallback(L, i, slot);
+}
+}  // namespace
+
+// A path of no points, or of one point for any mode but 3, is no path to follow.
+int ScriptCmd_PedFollowPath(lua_State* L) {
+  CPed* ped = ScriptPedArg(L, 0);
+  PathManager* paths = ped && LuaIsNumber(L, 1) ? PathManager::Get() : nullptr;
+  const int32_t index = LuaGetInt(L, 1);
+  const Path* path =
+      paths && index >= 0 && index < paths->GetPoolSize() ? paths->GetPath(index) : nullptr;
+  const int32_t mode = LuaGetInt(L, 2);
+  const int32_t points = path ? path->GetNumPoints() : 0;
+  if (points == 0 || (points == 1 && mode != kOnePointMode)) return 0;
+  PedAI* ai = GetPedAI(ped);
+  if (!ai) return 0;
+  const int argc = LuaGetArgCount(L);
+  auto* order = argc <= kFollowPathFullArgs
+                    ? static_cast<FollowPathObjective*>(ai->queue.FindFollowPathObjective())
+                    : nullptr;
+  if (order && order->pathIndex != index) order = nullptr;
+  if (!order) {
+    TaskController(ped).Stop();
+    ai->queue.Clear();
+    order = new FollowPathObjective(ped);
+    order->pathIndex = index;
+    order->nodeIndex = 0;
+    if (argc > kFollowPathFullArgs && LuaIsNumber(L, 5)) {
+      const int32_t start = LuaGetInt(L, 5);
+      order->nodeIndex = start >= 0 && start < points ? start : 0;
+    }
+    if (!ai->queue.AddObjective(order)) return 0;
+  }
+  ai->queue.MoveToFront(order);
+  order->mode = mode;
+  order->speed = ReadSpeedCode(L, 3, 0.3f);
+  StoreOrClear(L, 4, order->callbacks[0]);
+  StoreOrClear(L, 6, order->callbacks[1]);
+  StoreOrClear(L, 7, order->callbacks[2]);
+  return 0;
+}
+
+int ScriptCmd_PedResumePath(lua_State* L) {
+  CPed* ped = LuaGetArgCount(L) > 0 && LuaIsNumber(L, 0) ? ScriptPedArg(L, 0) : nullptr;
+  PedAI* ai = ped ? GetPedAI(ped) : nullptr;
+  if (Objective* order = ai ? ai->queue.FindFollowPathObjective() : nullptr)
+    ai->queue.MoveToFront(order);
+  return 0;
+}
+
+// The pickup is kept by its handle, unresolved: it may not exist yet.
+int ScriptCmd_PedPickup(lua_State* L) {
+  CPed* ped = ScriptPedArg(L, 0);
+  if (ped && LuaIsNumber(L, 1)) AddOrder(ped, new PickupObjective(ped, LuaGetInt(L, 1)));
   return 0;
 }

@@ -13,7 +13,11 @@ extern "C" {
 
 class CEntity;
 class CPed;
+struct ObjectiveCallbackSlot;
 
+// Stores argument i as the slot's callback; an absent, nil or unstorable
+// function leaves the slot empty.
+void StoreObjectiveCallback(lua_State* L, int i, ObjectiveCallbackSlot& slot);
 // Speed codes 0..4; absent or any other code gives `fallback`.
 float ReadSpeedCode(lua_State* L, int i, float fallback);
 // The speed of a tether: absent or unknown codes give 0.3.
@@ -54,6 +58,9 @@ int ScriptCmd_PedMoveToPoint(lua_State* L);
 int ScriptCmd_PedJump(lua_State* L);
 int ScriptCmd_PedClimbWall(lua_State* L);
 int ScriptCmd_PedClimbLadder(lua_State* L);
+int ScriptCmd_PedFollowPath(lua_State* L);
+int ScriptCmd_PedResumePath(lua_State* L);
+int ScriptCmd_PedPickup(lua_State* L);
 int ScriptCmd_PedMoveToObject(lua_State* L);
 int ScriptCmd_PedFollowObject(lua_State* L);
 int ScriptCmd_PedEnterVehicle(lua_State* L);

@@ -1,6 +1,8 @@
 #pragma once
 // Handlers written with their families (those marked Own in
 // script/script_command_list.h).
+#include <cstdint>
+
 extern "C" {
 #include <lua.h>
 }
@@ -26,6 +28,7 @@ extern "C" {
 #include "script/ped_create_commands.h"
 #include "script/poi_commands.h"
 #include "script/shop_commands.h"
+#include "script/speech_commands.h"
 #include "script/soccer_commands.h"
 #include "script/ped_health_commands.h"
 #include "script/ped_lifetime_commands.h"
@@ -351,6 +354,9 @@ int ScriptCmd_SoundSetHighIntensityStream(lua_State* L);
 int ScriptCmd_SoundStopInteractiveStream(lua_State* L);
 int ScriptCmd_SoundEnableInteractiveMusic(lua_State* L);
 int ScriptCmd_SoundSetCurrentGoKartRace(lua_State* L);
+int ScriptCmd_SoundPlayMissionEndMusic(lua_State* L);
+// The mission-end stinger of a kind (0-10), null for another kind.
+const char* MissionEndStinger(bool success, int32_t kind);
 
 // The camera commands.
 int ScriptCmd_CameraSetShot(lua_State* L);

@@ -14,6 +14,8 @@
 #include "script/tutorial_tagging_commands.h"
 #include "script/mission_commands.h"
 #include "script/player_commands.h"
+#include "script/ped_stimulus_commands.h"
+#include "script/speech_commands.h"
 
 #include <strings.h>
 
@@ -557,6 +559,9 @@ void CScriptMgr::Shutdown() {
   g_mgr.count = 0;
   g_mgr.current = -1;
   ClearCollisionExclusions();
+  // The scripts' social switches and their held speech line go with them.
+  ResetPedSocialScriptState();
+  ResetSpeechPreload();
   lua_State* L = g_mgr.L;
   LuaCollectGarbage(L, false, "collection at shutdown");
   lua_close(L);

@@ -12,6 +12,7 @@
 #include "script/mission_commands.h"
 #include "script/mission_script_binding.h"
 #include "script/player_commands.h"
+#include "script/ped_stimulus_commands.h"
 #include "script/script_binding.h"
 #include "script/script_entity.h"
 #include "script/script_mgr.h"
@@ -98,6 +99,13 @@ void ScriptProvider::ReleaseObjectiveCallback(ObjectiveCallbackSlot& slot) {
   ref->Release();
   delete ref;
 }
+
+// The social conditions ask of the callbacks scripts registered per ped.
+bool ScriptProvider::HasSocialCallback(CPed* ped, int32_t anim) {
+  return PedHasSocialCallback(ped, anim);
+}
+void ScriptProvider::RunSocialCallback(CPed* ped, int32_t anim) { RunPedSocialCallback(ped, anim); }
+bool ScriptProvider::SocialSubtitlesEnabled() { return SocialSubtitlesOn(); }
 
 // The player slot asks:
 void ScriptProvider::RunMiniObjectiveCallback(int32_t index) { ::RunMiniObjectiveCallback(index); }

@@ -16,6 +16,11 @@ class ScriptProvider : public ScriptService {
   bool ScriptRectangle(CVector* min, CVector* max) override;
   void TreeBranchRemoved(ActionNode* root) override;
 
+  // The social conditions and the social-speech tracks ask:
+  bool HasSocialCallback(CPed* ped, int32_t anim) override;
+  void RunSocialCallback(CPed* ped, int32_t anim) override;
+  bool SocialSubtitlesEnabled() override;
+
   // The pools' emptying asks:
   void ShutdownScripts() override;
 

@@ -150,3 +150,35 @@ int ScriptCmd_SoundSetCurrentGoKartRace(lua_State* L) {
       std::isfinite(v) && v >= 0.0f && v < 64.0f ? static_cast<int32_t>(v) : -1;
   return 0;
 }
+
+namespace {
+constexpr int32_t kStingerPriority = 7;
+constexpr int32_t kStingerKinds = 11;
+// Per kind, the success and the failure stinger.
+const char* const kStingers[kStingerKinds][2] = {
+    {"MS_OnFootVictory.rsm", "MS_OnFootFailure.rsm"},
+    {"MS_OnFootVictory.rsm", "MS_OnFootFailure.rsm"},
+    {"MS_OnFootVictory.rsm", "MS_OnFootFailure.rsm"},
+    {"MS_OnFootVictory.rsm", "MS_OnFootFailure.rsm"},
+    {"MS_NerdPassStinger.rsm", "MS_NerdFailStinger.rsm"},
+    {"MS_OnFootVictory.rsm", "MS_OnFootFailure.rsm"},
+    {"MS_OnFootVictory.rsm", "MS_OnFootFailure.rsm"},
+    {"MS_RomancePassStinger.rsm", "MS_RomanceFailStinger.rsm"},
+    {"MS_BikeVictory.rsm", "MS_BikeFailure.rsm"},
+    {"MS_ClassSuccessStinger.rsm", "MS_ClassFailureStinger.rsm"},
+    {"MS_GenericStingSuccess.rsm", "MS_GenericStingFail.rsm"},
+};
+}  // namespace
+
+const char* MissionEndStinger(bool success, int32_t kind) {
+  if (kind < 0 || kind >= kStingerKinds) return nullptr;
+  return kStingers[kind][success ? 0 : 1];
+}
+
+// A kind outside the table has no stinger: nothing plays.
+int ScriptCmd_SoundPlayMissionEndMusic(lua_State* L) {
+  const int32_t kind = LuaIsNumber(L, 1) ? LuaGetInt(L, 1) : -1;
+  if (const char* name = MissionEndStinger(LuaGetBool(L, 0), kind))
+    cSNDAudioManager::MusicPlayer().PlayStream(name, 1.0f, 0, kStingerPriority);
+  return 0;
+}

@@ -4,6 +4,7 @@
 // tests belong with the combat behaviours.
 #include "ai/objectives/objective.h"
 #include "app/core/vector.h"
+#include "services/script_callback_slot.h"
 #include "world/entities/safe_ref.h"
 
 class CEntity;
@@ -19,6 +20,39 @@ class AttackPedObjective : public Objective {
   int32_t attackLevel = 0;
   SafeEntityRef target;
   uint8_t hadTarget = 0;
+
+ protected:
+  AttackPedObjective(CPed* owner, CEntity* targetPed, int32_t level, int32_t kind);
+};
+
+// An attack from cover: the points it may use, the cover settings (the
+// cover manager's profile block) and the script told on reaching cover.
+class CoverObjective : public AttackPedObjective {
+ public:
+  static constexpr int kFloats = 7, kInts = 4;
+  CoverObjective(CPed* owner, CEntity* targetPed, int32_t pointList);
+  ~CoverObjective() override;
+  int32_t pointList = -1;
+  float values[kFloats] = {};
+  int32_t ints[kInts] = {};
+  int32_t flag = 0;
+  ObjectiveCallbackSlot onCoverCallback;
+};
+
+// A pickup by its handle, kept unresolved: the pickup may be made later.
+class PickupObjective : public Objective {
+ public:
+  PickupObjective(CPed* owner, int32_t handle)
+      : Objective(owner, kObjectivePickup), pickup(handle) {}
+  int32_t pickup = -1;
+};
+
+// Done once the prop is gone.
+class UsePropObjective : public Objective {
+ public:
+  UsePropObjective(CPed* owner, CEntity* entity);
+  bool IsComplete() override { return prop.Get() == nullptr; }
+  SafeEntityRef prop;
 };
 
 class BreakPropObjective : public Objective {

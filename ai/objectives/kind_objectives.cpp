@@ -134,8 +134,22 @@ TypeId WanderObjective::GetTypeId() {
 bool WanderObjective::IsA(TypeId t) const { return t == GetTypeId() || Objective::IsA(t); }
 
 AttackPedObjective::AttackPedObjective(CPed* ownerPed, CEntity* targetPed, int32_t level)
-    : Objective(ownerPed, kObjectiveAttackPed), attackLevel(level), hadTarget(targetPed ? 1 : 0) {
+    : AttackPedObjective(ownerPed, targetPed, level, kObjectiveAttackPed) {}
+
+AttackPedObjective::AttackPedObjective(CPed* ownerPed, CEntity* targetPed, int32_t level,
+                                       int32_t kind)
+    : Objective(ownerPed, kind), attackLevel(level), hadTarget(targetPed ? 1 : 0) {
   target.Set(targetPed);
+}
+
+CoverObjective::CoverObjective(CPed* ownerPed, CEntity* targetPed, int32_t list)
+    : AttackPedObjective(ownerPed, targetPed, 3, kObjectiveCover), pointList(list) {}
+
+CoverObjective::~CoverObjective() { ReleaseSlot(onCoverCallback); }
+
+UsePropObjective::UsePropObjective(CPed* ownerPed, CEntity* entity)
+    : Objective(ownerPed, kObjectiveUseProp) {
+  prop.Set(entity);
 }
 
 bool AttackPedObjective::IsComplete() {

@@ -16,6 +16,7 @@ CPedVision::CPedVision(CPed* ped) : owner(ped) { Reset(); }
 
 void CPedVision::Reset() {
   stealthVisionHeight = 0.0f;
+  firstSeenTime = 0;
   for (CacheEntry& e : cache) e = CacheEntry{};
   eyeOverride = 0;
 }

@@ -41,6 +41,8 @@ class CPedVision {
 
   CPed* owner = nullptr;
   float stealthVisionHeight = 0.0f;
+  // When the ped began to see the player without a break (game ms, 0 not seeing).
+  uint32_t firstSeenTime = 0;
   CacheEntry cache[kCacheSize];
   uint8_t eyeOverride = 0;
   CVector eyeOverridePoint;

@@ -221,3 +221,84 @@ TEST_F(PedCoverHostTest, NoListBadValuesOrNoScriptAddNothingAmiss) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cover orders: the point list must exist; the target is optional.
+TEST_F(PedCoverHostTest, CoverOrdersTakeTheirSettingsFromArgumentsOrAProfile) {
+  const CoverProfile guard = *CCoverManager::FindProfile("Guard");
+  const CoverProfile defaults = CoverProfile::Defaults();
+  const int32_t ped = HandledPed({0, 0, 0});
+  CPed* p = PedOf(ped);
+  const int32_t list = List({{1, 2, 3}});
+  std::vector<double> own = {double(ped), 0, double(list), 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 1};
+  HostCall(ScriptCmd_PedCoverSet, own);
+  ASSERT_EQ(QueueOf(p).count, 1u);
+  auto* order = static_cast<CoverObjective*>(Last(p));
+  ASSERT_EQ(order->kind, kObjectiveCover);
+  EXPECT_EQ(order->target.Get(), player_);
+  EXPECT_EQ(order->attackLevel, 3);
+  EXPECT_EQ(order->pointList, list);
+  EXPECT_EQ(order->values[6], 7.0f);
+  EXPECT_EQ(order->ints[3], 11);
+  EXPECT_EQ(order->flag, 1);
+  // A NaN keeps the default; a target that is no number is none.
+  lua_settop(H, 0);
+  lua_pushnumber(H, ped);
+  lua_pushnil(H);
+  lua_pushnumber(H, list);
+  lua_pushnumber(H, std::nan(""));
+  ScriptCmd_PedCoverSet(H);
+  order = static_cast<CoverObjective*>(Last(p));
+  EXPECT_EQ(order->target.Get(), nullptr);
+  EXPECT_EQ(order->values[0], defaults.values[0]);
+  // From a profile; a negative target is none; an unknown profile keeps the defaults.
+  for (const char* name : {"Guard", "NoSuchProfile"}) {
+    lua_settop(H, 0);
+    lua_pushnumber(H, ped);
+    lua_pushnumber(H, -5);
+    lua_pushnumber(H, list);
+    lua_pushstring(H, name);
+    ScriptCmd_PedCoverSetFromProfile(H);
+    order = static_cast<CoverObjective*>(Last(p));
+    EXPECT_EQ(order->target.Get(), nullptr);
+    const CoverProfile& want = std::strcmp(name, "Guard") == 0 ? guard : defaults;
+    EXPECT_EQ(order->values[2], want.values[2]) << name;
+    EXPECT_EQ(order->ints[0], want.ints[0]) << name;
+  }
+  EXPECT_EQ(QueueOf(p).count, 4u);
+  // No point list, or no ped: nothing queued.
+  HostCall(ScriptCmd_PedCoverSet, {double(ped), 0, 9999});
+  HostCall(ScriptCmd_PedCoverSetFromProfile, {12345, 0, double(list)});
+  EXPECT_EQ(QueueOf(p).count, 4u);
+  // The on-cover callback goes to a current cover order only.
+  lua_settop(H, 0);
+  lua_pushnumber(H, ped);
+  luaL_dostring(H, "return function() end");
+  ScriptCmd_PedCoverSetOnCoverCallback(H);
+  auto* current = static_cast<CoverObjective*>(QueueOf(p).GetCurrentObjective());
+  EXPECT_TRUE(svc::Script().ObjectiveCallbackLive(current->onCoverCallback));
+  QueueOf(p).Clear();
+  EXPECT_EQ(CountLiveCallbacks(), 0);
+  lua_settop(H, 0);
+  lua_pushnumber(H, ped);
+  luaL_dostring(H, "return function() end");
+  ScriptCmd_PedCoverSetOnCoverCallback(H);
+  EXPECT_EQ(CountLiveCallbacks(), 0);
+}
+
+TEST_F(PedCoverHostTest, CoverCommandsTakeHostileListsQuietly) {
+  const int32_t live = HandledPed({0, 0, 0});
+  const int32_t dead = HandledPed({1, 0, 0});
+  PedOf(dead)->isDead = 1;
+  const int32_t freed = FreedHandle();
+  for (auto command : {ScriptCmd_PedCoverSet, ScriptCmd_PedCoverSetFromProfile,
+                       ScriptCmd_PedCoverSetOnCoverCallback})
+    for (const std::vector<double>& args : HostileLists(live, dead, freed))
+      EXPECT_EQ(HostCall(command, args), 0);
+  // Whatever was held goes with the orders.
+  QueueOf(PedOf(live)).Clear();
+  EXPECT_EQ(CountLiveCallbacks(), 0);
+}
+
+}  // namespace

@@ -5,6 +5,8 @@
 // holds the player, far from the others.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 extern "C" {
@@ -116,6 +118,34 @@ class PedCommandTest : public AiWorldTest {
   static Objective* Last(CPed* p) {
     ObjectiveQueue& q = QueueOf(p);
     return q.count ? q.items[q.count - 1] : nullptr;
+  }
+
+  // A ped whose handle no longer names it: made and deleted at once, as a
+  // ped freed in the frame the script still holds its handle.
+  int32_t FreedHandle() {
+    CPed* p = MakePed({3, 3, 0}, 0);
+    const int32_t handle = ScriptHandleOfPed(p);
+    auto& made = AiWorldTest::peds_;
+    made.erase(std::find(made.begin(), made.end(), p));
+    delete p;
+    return handle;
+  }
+  // Argument lists no command may act on, beside `live`: nothing, NaN and
+  // infinities, a dead ped (`dead`), a freed handle, the player where
+  // another entity is asked, and huge numbers in every place.
+  std::vector<std::vector<double>> HostileLists(int32_t live, int32_t dead, int32_t freed) const {
+    const double nan = std::nan(""), inf = INFINITY;
+    std::vector<std::vector<double>> lists = {{},
+                                              {nan},
+                                              {inf, inf, inf},
+                                              {-inf, -1, -1, -1},
+                                              {double(freed), 1, 1, 1, 1},
+                                              {double(dead), nan, inf, -inf, 1e30},
+                                              {double(live), double(playerHandle_), 1e30, -1e30},
+                                              {double(live), nan, nan, nan, nan, nan, nan, nan},
+                                              {double(live), 1e12, -1e12, 4e9, 65536, 99999}};
+    for (double a : {0.0, -1.0, 1e30}) lists.push_back({a, double(live), a, a, a});
+    return lists;
   }
 
   lua_State* L = nullptr;

@@ -4,6 +4,8 @@
 #include "ai/ai_provider.h"
 #include "app/core/general_maths.h"
 #include "script/ped_lifetime_commands.h"
+#include "script/ped_movement_commands.h"
+#include "script/ped_query_commands.h"
 #include "tests/acttree/act_test_support.h"
 #include "tests/script/ped_command_support.h"
 #include "tests/support/case_names.h"
@@ -449,6 +451,74 @@ TEST_F(PedTreeCommandTest, UnloadingABranchGoesThroughTheTreesOwner) {
   ScriptCmd_UnLoadBranch(L);
   const void* branch = FindActionNode("/Global/PedBank/Move", nullptr);
   EXPECT_EQ(g_unloaded, (std::vector<const void*>{branch, branch}));
+}
+
+}  // namespace
+
+namespace {
+
+// The mission-critical mark, its callback (the ped's death callback) and the
+// callback mode.
+TEST_F(PedLifetimeTest, MissionCriticalHoldsItsCallbackUntilTheMarkGoes) {
+  const int32_t h = HandledPed({1, 1, 0});
+  CPed* ped = PedOf(h);
+  lua_settop(L, 0);
+  lua_pushnumber(L, h);
+  lua_pushboolean(L, 1);
+  luaL_dostring(L, "return function() end");
+  lua_pushboolean(L, 1);
+  ScriptCmd_PedSetMissionCritical(L);
+  EXPECT_EQ(ped->GetPedFlag(kPedFlagMissionCritical), 1);
+  EXPECT_EQ(ped->GetPedFlag(kPedFlagMissionCriticalCallbackMode), 1);
+  EXPECT_TRUE(svc::Script().ObjectiveCallbackLive(ped->deathCallback));
+  // Critical again without a callback keeps the one held.
+  Call(ScriptCmd_PedSetMissionCritical, {double(h), 1});
+  EXPECT_TRUE(svc::Script().ObjectiveCallbackLive(ped->deathCallback));
+  EXPECT_EQ(ped->GetPedFlag(kPedFlagMissionCriticalCallbackMode), 0);
+  Call(ScriptCmd_PedSetMissionCritical, {double(h), 0});
+  EXPECT_EQ(ped->GetPedFlag(kPedFlagMissionCritical), 0);
+  EXPECT_EQ(ped->deathCallback.callback, nullptr);
+  EXPECT_EQ(CountLiveCallbacks(), 0);
+  // A dead ped, a freed handle and lists of nothing.
+  const int32_t dead = HandledPed({2, 2, 0});
+  PedOf(dead)->isDead = 1;
+  for (const std::vector<double>& args : HostileLists(h, dead, FreedHandle()))
+    EXPECT_EQ(Call(ScriptCmd_PedSetMissionCritical, args), 0);
+  // Whatever was held goes once the mark does.
+  Call(ScriptCmd_PedSetMissionCritical, {double(h), 0});
+  EXPECT_EQ(CountLiveCallbacks(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The queue's removal callback is the script's function, told each kind that leaves.
+TEST_F(PedLifetimeHostTest, TheObjectiveRemovedCallbackHearsEachKindThatLeaves) {
+  const int32_t h = HandledPed({1, 1, 0});
+  lua_settop(H, 0);
+  lua_pushnumber(H, h);
+  ASSERT_EQ(luaL_dostring(H, "removedKind = -1; return function(k) removedKind = k end"), 0);
+  ScriptCmd_PedSetObjectiveRemovedCallback(H);
+  ObjectiveQueue& q = QueueOf(PedOf(h));
+  ASSERT_TRUE(q.removalCallback.IsSet());
+  Call(ScriptCmd_PedPickup, {double(h), 5});
+  ASSERT_EQ(q.count, 1u);
+  q.RemoveCurrent();
+  lua_getglobal(H, "removedKind");
+  EXPECT_EQ(lua_tonumber(H, -1), 23);
+  // Nil clears the slot; a ped given as no number changes nothing.
+  lua_settop(H, 0);
+  lua_pushstring(H, "ped");
+  luaL_dostring(H, "return function(k) end");
+  ScriptCmd_PedSetObjectiveRemovedCallback(H);
+  ASSERT_TRUE(q.removalCallback.IsSet());
+  lua_settop(H, 0);
+  lua_pushnumber(H, h);
+  lua_pushnil(H);
+  ScriptCmd_PedSetObjectiveRemovedCallback(H);
+  EXPECT_FALSE(q.removalCallback.IsSet());
+  EXPECT_EQ(CountLiveCallbacks(), 0);
 }
 
 }  // namespace
