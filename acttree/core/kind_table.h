@@ -29,9 +29,9 @@
   X(ActionNodeRequest, ActionNodeRequestTrack, ActionNodeRequestTrackImage, 40)                   \
   X(ActivateDoor, ActivateDoorTrack, ContextTrackImage, 28)                                       \
   X(NISobject, NISobjectTrack, NISobjectTrackImage, 188)                                          \
-  X(AttachedEffect, AddAttachedEffectTrack, PendingTrackImage<24>, 24)                            \
-  X(DetachEffect, DetachEffectTrack, PendingTrackImage<24>, 24)                                   \
-  X(fxBreath, BreathTrack, PendingTrackImage<24>, 24)                                             \
+  X(AttachedEffect, AddAttachedEffectTrack, AddAttachedEffectTrackImage, 40)                      \
+  X(DetachEffect, DetachEffectTrack, DetachEffectTrackImage, 40)                                  \
+  X(fxBreath, BreathTrack, BreathTrackImage, 64)                                                  \
   X(fxCeiling, FXCeilingTrack, FXCeilingTrackImage, 32)                                           \
   X(fxDecal, FXDecalTrack, FXDecalTrackImage, 40)                                                 \
   X(fxWaterRipples, FXWaterRipplesTrack, FXWaterRipplesTrackImage, 48)                            \
@@ -447,8 +447,8 @@
   X(DialogActionNodeRequest, DialogActionNodeRequestTrack, PendingTrackImage<24>, 24)             \
   X(TetherToTarget, TetherToTarget, TetherToTargetTrackImage, 32)                                 \
   X(TetherClear, TetherClear, ContextTrackImage, 28)                                              \
-  X(DialogAttachedEffect, DialogAddAttachedEffectTrack, PendingTrackImage<24>, 24)                \
-  X(DialogFxDecal, DialogFXDecalTrack, PendingTrackImage<24>, 24)                                 \
+  X(DialogAttachedEffect, DialogAddAttachedEffectTrack, DialogAddAttachedEffectTrackImage, 48)    \
+  X(DialogFxDecal, DialogFXDecalTrack, DialogFXDecalTrackImage, 48)                               \
   X(SetAllyState, SetAllyStateTrack, AllyValueTrackImage, 28)                                     \
   X(SetAllyMorale, SetAllyMoraleTrack, AllyValueTrackImage, 28)                                   \
   X(SetMotionIntention, SetMotionIntentionTrack, SetMotionIntentionTrackImage, 32)                \

@@ -1,9 +1,6 @@
 #pragma once
 // Generated from the kind table: the kinds whose classes are still to come.
 #define ACT_PENDING_TRACK_CLASSES(X)    \
-  X(AddAttachedEffectTrack)             \
-  X(DetachEffectTrack)                  \
-  X(BreathTrack)                        \
   X(AIAimParametricTrack)               \
   X(SpudCannonFireControllerTrack)      \
   X(AnimationDoorControlTrack)          \
@@ -73,8 +70,6 @@
   X(CameraSetSafeZoneTrack)             \
   X(CameraSetStartPointPullbackTrack)   \
   X(DialogActionNodeRequestTrack)       \
-  X(DialogAddAttachedEffectTrack)       \
-  X(DialogFXDecalTrack)                 \
   X(CleanupDeadSoundLoopsTrack)         \
   X(SaveGameTrack)                      \
   X(RewardPlayerTrack)                  \
