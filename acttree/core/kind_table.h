@@ -147,7 +147,7 @@
   X(InvestigateArea, InvestigateAreaTrack, InvestigateAreaTrackImage, 68)                         \
   X(MoveToCurrentPlayerPosition, MoveToCurrentPlayerPositionTrack,                                \
     MoveToCurrentPlayerPositionTrackImage, 48)                                                    \
-  X(MoveToVehicle, MoveToVehicleTrack, PendingTrackImage<24>, 24)                                 \
+  X(MoveToVehicle, MoveToVehicleTrack, ContextTrackImage, 28)                                     \
   X(MoveToPOI, MoveToPOITrack, MoveToPOITrackImage, 36)                                           \
   X(ClearPOI, ClearPOITrack, ContextTrackImage, 28)                                               \
   X(IncreasePlayerPhysicalState, IncrPlayerPhysicalStateTrack, ContextTrackImage, 28)             \

@@ -12,7 +12,6 @@
   X(CMissionDoorLockTrack)              \
   X(CMissionDoorTriggerTrack)           \
   X(CMissionButtonTriggerTrack)         \
-  X(MoveToVehicleTrack)                 \
   X(BikeSoundStateTrack)                \
   X(ProjectileCoverTrack)               \
   X(SoundTrack)                         \
