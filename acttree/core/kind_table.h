@@ -434,7 +434,7 @@
   X(TargetOverrideReset, TargetOverrideResetTrack, ContextTrackImage, 28)                         \
   X(TargetAttackRightsAcquire, TargetAttackRightsAcquireTrack, BareTrackImage, 24)                \
   X(TargetAttackRightsRelease, TargetAttackRightsReleaseTrack, BareTrackImage, 24)                \
-  X(TandemHelperClear, TandemHelperClearTrack, PendingTrackImage<24>, 24)                         \
+  X(TandemHelperClear, TandemHelperClearTrack, TrackBaseImage, 24)                                \
   X(NotifyOnMissionCritical, NotifyOnMissionCriticalTrack, PendingTrackImage<24>, 24)             \
   X(EndMission, EndMissionTrack, PendingTrackImage<24>, 24)                                       \
   X(AnimationDriverRotation, AnimationDriverRotationTrack, TurnDriverTrackImage, 60)              \

@@ -63,7 +63,6 @@
   X(MusicAllowPlayDuringCutscenesTrack) \
   X(GiveArmorBonusTrack)                \
   X(GiveItemToPlayerTrack)              \
-  X(TandemHelperClearTrack)             \
   X(NotifyOnMissionCriticalTrack)       \
   X(EndMissionTrack)                    \
   X(CameraSetSafeZoneTrack)             \
