@@ -341,6 +341,8 @@ CEntity* ObjectiveEntity(const Objective* o) {
   if (o->kind == kObjectiveAttackPed)
     return static_cast<const AttackPedObjective*>(o)->target.Get();
   if (o->kind == kObjectiveBreakProp) return static_cast<const BreakPropObjective*>(o)->prop.Get();
+  if (o->kind == kObjectiveEnterVehicle)
+    return static_cast<const EnterVehicleObjective*>(o)->vehicle.Get();
   return nullptr;
 }
 }  // namespace

@@ -272,6 +272,11 @@ class AIProvider : public AIService {
   void PathWaypointEvent(CPed* ped, int32_t event, int32_t path, int32_t point,
                          int32_t action) override;
   int32_t PathPointsReached() override { return pathPointsReached_; }
+  // The tandems (a helper and the ped it assists), kept in their combat records.
+  CPed* TandemHelper(CPed* ped) override;
+  CPed* TandemPartner(CPed* ped) override;
+  void SetTandem(CPed* helper, CPed* partner) override;
+  void ClearTandemPartner(CPed* ped) override;
 
   // Targeting asks, of the ped's attitudes:
   int32_t OwnAttitude(const CPed* ped, int32_t type) override;

@@ -15,10 +15,12 @@
 #include "ai/paths/path_manager.h"
 #include "ai/paths/stimulus_manager.h"
 #include "ai/perception/ped_ai.h"
+#include "ai/perception/ped_combat.h"
 #include "app/core/frame_timer.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "peds/ped_targets.h"
+#include "services/script_service.h"
 #include "world/entities/world.h"
 
 namespace {
@@ -223,10 +225,46 @@ bool AIProvider::PathWaypointAction(int32_t path, int32_t index, int32_t action,
   return true;
 }
 
-void AIProvider::PathWaypointEvent(CPed*, int32_t event, int32_t, int32_t, int32_t) {
-  // The orders' script callbacks are filled by the scripts' own commands; none is live yet,
-  // so the only record kept is the count of points reached.
+void AIProvider::PathWaypointEvent(CPed* ped, int32_t event, int32_t path, int32_t point,
+                                   int32_t action) {
   if (event == 0) ++pathPointsReached_;
+  // The order's reached, left and action callbacks, in that order; each only when set.
+  FollowPathObjective* o = event >= 0 && event < 3 ? PathOrderOf(ped) : nullptr;
+  if (!o || !o->callbacks[event].callback) return;
+  const int32_t numbers[3] = {path, point, action};
+  svc::Script().CallObjectiveCallbackNumbers(o->callbacks[event], ped, numbers, event == 2 ? 3 : 2);
+}
+
+namespace {
+CPed* PedIn(const SafeEntityRef& ref) {
+  CEntity* e = ref.Get();
+  return e && e->IsPed() ? static_cast<CPed*>(e) : nullptr;
+}
+}  // namespace
+
+CPed* AIProvider::TandemHelper(CPed* ped) {
+  CPedCombat* c = GetPedCombat(ped);
+  return c ? PedIn(c->tandemHelper) : nullptr;
+}
+CPed* AIProvider::TandemPartner(CPed* ped) {
+  CPedCombat* c = GetPedCombat(ped);
+  return c ? PedIn(c->tandemPartner) : nullptr;
+}
+// A null helper lets go of the partner's helper.
+void AIProvider::SetTandem(CPed* helper, CPed* partner) {
+  CPedCombat* p = GetPedCombat(partner);
+  if (!p) return;
+  if (!helper) {
+    p->tandemHelper.Set(nullptr);
+    return;
+  }
+  CPedCombat* h = GetPedCombat(helper);
+  if (!h || helper == partner) return;
+  h->tandemPartner.Set(partner);
+  p->tandemHelper.Set(helper);
+}
+void AIProvider::ClearTandemPartner(CPed* ped) {
+  if (CPedCombat* c = GetPedCombat(ped)) c->tandemPartner.Set(nullptr);
 }
 
 namespace {

@@ -1,8 +1,10 @@
 #include "fx/fx_provider.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "anim/am_manager.h"
 #include "engine/dx9/effect/ni_d3dx_effect_state_manager.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "engine/dx9/ni_dx9_texture_data.h"
@@ -91,6 +93,41 @@ FxProvider::HeldProxy* FxProvider::Held(void* effect) {
 
 void* FxProvider::CreateSocketEffect(int32_t effectId) { return Take(effectId); }
 
+// The animation writes the socket's world transform into the attached
+// target each frame: the instance's placement is laid out as that transform.
+static_assert(sizeof(EffectPlacement) == sizeof(NiTransform));
+static_assert(offsetof(EffectPlacement, translation) == offsetof(NiTransform, m_Translate));
+static_assert(offsetof(EffectPlacement, scale) == offsetof(NiTransform, m_fScale));
+
+namespace {
+NiTransform* AsTransform(EffectPlacement* placement) {
+  return reinterpret_cast<NiTransform*>(placement);
+}
+}  // namespace
+
+void FxProvider::HeldProxy::LetGoOfSocket() {
+  if (onSocket) AM_Manager::DetachTransform(static_cast<NiTransform*>(onSocket));
+  onSocket = nullptr;
+}
+
+void FxProvider::HeldProxy::OnUnbound() {
+  LetGoOfSocket();
+  EffectProxyAttach::OnUnbound();
+}
+
+bool FxProvider::AttachEffectToSocket(void* effect, AM_RenObj* model, int32_t socket) {
+  HeldProxy* proxy = Held(effect);
+  EffectPlacement* placement = proxy ? proxy->GetPlacement() : nullptr;
+  if (!placement || !model || !model->model || !GetModelSocket(model->model, socket)) return false;
+  proxy->LetGoOfSocket();
+  AM_Attachment* attachment = nullptr;
+  if (AM_Manager::AttachModel(model, socket, nullptr, &attachment, nullptr, nullptr,
+                              AsTransform(placement)) != 0)
+    return false;
+  proxy->onSocket = AsTransform(placement);
+  return true;
+}
+
 void* FxProvider::CreateEffectAt(int32_t id, const CMatrix& at) {
   HeldProxy* proxy = Take(id);
   if (!proxy) return nullptr;
@@ -120,6 +157,7 @@ void FxProvider::SetEffectParticleParam2(void* effect, float value) {
 void FxProvider::KillEffect(void* effect) {
   HeldProxy* proxy = Held(effect);
   if (!proxy) return;
+  proxy->LetGoOfSocket();
   proxy->KillEffect();
   proxy->held = false;
 }
@@ -132,7 +170,10 @@ void FxProvider::SlowKillEffect(void* effect, float seconds) {
 }
 
 void FxProvider::DetachEffect(void* effect) {
-  if (HeldProxy* proxy = Held(effect)) proxy->Detach();
+  if (HeldProxy* proxy = Held(effect)) {
+    proxy->LetGoOfSocket();
+    proxy->Detach();
+  }
 }
 
 void FxProvider::PlaceEffect(void* effect, const CVector& at, const CVector& direction,

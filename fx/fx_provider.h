@@ -32,6 +32,7 @@ class FxProvider : public EffectService {
   void SetEffectParticleParam2(void* effect, float value) override;
   void KillEffect(void* effect) override;
   void SlowKillEffect(void* effect, float seconds) override;
+  bool AttachEffectToSocket(void* effect, AM_RenObj* model, int32_t socket) override;
   void DetachEffect(void* effect) override;
   void PlaceEffect(void* effect, const CVector& at, const CVector& direction,
                    float seconds) override;
@@ -80,8 +81,14 @@ class FxProvider : public EffectService {
  private:
   // A proxy the game holds until it kills it; one slow-killed is free again
   // once its effect has ended.
+  // One hung on a socket lets go of the socket when its effect ends, so the
+  // animation never writes into a freed instance's placement.
   struct HeldProxy : EffectProxyAttach {
     bool held = false;
+    // The placement the animation writes, while it hangs on a socket.
+    void* onSocket = nullptr;
+    void OnUnbound() override;
+    void LetGoOfSocket();
   };
   // The script effects (150 in an area, 200 free-standing) and the fires hold theirs here too.
   static constexpr int kHeldProxies = 448;

@@ -2,6 +2,7 @@
 #include "services/script_service.h"
 
 #include "peds/ped_collision.h"
+#include "peds/ped_effects.h"
 #include "peds/ped_facial.h"
 #include "peds/ped_services.h"
 #include "peds/ped_services_state.h"
@@ -223,6 +224,8 @@ CPed::~CPed() {
   ReleaseAllAnimGroups();
   // The props hang on the body: they go before it.
   svc::Weapons().ReleasePedWeapons(AsEntity());
+  delete effectAttachments;
+  effectAttachments = nullptr;
   // The body is the animation system's to release, while the ped still
   // names it.
   DeleteRwObject();

@@ -30,6 +30,7 @@ class CEntity;
 class CFacialAnimation;
 class FloorMotionDriver;
 class MotionController;
+class PedEffectAttachments;
 class ReachDriver;
 class RwTransformFrame;
 
@@ -484,6 +485,8 @@ class CPed : public CPhysical {
   // ped holds one reference on each driver. Null where their pools ran out.
   AM_RenObj animInstance;
   AM_PedMotion motion;
+  // Made with the first effect hung on the model; null until then.
+  PedEffectAttachments* effectAttachments = nullptr;
   MotionController* blendGroup = nullptr;
   FloorMotionDriver* floorDriver = nullptr;
   ReachDriver* reachDriver1 = nullptr;

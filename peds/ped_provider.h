@@ -309,6 +309,13 @@ class PedProvider : public PedService {
   bool HasTattoo() override;
   bool ClothingOpinion(int32_t faction, int32_t type, int32_t* opinion) override;
 
+  // The ped's effect slots and ground (peds/ped_provider_effects.cpp):
+  int32_t AttachPedEffect(CPed* ped, int32_t effect, HashID socket) override;
+  int32_t AttachPedEffectNearPoint(CPed* ped, int32_t effect, const CVector& point) override;
+  bool DetachPedEffect(CPed* ped, int32_t effect, HashID socket, float fadeSeconds,
+                       bool stopEmitting) override;
+  bool SurfaceType(CPed* ped, int32_t* surface) override;
+
   // The registration makes this provider's state the peds' own.
   void AdoptState() { state_.Adopt(); }
 

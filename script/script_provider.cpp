@@ -92,6 +92,27 @@ void ScriptProvider::CallSpawnerCallback(const ObjectiveCallbackSlot& slot, CPed
   if (ped) LuaCallCallback(SlotRef(slot), PushSpawnedPed, &arg, 2);
 }
 
+namespace {
+constexpr int32_t kMaxCallbackNumbers = 4;
+struct PedAndNumbers {
+  CPed* ped;
+  const int32_t* numbers;
+  int32_t count;
+};
+void PushPedAndNumbers(lua_State* L, void* arg) {
+  const auto* a = static_cast<const PedAndNumbers*>(arg);
+  LuaPushInt(L, ScriptHandleOfPed(a->ped));
+  for (int32_t i = 0; i < a->count; ++i) LuaPushInt(L, a->numbers[i]);
+}
+}  // namespace
+
+void ScriptProvider::CallObjectiveCallbackNumbers(const ObjectiveCallbackSlot& slot, CPed* ped,
+                                                  const int32_t* numbers, int32_t count) {
+  if (!ped || count < 0 || (count > 0 && !numbers)) return;
+  PedAndNumbers arg{ped, numbers, count > kMaxCallbackNumbers ? kMaxCallbackNumbers : count};
+  LuaCallCallback(SlotRef(slot), PushPedAndNumbers, &arg, 1 + arg.count);
+}
+
 void ScriptProvider::ReleaseObjectiveCallback(ObjectiveCallbackSlot& slot) {
   CScriptCallbackRef* ref = SlotRef(slot);
   slot.callback = nullptr;

@@ -31,6 +31,8 @@ class ScriptProvider : public ScriptService {
   bool ObjectiveCallbackLive(const ObjectiveCallbackSlot& slot) override;
   void CallObjectiveCallback(const ObjectiveCallbackSlot& slot, CPed* ped) override;
   void ReleaseObjectiveCallback(ObjectiveCallbackSlot& slot) override;
+  void CallObjectiveCallbackNumbers(const ObjectiveCallbackSlot& slot, CPed* ped,
+                                    const int32_t* numbers, int32_t count) override;
   void CallSpawnerCallback(const ObjectiveCallbackSlot& slot, CPed* ped, void* spawner) override;
 
   // The player slot asks:

@@ -1041,6 +1041,23 @@ class PedService {
   virtual bool PlayerMayTalkTo(CPed* /*ped*/) { return true; }
   // The mission vehicle triggers ask: the player is busy in a grapple.
   virtual bool PlayerGrappling() { return false; }
+
+  // The effect tracks ask, of the ped's seven effect slots (a socket by its name key):
+  // The slot an effect was hung in; -1 when none was (no socket, no free slot, none made).
+  virtual int32_t AttachPedEffect(CPed* /*ped*/, int32_t /*effect*/, HashID /*socket*/) {
+    return -1;
+  }
+  // On the socket of the ped's model nearest the point.
+  virtual int32_t AttachPedEffectNearPoint(CPed* /*ped*/, int32_t /*effect*/,
+                                           const CVector& /*point*/) {
+    return -1;
+  }
+  // Takes the effect off the socket: killed for a fade of 0, else faded, and with
+  // `stopEmitting` no new particles. False: no such effect was on it.
+  virtual bool DetachPedEffect(CPed* /*ped*/, int32_t /*effect*/, HashID /*socket*/,
+                               float /*fadeSeconds*/, bool /*stopEmitting*/) {
+    return false;
+  }
 };
 
 namespace svc {

@@ -82,6 +82,9 @@ class ScriptService {
   virtual void CallObjectiveCallback(const ObjectiveCallbackSlot& /*slot*/, CPed* /*ped*/) {}
   // Lets go of it; the order empties the slot itself afterwards.
   virtual void ReleaseObjectiveCallback(ObjectiveCallbackSlot& /*slot*/) {}
+  // Calls it with the ped's script handle and then the numbers (at most 4 are passed).
+  virtual void CallObjectiveCallbackNumbers(const ObjectiveCallbackSlot& /*slot*/, CPed* /*ped*/,
+                                            const int32_t* /*numbers*/, int32_t /*count*/) {}
   // A mission spawner's callback, held in the same kind of slot: called with the new ped's
   // handle and the spawner (as the scripts hold it).
   virtual void CallSpawnerCallback(const ObjectiveCallbackSlot& /*slot*/, CPed* /*ped*/,

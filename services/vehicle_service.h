@@ -146,6 +146,8 @@ class VehicleService {
   // The ped links ask, of the seats:
   // The seat exists and nobody sits in it; every passenger seat is taken (true: none free).
   virtual bool SeatFree(const CEntity* /*vehicle*/, int32_t /*seat*/) { return false; }
+  // The move-to-vehicle track asks: the seat exists and is neither occupied nor reserved.
+  virtual bool SeatUntaken(const CEntity* /*vehicle*/, int32_t /*seat*/) { return false; }
   virtual bool PassengerSeatsFull(const CEntity* /*vehicle*/) { return true; }
   // A bike takes the ped as its rider, a car seats it in the seat; the occupied bit is set.
   virtual void SeatPed(CEntity* /*vehicle*/, CPed* /*ped*/, int32_t /*seat*/) {}

@@ -296,6 +296,11 @@ bool VehicleProvider::SeatFree(const CEntity* vehicle, int32_t seat) {
   return v && v->SeatExists(seat) && !v->IsSeatOccupied(seat);
 }
 
+bool VehicleProvider::SeatUntaken(const CEntity* vehicle, int32_t seat) {
+  const CVehicle* v = AsVehicle(vehicle);
+  return v && v->SeatExists(seat) && !v->IsSeatTaken(seat, true);
+}
+
 bool VehicleProvider::PassengerSeatsFull(const CEntity* vehicle) {
   const CVehicle* v = AsVehicle(vehicle);
   if (!v) return true;

@@ -69,6 +69,7 @@ class VehicleProvider : public VehicleService {
   void PutOnBike(CPed* ped, CEntity* bike) override;
   // The riding tracks ask:
   bool SeatFree(const CEntity* vehicle, int32_t seat) override;
+  bool SeatUntaken(const CEntity* vehicle, int32_t seat) override;
   bool PassengerSeatsFull(const CEntity* vehicle) override;
   void SeatPed(CEntity* vehicle, CPed* ped, int32_t seat) override;
   void UnseatPed(CEntity* vehicle, CPed* ped) override;

@@ -2,11 +2,15 @@
 
 #include <cstddef>
 
+#include "acttree/controller/ped_action_tree.h"
 #include "acttree/nodes/action_context.h"
+#include "anim/am_manager.h"
 #include "app/core/name_hash.h"
+#include "gameplay/chapter_info.h"
 #include "services/animation_service.h"
 #include "services/effect_service.h"
 #include "services/ped_service.h"
+#include "services/story_service.h"
 #include "services/world_service.h"
 #include "world/collision/col_model.h"
 #include "world/entities/entity.h"
@@ -230,6 +234,172 @@ bool FXWeaponImpactTrack::Update(float) {
 bool FXWeaponImpactTrack::End() {
   if (m_effect) {
     svc::Effects().SetEffectParticleParam2(m_effect, 0.0f);
+    svc::Effects().KillEffect(m_effect);
+  }
+  m_effect = nullptr;
+  return false;
+}
+
+// --- Effects on a model's sockets ------------------------------------------------------
+
+namespace {
+constexpr int32_t kWhomSelf = 8;
+constexpr int32_t kWhomGrapplePartner = 9;
+
+HashID SocketKey(const char* name) { return name && *name ? ComputeNameHash(name) : 0; }
+
+// The conversation's ped a dialog track names.
+CPed* Whom(const ActionContext* c, int32_t whom) {
+  CPed* self = c ? c->Ped : nullptr;
+  if (whom == kWhomSelf) return self;
+  if (whom == kWhomGrapplePartner) return self ? svc::Peds().GrapplePartner(self) : nullptr;
+  return svc::Story().ConversationParticipant(whom);
+}
+}  // namespace
+
+AddAttachedEffectTrack::AddAttachedEffectTrack()
+    : AddAttachedEffectTrack(sizeof(AddAttachedEffectTrackImage)) {}
+
+AddAttachedEffectTrack::AddAttachedEffectTrack(uint32_t size) : OneShotEffectTrack(size) {
+  Image().Set<int32_t>(offsetof(AddAttachedEffectTrackImage, surface), -1);
+}
+
+void AddAttachedEffectTrack::Attach(CPed* ped) {
+  using Img = AddAttachedEffectTrackImage;
+  if (!ped) return;
+  PedService& peds = svc::Peds();
+  const int32_t surface = Image().Get<int32_t>(offsetof(Img, surface));
+  int32_t standing = 0;
+  if (surface >= 1 && (!peds.SurfaceType(ped, &standing) || standing != surface)) return;
+  const int32_t id = EffectOf(*this, offsetof(Img, effect));
+  if (id < 0) return;
+  if (const HashID socket = SocketKey(TextField(offsetof(Img, socket)))) {
+    peds.AttachPedEffect(ped, id, socket);
+    return;
+  }
+  PedActionState* hit = m_context ? m_context->ActionState : nullptr;
+  if (hit && hit->flagByte == 1) {
+    const float* p = hit->HitPoint();
+    peds.AttachPedEffectNearPoint(ped, id, CVector(p[0], p[1], p[2]));
+  }
+}
+
+bool AddAttachedEffectTrack::Start(ActionContext* context) {
+  m_context = context;
+  Attach(context ? context->Ped : nullptr);
+  return false;
+}
+
+bool DialogAddAttachedEffectTrack::Start(ActionContext* context) {
+  m_context = context;
+  Image().Set<uint8_t>(offsetof(DialogAddAttachedEffectTrackImage, done), 0);
+  return true;
+}
+
+// A conversation is running as soon as it exists, so nothing waits for its start.
+bool DialogAddAttachedEffectTrack::Update(float) {
+  using Img = DialogAddAttachedEffectTrackImage;
+  if (Image().Get<uint8_t>(offsetof(Img, done))) return true;
+  Attach(Whom(m_context, Image().Get<int32_t>(offsetof(Img, whom))));
+  Image().Set<uint8_t>(offsetof(Img, done), 1);
+  return true;
+}
+
+bool DialogFXDecalTrack::Start(ActionContext* context) {
+  m_context = context;
+  Image().Set<uint8_t>(offsetof(DialogFXDecalTrackImage, done), 0);
+  return true;
+}
+
+bool DialogFXDecalTrack::Update(float) {
+  using Img = DialogFXDecalTrackImage;
+  if (Image().Get<uint8_t>(offsetof(Img, done))) return true;
+  CPed* ped = Whom(m_context, Image().Get<int32_t>(offsetof(Img, whom)));
+  Cast(ped ? svc::Peds().PedEntity(ped) : nullptr);
+  Image().Set<uint8_t>(offsetof(Img, done), 1);
+  return true;
+}
+
+DetachEffectTrack::DetachEffectTrack() : OneShotEffectTrack(sizeof(DetachEffectTrackImage)) {
+  Image().Set<float>(offsetof(DetachEffectTrackImage, fadeSeconds), 1.0f);
+  Image().Set<uint8_t>(offsetof(DetachEffectTrackImage, stopEmitting), 1);
+}
+
+bool DetachEffectTrack::Start(ActionContext* context) {
+  using Img = DetachEffectTrackImage;
+  m_context = context;
+  CPed* ped = context ? context->Ped : nullptr;
+  const HashID socket = SocketKey(TextField(offsetof(Img, socket)));
+  const int32_t id = EffectOf(*this, offsetof(Img, effect));
+  if (!ped || !socket || id < 0) return false;
+  svc::Peds().DetachPedEffect(ped, id, socket, Image().Get<float>(offsetof(Img, fadeSeconds)),
+                              Image().Get<uint8_t>(offsetof(Img, stopEmitting)) != 0);
+  return false;
+}
+
+namespace {
+// The model holding the named socket: the entity's own, else the first model
+// hung on it that has one.
+AM_RenObj* SocketHolder(CEntity* e, HashID key, int32_t& index) {
+  AM_RenObj* own = e ? e->animModel : nullptr;
+  if (!own || !own->model) return nullptr;
+  if (FindModelSocket(own->model, key, &index)) return own;
+  for (auto* n = own->attachments.First(); n; n = n->next) {
+    AM_RenObj* held = n->item ? n->item->attached : nullptr;
+    if (held && held->model && FindModelSocket(held->model, key, &index)) return held;
+  }
+  return nullptr;
+}
+
+bool InSeasonAndPlace(int32_t season, int32_t place) {
+  if (season != 0 && CChapterInfo::GetSeason() != season) return false;
+  if (place == 0) return true;
+  WorldService& world = svc::World();
+  const bool outside = world.IsExteriorArea(world.CurrentArea());
+  return place == 2 ? outside : place == 1 ? !outside : false;
+}
+}  // namespace
+
+BreathTrack::BreathTrack() : ContextTrack(sizeof(BreathTrackImage)) {
+  Image().Set<uint8_t>(offsetof(BreathTrackImage, retry), 1);
+}
+
+void BreathTrack::TryAttach() {
+  using Img = BreathTrackImage;
+  if (!InSeasonAndPlace(Image().Get<int32_t>(offsetof(Img, season)),
+                        Image().Get<int32_t>(offsetof(Img, place))))
+    return;
+  const HashID key = SocketKey(TextField(offsetof(Img, socket)));
+  int32_t socket = -1;
+  AM_RenObj* holder = key ? SocketHolder(EntityOf(m_context), key, socket) : nullptr;
+  const int32_t id = EffectOf(*this, offsetof(Img, effect));
+  if (!holder || id < 0) return;
+  EffectService& fx = svc::Effects();
+  // One that ended by itself gives its handle back first.
+  if (m_effect) fx.KillEffect(m_effect);
+  m_effect = fx.CreateSocketEffect(id);
+  if (m_effect && !fx.AttachEffectToSocket(m_effect, holder, socket)) {
+    fx.DetachEffect(m_effect);
+    fx.KillEffect(m_effect);
+    m_effect = nullptr;
+  }
+}
+
+bool BreathTrack::Start(ActionContext* context) {
+  m_context = context;
+  TryAttach();
+  return false;
+}
+
+bool BreathTrack::Update(float) {
+  const bool running = m_effect && svc::Effects().EffectRunning(m_effect);
+  if (!running && Image().Get<uint8_t>(offsetof(BreathTrackImage, retry))) TryAttach();
+  return true;
+}
+
+bool BreathTrack::End() {
+  if (m_effect) {
+    svc::Effects().DetachEffect(m_effect);
     svc::Effects().KillEffect(m_effect);
   }
   m_effect = nullptr;

@@ -3,10 +3,13 @@
 // meets the world: dust falling from the ceiling above, a decal below or
 // ahead, and the surface's own impact and effect under a foot or against a
 // wall in front. Each fires once at its start; the effect plays out alone.
+// Others hang effects on the sockets of a model: in the ped's own effect
+// slots (they stay after the track), or the breath the track holds itself.
 #include "acttree/controller/physical_state_tracks.h"
 #include "acttree/core/effect_track_images.h"
 
 class CEntity;
+class CPed;
 
 // Fires at its start and then runs until its end time.
 class OneShotEffectTrack : public ContextTrack {
@@ -27,7 +30,57 @@ class FXDecalTrack : public OneShotEffectTrack {
   bool Start(ActionContext* context) override;
 
  protected:
+  explicit FXDecalTrack(uint32_t size) : OneShotEffectTrack(size) {}
   void Cast(CEntity* entity);
+};
+
+// Casts once for the conversation's ped it names.
+class DialogFXDecalTrack : public FXDecalTrack {
+ public:
+  DialogFXDecalTrack() : FXDecalTrack(sizeof(DialogFXDecalTrackImage)) {}
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+};
+
+// Hangs the effect in a free slot of the ped's, on the named socket or the
+// one nearest the pending hit.
+class AddAttachedEffectTrack : public OneShotEffectTrack {
+ public:
+  AddAttachedEffectTrack();
+  bool Start(ActionContext* context) override;
+
+ protected:
+  explicit AddAttachedEffectTrack(uint32_t size);
+  void Attach(CPed* ped);
+};
+
+// Hangs it once on the conversation's ped it names.
+class DialogAddAttachedEffectTrack : public AddAttachedEffectTrack {
+ public:
+  DialogAddAttachedEffectTrack()
+      : AddAttachedEffectTrack(sizeof(DialogAddAttachedEffectTrackImage)) {}
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+};
+
+class DetachEffectTrack : public OneShotEffectTrack {
+ public:
+  DetachEffectTrack();
+  bool Start(ActionContext* context) override;
+};
+
+class BreathTrack : public ContextTrack {
+ public:
+  BreathTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+  bool End() override;
+
+  bool Showing() const { return m_effect != nullptr; }
+
+ private:
+  void TryAttach();
+  void* m_effect = nullptr;
 };
 
 class GroundImpactTrack : public OneShotEffectTrack {

@@ -8,6 +8,7 @@
 #include "app/core/frame_timer.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"
+#include "services/vehicle_service.h"
 #include "world/entities/entity.h"
 
 namespace {
@@ -231,4 +232,47 @@ bool MoveToCurrentPlayerPositionTrack::Start(ActionContext* context) {
 bool MoveToCurrentPlayerPositionTrack::Update(float) {
   CPed* ped = PedOf(m_context);
   return ped && ServeMoveObjective(ped, 0, kNearRadius, false);
+}
+
+namespace {
+constexpr int32_t kEnterVehicleObjective = 5;
+constexpr int32_t kCarClass = 0, kBikeClass = 1;
+constexpr int32_t kCarSeats = 4;
+constexpr uint32_t kToVehicleFlags = 4, kToSeatFlags = 0x1C;
+constexpr float kVehicleArrival = 1.2f;
+// A seat without an entry point is entered three seat widths out to its side.
+constexpr float kSeatSideReach = 3.0f;
+}  // namespace
+
+bool MoveToVehicleTrack::Start(ActionContext* context) {
+  m_context = context;
+  return true;
+}
+
+bool MoveToVehicleTrack::Update(float) {
+  CPed* ped = PedOf(m_context);
+  if (!ped) return false;
+  int32_t kind = -1;
+  CEntity* vehicle = nullptr;
+  if (!svc::AI().CurrentObjective(ped, &kind, &vehicle) || kind != kEnterVehicleObjective)
+    vehicle = svc::Peds().TargetVehicle(ped);
+  if (!vehicle) return false;
+  VehicleService& cars = svc::Vehicles();
+  const int32_t vehicleClass = cars.VehicleClass(vehicle);
+  CVector target = vehicle->GetPosition();
+  uint32_t flags = kToVehicleFlags;
+  for (int32_t seat = 0; vehicleClass == kCarClass && seat < kCarSeats; ++seat) {
+    CVector entry, offset;
+    if (!cars.SeatUntaken(vehicle, seat) || !cars.SeatOffsets(vehicle, seat, &entry, &offset))
+      continue;
+    if (entry.x == 0.0f && entry.y == 0.0f && entry.z == 0.0f) {
+      entry = offset;
+      entry.x *= kSeatSideReach;
+    }
+    target = TransformPoint(vehicle->GetMatrix(), entry);
+    flags = kToSeatFlags;
+    break;
+  }
+  return svc::Peds().MoveToBeside(ped, target, flags, 1.0f, kVehicleArrival,
+                                  vehicleClass == kBikeClass ? vehicle : nullptr);
 }

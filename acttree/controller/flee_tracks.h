@@ -46,3 +46,12 @@ class MoveToCurrentPlayerPositionTrack : public ContextTrack {
   bool Start(ActionContext* context) override;
   bool Update(float dt) override;
 };
+
+// Walks to the door of the first free seat of the car the ped is to board,
+// or to the bike itself.
+class MoveToVehicleTrack : public ContextTrack {
+ public:
+  MoveToVehicleTrack() : ContextTrack(sizeof(ContextTrackImage)) {}
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+};

@@ -1,10 +1,12 @@
 #include "acttree/controller/objective_tracks.h"
 
+#include <cmath>
 #include <cstddef>
 
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/nodes/action_context.h"
 #include "app/core/vector.h"
+#include "world/entities/entity.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"
 
@@ -87,12 +89,56 @@ bool MoveObjectiveTrack::Start(ActionContext* context) {
   m_context = context;
   return true;
 }
+namespace {
+constexpr float kDefaultReachedDistance = 3.0f;
+// The band before the target in which a bike slows down, beyond the reached distance.
+constexpr float kBikeSlowBand = 3.0f;
+constexpr float kBikeCreepSpeed = 0.05f;
+constexpr uint32_t kRideFlags = 16, kRideNearEndFlags = 20;
+constexpr float kRideArrival = 0.3f;
+
+// The road-steering state in the track's working bytes: the target it steers
+// for and whether the ride is near its end.
+struct RoadSteering {
+  float target[3];
+  uint32_t nearEnd;
+};
+static_assert(sizeof(RoadSteering) == sizeof(MoveObjectiveTrackImage::roadSteering));
+}  // namespace
+
+// A rider steers for the target and slows in the band before it. There is
+// no road network to follow yet, so the steer point is the target and every
+// point passes the road test.
+bool MoveObjectiveTrack::RideTo(CPed* ped) {
+  MoveObjectiveFacts move;
+  if (!svc::AI().CurrentMoveObjective(ped, &move)) return false;
+  PedService& peds = svc::Peds();
+  CEntity* body = peds.PedEntity(ped);
+  if (!body) return false;
+  float a = kDefaultReachedDistance;
+  if (!peds.PathNodeReachedDistance(ped, &a)) a = kDefaultReachedDistance;
+  const CVector target(move.target[0], move.target[1], move.target[2]);
+  const CVector at = body->GetPosition();
+  // The band and the arrival both in plain distances: slow from a + 3 down, arrived inside a.
+  const float d = std::hypot(target.x - at.x, target.y - at.y);
+  RoadSteering road{{target.x, target.y, target.z}, d < a + kBikeSlowBand ? 1u : 0u};
+  Image().Set<RoadSteering>(offsetof(MoveObjectiveTrackImage, roadSteering), road);
+  float speed = move.speed;
+  if (road.nearEnd) speed = speed * (d - a) / kBikeSlowBand + kBikeCreepSpeed;
+  const CVector steer(road.target[0], road.target[1], road.target[2]);
+  peds.MoveTo(ped, steer, road.nearEnd ? kRideNearEndFlags : kRideFlags, speed, kRideArrival);
+  if (d < a) {
+    svc::AI().RemoveCurrentObjective(ped);
+    peds.StopMoving(ped);
+    return false;
+  }
+  return true;
+}
+
 bool MoveObjectiveTrack::Update(float) {
   CPed* ped = PedOf(m_context);
   if (!ped) return false;
-  // A bike follows the road to its objective; that steering is still to come,
-  // so a rider's move objective waits for it.
-  if (svc::Peds().RidesBike(ped)) return false;
+  if (svc::Peds().RidesBike(ped)) return RideTo(ped);
   MoveObjectiveFacts move;
   if (!svc::AI().CurrentMoveObjective(ped, &move)) return false;
   const uint32_t flags = move.extraMove ? kMoveFlags | kExtraMoveFlag : kMoveFlags;

@@ -6,6 +6,8 @@
 #include "acttree/controller/physical_state_tracks.h"
 #include "acttree/core/errand_track_images.h"
 
+class CPed;
+
 class AddWanderObjectiveTrack : public ContextTrack {
  public:
   AddWanderObjectiveTrack();
@@ -42,6 +44,9 @@ class MoveObjectiveTrack : public ContextTrack {
   MoveObjectiveTrack() : ContextTrack(sizeof(MoveObjectiveTrackImage)) {}
   bool Start(ActionContext* context) override;
   bool Update(float dt) override;
+
+ private:
+  bool RideTo(CPed* ped);
 };
 
 class AttackObjectiveTrack : public ContextTrack {

@@ -135,6 +135,16 @@ bool ClearBlipTrack::Start(ActionContext* context) {
   return true;
 }
 
+bool TandemHelperClearTrack::Start(ActionContext* context) {
+  m_context = context;
+  CPed* ped = PedOf(context);
+  if (!ped) return true;
+  AIService& ai = svc::AI();
+  if (CPed* helper = ai.TandemHelper(ped)) ai.ClearTandemPartner(helper);
+  ai.SetTandem(nullptr, ped);
+  return true;
+}
+
 ChangeDayTrack::ChangeDayTrack() : ContextTrack(sizeof(ChangeDayTrackImage)) {
   KeepNodeAlive(*this);
 }

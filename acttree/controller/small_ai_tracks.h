@@ -69,6 +69,13 @@ class ClearBlipTrack : public ContextTrack {
   bool Start(ActionContext* context) override;
 };
 
+// The ped's helper stops assisting it, and the ped lets go of its helper.
+class TandemHelperClearTrack : public ContextTrack {
+ public:
+  TandemHelperClearTrack() : ContextTrack(sizeof(TrackBaseImage)) {}
+  bool Start(ActionContext* context) override;
+};
+
 class ChangeDayTrack : public ContextTrack {
  public:
   ChangeDayTrack();

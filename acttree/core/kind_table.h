@@ -29,9 +29,9 @@
   X(ActionNodeRequest, ActionNodeRequestTrack, ActionNodeRequestTrackImage, 40)                   \
   X(ActivateDoor, ActivateDoorTrack, ContextTrackImage, 28)                                       \
   X(NISobject, NISobjectTrack, NISobjectTrackImage, 188)                                          \
-  X(AttachedEffect, AddAttachedEffectTrack, PendingTrackImage<24>, 24)                            \
-  X(DetachEffect, DetachEffectTrack, PendingTrackImage<24>, 24)                                   \
-  X(fxBreath, BreathTrack, PendingTrackImage<24>, 24)                                             \
+  X(AttachedEffect, AddAttachedEffectTrack, AddAttachedEffectTrackImage, 40)                      \
+  X(DetachEffect, DetachEffectTrack, DetachEffectTrackImage, 40)                                  \
+  X(fxBreath, BreathTrack, BreathTrackImage, 64)                                                  \
   X(fxCeiling, FXCeilingTrack, FXCeilingTrackImage, 32)                                           \
   X(fxDecal, FXDecalTrack, FXDecalTrackImage, 40)                                                 \
   X(fxWaterRipples, FXWaterRipplesTrack, FXWaterRipplesTrackImage, 48)                            \
@@ -147,7 +147,7 @@
   X(InvestigateArea, InvestigateAreaTrack, InvestigateAreaTrackImage, 68)                         \
   X(MoveToCurrentPlayerPosition, MoveToCurrentPlayerPositionTrack,                                \
     MoveToCurrentPlayerPositionTrackImage, 48)                                                    \
-  X(MoveToVehicle, MoveToVehicleTrack, PendingTrackImage<24>, 24)                                 \
+  X(MoveToVehicle, MoveToVehicleTrack, ContextTrackImage, 28)                                     \
   X(MoveToPOI, MoveToPOITrack, MoveToPOITrackImage, 36)                                           \
   X(ClearPOI, ClearPOITrack, ContextTrackImage, 28)                                               \
   X(IncreasePlayerPhysicalState, IncrPlayerPhysicalStateTrack, ContextTrackImage, 28)             \
@@ -434,7 +434,7 @@
   X(TargetOverrideReset, TargetOverrideResetTrack, ContextTrackImage, 28)                         \
   X(TargetAttackRightsAcquire, TargetAttackRightsAcquireTrack, BareTrackImage, 24)                \
   X(TargetAttackRightsRelease, TargetAttackRightsReleaseTrack, BareTrackImage, 24)                \
-  X(TandemHelperClear, TandemHelperClearTrack, PendingTrackImage<24>, 24)                         \
+  X(TandemHelperClear, TandemHelperClearTrack, TrackBaseImage, 24)                                \
   X(NotifyOnMissionCritical, NotifyOnMissionCriticalTrack, PendingTrackImage<24>, 24)             \
   X(EndMission, EndMissionTrack, PendingTrackImage<24>, 24)                                       \
   X(AnimationDriverRotation, AnimationDriverRotationTrack, TurnDriverTrackImage, 60)              \
@@ -447,8 +447,8 @@
   X(DialogActionNodeRequest, DialogActionNodeRequestTrack, PendingTrackImage<24>, 24)             \
   X(TetherToTarget, TetherToTarget, TetherToTargetTrackImage, 32)                                 \
   X(TetherClear, TetherClear, ContextTrackImage, 28)                                              \
-  X(DialogAttachedEffect, DialogAddAttachedEffectTrack, PendingTrackImage<24>, 24)                \
-  X(DialogFxDecal, DialogFXDecalTrack, PendingTrackImage<24>, 24)                                 \
+  X(DialogAttachedEffect, DialogAddAttachedEffectTrack, DialogAddAttachedEffectTrackImage, 48)    \
+  X(DialogFxDecal, DialogFXDecalTrack, DialogFXDecalTrackImage, 48)                               \
   X(SetAllyState, SetAllyStateTrack, AllyValueTrackImage, 28)                                     \
   X(SetAllyMorale, SetAllyMoraleTrack, AllyValueTrackImage, 28)                                   \
   X(SetMotionIntention, SetMotionIntentionTrack, SetMotionIntentionTrackImage, 32)                \

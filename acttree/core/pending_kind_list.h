@@ -1,9 +1,6 @@
 #pragma once
 // Generated from the kind table: the kinds whose classes are still to come.
 #define ACT_PENDING_TRACK_CLASSES(X)    \
-  X(AddAttachedEffectTrack)             \
-  X(DetachEffectTrack)                  \
-  X(BreathTrack)                        \
   X(AIAimParametricTrack)               \
   X(SpudCannonFireControllerTrack)      \
   X(AnimationDoorControlTrack)          \
@@ -14,7 +11,6 @@
   X(ManageTargetsTrack)                 \
   X(CMissionDoorTriggerTrack)           \
   X(CMissionButtonTriggerTrack)         \
-  X(MoveToVehicleTrack)                 \
   X(BikeSoundStateTrack)                \
   X(ProjectileCoverTrack)               \
   X(SoundTrack)                         \
@@ -66,14 +62,11 @@
   X(MusicAllowPlayDuringCutscenesTrack) \
   X(GiveArmorBonusTrack)                \
   X(GiveItemToPlayerTrack)              \
-  X(TandemHelperClearTrack)             \
   X(NotifyOnMissionCriticalTrack)       \
   X(EndMissionTrack)                    \
   X(CameraSetSafeZoneTrack)             \
   X(CameraSetStartPointPullbackTrack)   \
   X(DialogActionNodeRequestTrack)       \
-  X(DialogAddAttachedEffectTrack)       \
-  X(DialogFXDecalTrack)                 \
   X(CleanupDeadSoundLoopsTrack)         \
   X(SaveGameTrack)                      \
   X(RewardPlayerTrack)                  \

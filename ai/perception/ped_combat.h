@@ -136,6 +136,9 @@ class CPedCombat {
   SafeEntityRef reachTarget;
   uint8_t reachFlag = 0;
   ReachEntry reachCache[kReachCacheSize];
+  // The ped this ped assists, and the ped that assists this one.
+  SafeEntityRef tandemPartner;
+  SafeEntityRef tandemHelper;
 
  private:
   void AssignTokens();

@@ -32,6 +32,19 @@ struct FakeMover : PedService {
     return accept;
   }
   bool RidesBike(CPed*) override { return bike; }
+  bool PathNodeReachedDistance(CPed*, float* d) override {
+    if (reachedDistance < 0.0f) return false;
+    *d = reachedDistance;
+    return true;
+  }
+  void StopMoving(CPed*) override { ++stopped; }
+  bool MoveToBeside(CPed*, const CVector& point, uint32_t flags, float speed, float radius,
+                    CEntity* target) override {
+    orders.push_back({point, flags, speed, radius});
+    besideTarget = target;
+    return accept;
+  }
+  CEntity* TargetVehicle(CPed*) override { return targetVehicle; }
   void SetFleeing(CPed*, bool on) override { fleeing = on; }
   CEntity* PedEntity(CPed* p) override { return p ? p->AsEntity() : nullptr; }
   CPed* PedOf(CEntity* e) override { return e && e->IsPed() ? static_cast<CPed*>(e) : nullptr; }
@@ -59,6 +72,10 @@ struct FakeMover : PedService {
   std::vector<Away> away;
   bool accept = true;
   bool bike = false;
+  float reachedDistance = -1.0f;
+  int32_t stopped = 0;
+  CEntity* besideTarget = nullptr;
+  CEntity* targetVehicle = nullptr;
   bool fleeing = false;
   CPed* player = nullptr;
   CEntity* target = nullptr;

@@ -5,6 +5,7 @@
 
 #include "acttree/controller/flee_tracks.h"
 #include "app/core/frame_timer.h"
+#include "services/vehicle_service.h"
 #include "tests/ai/errand_track_support.h"
 
 namespace {
@@ -170,6 +171,66 @@ TEST_F(FleeTracksTest, TheWalkToThePlayerIsAnObjectiveThatOutlivesTheTrack) {
     EXPECT_EQ(mover_.orders.back().flags, 0x14u);
   }
   EXPECT_EQ(Queue().count, 2u);
+}
+
+// Seats 0-3 of a car: which are free, and their entry and seat offsets.
+struct SeatedCar : VehicleService {
+  int32_t VehicleClass(const CEntity*) override { return vehicleClass; }
+  bool SeatUntaken(const CEntity*, int32_t seat) override { return seat < 4 && free[seat]; }
+  bool SeatOffsets(CEntity*, int32_t seat, CVector* entry, CVector* offset) override {
+    *entry = seat == 1 ? CVector() : CVector(-1.5f, 0.5f, 0);
+    *offset = CVector(0.5f, -0.4f, 0.3f);
+    return true;
+  }
+  int32_t vehicleClass = 0;
+  bool free[4] = {false, false, false, false};
+};
+
+// A car: the entry point of its first untaken seat (three seat widths out
+// for a seat with none), flags 0x1C; no seat free: the car itself, flags 4;
+// a bike: its position with the bike as the target; the enter-vehicle
+// objective's vehicle first, else the ped's target vehicle, else nothing.
+TEST_F(FleeTracksTest, AWalkToAVehicleGoesToTheDoorOfItsFirstFreeSeat) {
+  SeatedCar cars;
+  ScopedService<VehicleService> guard{&cars};
+  CEntity* car = MakePed(CVector(10, 0, 1), 0)->AsEntity();
+  CEntity* other = MakePed(CVector(-10, 0, 1), 0)->AsEntity();
+  struct Case {
+    int32_t vehicleClass;
+    int32_t freeSeat;
+    CVector point;
+    uint32_t flags;
+  } cases[] = {{0, 2, CVector(8.5f, 0.5f, 1), 0x1C},
+               {0, 1, CVector(11.5f, -0.4f, 1.3f), 0x1C},
+               {0, -1, CVector(10, 0, 1), 4},
+               {1, 0, CVector(10, 0, 1), 4}};
+  mover_.targetVehicle = car;
+  for (const Case& c : cases) {
+    mover_.orders.clear();
+    cars.vehicleClass = c.vehicleClass;
+    for (int i = 0; i < 4; ++i) cars.free[i] = i == c.freeSeat;
+    MoveToVehicleTrack t;
+    EXPECT_TRUE(t.Start(&context_));
+    EXPECT_TRUE(t.Update(0.03f));
+    ASSERT_EQ(mover_.orders.size(), 1u);
+    EXPECT_NEAR((mover_.orders[0].point - c.point).Magnitude(), 0.0f, 1e-5f) << c.freeSeat;
+    EXPECT_EQ(mover_.orders[0].flags, c.flags);
+    EXPECT_FLOAT_EQ(mover_.orders[0].speed, 1.0f);
+    EXPECT_FLOAT_EQ(mover_.orders[0].radius, 1.2f);
+    EXPECT_EQ(mover_.besideTarget, c.vehicleClass == 1 ? car : nullptr);
+  }
+  Queue().AddObjective(new EnterVehicleObjective(ped_, other));
+  MoveToVehicleTrack toObjective;
+  toObjective.Start(&context_);
+  toObjective.Update(0.03f);
+  EXPECT_FLOAT_EQ(mover_.orders.back().point.x, -10.0f);
+  Queue().Clear();
+  mover_.targetVehicle = nullptr;
+  mover_.orders.clear();
+  MoveToVehicleTrack none;
+  none.Start(&context_);
+  EXPECT_FALSE(none.Update(0.03f));
+  EXPECT_TRUE(mover_.orders.empty());
 }
 
 }  // namespace

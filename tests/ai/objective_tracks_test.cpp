@@ -132,13 +132,41 @@ TEST_F(ObjectiveTracksTest, MoveEndsWithoutAMoveObjectiveOrOnABike) {
   Queue().AddObjective(new FleeObjective(ped_, MakePed(CVector(2, 2, 1), 0)->AsEntity()));
   QueueMove(CVector(5, 0, 1));
   EXPECT_FALSE(none.Update(0.03f));
-  Queue().RemoveCurrent();
-  mover_.bike = true;
-  MoveObjectiveTrack bike;
-  bike.Start(&context_);
-  EXPECT_FALSE(bike.Update(0.03f));
   EXPECT_TRUE(mover_.orders.empty());
-  EXPECT_EQ(Queue().count, 1u);
+}
+
+// A rider steers straight for the target: at full speed far off, slowing over
+// the 3 units before the reached distance (3.0 by default, the script's
+// otherwise), and done inside it, where the order stops the bike and the
+// objective goes.
+TEST_F(ObjectiveTracksTest, ARiderSlowsBeforeTheTargetAndStopsAtIt) {
+  struct Case {
+    float x, reached;
+    uint32_t flags;
+    float speed;
+    bool rides;
+  } cases[] = {{10.0f, -1.0f, 16, 0.4f, true},
+               {4.5f, -1.0f, 20, 0.4f * 1.5f / 3.0f + 0.05f, true},
+               {2.5f, -1.0f, 20, 0.4f * -0.5f / 3.0f + 0.05f, false},
+               {2.5f, 1.0f, 20, 0.4f * 1.5f / 3.0f + 0.05f, true}};
+  mover_.bike = true;
+  for (const Case& c : cases) {
+    Queue().Clear();
+    mover_.orders.clear();
+    mover_.stopped = 0;
+    mover_.reachedDistance = c.reached;
+    QueueMove(CVector(c.x, 0, 1));
+    MoveObjectiveTrack t;
+    t.Start(&context_);
+    EXPECT_EQ(t.Update(0.03f), c.rides) << c.x;
+    ASSERT_EQ(mover_.orders.size(), 1u);
+    EXPECT_EQ(mover_.orders[0].flags, c.flags) << c.x;
+    EXPECT_NEAR(mover_.orders[0].speed, c.speed, 1e-5f) << c.x;
+    EXPECT_FLOAT_EQ(mover_.orders[0].radius, 0.3f);
+    EXPECT_FLOAT_EQ(mover_.orders[0].point.x, c.x);
+    EXPECT_EQ(Queue().count, c.rides ? 1u : 0u);
+    EXPECT_EQ(mover_.stopped, c.rides ? 0 : 1);
+  }
 }
 
 // A prop the attack-prop track may or may not break.

@@ -6,6 +6,7 @@
 #include "acttree/controller/path_tracks.h"
 #include "ai/paths/path_manager.h"
 #include "app/core/name_hash.h"
+#include "services/script_service.h"
 #include "tests/ai/errand_track_support.h"
 
 namespace {
@@ -264,6 +265,50 @@ TEST_F(PathTracksTest, AWayOutOfTheTetherStandsTurnedToItsAnchor) {
   EXPECT_TRUE(paths_.orders.empty());
   EXPECT_EQ(paths_.stops, 1);
   EXPECT_NEAR(paths_.facing.y, -1.0f, 1e-5f);
+}
+
+// The order's script functions hear of each point reached and left and each
+// action begun: the ped's handle first, then the path, the point and (for an
+// action) its number; a slot left empty hears nothing.
+struct WaypointScripts : ScriptService {
+  struct Call {
+    int32_t slot;
+    std::vector<int32_t> numbers;
+  };
+  void CallObjectiveCallbackNumbers(const ObjectiveCallbackSlot& s, CPed*, const int32_t* n,
+                                    int32_t count) override {
+    calls.push_back({*static_cast<int32_t*>(s.callback), std::vector<int32_t>(n, n + count)});
+  }
+  void ReleaseObjectiveCallback(ObjectiveCallbackSlot&) override {}
+  std::vector<Call> calls;
+};
+
+TEST_F(PathTracksTest, TheOrdersScriptFunctionsHearOfEachPointAndAction) {
+  WaypointScripts scripts;
+  ScopedService<ScriptService> guard{&scripts};
+  std::vector<PointSpec> pts = Square();
+  PathAction stop;
+  stop.actionType = 1;
+  stop.waitTime = 1.0f;
+  pts[1].actions = {stop};
+  const int32_t path = MakePath(pts);
+  FollowPathObjective* o = Order(path, 1);
+  int32_t ids[3] = {0, 1, 2};
+  o->callbacks[0].callback = &ids[0];
+  o->callbacks[2].callback = &ids[2];
+  PlacePed(CVector(9.5f, 0, 1));
+  FollowPathTrack t;
+  ASSERT_TRUE(t.Start(&context_));
+  EXPECT_TRUE(t.Update(0.03f));
+  EXPECT_TRUE(t.Update(0.03f));
+  ASSERT_GE(scripts.calls.size(), 2u);
+  const WaypointScripts::Call& reached = scripts.calls[scripts.calls.size() - 2];
+  EXPECT_EQ(reached.slot, 0);
+  EXPECT_EQ(reached.numbers, (std::vector<int32_t>{path, 1}));
+  EXPECT_EQ(scripts.calls.back().slot, 2);
+  EXPECT_EQ(scripts.calls.back().numbers, (std::vector<int32_t>{path, 1, 0}));
+  for (const WaypointScripts::Call& c : scripts.calls) EXPECT_NE(c.slot, 1) << "left: unset";
+  for (ObjectiveCallbackSlot& slot : o->callbacks) slot.callback = nullptr;
 }
 
 }  // namespace

@@ -108,6 +108,29 @@ TEST_F(SmallAiTracksTest, TetherToATargetPedAndClearIt) {
   ped_->SetTargetWithKind(nullptr, 0);
 }
 
+// The ped's helper stops assisting it and the ped lets go of the helper;
+// another pair stays as it was, and a ped without a helper changes nothing.
+TEST_F(SmallAiTracksTest, TandemHelperClearUndoesBothHalvesOfThePair) {
+  AIService& ai = svc::AI();
+  CPed* helper = MakePed(CVector(2, 0, 1), 0);
+  CPed* otherHelper = MakePed(CVector(4, 0, 1), 0);
+  CPed* other = MakePed(CVector(6, 0, 1), 0);
+  ai.SetTandem(helper, ped_);
+  ai.SetTandem(otherHelper, other);
+  ASSERT_EQ(ai.TandemHelper(ped_), helper);
+  ASSERT_EQ(ai.TandemPartner(helper), ped_);
+  TandemHelperClearTrack t;
+  EXPECT_EQ(t.Image().Get<uint8_t>(kTrackKeepAliveOffset), 0);
+  t.Start(&context_);
+  EXPECT_EQ(ai.TandemHelper(ped_), nullptr);
+  EXPECT_EQ(ai.TandemPartner(helper), nullptr);
+  EXPECT_EQ(ai.TandemHelper(other), otherHelper);
+  EXPECT_EQ(ai.TandemPartner(otherHelper), other);
+  TandemHelperClearTrack again;
+  again.Start(&context_);
+  EXPECT_EQ(ai.TandemPartner(otherHelper), other);
+}
+
 TEST_F(SmallAiTracksTest, OneCallTracks) {
   SetStationaryTrack stand;
   stand.Image().Set<uint8_t>(offsetof(ByteParamTrackImage, value), 1);

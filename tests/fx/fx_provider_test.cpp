@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "anim/am_manager.h"
 #include "fx/fx_provider.h"
+#include "render/objects/rw_objects.h"
 #include "fx/tag_overlays.h"
 #include "tests/fx/fx_fixture.h"
 
@@ -67,6 +69,59 @@ TEST_F(FxProviderTest, FinishedTagsAndTelevisionsReachTheOverlays) {
   fx.TelevisionGone();  // none left: nothing below zero
   EXPECT_EQ(g_tagOverlays.Televisions(), 0);
   g_tagOverlays.Reset();
+}
+
+// An effect hung on a socket is the target the animation writes the socket
+// into; it lets go of the socket when taken off, killed or when it ends by
+// itself after a fade, so no attachment outlives its effect.
+TEST_F(FxProviderTest, ASocketEffectLetsGoOfTheSocketWhenItGoes) {
+  ASSERT_TRUE(Load({Simple("Sparks", 30.0f, 2.0f), Simple("Smoke", 5.0f, 100.0f)}));
+  ResetAnimationState();
+  AM_Manager::Initialise();
+  AM_Hierarchy* h = AM_Manager::TakeHierarchy();
+  h->jointCount = 1;
+  h->groups = new AM_AnimGroup[1]();
+  h->groupCount = 1;
+  AM_Model* model = AM_Manager::TakeModel();
+  model->hierarchy = h;
+  model->socketOffsetCount = 1;
+  model->socketOffsets = new AM_SocketOffSet[1];
+  RwClumpModel* clump = RwClumpModel::Create("body");
+  model->renderObject = clump;
+  {
+    AM_RenObj holder;
+    ASSERT_EQ(AM_Manager::CreateRenObj(&holder, -1, model, false, false), 0);
+    FxProvider fx;
+    const int32_t free = AM_Manager::FreeAttachmentCount();
+    void* e = fx.CreateSocketEffect(1);
+    ASSERT_NE(e, nullptr);
+    EXPECT_FALSE(fx.AttachEffectToSocket(e, &holder, 5)) << "no such socket";
+    int32_t stray = 0;
+    EXPECT_FALSE(fx.AttachEffectToSocket(&stray, &holder, 0)) << "not one of its effects";
+    for (int way = 0; way < 3; ++way) {
+      if (way > 0) e = fx.CreateSocketEffect(1);
+      ASSERT_TRUE(fx.AttachEffectToSocket(e, &holder, 0)) << way;
+      EXPECT_EQ(AM_Manager::FreeAttachmentCount(), free - 1);
+      ASSERT_NE(holder.attachments.First(), nullptr);
+      EXPECT_EQ(static_cast<void*>(holder.attachments.First()->item->driven),
+                static_cast<void*>(&Running(*static_cast<EffectProxy*>(e))->placement));
+      if (way == 0) {
+        fx.DetachEffect(e);
+        EXPECT_EQ(AM_Manager::FreeAttachmentCount(), free);
+        fx.KillEffect(e);
+      } else if (way == 1) {
+        fx.KillEffect(e);
+      } else {
+        fx.SlowKillEffect(e, 0.5f);
+        EXPECT_EQ(AM_Manager::FreeAttachmentCount(), free - 1) << "still on while it fades";
+        Steps(20);
+        EXPECT_FALSE(fx.EffectRunning(e));
+      }
+      EXPECT_EQ(AM_Manager::FreeAttachmentCount(), free) << way;
+    }
+  }
+  ResetAnimationState();
+  RwClumpModel::Destroy(clump);
 }
 
 }  // namespace
