@@ -10,12 +10,12 @@
 #include "peds/player_ped.h"
 #include "platform/crand.h"
 #include "services/ai_service.h"
+#include "services/effect_service.h"
 #include "services/render_service.h"
 #include "services/story_service.h"
 #include "services/vehicle_service.h"
 #include "services/weapon_service.h"
 #include "platform/log.h"
-#include "world/entities/effect_keeper.h"
 #include "world/entities/pools.h"
 #include "world/entities/safe_ref.h"
 #include "world/entities/world.h"
@@ -212,8 +212,6 @@ CPed::~CPed() {
   if (hearCallback.callback) svc::Script().ReleaseObjectiveCallback(hearCallback);
   for (ObjectiveCallbackSlot& slot : stealthCallbacks)
     if (slot.callback) svc::Script().ReleaseObjectiveCallback(slot);
-  delete effectKeeper;
-  effectKeeper = nullptr;
   svc::Render().ForgetMarkerOwner(AsEntity());
   if (IsInSectors()) CWorld::Remove(this);
   // The vehicle outlives its rider: the ped only leaves its seat.
@@ -451,14 +449,20 @@ float CPed::ResolveMoveSpeed(float speed) const {
 
 void CPed::AttachSocketEffect(const char* effect, int32_t socket) {
   if (!effect || !*effect || socket < 0) return;
-  if (!effectKeeper) {
-    effectKeeper = new EntityEffectKeeper;
-    if (!effectKeeper) return;
-    effectKeeper->owner = this;
-  }
-  effectKeeper->Attach(effect, socket);
+  const uint16_t definition = svc::Effects().EffectDefinitionId(effect);
+  if (definition == 0xFFFF) return;
+  if (!effectAttachments) effectAttachments = new PedEffectAttachments(this);
+  effectAttachments->AttachEffect(definition, socket);
 }
 
 void CPed::KillSocketEffect(const char* effect, int32_t socket) {
-  if (effectKeeper && effect && socket >= 0) effectKeeper->Stop(effect, socket);
+  if (!effectAttachments || !effect || socket < 0) return;
+  const uint16_t definition = svc::Effects().EffectDefinitionId(effect);
+  if (definition == 0xFFFF) return;
+  // A slot killed is free, so each find moves on to the next match.
+  for (int32_t i = 0; i < PedEffectAttachments::kSlots; ++i) {
+    PedEffectAttachments::Slot* slot = effectAttachments->FindEffect(definition, socket);
+    if (!slot) break;
+    effectAttachments->Detach(*slot, 0.0f, true);
+  }
 }

@@ -130,8 +130,6 @@ struct PedAnimGroupSlot {
 constexpr int32_t kPedAnimGroupSlots = 4;
 constexpr float kPedAnimGroupReleaseDelay = 20.0f;
 
-class EntityEffectKeeper;
-
 class CPed : public CPhysical {
  public:
   CPed();
@@ -448,11 +446,10 @@ class CPed : public CPhysical {
   ObjectiveCallbackSlot stealthCallbacks[2];
   // When a script last kept the ped's social exchange going (game ms).
   uint32_t socialKeepAliveTime = 0;
-  // The effects scripts attach to its sockets, at most seven at once (the
-  // keeper is made on the first); and every one of a name on a socket killed.
+  // A named effect a script hangs on a socket, in the ped's effect slots; and
+  // every one of that name on that socket killed.
   void AttachSocketEffect(const char* effect, int32_t socket);
   void KillSocketEffect(const char* effect, int32_t socket);
-  EntityEffectKeeper* effectKeeper = nullptr;
   // Set while an animation track marks the ped (and by the weapon collision).
   int32_t animFlag = 0;
   // The weapon the ped holds (-1 none) until the weapon inventory keeps it.

@@ -291,14 +291,14 @@ TEST_F(PedQueryCommandsTest, APropByItsNameKeyIsUsedAndPropsAttachedAskThePeds) 
   lua_pushstring(L, "ANY");
   ASSERT_EQ(ScriptCmd_PedIsPropAttached(L), 1);
   EXPECT_FALSE(lua_toboolean(L, -1));
-  // An effect on a ped without a model's sockets makes no keeper.
+  // An effect on a ped without a model's sockets takes no effect slots.
   lua_settop(L, 0);
   lua_pushnumber(L, h);
   lua_pushstring(L, "Head");
   lua_pushstring(L, "Sparks");
   ScriptCmd_PedAttachEffect(L);
   ScriptCmd_PedDetachAndKillEffect(L);
-  EXPECT_EQ(PedOf(h)->effectKeeper, nullptr);
+  EXPECT_EQ(PedOf(h)->effectAttachments, nullptr);
 }
 
 TEST_F(PedQueryCommandsTest, PathsArePickedUpOnlyWhenTheyCanBeFollowed) {
