@@ -17,6 +17,7 @@ extern "C" {
 #include "script/dodgeball_commands.h"
 #include "script/effect_path_commands.h"
 #include "script/garage_commands.h"
+#include "script/geometry_commands.h"
 #include "script/minigame_commands.h"
 #include "script/object_commands.h"
 #include "script/patrol_commands.h"

@@ -1,0 +1,12 @@
+#pragma once
+// World geometry a script hides, fades or reads a flag of (the nearest of a
+// model within 10 units of a point), and whether a thrown ball touches a
+// socket of a trigger's prop.
+extern "C" {
+#include <lua.h>
+}
+
+int ScriptCmd_GeometryInstance(lua_State* L);
+int ScriptCmd_GeometryAlpha(lua_State* L);
+int ScriptCmd_GetGeometryFlagState(lua_State* L);
+int ScriptCmd_HasBallTouchedSocketRadius(lua_State* L);
