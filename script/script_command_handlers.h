@@ -218,6 +218,13 @@ int ScriptCmd_PickupGetXYZ(lua_State* L);
 int ScriptCmd_PickupIsPickedUp(lua_State* L);
 int ScriptCmd_PickupRemoveAll(lua_State* L);
 int ScriptCmd_PickupSetIgnoreRespawnDistance(lua_State* L);
+int ScriptCmd_PickupCreatePoint(lua_State* L);
+int ScriptCmd_PickupCreateFromPed(lua_State* L);
+int ScriptCmd_PickupFindInArea(lua_State* L);
+int ScriptCmd_PickupDestroyTypeInAreaXYZ(lua_State* L);
+int ScriptCmd_PickupRequestModel(lua_State* L);
+int ScriptCmd_PickupIsInAreaXYZ(lua_State* L);
+int ScriptCmd_PickupMakeTargetable(lua_State* L);
 int ScriptCmd_GetCurrentDay(lua_State* L);
 int ScriptCmd_SetCurrentDay(lua_State* L);
 
