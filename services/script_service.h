@@ -116,6 +116,10 @@ class ScriptService {
   // Calls the registered collected callback with its six numbers, and releases it.
   virtual void CallCollectedCallback(int32_t /*callback*/, const int32_t* /*values*/) {}
   virtual void ReleaseCollectedCallback(int32_t /*callback*/) {}
+  // The store screens ask (0 clothing, 1 barber, 2 tattoo): their script's feedback callback
+  // with (event, value), and let go as the screen closes.
+  virtual void CallStoreFeedback(int32_t /*store*/, int32_t /*event*/, int32_t /*value*/) {}
+  virtual void ReleaseStoreFeedback(int32_t /*store*/) {}
 
   // The walk-in shop asks: an item's purchase callback (by item index) with the model, or the
   // stop-shopping callback; and all of them let go as the shop ends.
