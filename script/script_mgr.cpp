@@ -9,6 +9,7 @@
 #include "script/credit_commands.h"
 #include "script/effect_path_commands.h"
 #include "script/object_commands.h"
+#include "script/projectile_state_commands.h"
 #include "script/text_commands.h"
 #include "script/tutorial_tagging_commands.h"
 #include "script/mission_commands.h"
@@ -875,6 +876,7 @@ void ResetScriptState() {
   ResetEffectPathCommandState();
   ResetClothingCollectibleCommandState();
   ResetShopCommandState();
+  ResetPhotoWalk();
 }
 
 uint64_t HashScriptState(uint64_t h) {
