@@ -446,6 +446,7 @@ int ScriptCmd_SystemGetSavedPositionInformation(lua_State* L);
 int ScriptCmd_IsInTitleMenu(lua_State* L);
 int ScriptCmd_SystemEnableFrontEndAndSelectScreens(lua_State* L);
 int ScriptCmd_DemoBuildGetSelectedMission(lua_State* L);
+int ScriptCmd_IsDemoBuildEnabled(lua_State* L);
 int ScriptCmd_SystemAllowMissionManagerToForceRunMissions(lua_State* L);
 int ScriptCmd_SystemShouldEndScript(lua_State* L);
 int ScriptCmd_SystemMarkCollisionForExclusion(lua_State* L);
@@ -456,6 +457,8 @@ int ScriptCmd_SystemBustedAreaTransitionHandled(lua_State* L);
 int ScriptCmd_DemoBuildReturnToMain(lua_State* L);
 int ScriptCmd_DebugLogMemStats(lua_State* L);
 int ScriptCmd_LogLoad(lua_State* L);
+int ScriptCmd_zmDumpMemUsage(lua_State* L);
+int ScriptCmd_zmDumpRunTimeMetrics(lua_State* L);
 
 // The HUD commands on the screen as a whole.
 int ScriptCmd_SetScreenFadeValue(lua_State* L);

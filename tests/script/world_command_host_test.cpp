@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr int kWorldTables[] = {4,  5,  7,  8,  9,  10, 12, 14, 15, 19,
-                                20, 21, 22, 23, 30, 51, 52, 54, 55};
+constexpr int kWorldTables[] = {4,  5,  7,  8,  9,  10, 12, 14, 15, 19, 20,
+                                21, 22, 23, 24, 26, 30, 51, 52, 54, 55, 57};
 
 TEST(WorldCommandHost, EveryWorldCommandTakesHostileArgumentsThroughLua) {
   ResetAllGameState();
