@@ -8,6 +8,7 @@
 #include "script/shop_commands.h"
 #include "script/credit_commands.h"
 #include "script/effect_path_commands.h"
+#include "script/geometry_commands.h"
 #include "script/object_commands.h"
 #include "script/projectile_state_commands.h"
 #include "script/text_commands.h"
@@ -877,6 +878,7 @@ void ResetScriptState() {
   ResetClothingCollectibleCommandState();
   ResetShopCommandState();
   ResetPhotoWalk();
+  ResetGeometryCommandState();
 }
 
 uint64_t HashScriptState(uint64_t h) {

@@ -5,7 +5,10 @@
 #include "script/script_command_handlers.h"
 #include "tests/script/ped_command_support.h"
 #include "tests/script/world_command_support.h"
+#include "app/core/pool.h"
 #include "world/entities/building.h"
+#include "world/entities/pools.h"
+#include "world/models/model_info.h"
 
 namespace {
 
@@ -79,6 +82,31 @@ TEST_F(GeometryCommandsTest, HostileArgumentsLeaveTheFenceAsItWas) {
   CallHostileOn(L, {ScriptCmd_GeometryInstance, ScriptCmd_GeometryAlpha,
                     ScriptCmd_GetGeometryFlagState, ScriptCmd_HasBallTouchedSocketRadius});
   EXPECT_EQ(fence_->flags, before);
+}
+
+TEST_F(GeometryCommandsTest, APersistentBuildingIsMadeAndDeletedByItsPairAlone) {
+  CModelInfo::AddSimpleModel(kFence + 10, "testshed");
+  ASSERT_EQ(Call(ScriptCmd_CreatePersistentEntity, {kFence + 10, 20, 20, 0, 90, 0}), 2);
+  const int32_t handle = static_cast<int32_t>(lua_tonumber(L, -2));
+  EXPECT_EQ(lua_tonumber(L, -1), 4.0);
+  CPool* buildings = CPools::GetBuildingPool();
+  ASSERT_NE(buildings->GetAtHandle(handle), nullptr);
+  EXPECT_EQ(static_cast<CEntity*>(buildings->GetAtHandle(handle))->GetPosition().x, 20.0f);
+  // No model, no place, or a level building's pair: nothing is made or deleted.
+  for (const auto& bad : std::vector<std::vector<double>>{{-1, 20, 20, 0, 90, 0},
+                                                          {kFence + 10, std::nan(""), 20, 0, 90, 0},
+                                                          {kFence + 10, 20, 20, 0, 1e30, 0},
+                                                          {kFence + 10, 20, 20, 0, 90}}) {
+    ASSERT_EQ(Call(ScriptCmd_CreatePersistentEntity, bad), 2);
+    EXPECT_EQ(lua_tonumber(L, -1), -1.0);
+  }
+  Call(ScriptCmd_DeletePersistentEntity, {double(buildings->GetHandle(fence_)), 4});
+  EXPECT_EQ(buildings->GetAtHandle(buildings->GetHandle(fence_)), fence_);
+  Call(ScriptCmd_DeletePersistentEntity, {double(handle), 0});
+  EXPECT_NE(buildings->GetAtHandle(handle), nullptr);
+  Call(ScriptCmd_DeletePersistentEntity, {double(handle), 4});
+  EXPECT_EQ(buildings->GetAtHandle(handle), nullptr);
+  CallHostileOn(L, {ScriptCmd_CreatePersistentEntity, ScriptCmd_DeletePersistentEntity});
 }
 
 }  // namespace
