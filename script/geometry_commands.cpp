@@ -209,6 +209,7 @@ int ScriptCmd_HasBallTouchedSocketRadius(lua_State* L) {
       const CVector q(p.x + v.x, p.y + v.y, p.z + v.z * s - s * s * o->GetGravity() * 0.5f);
       const CColModel* col = o->GetColModel();
       const float reach = (col ? col->boundingSphere.radius : 0.0f) + radius;
+      if (reach < 0.0f) continue;
       const CVector d = NearestOnSegment(p, q, centre) - centre;
       if (d.x * d.x + d.y * d.y + d.z * d.z <= reach * reach) return PushBool(L, true);
     }
