@@ -30,9 +30,10 @@ extern "C" {
 namespace {
 // The command tables of the world's families, the peds', the sound table's,
 // the vehicles', the art lesson's, the race's, the penalty kick's, the
-// arcade's, darts', the lock's and keep-ups'.
-constexpr int kWorldTables[] = {4,  5,  7,  8,  9,  10, 11, 12, 13, 14, 15, 19, 20, 21, 22,
-                                23, 27, 30, 37, 40, 41, 43, 45, 46, 48, 51, 52, 54, 55};
+// arcade's, darts', the lock's and keep-ups', the game-state and debug
+// tables and the system table.
+constexpr int kWorldTables[] = {4,  5,  7,  8,  9,  10, 11, 12, 13, 14, 15, 19, 20, 21, 22, 23,
+                                24, 26, 27, 30, 37, 40, 41, 43, 45, 46, 48, 51, 52, 54, 55, 57};
 constexpr size_t kMaxArgs = 20;
 constexpr size_t kLongString = 64 * 1024;
 

@@ -1,7 +1,8 @@
 #pragma once
 // The area commands on triggers of the level data and on the area
-// transition manager, with the streaming question and the projectile
-// clearing scripts ask of an area.
+// transition manager, the extra scene, collision and special entities an
+// area loads, the pathable ground, the streaming question and the clearing
+// of peds, vehicles, explosions and projectiles scripts ask of an area.
 extern "C" {
 #include <lua.h>
 }
@@ -21,3 +22,21 @@ int ScriptCmd_AreaGetVisible(lua_State* L);
 int ScriptCmd_AreaLoad(lua_State* L);
 int ScriptCmd_IsStreamingBusy(lua_State* L);
 int ScriptCmd_AreaClearAllProjectiles(lua_State* L);
+int ScriptCmd_AreaSetNodesSwitchedOffInTrigger(lua_State* L);
+int ScriptCmd_AreaSetSavePointLocation(lua_State* L);
+int ScriptCmd_AreaRegisterAreaScript(lua_State* L);
+int ScriptCmd_AreaGetPlayerPositionBeforeStore(lua_State* L);
+int ScriptCmd_AreaCancelStoredTransition(lua_State* L);
+int ScriptCmd_AreaDoorTransitionFix(lua_State* L);
+int ScriptCmd_AreaAddExtraScene(lua_State* L);
+int ScriptCmd_AreaRemoveExtraScene(lua_State* L);
+int ScriptCmd_AreaLoadCollision(lua_State* L);
+int ScriptCmd_AreaIsCollisionLoaded(lua_State* L);
+int ScriptCmd_AreaRegisterAnimProps(lua_State* L);
+int ScriptCmd_AreaLoadSpecialEntities(lua_State* L);
+int ScriptCmd_AreaEnsureSpecialEntitiesAreCreated(lua_State* L);
+int ScriptCmd_AreaEnsureSpecialEntitiesAreCreatedWithOverride(lua_State* L);
+int ScriptCmd_AreaSetPathableInRadius(lua_State* L);
+int ScriptCmd_AreaClearAllPeds(lua_State* L);
+int ScriptCmd_AreaClearAllVehicles(lua_State* L);
+int ScriptCmd_AreaClearAllExplosions(lua_State* L);

@@ -8,12 +8,16 @@
 #include "peds/clothing_manager.h"
 #include "peds/player_model_builder.h"
 #include "render/objects/txd_store.h"
+#include "platform/log.h"
 #include "script/script_binding.h"
+#include "services/hud_service.h"
 
 namespace {
 constexpr int32_t kCollectedCallbackId = 0;
 constexpr int32_t kCollectedValues = 6;
 CScriptCallbackRef g_collected;
+// The clothing, barber and tattoo screens' feedback callbacks.
+CScriptCallbackRef g_storeFeedback[kStoreFeedbackCount];
 CClothingBackup g_backup;
 
 HashID KeyArg(lua_State* L, int i) {
@@ -87,8 +91,28 @@ void ReleaseScriptCollectedCallback(int32_t callback) {
   if (callback == kCollectedCallbackId) g_collected.Release();
 }
 
+struct StoreFeedback {
+  int32_t event, value;
+};
+void PushStoreFeedback(lua_State* L, void* arg) {
+  const auto* f = static_cast<const StoreFeedback*>(arg);
+  LuaPushInt(L, f->event);
+  LuaPushInt(L, f->value);
+}
+
+void CallScriptStoreFeedback(int32_t store, int32_t event, int32_t value) {
+  if (store < 0 || store >= kStoreFeedbackCount || !g_storeFeedback[store].IsSet()) return;
+  StoreFeedback f{event, value};
+  LuaCallCallback(&g_storeFeedback[store], PushStoreFeedback, &f, 2);
+}
+
+void ReleaseScriptStoreFeedback(int32_t store) {
+  if (store >= 0 && store < kStoreFeedbackCount) g_storeFeedback[store].Release();
+}
+
 void ResetClothingCollectibleCommandState() {
   g_collected.callback = nullptr;
+  for (CScriptCallbackRef& f : g_storeFeedback) f.callback = nullptr;
   g_backup = CClothingBackup{};
 }
 
@@ -255,5 +279,87 @@ int ScriptCmd_CollectiblesGetNumCollected(lua_State* L) {
 int ScriptCmd_CollectibleOnMapEnable(lua_State* L) {
   const int32_t kind = KindArg(L, 0);
   if (kind >= 0) CCollectiblesMgr::SetMapEnabled(kind, LuaGetBool(L, 1));
+  return 0;
+}
+
+// --- The store screens ------------------------------------------------------------------
+
+namespace {
+// A price the screens can show and charge: whole, not negative.
+bool PriceArg(lua_State* L, int i, int32_t* price) {
+  float p = 0.0f;
+  if (!LuaGetFiniteFloat(L, i, &p) || p < 0.0f || p > 1e9f) return false;
+  *price = static_cast<int32_t>(p);
+  return true;
+}
+
+// A group, or one of the tattoo screen's numbers: a finite number within the int range.
+bool NumberArg(lua_State* L, int i, int32_t* out) {
+  float v = 0.0f;
+  if (!LuaGetFiniteFloat(L, i, &v) || v < -2.0e9f || v > 2.0e9f) return false;
+  *out = static_cast<int32_t>(v);
+  return true;
+}
+
+void StoreCallback(lua_State* L, int32_t store) {
+  if (LuaIsFunction(L, 0)) LuaStoreCallback(L, 0, &g_storeFeedback[store]);
+}
+}  // namespace
+
+int ScriptCmd_ClothingStoreAdd(lua_State* L) {
+  uint8_t slot = 0;
+  int32_t price = 0;
+  const HashID item = KeyArg(L, 1);
+  if (!LuaIsNumber(L, 0) || !SlotArg(L, 0, &slot) || !item || !PriceArg(L, 2, &price)) {
+    plat::Log("ClothingStoreAdd: no slot, item or price; nothing added");
+    return 0;
+  }
+  svc::Hud().AddClothingStoreItem(slot, item, price);
+  return 0;
+}
+
+int ScriptCmd_BarberShopAdd(lua_State* L) {
+  int32_t group = 0, price = 0;
+  const HashID hair = KeyArg(L, 1);
+  if (!NumberArg(L, 0, &group) || !hair || !PriceArg(L, 2, &price)) {
+    plat::Log("BarberShopAdd: no group, hair or price; nothing added");
+    return 0;
+  }
+  svc::Hud().AddBarberShopItem(group, hair, price);
+  return 0;
+}
+
+int ScriptCmd_BarberShopSetGroupName(lua_State* L) {
+  int32_t group = 0;
+  const HashID name = KeyArg(L, 1);
+  if (NumberArg(L, 0, &group) && name) svc::Hud().SetBarberShopGroupName(group, name);
+  return 0;
+}
+
+int ScriptCmd_TattooStoreAdd(lua_State* L) {
+  int32_t v[4];
+  const int at[4] = {0, 1, 3, 4};
+  bool ok = KeyArg(L, 2) != 0;
+  for (int i = 0; i < 4 && ok; ++i) ok = NumberArg(L, at[i], &v[i]);
+  if (!ok) {
+    plat::Log("TattooStoreAdd: a number or the name is missing; nothing added");
+    return 0;
+  }
+  svc::Hud().AddTattooStoreItem(v[0], v[1], KeyArg(L, 2), v[2], v[3]);
+  return 0;
+}
+
+int ScriptCmd_ClothingStoreRegisterFeedbackCallback(lua_State* L) {
+  StoreCallback(L, kStoreClothing);
+  return 0;
+}
+
+int ScriptCmd_BarberStoreRegisterFeedbackCallback(lua_State* L) {
+  StoreCallback(L, kStoreBarber);
+  return 0;
+}
+
+int ScriptCmd_TattooStoreRegisterFeedbackCallback(lua_State* L) {
+  StoreCallback(L, kStoreTattoo);
   return 0;
 }

@@ -1,11 +1,19 @@
 #pragma once
-// Projectiles removed and detonated for scripts, the photo entity walk's
-// start, animation groups streamed for a script, faction respect and the
-// weapons' draw distance.
+// Projectiles made, removed and detonated for scripts, whether a photo
+// holds an entity or a point and the walk over the entities in frame,
+// animation groups streamed for a script, faction respect and the weapons'
+// draw distance.
 extern "C" {
 #include <lua.h>
 }
 
+// The photo walk back to done (the game's reset).
+void ResetPhotoWalk();
+
+int ScriptCmd_CreateProjectile(lua_State* L);
+int ScriptCmd_PhotoTargetInFrame(lua_State* L);
+int ScriptCmd_PhotoGetEntityStart(lua_State* L);
+int ScriptCmd_PhotoGetEntityNext(lua_State* L);
 int ScriptCmd_DestroyProjectile(lua_State* L);
 int ScriptCmd_DetonateProjectiles(lua_State* L);
 int ScriptCmd_E3DodgeballHackCleanObjects(lua_State* L);

@@ -18,6 +18,8 @@ extern "C" {
 #include "script/docker_commands.h"
 #include "script/dodgeball_commands.h"
 #include "script/effect_path_commands.h"
+#include "script/garage_commands.h"
+#include "script/geometry_commands.h"
 #include "script/minigame_commands.h"
 #include "script/object_commands.h"
 #include "script/patrol_commands.h"
@@ -220,6 +222,13 @@ int ScriptCmd_PickupGetXYZ(lua_State* L);
 int ScriptCmd_PickupIsPickedUp(lua_State* L);
 int ScriptCmd_PickupRemoveAll(lua_State* L);
 int ScriptCmd_PickupSetIgnoreRespawnDistance(lua_State* L);
+int ScriptCmd_PickupCreatePoint(lua_State* L);
+int ScriptCmd_PickupCreateFromPed(lua_State* L);
+int ScriptCmd_PickupFindInArea(lua_State* L);
+int ScriptCmd_PickupDestroyTypeInAreaXYZ(lua_State* L);
+int ScriptCmd_PickupRequestModel(lua_State* L);
+int ScriptCmd_PickupIsInAreaXYZ(lua_State* L);
+int ScriptCmd_PickupMakeTargetable(lua_State* L);
 int ScriptCmd_GetCurrentDay(lua_State* L);
 int ScriptCmd_SetCurrentDay(lua_State* L);
 
@@ -448,6 +457,7 @@ int ScriptCmd_SystemGetSavedPositionInformation(lua_State* L);
 int ScriptCmd_IsInTitleMenu(lua_State* L);
 int ScriptCmd_SystemEnableFrontEndAndSelectScreens(lua_State* L);
 int ScriptCmd_DemoBuildGetSelectedMission(lua_State* L);
+int ScriptCmd_IsDemoBuildEnabled(lua_State* L);
 int ScriptCmd_SystemAllowMissionManagerToForceRunMissions(lua_State* L);
 int ScriptCmd_SystemShouldEndScript(lua_State* L);
 int ScriptCmd_SystemMarkCollisionForExclusion(lua_State* L);
@@ -458,6 +468,8 @@ int ScriptCmd_SystemBustedAreaTransitionHandled(lua_State* L);
 int ScriptCmd_DemoBuildReturnToMain(lua_State* L);
 int ScriptCmd_DebugLogMemStats(lua_State* L);
 int ScriptCmd_LogLoad(lua_State* L);
+int ScriptCmd_zmDumpMemUsage(lua_State* L);
+int ScriptCmd_zmDumpRunTimeMetrics(lua_State* L);
 
 // The HUD commands on the screen as a whole.
 int ScriptCmd_SetScreenFadeValue(lua_State* L);

@@ -8,8 +8,10 @@
 #include "script/shop_commands.h"
 #include "script/credit_commands.h"
 #include "script/effect_path_commands.h"
+#include "script/geometry_commands.h"
 #include "script/object_commands.h"
 #include "script/prop_anim_commands.h"
+#include "script/projectile_state_commands.h"
 #include "script/text_commands.h"
 #include "script/tutorial_tagging_commands.h"
 #include "script/mission_commands.h"
@@ -882,6 +884,8 @@ void ResetScriptState() {
   ResetClothingCollectibleCommandState();
   ResetShopCommandState();
   ResetPropPathCallbacks();
+  ResetPhotoWalk();
+  ResetGeometryCommandState();
 }
 
 uint64_t HashScriptState(uint64_t h) {

@@ -143,6 +143,10 @@ void ScriptProvider::CallCollectedCallback(int32_t callback, const int32_t* valu
 void ScriptProvider::ReleaseCollectedCallback(int32_t callback) {
   ReleaseScriptCollectedCallback(callback);
 }
+void ScriptProvider::CallStoreFeedback(int32_t store, int32_t event, int32_t value) {
+  CallScriptStoreFeedback(store, event, value);
+}
+void ScriptProvider::ReleaseStoreFeedback(int32_t store) { ReleaseScriptStoreFeedback(store); }
 
 void ScriptProvider::CallPathCallback(int32_t slot, int32_t handle, int32_t path, int32_t point) {
   CallPropPathCallback(slot, handle, path, point);

@@ -42,6 +42,8 @@ class ScriptProvider : public ScriptService {
   void CallCollectedCallback(int32_t callback, const int32_t* values) override;
   void ReleaseCollectedCallback(int32_t callback) override;
   void CallPathCallback(int32_t slot, int32_t handle, int32_t path, int32_t point) override;
+  void CallStoreFeedback(int32_t store, int32_t event, int32_t value) override;
+  void ReleaseStoreFeedback(int32_t store) override;
   void CallShopCallback(int32_t slot, int32_t model) override;
   void ReleaseShopCallbacks() override;
 

@@ -35,6 +35,11 @@ int ScriptCmd_DemoBuildGetSelectedMission(lua_State* L) {
   return 1;
 }
 
+int ScriptCmd_IsDemoBuildEnabled(lua_State* L) {
+  LuaPushBool(L, false);
+  return 1;
+}
+
 int ScriptCmd_SystemAllowMissionManagerToForceRunMissions(lua_State*) {
   CMissionMgr::s_forceRunAllowed = 1;
   return 0;
@@ -96,6 +101,10 @@ int ScriptCmd_LogLoad(lua_State* L) {
   CColStore::SaveStoreFile();
   return 0;
 }
+
+// The debug dumps have no memory tags to report here.
+int ScriptCmd_zmDumpMemUsage(lua_State*) { return 0; }
+int ScriptCmd_zmDumpRunTimeMetrics(lua_State*) { return 0; }
 
 int ScriptCmd_DebugLogMemStats(lua_State*) {
   CModelInfo::DumpMemStats();

@@ -2,6 +2,7 @@
 // weather, the chapter, fires, script effects, window glows, the splash
 // screen and the scripts' pickups.
 #include <cmath>
+#include <cstdint>
 
 #include "gameplay/chapter_info.h"
 #include "gameplay/fires.h"
@@ -15,8 +16,16 @@
 #include "script/lua_script.h"
 #include "script/script_command_handlers.h"
 #include "script/script_mgr.h"
+#include "app/core/general_maths.h"
+#include "platform/crand.h"
+#include "peds/ped.h"
+#include "script/script_entity.h"
 #include "services/action_tree_service.h"
+#include "world/models/model_info.h"
+#include "world/region/point_lists.h"
 #include "world/region/triggers.h"
+#include "world/streaming/streaming.h"
+#include "world/streaming/streaming_info.h"
 
 namespace {
 CVector VectorArg(lua_State* L, int first) {
@@ -277,3 +286,146 @@ int ScriptCmd_PickupSetIgnoreRespawnDistance(lua_State* L) {
   CPickups::PickupSetIgnoreRespawnDistance(LuaGetBool(L, 0));
   return 0;
 }
+
+namespace {
+constexpr float kPickupWorldLimit = 100000.0f;
+constexpr float kDegrees = 3.1415927f / 180.0f;
+constexpr float kPedDropHeight = 0.45f;
+
+// A model index the model table can hold.
+bool PickupModel(int32_t model) { return model >= 0 && model < kNumModelInfos; }
+
+bool FinitePoint(lua_State* L, int first, CVector* out, int count = 3) {
+  float v[4] = {};
+  for (int i = 0; i < count; ++i)
+    if (!LuaGetFiniteFloat(L, first + i, &v[i]) || std::fabs(v[i]) > kPickupWorldLimit)
+      return false;
+  *out = CVector(v[0], v[1], v[2]);
+  return true;
+}
+
+// The attribute set a name gives; null for none or an unknown name.
+const PickupSettings* NamedSettings(lua_State* L, int i, PickupSettings* out) {
+  const char* named = LuaIsString(L, i) ? LuaGetString(L, i) : nullptr;
+  return named && svc::ActionTrees().PickupSettingsNamed(named, out) ? out : nullptr;
+}
+
+void KeepForScript(lua_State* L, int32_t handle) {
+  if (handle >= 0)
+    if (CLuaScript* script = CScriptMgr::FindScriptForThread(L)) script->AddPickup(handle);
+}
+
+// The owner script lets the pickup go first, as PickupDelete does.
+void RemoveScriptPickup(int32_t handle) {
+  const CPickup* record = CPickups::Record(CPickups::IndexFromHandle(handle));
+  if (!record) return;
+  if (CLuaScript* owner = CScriptMgr::FindScriptById(record->owner))
+    owner->RemovePickup(handle, true);
+  CPickups::RemovePickup(handle, true);
+}
+}  // namespace
+
+int ScriptCmd_PickupCreatePoint(lua_State* L) {
+  const int n = LuaGetArgCount(L);
+  const int32_t model = LuaGetInt(L, 0) & 0xFFFF;
+  PointList* list = LuaIsNumber(L, 1) ? GetPointListByIndex(LuaGetInt(L, 1) & 0xFFFF) : nullptr;
+  const int32_t number = n >= 3 ? LuaGetInt(L, 2) : 1;
+  float spread = 360.0f;
+  if (n > 3 && (!LuaGetFiniteFloat(L, 3, &spread) || spread < 0.0f || spread > 360.0f))
+    spread = 360.0f;
+  const Point* p = list && PickupModel(model) ? list->GetFirstPoint() : nullptr;
+  // The n-th point, or the last when the list is shorter.
+  for (int32_t i = 1; p && i < number; ++i) {
+    const Point* next = list->GetNextPoint();
+    if (!next) break;
+    p = next;
+  }
+  if (!p) {
+    LuaPushInt(L, -1);
+    return 1;
+  }
+  PickupSettings settings;
+  const PickupSettings* named = n == 5 ? NamedSettings(L, 4, &settings) : nullptr;
+  const CVector at = p->position;
+  const int32_t handle =
+      CPickups::CreatePickupAt(at.x, at.y, at.z, model, false, named, nullptr, 0.0f);
+  if (CPickup* r = CPickups::Record(CPickups::IndexFromHandle(handle))) {
+    const float u = static_cast<float>(plat::CRand()) / 32767.0f - 0.5f;
+    const float degrees = AngleToHeading(p->heading) / kDegrees + u * spread;
+    r->heading = degrees * kDegrees;
+  }
+  KeepForScript(L, handle);
+  LuaPushInt(L, handle);
+  return 1;
+}
+
+// The ped keeps no list of the pickups it dropped: the pickup is made where it stands, fixed
+// and not respawning.
+int ScriptCmd_PickupCreateFromPed(lua_State* L) {
+  const int32_t model = LuaGetInt(L, 0);
+  const CPed* ped = LuaIsNumber(L, 1) ? ScriptPedFromHandle(LuaGetInt(L, 1), 2) : nullptr;
+  if (!ped || !PickupModel(model)) {
+    LuaPushInt(L, -1);
+    return 1;
+  }
+  PickupSettings settings;
+  const PickupSettings* named = LuaGetArgCount(L) == 3 ? NamedSettings(L, 2, &settings) : nullptr;
+  const CVector at = ped->GetPosition();
+  const int32_t handle =
+      CPickups::CreatePickup(at.x, at.y, at.z + kPedDropHeight, model, named, false, 0, 0, false);
+  if (CPickup* r = CPickups::Record(CPickups::IndexFromHandle(handle)))
+    r->flags &= static_cast<uint8_t>(~(kPickupRespawns | kPickupFalling));
+  KeepForScript(L, handle);
+  LuaPushInt(L, handle);
+  return 1;
+}
+
+int ScriptCmd_PickupFindInArea(lua_State* L) {
+  const int32_t model = LuaGetInt(L, 0);
+  CVector at;
+  float radius = 0.0f;
+  bool found = false;
+  if (FinitePoint(L, 1, &at) && LuaGetFiniteFloat(L, 4, &radius) && radius >= 0.0f) {
+    CPickups::FindPickupsInArea(at.x, at.y, at.z, radius, 0);
+    for (int32_t i = 0; i < CPickups::NearbyCount() && !found; ++i) {
+      const CPickup* r = CPickups::Record(CPickups::Nearby(i));
+      found = r && r->model == model;
+    }
+  }
+  LuaPushBool(L, found ? 1 : 0);
+  return 1;
+}
+
+int ScriptCmd_PickupDestroyTypeInAreaXYZ(lua_State* L) {
+  CVector at;
+  float radius = 0.0f;
+  if (!FinitePoint(L, 0, &at) || !LuaGetFiniteFloat(L, 3, &radius) || radius < 0.0f) return 0;
+  const int32_t model = LuaGetIntOrDefault(L, 4, -1);
+  CPickups::FindPickupsInArea(at.x, at.y, at.z, radius, 0);
+  // The found slots are copied first: removing one may start a new search.
+  int32_t handles[kPickupNearbyMax];
+  int32_t count = 0;
+  for (int32_t i = 0; i < CPickups::NearbyCount(); ++i)
+    if (const CPickup* r = CPickups::Record(CPickups::Nearby(i));
+        r && (model == -1 || r->model == model))
+      handles[count++] = r->handle;
+  for (int32_t i = 0; i < count; ++i) RemoveScriptPickup(handles[i]);
+  return 0;
+}
+
+int ScriptCmd_PickupRequestModel(lua_State* L) {
+  const int32_t model = LuaGetInt(L, 0) & 0xFFFF;
+  const CStreamingInfo* info = PickupModel(model) ? CStreaming::GetInfo(model) : nullptr;
+  const uint8_t state = info ? info->loadState : uint8_t{STREAMSTATE_NOTLOADED};
+  const bool loaded = state == STREAMSTATE_LOADED;
+  if (info && (loaded || state == STREAMSTATE_NOTLOADED)) {
+    CStreaming::RequestModel(model, STREAMFLAGS_MISSION | STREAMFLAGS_FORCE | STREAMFLAGS_DONTFADE);
+    if (CLuaScript* script = CScriptMgr::GetCurrentScript()) script->AddModel(model);
+  }
+  LuaPushBool(L, loaded ? 1 : 0);
+  return 1;
+}
+
+// Both read their arguments and do nothing else.
+int ScriptCmd_PickupIsInAreaXYZ(lua_State*) { return 0; }
+int ScriptCmd_PickupMakeTargetable(lua_State*) { return 0; }

@@ -126,6 +126,15 @@ class HudService {
   // A clock-stopping HUD screen (clothing, barber, tattoo) is up.
   virtual bool ClockStoppingHudVisible() { return false; }
 
+  // The store scripts fill the clothing (14), barber (18) and tattoo (19) screens: an item by
+  // body slot, a hair style by group, a group's name, a tattoo with the screen's numbers. Names
+  // come as name keys.
+  virtual void AddClothingStoreItem(int32_t /*slot*/, uint32_t /*item*/, int32_t /*price*/) {}
+  virtual void AddBarberShopItem(int32_t /*group*/, uint32_t /*hair*/, int32_t /*price*/) {}
+  virtual void SetBarberShopGroupName(int32_t /*group*/, uint32_t /*name*/) {}
+  virtual void AddTattooStoreItem(int32_t /*a*/, int32_t /*b*/, uint32_t /*tattoo*/, int32_t /*c*/,
+                                  int32_t /*d*/) {}
+
   // The restarts and the missions ask:
   // The completion message is on screen.
   virtual bool CompletionMessageShowing() { return false; }

@@ -119,6 +119,10 @@ class ScriptService {
   // Calls the registered collected callback with its six numbers, and releases it.
   virtual void CallCollectedCallback(int32_t /*callback*/, const int32_t* /*values*/) {}
   virtual void ReleaseCollectedCallback(int32_t /*callback*/) {}
+  // The store screens ask (0 clothing, 1 barber, 2 tattoo): their script's feedback callback
+  // with (event, value), and let go as the screen closes.
+  virtual void CallStoreFeedback(int32_t /*store*/, int32_t /*event*/, int32_t /*value*/) {}
+  virtual void ReleaseStoreFeedback(int32_t /*store*/) {}
 
   // The path follower asks: a moving prop passed a point of its path; the function its record
   // keeps (the record's slot value) is called with the three numbers.

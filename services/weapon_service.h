@@ -91,6 +91,8 @@ class WeaponService {
   // Clearing an area takes the projectiles in it, or every one.
   virtual void RemoveProjectilesInRange(const CVector& /*centre*/, float /*radius*/) {}
   virtual void RemoveAllProjectiles() {}
+  // The area scripts' clearing asks: every explosion goes.
+  virtual void RemoveAllExplosions() {}
 
   // Prop-anims ask of the weapon a prop names:
   // Requests its models; true once they are loaded.

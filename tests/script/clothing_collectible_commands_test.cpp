@@ -1,7 +1,10 @@
 // The wardrobe and collectible commands with what scripts give them.
+#include "app/core/name_hash.h"
 #include "peds/clothing_inventory.h"
 #include "script/script_command_handlers.h"
+#include "services/hud_service.h"
 #include "tests/script/world_command_support.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
@@ -75,6 +78,72 @@ TEST_F(ClothingCollectibleCommandsTest, HostileArgumentsNeverFail) {
                ScriptCmd_CollectiblesGetNumCollectable,
                ScriptCmd_CollectiblesGetNumCollected,
                ScriptCmd_CollectibleOnMapEnable});
+}
+
+// The store screens' offers as the HUD is handed them.
+struct StoreHud : HudService {
+  std::vector<std::vector<int64_t>> added;
+  void AddClothingStoreItem(int32_t slot, uint32_t item, int32_t price) override {
+    added.push_back({14, slot, item, price});
+  }
+  void AddBarberShopItem(int32_t group, uint32_t hair, int32_t price) override {
+    added.push_back({18, group, hair, price});
+  }
+  void SetBarberShopGroupName(int32_t group, uint32_t name) override {
+    added.push_back({-18, group, name});
+  }
+  void AddTattooStoreItem(int32_t a, int32_t b, uint32_t tattoo, int32_t c, int32_t d) override {
+    added.push_back({19, a, b, tattoo, c, d});
+  }
+};
+
+TEST_F(ClothingCollectibleCommandsTest, TheStoresOffersGoToTheirScreensAndBadOnesDoNot) {
+  StoreHud hud;
+  ScopedService<HudService> guard(&hud);
+  const int64_t jacket = ComputeNameHash("SP_Jacket"), mohawk = ComputeNameHash("Mohawk");
+  const int64_t rose = ComputeNameHash("Rose");
+  struct Case {
+    Command command;
+    std::vector<ScriptArg> args;
+    std::vector<int64_t> expected;  // empty: refused
+  };
+  const Case cases[] = {
+      {ScriptCmd_ClothingStoreAdd, {1.0, std::string("SP_Jacket"), 500.0}, {14, 1, jacket, 500}},
+      {ScriptCmd_ClothingStoreAdd, {6.0, std::string("SP_Jacket"), 500.0}, {}},
+      {ScriptCmd_ClothingStoreAdd, {1.0, ScriptNil{}, 500.0}, {}},
+      {ScriptCmd_ClothingStoreAdd, {1.0, std::string("SP_Jacket"), -5.0}, {}},
+      {ScriptCmd_ClothingStoreAdd, {1.0, std::string("SP_Jacket"), std::nan("")}, {}},
+      {ScriptCmd_BarberShopAdd, {2.0, std::string("Mohawk"), 150.0}, {18, 2, mohawk, 150}},
+      {ScriptCmd_BarberShopAdd, {1e30, std::string("Mohawk"), 150.0}, {}},
+      {ScriptCmd_BarberShopAdd, {2.0, std::string("Mohawk"), 1e30}, {}},
+      {ScriptCmd_BarberShopSetGroupName, {2.0, std::string("Mohawk")}, {-18, 2, mohawk}},
+      {ScriptCmd_BarberShopSetGroupName, {std::nan(""), std::string("Mohawk")}, {}},
+      {ScriptCmd_TattooStoreAdd, {1.0, 2.0, std::string("Rose"), 3.0, 4.0}, {19, 1, 2, rose, 3, 4}},
+      {ScriptCmd_TattooStoreAdd, {1.0, 2.0, std::string("Rose"), 3.0}, {}},
+      {ScriptCmd_TattooStoreAdd, {1.0, 2.0, ScriptNil{}, 3.0, 4.0}, {}},
+  };
+  for (const Case& c : cases) {
+    hud.added.clear();
+    EXPECT_EQ(Call(c.command, c.args), 0);
+    if (c.expected.empty())
+      EXPECT_TRUE(hud.added.empty()) << &c - cases;
+    else
+      EXPECT_EQ(hud.added, std::vector<std::vector<int64_t>>{c.expected}) << &c - cases;
+  }
+  // No callback is held: the screens' feedback reaches nothing, whatever store they name.
+  for (Command c : {ScriptCmd_ClothingStoreRegisterFeedbackCallback,
+                    ScriptCmd_BarberStoreRegisterFeedbackCallback,
+                    ScriptCmd_TattooStoreRegisterFeedbackCallback})
+    Call(c, {1.0});
+  for (int32_t store : {-1, 0, 1, 2, 3}) {
+    CallScriptStoreFeedback(store, 1, 2);
+    ReleaseScriptStoreFeedback(store);
+  }
+  CallHostile({ScriptCmd_ClothingStoreAdd, ScriptCmd_BarberShopAdd,
+               ScriptCmd_BarberShopSetGroupName, ScriptCmd_TattooStoreAdd,
+               ScriptCmd_ClothingStoreRegisterFeedbackCallback,
+               ScriptCmd_BarberStoreRegisterFeedbackCallback,
+               ScriptCmd_TattooStoreRegisterFeedbackCallback});
 }
 
 }  // namespace

@@ -68,6 +68,16 @@ TEST_F(SystemCommandsTest, TheDemoBuildNeverPicksAMission) {
   lua_settop(L, 0);
   ASSERT_EQ(ScriptCmd_DemoBuildGetSelectedMission(L), 1);
   EXPECT_EQ(lua_tonumber(L, -1), -1.0);
+  lua_settop(L, 0);
+  ASSERT_EQ(ScriptCmd_IsDemoBuildEnabled(L), 1);
+  EXPECT_TRUE(lua_isboolean(L, -1));
+  EXPECT_FALSE(lua_toboolean(L, -1));
+  // The debug dumps push nothing, whatever they are given.
+  lua_settop(L, 0);
+  lua_pushnumber(L, 1e30);
+  EXPECT_EQ(ScriptCmd_zmDumpMemUsage(L), 0);
+  EXPECT_EQ(ScriptCmd_zmDumpRunTimeMetrics(L), 0);
+  EXPECT_EQ(lua_gettop(L), 1);
 }
 
 TEST_F(SystemCommandsTest, YearbookResetClearsThePhotoWordsAndBadModelsUnlockNothing) {

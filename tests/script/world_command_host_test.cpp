@@ -8,8 +8,8 @@
 namespace {
 
 // With them the ped table (13) and the sound table (27).
-constexpr int kWorldTables[] = {4,  5,  7,  8,  9,  10, 12, 13, 14, 15, 19,
-                                20, 21, 22, 23, 27, 30, 51, 52, 54, 55};
+constexpr int kWorldTables[] = {4,  5,  7,  8,  9,  10, 12, 13, 14, 15, 19, 20,
+                                21, 22, 23, 24, 26, 27, 30, 51, 52, 54, 55, 57};
 
 TEST(WorldCommandHost, EveryWorldCommandTakesHostileArgumentsThroughLua) {
   ResetAllGameState();

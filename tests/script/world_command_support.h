@@ -36,6 +36,33 @@ inline const std::vector<std::vector<ScriptArg>>& HostileArgLists() {
   return lists;
 }
 
+// Replaces the stack with the arguments, as a script's call hands them over.
+inline void PushScriptArgs(lua_State* L, const std::vector<ScriptArg>& args) {
+  lua_settop(L, 0);
+  for (const ScriptArg& a : args) {
+    if (const double* d = std::get_if<double>(&a))
+      lua_pushnumber(L, *d);
+    else if (const bool* b = std::get_if<bool>(&a))
+      lua_pushboolean(L, *b ? 1 : 0);
+    else if (const std::string* s = std::get_if<std::string>(&a))
+      lua_pushlstring(L, s->data(), s->size());
+    else
+      lua_pushnil(L);
+  }
+}
+
+// Every command with every hostile list on a bare state: none may fail, and each reports no more
+// results than it pushed.
+inline void CallHostileOn(lua_State* L, const std::vector<int (*)(lua_State*)>& commands) {
+  for (auto c : commands)
+    for (const auto& args : HostileArgLists()) {
+      PushScriptArgs(L, args);
+      const int n = c(L);
+      EXPECT_GE(n, 0);
+      EXPECT_EQ(lua_gettop(L), static_cast<int>(args.size()) + n);
+    }
+}
+
 class WorldCommandTest : public ::testing::Test {
  protected:
   using Command = int (*)(lua_State*);

@@ -591,6 +591,25 @@ void AreaTransitionManager::SetTransitionDoor(const TriggerRecord* door) {
 }
 const TriggerRecord* AreaTransitionManager::GetTransitionDoor() { return S().transitionDoor; }
 
+bool AreaTransitionManager::GetDoorApproach(CVector* position, int32_t* area, float* heading) {
+  const State& s = S();
+  if (position) *position = s.approachStored ? s.approachPosition : CVector();
+  if (area) *area = s.approachStored ? s.approachArea : 0;
+  if (heading) *heading = s.approachStored ? s.approachHeading : 0.0f;
+  return s.approachStored;
+}
+
+void AreaTransitionManager::CancelDoorApproach() { S().approachStored = false; }
+
+void AreaTransitionManager::ClearDoorTransition() {
+  State& s = S();
+  const bool hadDoor = s.transitionDoor != nullptr;
+  s.transitionDoor = nullptr;
+  s.activeDoor = -1;
+  s.approachHasExit = false;
+  if (hadDoor && !IsTransitionInProgress()) UserInputManager::SetGameFlowControl(true);
+}
+
 bool AreaTransitionManager::GetCountdownFraction(float* fraction) {
   const State& s = S();
   if (s.doorState != 4 || s.countdownLength <= 0) return false;

@@ -64,6 +64,12 @@ class AreaTransitionManager {
   // every caller hands over the same address.
   static void SetTransitionDoor(const TriggerRecord* door);
   static const TriggerRecord* GetTransitionDoor();
+  // The way back out of a door stored before going in: false (zeros) when none is stored.
+  static bool GetDoorApproach(CVector* position, int32_t* area, float* heading);
+  static void CancelDoorApproach();
+  // Forgets the door being used, the door entry that started the transition and the stored
+  // way back's exit; with no transition running the player gets control back.
+  static void ClearDoorTransition();
   // Remaining countdown / its length while counting down (door state 4).
   static bool GetCountdownFraction(float* fraction);
   // The door's destination area; 0xFF in the low byte when it is no door.
