@@ -166,6 +166,9 @@ class CPedEmotions {
   // On the player's record: the ped the prompts show, held for at least a
   // second and never taken while it is in an exchange.
   void SetPlayerSocialFocus(CPed* ped);
+  // The prompts stand aside while the ped acts towards the player and for
+  // 400 ms after; each true answer while it acts restarts the 400 ms.
+  bool IsSocialHudActive();
 
   // --- The player's moves during a turn (ai/social/social_turns.cpp) ---
   // The player's stimuli aimed at the ped become received actions; true when
