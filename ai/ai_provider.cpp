@@ -178,6 +178,11 @@ int32_t AIProvider::GreetRequestSlot(CPed* ped) { return social::GreetRequestSlo
 void AIProvider::PlayerGreet(CPed* player, CPed* partner) {
   if (social::CPedEmotions* e = social::GetPedEmotions(player)) e->PlayerGreet(partner);
 }
+
+void AIProvider::SetPlayerSocialSwitch(CPed* ped, int32_t entry, bool disable, bool on) {
+  if (social::CPedEmotions* e = social::GetPedEmotions(ped))
+    e->SetPlayerActionSwitch(entry, disable, on);
+}
 // Asked as a ped gets into a vehicle: a ped without a record has no exchange to end.
 void AIProvider::EndAmbientPairSocializing(CPed* ped) {
   if (social::CPedEmotions* e = social::FindPedEmotions(ped)) e->EndAmbientPairSocializing();

@@ -166,6 +166,9 @@ class CPedEmotions {
   // On the player's record: the ped the prompts show, held for at least a
   // second and never taken while it is in an exchange.
   void SetPlayerSocialFocus(CPed* ped);
+  // A script's switch for the player's social action `entry` (0..13, actions
+  // 23..36) against this ped: the action disabled, or its override on.
+  void SetPlayerActionSwitch(int32_t entry, bool disable, bool on);
   // The prompts stand aside while the ped acts towards the player and for
   // 400 ms after; each true answer while it acts restarts the 400 ms.
   bool IsSocialHudActive();
@@ -217,6 +220,8 @@ class CPedEmotions {
   uint8_t overrideFlags[26] = {};
   uint8_t callbackDone[26] = {};
   uint8_t playerActionOverride[16] = {};
+  // Per player social action from 23: the scripts switched it off against this ped.
+  uint8_t playerActionDisabled[14] = {};
   PedSocialFacts view;
   PedSocialFacts published;
   // Per action: the kind of player stimulus the ped answers with it (0 none).

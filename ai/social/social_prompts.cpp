@@ -60,6 +60,11 @@ void CPedEmotions::SetPlayerSocialFocus(CPed* ped) {
   focusTime = now;
 }
 
+void CPedEmotions::SetPlayerActionSwitch(int32_t entry, bool disable, bool on) {
+  if (entry < 0 || entry >= kSocialActionKinds) return;
+  (disable ? playerActionDisabled : playerActionOverride)[entry] = on ? 1 : 0;
+}
+
 bool CPedEmotions::IsSocialHudActive() {
   CPed* partner = Partner();
   const uint32_t now = Now();
@@ -141,7 +146,7 @@ bool FillSocialPromptFacts(SocialPromptPlayerFacts* player, SocialPromptTargetFa
     target->socialState = e->socialActive;
     target->exchangeInProgress = e->IsSocialHudActive();
     for (int32_t i = 0; i < kSocialActionKinds; ++i)
-      target->blocked[i] = e->playerActionOverride[i];
+      target->blocked[i] = e->playerActionDisabled[i];
     target->emotion = e->GetEmotionTowards(me);
     target->readyToBeKissed = e->IsReadyToBeKissed();
   } else {

@@ -6,6 +6,7 @@
 
 #include "acttree/controller/action_controller.h"
 #include "acttree/nodes/action_node.h"
+#include "ai/ai_provider.h"
 #include "ai/objectives/movement_objectives.h"
 #include "ai/social/ped_emotions.h"
 #include "ai/social/social_refs.h"
@@ -622,11 +623,13 @@ TEST_F(SocialChoiceTest, ThePromptsSeeThePlayersTargetAndItsRecord) {
   CPedEmotions* e = Talking(6, me, kFriendly);
   e->socialActive = 3;
   me->SetTarget(e->owner->AsEntity());
-  e->playerActionOverride[5] = 1;
+  e->SetPlayerActionSwitch(5, true, true);
+  e->SetPlayerActionSwitch(6, false, true);
   ASSERT_TRUE(FillSocialPromptFacts(&p, &t));
   EXPECT_TRUE(t.exchangeInProgress) << "answering the player";
   EXPECT_EQ(t.socialState, 3);
   EXPECT_EQ(t.blocked[5], 1);
+  EXPECT_EQ(t.blocked[6], 0) << "an override on does not block";
   EXPECT_EQ(t.emotion, kFriendly) << "the exchange's own emotion";
   e->StopSocializing();
   CFrameTimer::m_gameTimeMs += 399;
@@ -636,6 +639,38 @@ TEST_F(SocialChoiceTest, ThePromptsSeeThePlayersTargetAndItsRecord) {
   ASSERT_TRUE(FillSocialPromptFacts(&p, &t));
   EXPECT_FALSE(t.exchangeInProgress);
   me->SetTarget(nullptr);
+}
+
+// A script's switches for the player's actions against a ped, through the AI:
+// the disabled flag blocks the action's prompt, the override flag is what the
+// player's override condition reads.
+TEST_F(SocialChoiceTest, TheScriptsSwitchThePlayersActionsAgainstAPed) {
+  ScopedProvider<AIService, AIProvider> ai;
+  struct Case {
+    const char* name;
+    int32_t entry;
+    bool disable, on;
+    int32_t disabledAt, overrideAt;  // -1 none set
+  };
+  const Case cases[] = {
+      {"disable the first", 0, true, true, 0, -1},
+      {"override the last", 13, false, true, -1, 13},
+      {"disable, then enable again", 4, true, false, -1, -1},
+      {"before the table", -1, true, true, -1, -1},
+      {"past the table", 14, false, true, -1, -1},
+  };
+  for (const Case& c : cases) {
+    CPed* ped = MakePed(CVector(0, 0, 0), 0.0f, 6);
+    CPedEmotions* e = GetPedEmotions(ped);
+    if (!c.on) svc::AI().SetPlayerSocialSwitch(ped, c.entry, c.disable, true);
+    svc::AI().SetPlayerSocialSwitch(ped, c.entry, c.disable, c.on);
+    for (int32_t i = 0; i < 14; ++i) {
+      EXPECT_EQ(e->playerActionDisabled[i], i == c.disabledAt ? 1 : 0) << c.name << " " << i;
+      EXPECT_EQ(e->playerActionOverride[i], i == c.overrideAt ? 1 : 0) << c.name << " " << i;
+    }
+    if (c.overrideAt >= 0) EXPECT_EQ(e->Facts()->PlayerActionOverride[c.overrideAt], 1) << c.name;
+  }
+  svc::AI().SetPlayerSocialSwitch(nullptr, 0, true, true);  // no ped: nothing
 }
 
 TEST_F(SocialChoiceTest, TheSocialDisplayStaysOnWhileThePedActsAndFor400MsAfter) {
