@@ -123,7 +123,10 @@ void AIProvider::ProcessStimuli(CPed* ped) {
   SetPedCurrentStimulus(ped, CBroadcastStimulusManager::FindBestStimulusForPed(ped));
 }
 void AIProvider::EmotionsPreStep(CPed* ped) {
-  if (social::CPedEmotions* e = social::FindPedEmotions(ped)) e->Update();
+  if (social::CPedEmotions* e = social::FindPedEmotions(ped)) {
+    e->Update();
+    e->UpdateSocialAnims();
+  }
 }
 PedSocialFacts* AIProvider::SocialFactsOf(CPed* ped) {
   social::CPedEmotions* e = social::GetPedEmotions(ped);

@@ -134,6 +134,22 @@ class CPedEmotions {
   // A girl won over by the player (or one the scripts mark) waits for a kiss;
   // the first time it is ready the kiss-ready time is stamped.
   bool IsReadyToBeKissed();
+  // The streamed reaction groups: a humiliation (alone 0-12, against a
+  // partner 13-21), a speech group by social type and emotion (towards the
+  // player only) and a kiss; -1 none. Each frame the chosen groups are held,
+  // or asked of streaming again.
+  void UpdateSocialAnims();
+  void ChooseHumiliationAnim(bool alone, CPed* partner = nullptr);
+  void ChooseSpeechAnim(int32_t emotion, CPed* partner = nullptr);
+  void ChooseKissAnim();
+  void StartHumiliation(int32_t index);
+  void StartSpeechAnim(int32_t index);
+  void StartKissAnim(int32_t index);
+  void StopHumiliation();
+  void StopSpeechAnim();
+  void StopKissAnim();
+  // A humiliation in first..last that another ped plays, scanning the pool from its end; -1 none.
+  int32_t FindPlayedHumiliation(int32_t first, int32_t last) const;
 
   // --- The start of a turn (ai/social/social_turn_start.cpp) ---
   // Whether the ped begins or takes a turn now; the turn's action is chosen.
@@ -215,6 +231,7 @@ class CPedEmotions {
   int32_t responseTime = 1900;
   int32_t kissCount = 0;
   uint32_t displayTime = 0;
+  int32_t humiliationIndex = -1, speechIndex = -1, kissIndex = -1;
   uint32_t kissReadyTime = 0;
   // Per action: the scripts handle it themselves, and its callback has run.
   uint8_t overrideFlags[26] = {};

@@ -126,6 +126,8 @@ void CPedEmotions::StopSocializing() {
   if (giftSeeking && owner && !owner->CanReceiveGift()) giftSeeking = false;
   hostileTurns = 0;
   pendingAction = kNoAction;
+  StopHumiliation();
+  StopSpeechAnim();
   responseTime = 1900;
   currentEmotion = kDismissive;
   if (owner) owner->SetPedFlag(kPedFlagSocialActionInterrupted, 0);

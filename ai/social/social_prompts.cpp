@@ -55,8 +55,14 @@ bool Crouching(CPed* player) {
 void CPedEmotions::SetPlayerSocialFocus(CPed* ped) {
   const uint32_t now = Now();
   if (!ped || now - focusTime < kFocusHoldMs || Refers(socialFocus, ped)) return;
-  if (const CPedEmotions* theirs = FindPedEmotions(ped); theirs && theirs->IsSocializing()) return;
+  CPedEmotions* theirs = FindPedEmotions(ped);
+  if (theirs && theirs->IsSocializing()) return;
+  if (CPedEmotions* before = FindPedEmotions(PedIn(socialFocus));
+      before && !before->IsSocializing())
+    before->StopSpeechAnim();
   socialFocus.Set(ped->AsEntity());
+  // Only a ped with a record already: making one would draw from the shared random stream.
+  if (theirs && owner) theirs->ChooseSpeechAnim(theirs->GetEmotionTowards(owner), owner);
   focusTime = now;
 }
 
