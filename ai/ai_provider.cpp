@@ -125,7 +125,10 @@ void AIProvider::ProcessStimuli(CPed* ped) {
   SetPedCurrentStimulus(ped, CBroadcastStimulusManager::FindBestStimulusForPed(ped));
 }
 void AIProvider::EmotionsPreStep(CPed* ped) {
-  if (social::CPedEmotions* e = social::FindPedEmotions(ped)) e->Update();
+  if (social::CPedEmotions* e = social::FindPedEmotions(ped)) {
+    e->Update();
+    e->UpdateSocialAnims();
+  }
 }
 PedSocialFacts* AIProvider::SocialFactsOf(CPed* ped) {
   social::CPedEmotions* e = social::GetPedEmotions(ped);
@@ -179,6 +182,11 @@ bool AIProvider::ShouldSocialize(CPed* ped) {
 int32_t AIProvider::GreetRequestSlot(CPed* ped) { return social::GreetRequestSlot(ped); }
 void AIProvider::PlayerGreet(CPed* player, CPed* partner) {
   if (social::CPedEmotions* e = social::GetPedEmotions(player)) e->PlayerGreet(partner);
+}
+
+void AIProvider::SetPlayerSocialSwitch(CPed* ped, int32_t entry, bool disable, bool on) {
+  if (social::CPedEmotions* e = social::GetPedEmotions(ped))
+    e->SetPlayerActionSwitch(entry, disable, on);
 }
 // Asked as a ped gets into a vehicle: a ped without a record has no exchange to end.
 void AIProvider::EndAmbientPairSocializing(CPed* ped) {

@@ -184,6 +184,7 @@ class AIProvider : public AIService {
   bool ShouldSocialize(CPed* ped) override;
   int32_t GreetRequestSlot(CPed* ped) override;
   void PlayerGreet(CPed* player, CPed* partner) override;
+  void SetPlayerSocialSwitch(CPed* ped, int32_t entry, bool disable, bool on) override;
   void EndAmbientPairSocializing(CPed* ped) override;
   bool SocialPromptFacts(SocialPromptPlayerFacts* player, SocialPromptTargetFacts* target) override;
   bool ReadyToBeKissed(CPed* ped) override;

@@ -15,6 +15,7 @@ constexpr int32_t kDismissive = 3;
 constexpr int32_t kNoSocialAction = 25;
 constexpr int32_t kDefaultWaitMs = 2000;
 constexpr int32_t kNoStimulus = 86;
+constexpr int32_t kGreetStimulus = 56;
 constexpr uint32_t kTeacherMoveFlags = 0x1A;
 constexpr float kTeacherArrival = 0.3f;
 constexpr int32_t kStanceDefaultMood = 2;
@@ -199,8 +200,13 @@ bool PlayerSocializingTrack::End() {
     return true;
   CEntity* e = m_partner.Get();
   CPed* partner = e ? svc::Peds().PedOf(e) : nullptr;
-  svc::AI().BeginPlayerSocializing(ped, partner);
   const int32_t type = Image().Get<int32_t>(offsetof(PlayerSocializingTrackImage, stimulus));
+  // Ending on the greeting is the player greeting the ped.
+  if (type == kGreetStimulus && partner) {
+    svc::AI().PlayerGreet(ped, partner);
+    return true;
+  }
+  svc::AI().BeginPlayerSocializing(ped, partner);
   CEntity* self = svc::Peds().PedEntity(ped);
   if (type != kNoStimulus && partner && self)
     svc::AI().AddStimulusAt(type, self, e, self->GetPosition());

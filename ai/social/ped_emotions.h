@@ -134,6 +134,22 @@ class CPedEmotions {
   // A girl won over by the player (or one the scripts mark) waits for a kiss;
   // the first time it is ready the kiss-ready time is stamped.
   bool IsReadyToBeKissed();
+  // The streamed reaction groups: a humiliation (alone 0-12, against a
+  // partner 13-21), a speech group by social type and emotion (towards the
+  // player only) and a kiss; -1 none. Each frame the chosen groups are held,
+  // or asked of streaming again.
+  void UpdateSocialAnims();
+  void ChooseHumiliationAnim(bool alone, CPed* partner = nullptr);
+  void ChooseSpeechAnim(int32_t emotion, CPed* partner = nullptr);
+  void ChooseKissAnim();
+  void StartHumiliation(int32_t index);
+  void StartSpeechAnim(int32_t index);
+  void StartKissAnim(int32_t index);
+  void StopHumiliation();
+  void StopSpeechAnim();
+  void StopKissAnim();
+  // A humiliation in first..last that another ped plays, scanning the pool from its end; -1 none.
+  int32_t FindPlayedHumiliation(int32_t first, int32_t last) const;
 
   // --- The start of a turn (ai/social/social_turn_start.cpp) ---
   // Whether the ped begins or takes a turn now; the turn's action is chosen.
@@ -166,6 +182,12 @@ class CPedEmotions {
   // On the player's record: the ped the prompts show, held for at least a
   // second and never taken while it is in an exchange.
   void SetPlayerSocialFocus(CPed* ped);
+  // A script's switch for the player's social action `entry` (0..13, actions
+  // 23..36) against this ped: the action disabled, or its override on.
+  void SetPlayerActionSwitch(int32_t entry, bool disable, bool on);
+  // The prompts stand aside while the ped acts towards the player and for
+  // 400 ms after; each true answer while it acts restarts the 400 ms.
+  bool IsSocialHudActive();
 
   // --- The player's moves during a turn (ai/social/social_turns.cpp) ---
   // The player's stimuli aimed at the ped become received actions; true when
@@ -209,11 +231,14 @@ class CPedEmotions {
   int32_t responseTime = 1900;
   int32_t kissCount = 0;
   uint32_t displayTime = 0;
+  int32_t humiliationIndex = -1, speechIndex = -1, kissIndex = -1;
   uint32_t kissReadyTime = 0;
   // Per action: the scripts handle it themselves, and its callback has run.
   uint8_t overrideFlags[26] = {};
   uint8_t callbackDone[26] = {};
   uint8_t playerActionOverride[16] = {};
+  // Per player social action from 23: the scripts switched it off against this ped.
+  uint8_t playerActionDisabled[14] = {};
   PedSocialFacts view;
   PedSocialFacts published;
   // Per action: the kind of player stimulus the ped answers with it (0 none).

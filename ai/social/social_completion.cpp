@@ -473,6 +473,8 @@ bool CPedEmotions::BeginPlayerSocializing(CPed* partner) {
   theirs->flagsB |= kGreetedByPlayer;
   theirs->responseTime = 3800;
   const int32_t c = theirs->currentEmotion;
+  theirs->ChooseHumiliationAnim(c > kDismissive, owner);
+  theirs->ChooseSpeechAnim(c, owner);
   if (c >= kVScared && c <= kIntimidated && !Refers(theirs->specialTarget, owner))
     theirs->currentEmotion = kFriendly;
   theirs->emotionToKeep = theirs->currentEmotion;

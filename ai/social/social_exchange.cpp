@@ -1,7 +1,9 @@
 // A ped's social exchange: its life, its end and the checks that keep it
 // valid from frame to frame.
 #include <cmath>
+#include <initializer_list>
 
+#include "acttree/controller/action_controller.h"
 #include "ai/objectives/objective.h"
 #include "ai/social/social_refs.h"
 #include "ai/paths/stimulus_manager.h"
@@ -9,6 +11,7 @@
 #include "ai/social/ped_emotions.h"
 #include "ai/social/social_tables.h"
 #include "app/core/frame_timer.h"
+#include "app/core/name_hash.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "peds/ped_services_state.h"
@@ -43,6 +46,18 @@ constexpr float kApologyDamageLimit = 20.0f;
 constexpr int32_t kSizeSmall = 0;
 constexpr int32_t kPedFlagNoApology = 15;
 constexpr int32_t kPedFlagSocialActionInterrupted = 96;
+// How long a new exchange may wait for the trees to take it up.
+constexpr uint32_t kTreeGraceMs = 500;
+
+// The ped's second controller plays one of the names; no active node counts
+// as `idle`.
+bool SecondPlaysAny(CPed* ped, std::initializer_list<HashID> keys, bool idle) {
+  const ActionController* second = svc::Peds().PedController(ped, 1);
+  if (!second || !second->CurrentNode) return idle;
+  for (HashID key : keys)
+    if (second->IsPlaying(key, true, true)) return true;
+  return false;
+}
 }  // namespace
 
 bool CPedEmotions::IsSocializing() const { return socialActive != 0 && socialTarget.Get(); }
@@ -111,6 +126,8 @@ void CPedEmotions::StopSocializing() {
   if (giftSeeking && owner && !owner->CanReceiveGift()) giftSeeking = false;
   hostileTurns = 0;
   pendingAction = kNoAction;
+  StopHumiliation();
+  StopSpeechAnim();
   responseTime = 1900;
   currentEmotion = kDismissive;
   if (owner) owner->SetPedFlag(kPedFlagSocialActionInterrupted, 0);
@@ -149,6 +166,21 @@ void CPedEmotions::Update() {
         end = true;
     }
     if (partner->IsPlayer() && IsHiding(partner)) end = true;
+    static const HashID kSystem = ComputeNameHash("Social_System"),
+                        kWander = ComputeNameHash("Wander"),
+                        kResponse = ComputeNameHash("Response"), kIdle = ComputeNameHash("Idle"),
+                        kAnimations = ComputeNameHash("Animations"),
+                        kExitNewKid = ComputeNameHash("ExitNewKid");
+    const uint32_t sinceStart = Now() - exchangeStartTime;
+    // A partner whose tree has gone to something else has left the exchange.
+    if (!partner->IsPlayer() && sinceStart > kTreeGraceMs && (flagsA & kActed) &&
+        !SecondPlaysAny(partner, {kSystem, kWander, kResponse}, true))
+      end = true;
+    // So has the owner once its own tree had the time to take the exchange up.
+    if ((sinceStart >= kTreeGraceMs || (flagsA & kActed)) &&
+        !SecondPlaysAny(owner, {kSystem, kWander, kIdle, kAnimations}, true) &&
+        !(partner->IsPlayer() && SecondPlaysAny(owner, {kExitNewKid}, false)))
+      end = true;
   }
   if (!end) return;
   if (partner) {

@@ -50,6 +50,7 @@ PedSocialFacts* CPedEmotions::Facts() {
   v.HarassedBy = PedIn(specialTarget);
   v.AssaultedBy = PedIn(attacker);
   v.KissCount = kissCount;
+  v.HumiliationGroup = humiliationIndex;
   v.SocialFlags[0] = flagsA;
   v.SocialFlags[1] = flagsB;
   v.SocialFlags[2] = flagsC;

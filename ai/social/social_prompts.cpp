@@ -11,6 +11,7 @@
 #include "ai/population/ped_ally.h"
 #include "ai/social/ped_emotions.h"
 #include "ai/social/social_refs.h"
+#include "ai/social/social_tables.h"
 #include "app/core/name_hash.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
@@ -28,6 +29,7 @@ constexpr uint32_t kFocusHoldMs = 1000;
 constexpr int32_t kFadeBlack = 2;
 constexpr int32_t kObjectiveBusy = 22;
 constexpr int32_t kHumiliateHealthStat = 63;
+constexpr int32_t kPedFlagActionInterrupted = 96;
 
 void Put(float (&to)[3], const CVector& v) {
   to[0] = v.x;
@@ -53,9 +55,60 @@ bool Crouching(CPed* player) {
 void CPedEmotions::SetPlayerSocialFocus(CPed* ped) {
   const uint32_t now = Now();
   if (!ped || now - focusTime < kFocusHoldMs || Refers(socialFocus, ped)) return;
-  if (const CPedEmotions* theirs = FindPedEmotions(ped); theirs && theirs->IsSocializing()) return;
+  CPedEmotions* theirs = FindPedEmotions(ped);
+  if (theirs && theirs->IsSocializing()) return;
+  if (CPedEmotions* before = FindPedEmotions(PedIn(socialFocus));
+      before && !before->IsSocializing())
+    before->StopSpeechAnim();
   socialFocus.Set(ped->AsEntity());
+  // Only a ped with a record already: making one would draw from the shared random stream.
+  if (theirs && owner) theirs->ChooseSpeechAnim(theirs->GetEmotionTowards(owner), owner);
   focusTime = now;
+}
+
+void CPedEmotions::SetPlayerActionSwitch(int32_t entry, bool disable, bool on) {
+  if (entry < 0 || entry >= kSocialActionKinds) return;
+  (disable ? playerActionDisabled : playerActionOverride)[entry] = on ? 1 : 0;
+}
+
+bool CPedEmotions::IsSocialHudActive() {
+  CPed* partner = Partner();
+  const uint32_t now = Now();
+  bool refresh = false;
+  if (owner && partner && partner->IsPlayer()) {
+    if ((socialActive == 3 || owner->GetPedFlag(kPedFlagActionInterrupted) != 0) &&
+        !(flagsA & kFinishAfter)) {
+      refresh = true;
+    } else {
+      // The actions the player has to wait out while the ped still plays them.
+      bool waitOut = false;
+      switch (chosenAction) {
+        case kDismissArmShrug:
+        case kHumiliateAttack:
+        case kLaugh:
+        case kWave:
+        case kFlee:
+        case kTattle:
+        case kLostTemper:
+        case kAcceptApology:
+          waitOut = true;
+          break;
+        default:
+          break;
+      }
+      const bool playing =
+          owner->trees && (owner->trees->controllers[0].IsPlayingName("SocialAnims", true, true) ||
+                           owner->trees->controllers[1].IsPlayingName("Animations", true, true));
+      refresh = (waitOut && playing) || owner->grapplePartner == partner;
+    }
+  }
+  if (refresh) {
+    displayTime = now;
+    return true;
+  }
+  // The stamp may lie ahead (held while grappled); 0 is never.
+  return displayTime != 0 &&
+         static_cast<uint64_t>(now) < static_cast<uint64_t>(displayTime) + kExchangeAfterglowMs;
 }
 
 bool FillSocialPromptFacts(SocialPromptPlayerFacts* player, SocialPromptTargetFacts* target) {
@@ -97,10 +150,9 @@ bool FillSocialPromptFacts(SocialPromptPlayerFacts* player, SocialPromptTargetFa
 
   if (CPedEmotions* e = FindPedEmotions(ped)) {
     target->socialState = e->socialActive;
-    target->exchangeInProgress =
-        e->IsSocializing() || (e->turnTime != 0 && Now() - e->turnTime < kExchangeAfterglowMs);
+    target->exchangeInProgress = e->IsSocialHudActive();
     for (int32_t i = 0; i < kSocialActionKinds; ++i)
-      target->blocked[i] = e->playerActionOverride[i];
+      target->blocked[i] = e->playerActionDisabled[i];
     target->emotion = e->GetEmotionTowards(me);
     target->readyToBeKissed = e->IsReadyToBeKissed();
   } else {

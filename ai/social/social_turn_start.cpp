@@ -225,6 +225,8 @@ bool CPedEmotions::BeginTurnWithPlayer(CPed* player) {
   }
   currentEmotion = e;
   if (opening && !(flagsC & kHostileExchange) && !keptSet) emotionToKeep = currentEmotion;
+  ChooseHumiliationAnim(currentEmotion > kDismissive);
+  ChooseSpeechAnim(currentEmotion);
   const bool acted = (flagsA & kActed) != 0;
   ChooseSocialAction(opening,
                      (flagsC & kHostileAnswer) || (IsHostileAction(receivedAction) && acted),
@@ -299,6 +301,7 @@ bool CPedEmotions::BeginTurnWithPed(CPed* candidate) {
   }
   if (lockedEmotion == -1 && IsWary(mine) && !Refers(specialTarget, candidate)) mine = kFriendly;
   currentEmotion = mine;
+  ChooseHumiliationAnim(mine > kDismissive);
   ChooseSocialAction(opening, (flagsC & kHostileAnswer) || IsHostileAction(theirs->previousAction),
                      IsRudeAction(theirs->previousAction));
   flagsC &= static_cast<uint8_t>(~kHostileAnswer);

@@ -79,6 +79,9 @@ struct FakeSocialAI : AIService {
     g_calls.push_back("stimulus " + std::to_string(type));
   }
   int32_t GreetRequestSlot(CPed*) override { return greet; }
+  void PlayerGreet(CPed*, CPed* partner) override {
+    g_calls.push_back("player greets " + Who(partner));
+  }
   bool waiting = true, running = false;
   int32_t greet = -1;
 };
@@ -189,6 +192,28 @@ TEST_F(SocialEmotionTracksTest, ThePlayerTalksToItsPickOrItsTargetAtTheEnd) {
   EXPECT_TRUE(withPartner.End());
   EXPECT_EQ(g_calls, (std::vector<std::string>{"player talks to none", "player talks to target",
                                                "stimulus 10"}));
+}
+
+TEST_F(SocialEmotionTracksTest, EndingOnTheGreetingIsThePlayerGreetingThePed) {
+  struct Case {
+    const char* name;
+    bool partner;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"a partner is greeted", true, {"player greets target"}},
+      {"no partner: the player picks its own", false, {"player talks to none"}},
+  };
+  for (const Case& c : cases) {
+    g_calls.clear();
+    g_target = c.partner ? &target : nullptr;
+    PlayerSocializingTrack track;
+    track.Image().Set<uint8_t>(offsetof(PlayerSocializingTrackImage, withPartner), 1);
+    track.Image().Set<int32_t>(offsetof(PlayerSocializingTrackImage, stimulus), 56);
+    EXPECT_TRUE(track.Start(&context));
+    EXPECT_TRUE(track.End());
+    EXPECT_EQ(g_calls, c.want) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
 // The choice of a ped's next social action, with the random draws fixed.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "acttree/controller/action_controller.h"
 #include "acttree/nodes/action_node.h"
+#include "ai/ai_provider.h"
 #include "ai/objectives/movement_objectives.h"
 #include "ai/social/ped_emotions.h"
 #include "ai/social/social_refs.h"
 #include "ai/social/social_tables.h"
+#include "app/core/frame_timer.h"
 #include "peds/ped_services_state.h"
 #include "peds/player_ped.h"
 #include "services/audio_service.h"
@@ -616,22 +619,102 @@ TEST_F(SocialChoiceTest, ThePromptsSeeThePlayersTargetAndItsRecord) {
   EXPECT_FALSE(t.exchangeInProgress);
   EXPECT_EQ(FindPedEmotions(ped), nullptr) << "asking made no record";
 
+  CFrameTimer::m_gameTimeMs = 50000;
   CPedEmotions* e = Talking(6, me, kFriendly);
+  e->socialActive = 3;
   me->SetTarget(e->owner->AsEntity());
-  e->playerActionOverride[5] = 1;
+  e->SetPlayerActionSwitch(5, true, true);
+  e->SetPlayerActionSwitch(6, false, true);
   ASSERT_TRUE(FillSocialPromptFacts(&p, &t));
-  EXPECT_TRUE(t.exchangeInProgress);
-  EXPECT_EQ(t.socialState, 1);
+  EXPECT_TRUE(t.exchangeInProgress) << "answering the player";
+  EXPECT_EQ(t.socialState, 3);
   EXPECT_EQ(t.blocked[5], 1);
+  EXPECT_EQ(t.blocked[6], 0) << "an override on does not block";
   EXPECT_EQ(t.emotion, kFriendly) << "the exchange's own emotion";
   e->StopSocializing();
-  e->turnTime = social::Now() - 399;
+  CFrameTimer::m_gameTimeMs += 399;
   ASSERT_TRUE(FillSocialPromptFacts(&p, &t));
   EXPECT_TRUE(t.exchangeInProgress) << "399 ms after its last action";
-  e->turnTime = social::Now() - 400;
+  CFrameTimer::m_gameTimeMs += 1;
   ASSERT_TRUE(FillSocialPromptFacts(&p, &t));
   EXPECT_FALSE(t.exchangeInProgress);
   me->SetTarget(nullptr);
+}
+
+// A script's switches for the player's actions against a ped, through the AI:
+// the disabled flag blocks the action's prompt, the override flag is what the
+// player's override condition reads.
+TEST_F(SocialChoiceTest, TheScriptsSwitchThePlayersActionsAgainstAPed) {
+  ScopedProvider<AIService, AIProvider> ai;
+  struct Case {
+    const char* name;
+    int32_t entry;
+    bool disable, on;
+    int32_t disabledAt, overrideAt;  // -1 none set
+  };
+  const Case cases[] = {
+      {"disable the first", 0, true, true, 0, -1},
+      {"override the last", 13, false, true, -1, 13},
+      {"disable, then enable again", 4, true, false, -1, -1},
+      {"before the table", -1, true, true, -1, -1},
+      {"past the table", 14, false, true, -1, -1},
+  };
+  for (const Case& c : cases) {
+    CPed* ped = MakePed(CVector(0, 0, 0), 0.0f, 6);
+    CPedEmotions* e = GetPedEmotions(ped);
+    if (!c.on) svc::AI().SetPlayerSocialSwitch(ped, c.entry, c.disable, true);
+    svc::AI().SetPlayerSocialSwitch(ped, c.entry, c.disable, c.on);
+    for (int32_t i = 0; i < 14; ++i) {
+      EXPECT_EQ(e->playerActionDisabled[i], i == c.disabledAt ? 1 : 0) << c.name << " " << i;
+      EXPECT_EQ(e->playerActionOverride[i], i == c.overrideAt ? 1 : 0) << c.name << " " << i;
+    }
+    if (c.overrideAt >= 0) EXPECT_EQ(e->Facts()->PlayerActionOverride[c.overrideAt], 1) << c.name;
+  }
+  svc::AI().SetPlayerSocialSwitch(nullptr, 0, true, true);  // no ped: nothing
+}
+
+TEST_F(SocialChoiceTest, TheSocialDisplayStaysOnWhileThePedActsAndFor400MsAfter) {
+  struct Case {
+    const char* name;
+    bool withPlayer;
+    int32_t state;
+    int32_t chosen;
+    uint8_t flagsA;
+    bool interrupted;  // ped flag 96
+    bool grappled;     // its grapple target is the player
+    int32_t stampAgo;  // ms since the display time; INT32_MIN for never
+    bool want;
+    bool restamped;
+  };
+  constexpr int32_t kNever = INT32_MIN;
+  const Case cases[] = {
+      {"answering the player", true, 3, kGreeting, 0, false, false, kNever, true, true},
+      {"answering, but finishing after", true, 3, kGreeting, CPedEmotions::kFinishAfter, false,
+       false, kNever, false, false},
+      {"its action cut in on", true, 2, kGreeting, 0, true, false, kNever, true, true},
+      {"waiting for the player", true, 2, kWave, 0, false, false, kNever, false, false},
+      {"held by the player", true, 2, kGreeting, 0, false, true, kNever, true, true},
+      {"399 ms after", true, 2, kGreeting, 0, false, false, 399, true, false},
+      {"400 ms after", true, 2, kGreeting, 0, false, false, 400, false, false},
+      {"a stamp still ahead", true, 2, kGreeting, 0, false, false, -300, true, false},
+      {"a ped partner answering", false, 3, kGreeting, 0, false, false, kNever, false, false},
+      {"a ped partner, 100 ms after", false, 3, kGreeting, 0, false, false, 100, true, false},
+  };
+  CPed* other = MakePed(CVector(3, 0, 0), 0.0f, 6);
+  for (const Case& c : cases) {
+    CFrameTimer::m_gameTimeMs = 80000;
+    CPedEmotions* e = Talking(6, c.withPlayer ? static_cast<CPed*>(Player()) : other, kFriendly);
+    e->socialActive = c.state;
+    e->chosenAction = c.chosen;
+    e->flagsA = c.flagsA;
+    e->owner->SetPedFlag(96, c.interrupted ? 1 : 0);
+    e->owner->grapplePartner = c.grappled ? Player() : nullptr;
+    e->displayTime = c.stampAgo == kNever ? 0 : social::Now() - c.stampAgo;
+    const uint32_t before = e->displayTime;
+    EXPECT_EQ(e->IsSocialHudActive(), c.want) << c.name;
+    EXPECT_EQ(e->displayTime, c.restamped ? social::Now() : before) << c.name;
+    e->owner->grapplePartner = nullptr;
+  }
 }
 
 TEST_F(SocialChoiceTest, ThePlayersFocusHoldsASecondAndSkipsPedsInAnExchange) {

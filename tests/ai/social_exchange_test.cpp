@@ -2,12 +2,16 @@
 
 #include <cmath>
 
+#include "acttree/controller/action_controller.h"
+#include "acttree/nodes/action_node.h"
 #include "ai/objectives/combat_objectives.h"
 #include "ai/social/ped_emotions.h"
 #include "ai/social/social_tables.h"
 #include "peds/ped_services_state.h"
 #include "peds/player_ped.h"
+#include "services/ped_service.h"
 #include "tests/ai/ai_world_support.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 using namespace social;
@@ -76,6 +80,72 @@ TEST_F(SocialExchangeTest, AnExchangeEndsTheFrameThePartnersStrayTooFar) {
       EXPECT_EQ(e->chosenAction, kNoAction) << c.name;
     }
   }
+}
+
+// Each side's second controller must keep to the exchange: the partner's to
+// its social nodes once the owner has acted, the owner's once its tree had
+// half a second to take the exchange up.
+TEST_F(SocialExchangeTest, AnExchangeEndsWhenATreeGoesToSomethingElse) {
+  ActionNodeBank wander, system, idle, response, exitNewKid, shop;
+  wander.SetName(ComputeNameHash("Wander"));
+  system.SetName(ComputeNameHash("Social_System"));
+  idle.SetName(ComputeNameHash("Idle"));
+  response.SetName(ComputeNameHash("Response"));
+  exitNewKid.SetName(ComputeNameHash("ExitNewKid"));
+  shop.SetName(ComputeNameHash("Shopping"));
+  struct Trees : PedService {
+    ActionController* PedController(CPed* p, int32_t which) override {
+      if (which != 1) return nullptr;
+      return p == owner ? &mine : p == other ? &theirs : nullptr;
+    }
+    CPed *owner = nullptr, *other = nullptr;
+    ActionController mine, theirs;
+  } trees;
+  struct Case {
+    const char* name;
+    ActionNode *mine, *theirs;
+    bool acted, withPlayer;
+    uint32_t laterMs;
+    bool ends;
+  };
+  const Case cases[] = {
+      {"both wander", &wander, &wander, true, false, 600, false},
+      {"idling beside a response", &idle, &response, true, false, 600, false},
+      {"in the social system, no trees", &system, nullptr, true, false, 600, false},
+      {"the owner shops after 500 ms", &shop, &wander, false, false, 500, true},
+      {"the owner shops at 499 ms", &shop, &wander, false, false, 499, false},
+      {"the owner shops once it acted", &shop, &wander, true, false, 100, true},
+      {"the partner shops once acted", &wander, &shop, true, false, 600, true},
+      {"the partner shops, not acted", &wander, &shop, false, false, 600, false},
+      {"the partner shops at 500 ms", &wander, &shop, true, false, 500, false},
+      {"the partner idles", &wander, &idle, true, false, 600, true},
+      {"leaving the new kid with the player", &exitNewKid, nullptr, true, true, 600, false},
+      {"leaving the new kid with a ped", &exitNewKid, &wander, true, false, 600, true},
+  };
+  ScopedService<PedService> guard{&trees};
+  CPed *a = nullptr, *b = nullptr;
+  Pair(2.0f, &a, &b);
+  for (const Case& c : cases) {
+    CFrameTimer::m_gameTimeMs = 10000;
+    for (auto [self, other] : {std::pair{a, b}, std::pair{b, a}}) {
+      CPedEmotions* r = GetPedEmotions(self);
+      r->StopSocializing();
+      r->socialActive = self == a ? 1 : 4;
+      r->socialTarget.Set(other->AsEntity());
+      r->turnTime = r->exchangeStartTime = CFrameTimer::m_gameTimeMs;
+    }
+    CPedEmotions* e = GetPedEmotions(a);
+    if (c.withPlayer) e->socialTarget.Set(Player()->AsEntity());
+    if (c.acted) e->flagsA |= CPedEmotions::kActed;
+    trees.owner = a;
+    trees.other = b;
+    trees.mine.CurrentNode = c.mine;
+    trees.theirs.CurrentNode = c.theirs;
+    CFrameTimer::m_gameTimeMs += c.laterMs;
+    e->Update();
+    EXPECT_EQ(!e->IsSocializing(), c.ends) << c.name;
+  }
+  trees.mine.CurrentNode = trees.theirs.CurrentNode = nullptr;
 }
 
 TEST_F(SocialExchangeTest, ADeadOrDeafPartnerEndsIt) {
