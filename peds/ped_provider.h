@@ -305,6 +305,13 @@ class PedProvider : public PedService {
   bool WornClothingType(int32_t slot, int32_t* type) override;
   bool HasTattoo() override;
   bool ClothingOpinion(int32_t faction, int32_t type, int32_t* opinion) override;
+  // The reward tracks' (peds/player_rewards.cpp):
+  void ChoosePlayerReward() override;
+  void StreamPlayerReward() override;
+  void GivePlayerReward() override;
+  bool PedHealth(CPed* ped, float* health, float* maxHealth) override;
+  bool SkitchVehicleForward(CPed* ped, CVector& out) override;
+  bool PropInUseForward(CPed* ped, CVector& out) override;
 
   // The registration makes this provider's state the peds' own.
   void AdoptState() { state_.Adopt(); }
