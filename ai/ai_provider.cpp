@@ -843,6 +843,13 @@ void AIProvider::PopulationLoadScene(const CVector&) { CPopulationManager::Prepa
 
 bool AIProvider::PedProductionStopped() { return CPopulationManager::IsPedProductionStopped(); }
 
+bool AIProvider::ArmorBonusHealth(CPed* ped, float* health) {
+  social::CPedEmotions* e = ped && health ? social::GetPedEmotions(ped) : nullptr;
+  if (!e) return false;
+  *health = e->GetArmorBonusHealth();
+  return true;
+}
+
 bool AIProvider::TrafficDriversAllowed() { return CPopulationManager::CanCreatePed(); }
 
 int32_t AIProvider::RequestTrafficVehicleModel(int32_t candidate) {

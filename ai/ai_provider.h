@@ -63,6 +63,7 @@ class AIProvider : public AIService {
   void DismissAllies() override;
   void PopulationLoadScene(const CVector& position) override;
   bool PedProductionStopped() override;
+  bool ArmorBonusHealth(CPed* ped, float* health) override;
   int32_t ManagedPathPointCount(int32_t path) override;
   float PopulationCreationRadius() override;
   bool TrafficDriversAllowed() override;

@@ -8,6 +8,8 @@
 #include "camera/camera_world.h"
 #include "camera/conversation_camera.h"
 #include "camera/cutscene_camera.h"
+#include "camera/offset_camera.h"
+#include "camera/follow_camera.h"
 #include "camera/script_camera.h"
 #include "camera/store_camera.h"
 #include "render/rw_camera.h"
@@ -339,6 +341,68 @@ bool CameraProvider::CurrentConversationShot(ConvShot& out) {
 
 void CameraProvider::SetNearClip(float distance) {
   if (TheCamera.renderCamera) RwCamera::SetNearClipPlane(TheCamera.renderCamera, distance);
+}
+
+void CameraProvider::StartCameraShake(bool on) { TheCamera.shake.Start(on ? 1 : 0); }
+
+void CameraProvider::ShakeCamera(const CVector& move, const CVector& turn, bool add) {
+  CameraShake& s = TheCamera.shake;
+  if (add) {
+    s.AddOffset(move.x, move.y, move.z);
+    s.AddAngles(turn.x, turn.y, turn.z);
+  } else {
+    s.SetOffset(move.x, move.y, move.z);
+    s.SetAngles(turn.x, turn.y, turn.z);
+  }
+}
+
+// Range A limits the elevation, range B the heading.
+void CameraProvider::SetCameraViewLimit(const CVector& centre, float aMin, float aMax, float bMin,
+                                        float bMax) {
+  CameraRotationLimit& l = TheCamera.rotationLimit;
+  l.centre = centre.Magnitude() < 0.001f ? TheCamera.GetCameraTransform().forward : centre;
+  l.minElevation = aMin;
+  l.maxElevation = aMax;
+  l.minHeading = bMin;
+  l.maxHeading = bMax;
+  l.active = 1;
+  l.relative.Set(nullptr);
+}
+
+void CameraProvider::ClearCameraViewLimit() { TheCamera.ClearRotationLimit(); }
+
+namespace {
+OffsetCameraController* ActiveOffsetCamera() {
+  if (TheCamera.GetActiveSlot() != kCameraSlotOffset) return nullptr;
+  return dynamic_cast<OffsetCameraController*>(TheCamera.GetController(kCameraSlotOffset));
+}
+}  // namespace
+
+void CameraProvider::MirrorOffsetCamera() {
+  if (OffsetCameraController* offset = ActiveOffsetCamera()) offset->Mirror180();
+}
+
+bool CameraProvider::OffsetCameraMirroring() {
+  const OffsetCameraController* offset = ActiveOffsetCamera();
+  return offset && offset->mirrorRunning;
+}
+
+// The direction comes in the player's axes and is kept in the world's.
+void CameraProvider::SetFollowSafeZone(float first, float second, bool flag,
+                                       const CVector& direction, float angle1, float angle2) {
+  FollowCameraController3* follow = TheCamera.GetFollowCamera();
+  if (!follow) return;
+  CVector world = direction;
+  if (const CEntity* player = svc::Peds().PlayerPedEntity()) {
+    const CMatrix& m = player->GetMatrix();
+    world = m.right * direction.x + m.forward * direction.y + m.up * direction.z;
+  }
+  follow->SetSafeZone(first, second, flag, world, angle1, angle2);
+}
+
+void CameraProvider::SetFollowStartPointPullback(float first, float second, bool flag) {
+  if (FollowCameraController3* follow = TheCamera.GetFollowCamera())
+    follow->SetStartPointPullback(first, second, flag);
 }
 
 int32_t CameraProvider::ActiveCameraSlot() { return TheCamera.GetActiveSlot(); }

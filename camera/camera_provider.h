@@ -91,6 +91,17 @@ class CameraProvider : public CameraService {
   bool GiveConversationShot(const ConvShot& shot, bool forced, bool flag) override;
   bool CurrentConversationShot(ConvShot& out) override;
   void SetNearClip(float distance) override;
+  // The shake, limit, mirror and follow-camera tracks:
+  void StartCameraShake(bool on) override;
+  void ShakeCamera(const CVector& translation, const CVector& rotation, bool add) override;
+  void SetCameraViewLimit(const CVector& centre, float aMin, float aMax, float bMin,
+                          float bMax) override;
+  void ClearCameraViewLimit() override;
+  void MirrorOffsetCamera() override;
+  bool OffsetCameraMirroring() override;
+  void SetFollowSafeZone(float first, float second, bool flag, const CVector& direction,
+                         float angle1, float angle2) override;
+  void SetFollowStartPointPullback(float first, float second, bool flag) override;
   bool LoadCutsceneCameraFile(const char* path) override;
   bool CutsceneCameraFinished() override;
   void ReleaseCutsceneCameraPath() override;

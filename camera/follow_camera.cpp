@@ -1107,3 +1107,24 @@ void FollowCameraController3::Process() {
   TheCamera.lookAtTarget = finalLookAt;
   UpdateFieldOfView(0.0f);
 }
+
+void FollowCameraController3::SetSafeZone(float first, float second, bool flag,
+                                          const CVector& worldDirection, float angle1,
+                                          float angle2) {
+  safeZone.first = first;
+  safeZone.second = second;
+  safeZone.flag = flag ? 1 : 0;
+  safeZone.direction = worldDirection;
+  safeZone.range1[0] = -angle1;
+  safeZone.range1[1] = angle1;
+  safeZone.range2[0] = -angle2;
+  safeZone.range2[1] = angle2;
+  safeZone.time = static_cast<float>(CFrameTimer::m_gameTimeMs) * 0.001f;
+}
+
+void FollowCameraController3::SetStartPointPullback(float first, float second, bool flag) {
+  startPointPullback.first = first;
+  startPointPullback.second = second;
+  startPointPullback.flag = flag ? 1 : 0;
+  startPointPullback.time = static_cast<float>(CFrameTimer::m_gameTimeMs) * 0.001f;
+}

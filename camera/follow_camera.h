@@ -249,6 +249,24 @@ class FollowCameraController3 : public FollowCameraBase {
   void ResolveCrosshair();
   void ShowLockOnCrosshair();
 
+  // What the action trees hand over for a safe zone and a start-point pullback, kept with
+  // the time in seconds; no shot reads them yet.
+  struct SafeZone {
+    float first = 0.0f, second = 0.0f;
+    uint8_t flag = 0;
+    CVector direction;  // world space
+    float range1[2] = {}, range2[2] = {};
+    float time = 0.0f;
+  } safeZone;
+  struct StartPointPullback {
+    float first = 0.0f, second = 0.0f;
+    uint8_t flag = 0;
+    float time = 0.0f;
+  } startPointPullback;
+  void SetSafeZone(float first, float second, bool flag, const CVector& worldDirection,
+                   float angle1, float angle2);
+  void SetStartPointPullback(float first, float second, bool flag);
+
  private:
   void Choose(const char* name, bool alsoFight);
   void InitWith(const CVector& direction);

@@ -7,6 +7,7 @@
 #include "app/core/controller_settings.h"
 #include "app/core/frame_timer.h"
 #include "frontend/front_end.h"
+#include "hud/hud_button_history.h"
 #include "app/core/preferences.h"
 #include "app/core/user_input.h"
 #include "frontend/font.h"
@@ -22,6 +23,9 @@
 #include "hud/hud_kinds.h"
 #include "hud/hud_manager.h"
 #include "hud/hud_radar.h"
+#include "hud/hud_tagging_meter.h"
+#include "hud/hud_script_text.h"
+#include "hud/hud_money.h"
 #include "hud/hud_secondary_bar.h"
 #include "hud/hud_small_components.h"
 #include "hud/hud_text.h"
@@ -637,4 +641,63 @@ void HudProvider::SecondaryBarPeds(CEntity** first, CEntity** second) {
   const auto* bar = HUDManager::Get<HUDSecondaryHealthBar>(kHudSecondaryBar);
   *first = bar ? bar->ped1.Get() : nullptr;
   *second = bar ? bar->ped2.Get() : nullptr;
+}
+
+bool HudProvider::ButtonHistoryActive() {
+  return HUDManager::Get<HUDButtonHistory>(kHudButtonHistory) != nullptr;
+}
+
+// The history's action-tree input is its highlight: taken only while a
+// sequence listens for it.
+void HudProvider::HighlightButtonHistory(int32_t button, int32_t value) {
+  if (auto* history = HUDManager::Get<HUDButtonHistory>(kHudButtonHistory))
+    history->RegisterActionTreeInput(button, value);
+}
+
+void HudProvider::AddToButtonHistory(int32_t row, int32_t button, int32_t value) {
+  if (auto* history = HUDManager::Get<HUDButtonHistory>(kHudButtonHistory))
+    history->AddButton(row, button, value != 0);
+}
+
+void HudProvider::SetHudComponentVisible(int32_t kind, bool on) {
+  if (HUDComponent* c = HUDManager::GetComponent(kind)) c->SetVisible(on);
+}
+
+void HudProvider::SetHudComponentFlashing(int32_t kind, bool on) {
+  HUDComponent* c = HUDManager::GetComponent(kind);
+  if (!c) return;
+  c->flashing = on;
+  c->flashStart = on ? HUDFlashClockMs() : 0;
+}
+
+void HudProvider::SetMoneyFlash(bool on) {
+  auto* money = HUDManager::Get<HUDMoney>(kHudMoney);
+  if (!money) return;
+  if (on)
+    money->ShowForced();
+  else
+    money->forced = false;
+}
+
+void HudProvider::FlashRadarBlipsWithIcon(int32_t icon) {
+  if (HUDRadar* radar = HUDManager::Get<HUDRadar>(kHudRadar)) radar->FlashBlipsWithIcon(icon);
+}
+
+void HudProvider::CloseWeaponWheel(bool select) {
+  auto* weapons = HUDManager::Get<HUDWeapons>(kHudWeapons);
+  if (!weapons || !weapons->wheelShown) return;
+  if (select) {
+    weapons->SetSelectedWeapon(weapons->selected);
+    weapons->ApplySelection();
+  }
+  weapons->wheelShown = false;
+  weapons->pendingApply = false;
+}
+
+void HudProvider::SetTagShape(int32_t shape) {
+  if (auto* meter = HUDManager::Get<HUDTaggingMeter>(kHudTaggingMeter)) meter->StartTag(shape);
+}
+
+void HudProvider::ClearBigScriptText() {
+  if (auto* text = HUDManager::Get<HUDScriptText>(kHudBigScriptText)) text->Clear();
 }

@@ -146,6 +146,18 @@ class HudProvider : public HudService {
   void ShowTutorialBox(const char* key, bool evenWhenHidden) override;
   void ResetTutorialBox() override;
   void SecondaryBarPeds(CEntity** first, CEntity** second) override;
+  // The button history, for the action-tree track:
+  bool ButtonHistoryActive() override;
+  void HighlightButtonHistory(int32_t button, int32_t value) override;
+  void AddToButtonHistory(int32_t row, int32_t button, int32_t value) override;
+  // The HUD tracks:
+  void SetHudComponentVisible(int32_t kind, bool on) override;
+  void SetHudComponentFlashing(int32_t kind, bool on) override;
+  void SetMoneyFlash(bool on) override;
+  void FlashRadarBlipsWithIcon(int32_t icon) override;
+  void CloseWeaponWheel(bool select) override;
+  void SetTagShape(int32_t shape) override;
+  void ClearBigScriptText() override;
 
   // The registration makes this provider's state the HUD's and the front
   // end's own.

@@ -19,6 +19,7 @@
 #include "peds/ped_services_state.h"
 #include "peds/player_ped.h"
 #include "peds/player_slot.h"
+#include "peds/player_rewards.h"
 #include "peds/saved_player_state.h"
 #include "app/core/frame_timer.h"
 #include "app/core/pool.h"
@@ -1278,5 +1279,31 @@ bool PedProvider::CrowdFacts(CPed* ped, PedCrowdFacts* out) {
   *out = PedCrowdFacts{};
   out->entity = p;
   out->cheering = p->GetPedFlag(kPedFlagCheering) != 0;
+  return true;
+}
+
+void PedProvider::ChoosePlayerReward() { ::ChoosePlayerReward(); }
+void PedProvider::StreamPlayerReward() { ::StreamPlayerReward(); }
+void PedProvider::GivePlayerReward() { ::GivePlayerReward(); }
+
+bool PedProvider::PedHealth(CPed* ped, float* health, float* maxHealth) {
+  const CPed* p = LivePed(ped);
+  if (!p || !health || !maxHealth) return false;
+  *health = p->facts.CurrentHealth;
+  *maxHealth = p->healthRegenCap;
+  return true;
+}
+
+bool PedProvider::SkitchVehicleForward(CPed* ped, CVector& out) {
+  const CPed* p = LivePed(ped);
+  if (!p || !p->GetPedFlag(kPedFlagSkitching) || !p->skitchVehicle) return false;
+  p->skitchVehicle->GetForward(out);
+  return true;
+}
+
+bool PedProvider::PropInUseForward(CPed* ped, CVector& out) {
+  const CPed* p = LivePed(ped);
+  if (!p || !p->propInUse) return false;
+  p->propInUse->GetForward(out);
   return true;
 }

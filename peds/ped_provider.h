@@ -308,6 +308,13 @@ class PedProvider : public PedService {
   bool WornClothingType(int32_t slot, int32_t* type) override;
   bool HasTattoo() override;
   bool ClothingOpinion(int32_t faction, int32_t type, int32_t* opinion) override;
+  // The reward tracks' (peds/player_rewards.cpp):
+  void ChoosePlayerReward() override;
+  void StreamPlayerReward() override;
+  void GivePlayerReward() override;
+  bool PedHealth(CPed* ped, float* health, float* maxHealth) override;
+  bool SkitchVehicleForward(CPed* ped, CVector& out) override;
+  bool PropInUseForward(CPed* ped, CVector& out) override;
 
   // The ped's effect slots and ground (peds/ped_provider_effects.cpp):
   int32_t AttachPedEffect(CPed* ped, int32_t effect, HashID socket) override;

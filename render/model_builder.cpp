@@ -93,7 +93,7 @@ RwTransformFrame* NewFrame(NiNode* node) {
 }
 
 // Child node frames below `parent`, depth first; each frame is recorded in
-// the node table from the first record on.
+// the node table beside its node's name (the root's is record 0).
 void BuildBoneFrames(NiNode* node, RwTransformFrame* parent, rw::AM_Hierarchy* skeleton,
                      int32_t& record) {
   RwTransformFrame* previous = nullptr;
@@ -342,7 +342,8 @@ RwClumpModel* BuildClumpFromModel(NiNode* modelRoot, int32_t modelIndex, int32_t
   clump->ownerWord = static_cast<uint32_t>(modelIndex);
   RwTransformFrame* clumpFrame = NewFrame(root);
   RwClumpModel::SetFrame(clump, clumpFrame);
-  int32_t record = 0;
+  if (skeleton->nodes && count > 0) skeleton->nodes[0].frame = clumpFrame;
+  int32_t record = 1;
   BuildBoneFrames(root, clumpFrame, skeleton, record);
 
   RwMeshInstance* atomic = RwMeshInstance::Create();

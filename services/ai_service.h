@@ -872,6 +872,10 @@ class AIService {
   // (false: none known, nothing is made), and whether a script has stopped ped production.
   virtual bool TriggerDistances(PopulationTriggerDistances* /*out*/) { return false; }
   virtual bool PedProductionStopped() { return false; }
+
+  // The armour-bonus track asks: the ped's maximum health raised by the art classes passed or
+  // running; false for no ped.
+  virtual bool ArmorBonusHealth(CPed* /*ped*/, float* /*health*/) { return false; }
 };
 
 namespace svc {

@@ -218,6 +218,27 @@ class CameraService {
   virtual bool CutsceneCameraFinished() { return true; }
   virtual void ReleaseCutsceneCameraPath() {}
   virtual void SetNearClip(float /*distance*/) {}
+
+  // The shake, limit, mirror and follow-camera tracks ask:
+  // The shake record started from the camera's frame, or stopped; its translation and rotation
+  // (degrees) offsets set, or added to.
+  virtual void StartCameraShake(bool /*on*/) {}
+  virtual void ShakeCamera(const CVector& /*translation*/, const CVector& /*rotation*/,
+                           bool /*add*/) {}
+  // The view limit round a direction (the camera's own when shorter than 0.001), ranges A and
+  // B in radians; and the limit off.
+  virtual void SetCameraViewLimit(const CVector& /*centre*/, float /*aMin*/, float /*aMax*/,
+                                  float /*bMin*/, float /*bMax*/) {}
+  virtual void ClearCameraViewLimit() {}
+  // The offset camera's half turn, only while it is the active one; and whether it blends.
+  virtual void MirrorOffsetCamera() {}
+  virtual bool OffsetCameraMirroring() { return false; }
+  // Values the follow camera keeps with the time: a safe zone (a direction in the player's
+  // axes, two half-angles in radians) and a start-point pullback.
+  virtual void SetFollowSafeZone(float /*first*/, float /*second*/, bool /*flag*/,
+                                 const CVector& /*direction*/, float /*angle1*/, float /*angle2*/) {
+  }
+  virtual void SetFollowStartPointPullback(float /*first*/, float /*second*/, bool /*flag*/) {}
 };
 
 namespace svc {

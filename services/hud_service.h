@@ -293,6 +293,22 @@ class HudService {
   virtual void ResetTutorialBox() {}
   // The interactive music asks: the two peds the secondary health bar shows (null for none).
   virtual void SecondaryBarPeds(CEntity** first, CEntity** second) { *first = *second = nullptr; }
+  // The button-history track asks, of the HUD's button history: whether it is there and not
+  // paused, a button highlighted with a value, and a button added to a row.
+  virtual bool ButtonHistoryActive() { return false; }
+  virtual void HighlightButtonHistory(int32_t /*button*/, int32_t /*value*/) {}
+  virtual void AddToButtonHistory(int32_t /*row*/, int32_t /*button*/, int32_t /*value*/) {}
+  // The HUD tracks ask, of the component of a kind (nothing for a kind outside the 48): shown
+  // or hidden, flashing from now or not; the money counter's flash (shown until it is let go);
+  // every radar blip of an icon flashed; an open weapon wheel closed, the highlighted weapon
+  // taken first when asked; the tagging meter's shape; the big script text cleared.
+  virtual void SetHudComponentVisible(int32_t /*kind*/, bool /*on*/) {}
+  virtual void SetHudComponentFlashing(int32_t /*kind*/, bool /*on*/) {}
+  virtual void SetMoneyFlash(bool /*on*/) {}
+  virtual void FlashRadarBlipsWithIcon(int32_t /*icon*/) {}
+  virtual void CloseWeaponWheel(bool /*select*/) {}
+  virtual void SetTagShape(int32_t /*shape*/) {}
+  virtual void ClearBigScriptText() {}
 };
 
 namespace svc {

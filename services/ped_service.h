@@ -1058,6 +1058,17 @@ class PedService {
                                float /*fadeSeconds*/, bool /*stopEmitting*/) {
     return false;
   }
+  // The reward tracks ask: the player slot's pending reward chosen at random, its model
+  // streamed, and given to the player.
+  virtual void ChoosePlayerReward() {}
+  virtual void StreamPlayerReward() {}
+  virtual void GivePlayerReward() {}
+  // The armour-bonus track asks: the ped's health and maximum health; false for none.
+  virtual bool PedHealth(CPed* /*ped*/, float* /*health*/, float* /*maxHealth*/) { return false; }
+  // The camera-limit track asks: the forward vector of the vehicle a skitching ped holds on to,
+  // and of the prop it uses; false when it has none.
+  virtual bool SkitchVehicleForward(CPed* /*ped*/, CVector& /*out*/) { return false; }
+  virtual bool PropInUseForward(CPed* /*ped*/, CVector& /*out*/) { return false; }
 };
 
 namespace svc {

@@ -1,10 +1,14 @@
 #pragma once
 // The tracks that switch cameras: the camera tree carries out the pending
 // request with one, any tree files or carries out a switch with another, and
-// a third locks the camera. They hold no camera state; the camera manager
-// answers through its service.
+// a third locks the camera; others shake it, limit where it may look, turn
+// the offset camera round and tune the follow camera. They hold no camera
+// state; the camera manager answers through its service.
 #include <cstdint>
 
+#include "app/core/vector.h"
+
+#include "acttree/core/camera_track_images.h"
 #include "acttree/core/kind_images.h"
 #include "acttree/core/track.h"
 
@@ -44,5 +48,59 @@ class CameraFadeTrack : public Track {
   CameraFadeTrack();
   bool Start(ActionContext* context) override;
   bool Update(float) override;
+  bool End() override { return true; }
+};
+
+// "CameraShake": a sine shake under a fade-in and fade-out envelope, in the
+// shake record of its own (offsets replaced) or added to the record's.
+class CameraShakeTrack : public Track {
+ public:
+  CameraShakeTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+  bool End() override;
+};
+
+// "OffsetCameraMirror180": the offset camera's half turn, run while it blends.
+class OffsetCameraMirror180Track : public Track {
+ public:
+  OffsetCameraMirror180Track() : Track(sizeof(ContextTrackImage)) {}
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+  bool End() override { return true; }
+
+ private:
+  ActionContext* m_context = nullptr;
+};
+
+// "CameraSetLimit": where the camera may look, round a direction, a skitch
+// vehicle's heading or away from the prop in use.
+class CameraSetLimitTrack : public Track {
+ public:
+  CameraSetLimitTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+  bool End() override;
+
+ private:
+  void SetLimit(const CVector& direction);
+  ActionContext* m_context = nullptr;
+};
+
+// "CameraSetSafeZone": values handed to the follow camera.
+class CameraSetSafeZoneTrack : public Track {
+ public:
+  CameraSetSafeZoneTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float) override { return true; }
+  bool End() override { return true; }
+};
+
+// "CameraSetStartPointPullback": values handed to the follow camera.
+class CameraSetStartPointPullbackTrack : public Track {
+ public:
+  CameraSetStartPointPullbackTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float) override { return true; }
   bool End() override { return true; }
 };

@@ -14,10 +14,13 @@
 #include "acttree/core/effect_track_images.h"
 #include "acttree/core/errand_track_images.h"
 #include "acttree/core/fight_track_images.h"
+#include "acttree/core/gift_item_track_images.h"
+#include "acttree/core/hud_track_images.h"
 #include "acttree/core/kind_images.h"
 #include "acttree/core/player_feedback_track_images.h"
 #include "acttree/core/prop_track_images.h"
 #include "acttree/core/action_request_track_images.h"
+#include "acttree/core/camera_track_images.h"
 #include "acttree/core/riding_kind_images.h"
 #include "acttree/core/social_kind_images.h"
 #include "acttree/core/story_track_images.h"
@@ -224,12 +227,12 @@
   X(SoundCrowdBoo, CrowdBooTrack, PendingTrackImage<24>, 24)                                      \
   X(SoundCrowdAddExcitement, CrowdExciteTrack, PendingTrackImage<24>, 24)                         \
   X(SoundCrowdAddRelax, CrowdRelaxTrack, PendingTrackImage<24>, 24)                               \
-  X(HudComponentVisibility, HUDComponentVisiblityTrack, PendingTrackImage<24>, 24)                \
-  X(HudComponentFlashing, HUDComponentFlashingTrack, PendingTrackImage<24>, 24)                   \
-  X(HUDFlashBlip, HUDFlashBlipTrack, PendingTrackImage<24>, 24)                                   \
-  X(WeaponWheelOff, WeaponWheelOffTrack, PendingTrackImage<24>, 24)                               \
+  X(HudComponentVisibility, HUDComponentVisiblityTrack, HudComponentVisibilityTrackImage, 36)     \
+  X(HudComponentFlashing, HUDComponentFlashingTrack, HudComponentFlashingTrackImage, 36)          \
+  X(HUDFlashBlip, HUDFlashBlipTrack, HudWordTrackImage, 32)                                       \
+  X(WeaponWheelOff, WeaponWheelOffTrack, HudWordTrackImage, 32)                                   \
   X(HudFlashMoney, HudFlashMoneyTrack, HudFlashMoneyTrackImage, 28)                               \
-  X(HUDSetTagShape, HUDSetTagShapeTrack, PendingTrackImage<24>, 24)                               \
+  X(HUDSetTagShape, HUDSetTagShapeTrack, HudWordTrackImage, 32)                                   \
   X(ForceFeedback, VibrationTrack, VibrationTrackImage, 44)                                       \
   X(RadarBlip, AddRadarBlipTrack, PendingTrackImage<24>, 24)                                      \
   X(AttributesForCash, AttributesForCashTrack, AttributesForCashTrackImage, 48)                   \
@@ -274,7 +277,7 @@
   X(PropEntityFlagsTrack, PropEntityFlagsTrack, PendingTrackImage<24>, 24)                        \
   X(PropRotateProxy, PropRotateProxyTrack, PropRotateProxyTrackImage, 36)                         \
   X(PropCollision, PropCollisionTrack, PropCollisionTrackImage, 536)                              \
-  X(GameTimer, GameTimerTrack, PendingTrackImage<24>, 24)                                         \
+  X(GameTimer, GameTimerTrack, GameTimerTrackImage, 44)                                           \
   X(CameraFreeze, CameraFreezeTrack, PendingTrackImage<24>, 24)                                   \
   X(GuardLoco, GuardLocoTrack, GuardLocoTrackImage, 56)                                           \
   X(KeepDistanceLoco, KeepDistanceLocoTrack, KeepDistanceLocoTrackImage, 40)                      \
@@ -312,7 +315,7 @@
   X(SetEmotionTowardsPlayer, SetEmotionTowardsPlayerTrack, SocialIntTrackImage, 32)               \
   X(SetWantsToSocializeWithTarget, SetWantsToSocializeWithTargetTrack,                            \
     SetWantsToSocializeWithTargetTrackImage, 40)                                                  \
-  X(CreateGiftRewardPickup, CreateGiftRewardPickupTrack, PendingTrackImage<24>, 24)               \
+  X(CreateGiftRewardPickup, CreateGiftRewardPickupTrack, ContextTrackImage, 28)                   \
   X(TargetNearestCar, TargetNearestCarTrack, ContextTrackImage, 28)                               \
   X(TargetPlayer, TargetPlayerTrack, ContextTrackImage, 28)                                       \
   X(SetOverheadIcon, SetOverheadIconTrack, PendingTrackImage<24>, 24)                             \
@@ -328,7 +331,8 @@
   X(EvadeProjectile, EvadeProjectileTrack, EvadeProjectileTrackImage, 92)                         \
   X(RecruitAllySelf, RecruitAllySelfTrack, RecruitAllySelfTrackImage, 32)                         \
   X(DismissAllySelf, DismissAllySelfTrack, ContextTrackImage, 28)                                 \
-  X(ActionRegisterButtonHistory, ActionRegisterButtonHistoryTrack, PendingTrackImage<24>, 24)     \
+  X(ActionRegisterButtonHistory, ActionRegisterButtonHistoryTrack,                                \
+    ActionRegisterButtonHistoryTrackImage, 52)                                                    \
   X(SetMyTargetToMyLeadersTarget, SetMyTargetToMyLeadersTargetTrack, ContextTrackImage, 28)       \
   X(AttackMyLeadersTarget, AttackMyLeadersTargetTrack, AttackMyLeadersTargetTrackImage, 32)       \
   X(SeekToSurface, SeekToSurfaceTrack, ContextTrackImage, 28)                                     \
@@ -341,12 +345,12 @@
   X(PedSetConversationStance, PedSetConversationStanceTrack, PedSetConversationStanceTrackImage,  \
     40)                                                                                           \
   X(CameraGetParametric, CameraGetParametricTrack, AxisParametricTrackImage, 32)                  \
-  X(OffsetCameraMirror180, OffsetCameraMirror180Track, PendingTrackImage<24>, 24)                 \
+  X(OffsetCameraMirror180, OffsetCameraMirror180Track, ContextTrackImage, 28)                     \
   X(SetCanAcceptGift, SetCanAcceptGiftTrack, PendingTrackImage<24>, 24)                           \
   X(DisableMoveOutOfWay, DisableMoveOutOfWayTrack, ContextTrackImage, 28)                         \
   X(EquipRangedWeapon, EquipRangedWeaponTrack, ContextTrackImage, 28)                             \
   X(CameraShot, CameraShotTrack, PendingTrackImage<24>, 24)                                       \
-  X(CameraShake, CameraShakeTrack, PendingTrackImage<24>, 24)                                     \
+  X(CameraShake, CameraShakeTrack, CameraShakeTrackImage, 92)                                     \
   X(Cinematic, CinematicTrack, CinematicTrackImage, 52)                                           \
   X(DialogLine, DialogLineTrack, DialogLineTrackImage, 104)                                       \
   X(DialogAnimation, DialogAnimationTrack, DialogAnimationTrackImage, 96)                         \
@@ -409,7 +413,7 @@
   X(CameraLock, CameraLockTrack, CameraLockTrackImage, 32)                                        \
   X(CameraSetDesiredActive, CameraSetDesiredActiveTrack, CameraSetDesiredActiveTrackImage, 28)    \
   X(CameraZoomControl, CameraZoomControlTrack, PendingTrackImage<24>, 24)                         \
-  X(CameraSetLimit, CameraSetLimitTrack, PendingTrackImage<24>, 24)                               \
+  X(CameraSetLimit, CameraSetLimitTrack, CameraSetLimitTrackImage, 64)                            \
   X(CameraFade, CameraFadeTrack, CameraFadeTrackImage, 36)                                        \
   X(SetWeaponFlags, SetWeaponFlagsTrack, SetWeaponFlagsTrackImage, 36)                            \
   X(WeaponSpawnDamageEffect, WeaponSpawnDamageEffectTrack, TrackBaseImage, 24)                    \
@@ -421,8 +425,8 @@
   X(MusicAllowPlayDuringCutscenes, MusicAllowPlayDuringCutscenesTrack, PendingTrackImage<24>, 24) \
   X(StopSocializing, StopSocializingTrack, ContextTrackImage, 28)                                 \
   X(IncKissCount, IncKissCountTrack, ContextTrackImage, 28)                                       \
-  X(GiveArmorBonus, GiveArmorBonusTrack, PendingTrackImage<24>, 24)                               \
-  X(GiveItemToPlayer, GiveItemToPlayerTrack, PendingTrackImage<24>, 24)                           \
+  X(GiveArmorBonus, GiveArmorBonusTrack, GiveArmorBonusTrackImage, 32)                            \
+  X(GiveItemToPlayer, GiveItemToPlayerTrack, GiveItemToPlayerTrackImage, 36)                      \
   X(BeamMoveToSafePos, BeamMoveToSafePosTrack, BeamMoveToSafePosTrackImage, 80)                   \
   X(BeamOrientToSafeHeading, BeamOrientToSafeHeadingTrack, BeamOrientToSafeHeadingTrackImage, 56) \
   X(ClearCurrentObjective, ClearCurrentObjectiveTrack, ObjectiveKindTrackImage, 32)               \
@@ -440,11 +444,12 @@
   X(AnimationDriverRotation, AnimationDriverRotationTrack, TurnDriverTrackImage, 60)              \
   X(HeadtrackGetParametric, HeadtrackGetParametricTrack, AxisParametricTrackImage, 32)            \
   X(ClearLastVehicleUsed, ClearLastVehicleUsedTrack, ContextTrackImage, 28)                       \
-  X(CameraSetSafeZone, CameraSetSafeZoneTrack, PendingTrackImage<24>, 24)                         \
-  X(CameraSetStartPointPullback, CameraSetStartPointPullbackTrack, PendingTrackImage<24>, 24)     \
+  X(CameraSetSafeZone, CameraSetSafeZoneTrack, CameraSetSafeZoneTrackImage, 56)                   \
+  X(CameraSetStartPointPullback, CameraSetStartPointPullbackTrack,                                \
+    CameraSetStartPointPullbackTrackImage, 36)                                                    \
   X(RemoveAllQueuedSpeech, RemoveAllQueuedSpeechTrack, RemoveAllQueuedSpeechTrackImage, 32)       \
   X(DialogJointDriver, DialogJointDriverTrack, DialogJointDriverTrackImage, 128)                  \
-  X(DialogActionNodeRequest, DialogActionNodeRequestTrack, PendingTrackImage<24>, 24)             \
+  X(DialogActionNodeRequest, DialogActionNodeRequestTrack, DialogActionNodeRequestTrackImage, 48) \
   X(TetherToTarget, TetherToTarget, TetherToTargetTrackImage, 32)                                 \
   X(TetherClear, TetherClear, ContextTrackImage, 28)                                              \
   X(DialogAttachedEffect, DialogAddAttachedEffectTrack, DialogAddAttachedEffectTrackImage, 48)    \
@@ -465,8 +470,8 @@
   X(PropAnimAttachToPropAnim, PropAnimAttachToPropAnimTrack, PropAnimHangTrackImage, 52)          \
   X(PropAnimRemoveAttachment, PropAnimRemoveAttachmentTrack, PropAnimUnhangTrackImage, 40)        \
   X(PropTransferOwnership, PropTransferOwnershipTrack, PropOneByteTrackImage, 28)                 \
-  X(RewardPlayer, RewardPlayerTrack, PendingTrackImage<24>, 24)                                   \
-  X(GivePlayerReward, GivePlayerRewardTrack, PendingTrackImage<24>, 24)                           \
+  X(RewardPlayer, RewardPlayerTrack, ContextTrackImage, 28)                                       \
+  X(GivePlayerReward, GivePlayerRewardTrack, ContextTrackImage, 28)                               \
   X(AddBlip, AddBlipTrack, ContextTrackImage, 28)                                                 \
   X(ClearBlip, ClearBlipTrack, ContextTrackImage, 28)                                             \
   X(SlingerObjective, SlingerObjectiveTrack, BallObjectiveTrackImage, 32)                         \

@@ -31,46 +31,28 @@
   X(CrowdBooTrack)                      \
   X(CrowdExciteTrack)                   \
   X(CrowdRelaxTrack)                    \
-  X(HUDComponentVisiblityTrack)         \
-  X(HUDComponentFlashingTrack)          \
-  X(HUDFlashBlipTrack)                  \
-  X(WeaponWheelOffTrack)                \
-  X(HUDSetTagShapeTrack)                \
   X(AddRadarBlipTrack)                  \
   X(PropEntityFlagsTrack)               \
-  X(GameTimerTrack)                     \
   X(CameraFreezeTrack)                  \
   X(WaitForTargetLocoTrack)             \
   X(PropSetUsageStateTrack)             \
   X(PropReleaseUsageStateTrack)         \
-  X(CreateGiftRewardPickupTrack)        \
   X(SetOverheadIconTrack)               \
   X(AcceptGiftTrack)                    \
   X(RemoveItemTrack)                    \
-  X(ActionRegisterButtonHistoryTrack)   \
-  X(OffsetCameraMirror180Track)         \
   X(SetCanAcceptGiftTrack)              \
   X(CameraShotTrack)                    \
-  X(CameraShakeTrack)                   \
   X(ScreenFxDizzyTrack)                 \
   X(UpdateFirstPersonTrack)             \
   X(RenderFirstPersonTrack)             \
   X(CameraIrisControlTrack)             \
   X(CameraZoomControlTrack)             \
-  X(CameraSetLimitTrack)                \
   X(SoundFadeWithCameraTrack)           \
   X(MusicAllowPlayDuringCutscenesTrack) \
-  X(GiveArmorBonusTrack)                \
-  X(GiveItemToPlayerTrack)              \
   X(NotifyOnMissionCriticalTrack)       \
   X(EndMissionTrack)                    \
-  X(CameraSetSafeZoneTrack)             \
-  X(CameraSetStartPointPullbackTrack)   \
-  X(DialogActionNodeRequestTrack)       \
   X(CleanupDeadSoundLoopsTrack)         \
   X(SaveGameTrack)                      \
-  X(RewardPlayerTrack)                  \
-  X(GivePlayerRewardTrack)              \
   X(CompletionDisplayTrack)             \
   X(SetTargetAsGrappleTargetTrack)
 

@@ -4,12 +4,14 @@
 #include <memory>
 
 #include "ai/social/social_tables.h"
+#include "app/core/name_hash.h"
 #include "peds/ped.h"
 #include "peds/ped_services_state.h"
 #include "peds/ped_stats.h"
 #include "platform/crand.h"
 #include "story/missions/gift_requirements.h"
 #include "services/gameplay_service.h"
+#include "services/story_service.h"
 #include "world/entities/pools.h"
 #include "world/models/model_info.h"
 #include "world/models/ped_model_info.h"
@@ -373,6 +375,25 @@ void ReapPedEmotions() {
 
 void ReleaseAllPedEmotions() {
   for (int32_t i = 0; i < kPedPoolSize; ++i) Slot(i).record.reset();
+}
+
+float CPedEmotions::GetArmorBonusHealth() const {
+  if (!owner) return 0.0f;
+  struct Class {
+    const char* name;
+    float factor;
+  };
+  static const Class kClasses[] = {
+      {"C_Art_4", 2.0f}, {"C_Art_3", 1.75f}, {"C_Art_2", 1.5f}, {"C_Art_1", 1.25f}};
+  // Looked up at each ask: the mission table may load after the first.
+  StoryService& story = svc::Story();
+  for (const Class& c : kClasses) {
+    const int32_t m = story.FindMission(ComputeNameHash(c.name));
+    if (m < 0) continue;
+    if (story.MissionPassed(m) || story.SlotRunsMission(0, m) || story.SlotRunsMission(1, m))
+      return owner->healthRegenCap * c.factor;
+  }
+  return owner->healthRegenCap;
 }
 
 }  // namespace social

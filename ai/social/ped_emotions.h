@@ -106,6 +106,9 @@ class CPedEmotions {
   // --- The exchange (ai/social/social_exchange.cpp) ---
   bool IsSocializing() const;
   CPed* Partner() const;
+  // The owner's maximum health raised by the highest art class passed or running: × 2.0,
+  // 1.75, 1.5 or 1.25 for "C_Art_4" down to "C_Art_1".
+  float GetArmorBonusHealth() const;
   void SetWantsToSocializeWith(CPed* target, bool endCurrent, int32_t pendingAction,
                                bool hostileAnswer);
   // Nudges the mood towards the emotion the exchange ended on.

@@ -146,7 +146,7 @@ TEST_F(ModelBuilderTest, ABuiltClumpHasTheBoneTreeAsFramesAndASkeleton) {
   EXPECT_EQ(atomic->name, "ped");
   EXPECT_EQ(Name(m.root), "ped");
 
-  // Five bone nodes from Dummy, depth first; records hold the next node's frame.
+  // Five bone nodes from Dummy, depth first; each record holds its own node's frame.
   rw::AM_Hierarchy* skeleton = RwTransformFrame::GetHierarchy(spineFrame);
   ASSERT_NE(skeleton, nullptr);
   EXPECT_EQ(RwClumpModel::FindHierarchy(clump), skeleton);
@@ -160,9 +160,13 @@ TEST_F(ModelBuilderTest, ABuiltClumpHasTheBoneTreeAsFramesAndASkeleton) {
     EXPECT_EQ(skeleton->nodes[i].id, i);
     EXPECT_EQ(skeleton->nodes[i].flags, flags[i]) << names[i];
   }
-  EXPECT_EQ(skeleton->nodes[0].frame, bipFrame);
-  EXPECT_EQ(skeleton->nodes[1].frame, spineFrame);
-  EXPECT_EQ(skeleton->nodes[4].frame, nullptr);
+  EXPECT_EQ(skeleton->nodes[0].frame, top);
+  EXPECT_EQ(skeleton->nodes[1].frame, bipFrame);
+  EXPECT_EQ(skeleton->nodes[2].frame, spineFrame);
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_NE(skeleton->nodes[i].frame, nullptr) << names[i];
+    EXPECT_EQ(skeleton->nodes[i].frame->name, names[i]) << i;
+  }
 
   // The bones are not drawn; the camera is no part of a model.
   EXPECT_TRUE(m.dummy->GetAppCulled());
