@@ -139,17 +139,7 @@ TEST_F(ObjectCommandsTest, HostileArgumentsNeverFail) {
                     ScriptCmd_ObjectFindInArea,
                     ScriptCmd_ObjectPedNoTarget})
     for (const auto& args : HostileArgLists()) {
-      lua_settop(L, 0);
-      for (const ScriptArg& a : args) {
-        if (const double* d = std::get_if<double>(&a))
-          lua_pushnumber(L, *d);
-        else if (const bool* b = std::get_if<bool>(&a))
-          lua_pushboolean(L, *b ? 1 : 0);
-        else if (const std::string* s = std::get_if<std::string>(&a))
-          lua_pushlstring(L, s->data(), s->size());
-        else
-          lua_pushnil(L);
-      }
+      PushScriptArgs(L, args);
       EXPECT_GE(c(L), 0);
     }
 }

@@ -128,17 +128,7 @@ class PropAnimCommandsTest : public WorldTest {
   static double Index(const Trigger* t) { return GetTriggerIndex(t); }
   static CPropAnim* PropOf(const Trigger* t) { return static_cast<CPropAnim*>(t->linkedEntity); }
   int Call(int (*command)(lua_State*), const std::vector<ScriptArg>& args) {
-    lua_settop(L, 0);
-    for (const ScriptArg& a : args) {
-      if (const double* d = std::get_if<double>(&a))
-        lua_pushnumber(L, *d);
-      else if (const bool* b = std::get_if<bool>(&a))
-        lua_pushboolean(L, *b ? 1 : 0);
-      else if (const std::string* s = std::get_if<std::string>(&a))
-        lua_pushlstring(L, s->data(), s->size());
-      else
-        lua_pushnil(L);
-    }
+    PushScriptArgs(L, args);
     const int before = lua_gettop(L);
     const int n = command(L);
     EXPECT_EQ(lua_gettop(L), before + n);

@@ -27,16 +27,7 @@ TEST(WorldCommandHost, EveryWorldCommandTakesHostileArgumentsThroughLua) {
       lua_settop(L, 0);
       lua_getglobal(L, commands[i].name);
       ASSERT_TRUE(lua_isfunction(L, -1)) << commands[i].name;
-      for (const ScriptArg& a : args) {
-        if (const double* d = std::get_if<double>(&a))
-          lua_pushnumber(L, *d);
-        else if (const bool* b = std::get_if<bool>(&a))
-          lua_pushboolean(L, *b ? 1 : 0);
-        else if (const std::string* s = std::get_if<std::string>(&a))
-          lua_pushlstring(L, s->data(), s->size());
-        else
-          lua_pushnil(L);
-      }
+      AppendScriptArgs(L, args);
       lua_pcall(L, static_cast<int>(args.size()), LUA_MULTRET, 0);
       ++called;
     }

@@ -36,9 +36,8 @@ inline const std::vector<std::vector<ScriptArg>>& HostileArgLists() {
   return lists;
 }
 
-// Replaces the stack with the arguments, as a script's call hands them over.
-inline void PushScriptArgs(lua_State* L, const std::vector<ScriptArg>& args) {
-  lua_settop(L, 0);
+// Pushes the arguments onto the stack, as a script's call hands them over.
+inline void AppendScriptArgs(lua_State* L, const std::vector<ScriptArg>& args) {
   for (const ScriptArg& a : args) {
     if (const double* d = std::get_if<double>(&a))
       lua_pushnumber(L, *d);
@@ -49,6 +48,12 @@ inline void PushScriptArgs(lua_State* L, const std::vector<ScriptArg>& args) {
     else
       lua_pushnil(L);
   }
+}
+
+// Replaces the stack with the arguments.
+inline void PushScriptArgs(lua_State* L, const std::vector<ScriptArg>& args) {
+  lua_settop(L, 0);
+  AppendScriptArgs(L, args);
 }
 
 // Every command with every hostile list on a bare state: none may fail, and each reports no more
@@ -76,17 +81,7 @@ class WorldCommandTest : public ::testing::Test {
   }
   // Calls with the list; the number of results the command reports.
   int Call(Command command, const std::vector<ScriptArg>& args) {
-    lua_settop(L, 0);
-    for (const ScriptArg& a : args) {
-      if (const double* d = std::get_if<double>(&a))
-        lua_pushnumber(L, *d);
-      else if (const bool* b = std::get_if<bool>(&a))
-        lua_pushboolean(L, *b ? 1 : 0);
-      else if (const std::string* s = std::get_if<std::string>(&a))
-        lua_pushlstring(L, s->data(), s->size());
-      else
-        lua_pushnil(L);
-    }
+    PushScriptArgs(L, args);
     return command(L);
   }
   // Result i (1-based) of the last call, counted from the first result.
