@@ -136,7 +136,7 @@
   X(Mission, MissionTrack, MissionTrackImage, 40)                                                 \
   X(MissionCharTriggerTrack, CMissionCharTriggerTrack, MissionCharTriggerTrackImage, 84)          \
   X(MissionVehicleTrigger, CMissionVehicleTriggerTrack, MissionVehicleTriggerTrackImage, 68)      \
-  X(MissionDoorLockTrack, CMissionDoorLockTrack, MissionDoorLockTrackImage, 44)                    \
+  X(MissionDoorLockTrack, CMissionDoorLockTrack, MissionDoorLockTrackImage, 44)                   \
   X(MissionDoorTriggerTrack, CMissionDoorTriggerTrack, PendingTrackImage<24>, 24)                 \
   X(MissionButtonTrigger, CMissionButtonTriggerTrack, PendingTrackImage<24>, 24)                  \
   X(MissionData, CMissionData, MissionDataImage, 76)                                              \
