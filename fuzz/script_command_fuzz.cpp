@@ -81,8 +81,9 @@ Host& TheHost() {
     InstallMinigameMakers();
     h->L = luaL_newstate();
     RegisterScriptCommands(h->L);
-    new ScopedService<PedService>(&h->peds);  // for the life of the process
-    new ScopedService<AudioService>(&h->speech);
+    // For the life of the process.
+    static ScopedService<PedService> pedGuard(&h->peds);
+    static ScopedService<AudioService> speechGuard(&h->speech);
     int count = 0;
     const ScriptCommandInfo* commands = ScriptCommands(&count);
     for (int i = 0; i < count; ++i)
