@@ -26,6 +26,8 @@ using Command = int (*)(lua_State*);
 class HudCounterCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // An earlier test of the program may have left the photo settings set.
+    ThePhotoSettings() = PhotoSettings{};
     HUDManager::Initialise();
     L = luaL_newstate();
   }
