@@ -136,7 +136,8 @@ TEST_F(ActionRequestTracks, TheRecordsCarryTheirDefaults) {
 }
 
 TEST_F(ActionRequestTracks, ADialogRequestWaitsOneUpdateThenAsksTheSelectedPed) {
-  int partnerTag = 0, speakerTag = 0;
+  // Stand-ins only compared, never read.
+  static int partnerTag = 0, speakerTag = 0;
   CPed* partner = reinterpret_cast<CPed*>(&partnerTag);
   CPed* speaker = reinterpret_cast<CPed*>(&speakerTag);
   peds_.partner = partner;
