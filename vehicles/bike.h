@@ -73,6 +73,9 @@ class CBike : public CVehicle {
   float compression[2] = {1.0f, 1.0f};
   float previousCompression[2] = {1.0f, 1.0f};
   float groundMemory[2] = {};
+  // Per wheel, for the marks: 0 none, 1 soft ground, 2 sand, 3 snow; loose on sand or in snow.
+  uint8_t wheelTrackKind[2] = {};
+  uint8_t wheelLooseSurface[2] = {};
   float wheelAngle[2] = {};
   float wheelSpin[2] = {};
   float displayedSuspension[2] = {};
@@ -139,7 +142,8 @@ class CBike : public CVehicle {
   // Effects, marks, exhaust and the police bike's and scooter's lamps, once a frame before
   // drawing; a hidden bike does nothing.
   void PreRender() override;
-  // A skidding or sliding rear wheel lays a mark (never on surface 30).
+  // A skidding or sliding rear wheel lays a mark (never on surface 30); on sand and snow the
+  // wheel leaves its track even while it grips.
   void UpdateRearWheelMarks();
   // Smoke from the exhaust sockets while the bike is in use and slower than 130 km/h.
   void UpdateExhaust();
@@ -227,7 +231,9 @@ class CBike : public CVehicle {
 
   void ProcessWheels(float dt);
   void ProcessSuspension(float dt, CVector offsets[2]);
-  void ApplySuspensionForces(CVector offsets[2]);
+  void ApplySuspensionForces(CVector offsets[2], bool winter = false);
+  // A touching wheel's track kind and loose byte from its ground (snow-holding grounds in winter).
+  void UpdateWheelTrack(int32_t wheel, bool winter);
   void ProcessFrontWheel(float gripBase, const CVector& offset, float brake, float drive, float dt);
   void ProcessRearWheel(float gripBase, const CVector& offset, float brake, float drive, float dt);
   float GetWheelGrip(const CColContact& contact) const;

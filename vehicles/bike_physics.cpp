@@ -11,6 +11,7 @@
 #include "peds/player_vehicle.h"
 #include "platform/crand.h"
 #include "services/gameplay_service.h"
+#include "services/world_service.h"
 #include "vehicles/bike.h"
 #include "world/entities/safe_ref.h"
 #include "vehicles/vehicle_buoyancy.h"
@@ -636,6 +637,36 @@ float CBike::GetWheelGrip(const CColContact& contact) const {
   return a;
 }
 
+namespace {
+constexpr int32_t kSeasonWinter = 2;
+constexpr uint8_t kTrackSoft = 1, kTrackSand = 2, kTrackSnow = 3;
+
+bool WinterOutdoors() {
+  return svc::Gameplay().Season() == kSeasonWinter && svc::World().CurrentAreaIsExterior();
+}
+
+// The grounds that hold snow deep enough to leave a track in.
+bool HoldsSnow(uint8_t s) {
+  return s <= 7 || s == 9 || s == 19 || (s >= 27 && s <= 29) || s == 31 || s == 43 || s == 45 ||
+         s == 54 || s == 55 || (s >= 57 && s <= 59) || s == 61;
+}
+}  // namespace
+
+void CBike::UpdateWheelTrack(int32_t wheel, bool winter) {
+  const uint8_t s = wheelContact[wheel].surfaceB;
+  if (winter) {
+    if (HoldsSnow(s)) {
+      wheelTrackKind[wheel] = kTrackSnow;
+      wheelLooseSurface[wheel] = 1;
+    }
+  } else if (s == 3 || s == 5) {
+    wheelTrackKind[wheel] = kTrackSoft;
+  } else if (s == 27 || s == 54) {
+    wheelTrackKind[wheel] = kTrackSand;
+    wheelLooseSurface[wheel] = 1;
+  }
+}
+
 void CBike::ProcessSuspension(float dt, CVector offsets[2]) {
   for (int32_t i = 0; i < 2; ++i) {
     const float len = suspensionLineLength[i];
@@ -650,7 +681,12 @@ void CBike::ProcessSuspension(float dt, CVector offsets[2]) {
       offsets[i].z *= 0.05f;
     }
   }
-  ApplySuspensionForces(offsets);
+  const bool winter = WinterOutdoors();
+  for (int32_t i = 0; i < 2; ++i) {
+    wheelTrackKind[i] = winter ? kTrackSnow : 0;
+    wheelLooseSurface[i] = 0;
+  }
+  ApplySuspensionForces(offsets, winter);
   for (int32_t i = 0; i < 2; ++i) {
     if (!WheelTouches(i)) continue;
     const CVector v = CrossProduct(turnSpeed, offsets[i]) + moveSpeed;
@@ -675,7 +711,7 @@ void CBike::ProcessSuspension(float dt, CVector offsets[2]) {
   if (DotProduct(groundNormal, GetMatrix().up) < -0.5f) groundNormal = -1.0f * groundNormal;
 }
 
-void CBike::ApplySuspensionForces(CVector offsets[2]) {
+void CBike::ApplySuspensionForces(CVector offsets[2], bool winter) {
   const CMatrix& m = GetMatrix();
   const float dt = CFrameTimer::m_timeStep;
   const bool bothFlat =
@@ -686,6 +722,7 @@ void CBike::ApplySuspensionForces(CVector offsets[2]) {
       offsets[i] = m.right * end.x + m.forward * end.y + m.up * end.z;
       continue;
     }
+    UpdateWheelTrack(i, winter);
     if (!handling) continue;
     const float b = std::min(handling->value28 + m.forward.z * 0.125f, 1.0f);
     const float share = i == 0 ? b : 1.0f - b;

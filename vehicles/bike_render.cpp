@@ -81,11 +81,16 @@ void CBike::UpdateRearWheelMarks() {
   const bool skids =
       (gripState[1] != kGripGripping || (slideAmount > 0.1f && forwardSpeed > 0.005f)) &&
       rear.surfaceB != kSurfaceNoSkid;
-  if (!skids || groundMemory[1] <= 0.0f) return;
-  svc::Audio().PlayVehicleSkidSound(this, rear.surfaceB, -1.0f);
+  if (skids) {
+    if (groundMemory[1] <= 0.0f) return;
+    svc::Audio().PlayVehicleSkidSound(this, rear.surfaceB, -1.0f);
+  } else if (!wheelLooseSurface[1]) {
+    return;
+  }
+  // Sand and snow take the wheel's track even while it grips.
   const CMatrix& m = GetMatrix();
   CSkidmarks::RegisterOne(reinterpret_cast<const void*>(LampKey(kSkidOwner)), rear.point,
-                          m.forward.x, m.forward.y, 0, 0);
+                          m.forward.x, m.forward.y, wheelTrackKind[1], 0);
 }
 
 void CBike::UpdateExhaust() {

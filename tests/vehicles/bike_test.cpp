@@ -22,6 +22,7 @@
 #include "services/gameplay_service.h"
 #include "services/render_service.h"
 #include "services/story_service.h"
+#include "services/world_service.h"
 #include "tests/support/scoped_service.h"
 #include "peds/ped_services_state.h"
 #include "peds/player_vehicle.h"
@@ -300,6 +301,49 @@ TEST_F(BikeTest, GroundMemoryBridgesShortHops) {
   b->ProcessSuspension(0.5f, offsets);
   EXPECT_FLOAT_EQ(b->groundMemory[0], 1.5f);
   EXPECT_EQ(b->groundedWheels, 1);
+}
+
+// A touching wheel's ground gives its track: soft ground and sand by day, snow on most ground
+// outdoors in winter; a wheel in the air keeps only the season's kind.
+TEST_F(BikeTest, TheWheelsTrackKindFollowsItsGroundAndTheSeason) {
+  struct Seasons : GameplayService {
+    int32_t season = 0;
+    int32_t Season() override { return season; }
+  } season;
+  struct Area : WorldService {
+    bool outside = true;
+    bool CurrentAreaIsExterior() override { return outside; }
+  } area;
+  ScopedService<GameplayService> seasonGuard(&season);
+  ScopedService<WorldService> areaGuard(&area);
+  struct Case {
+    int32_t season;
+    bool outside;
+    uint8_t surface;
+    float frontCompression;  // the rear wheel hangs free
+    uint8_t kind, loose;
+  } cases[] = {{0, true, 3, 0.5f, 1, 0},  {0, true, 5, 0.5f, 1, 0},   {0, true, 27, 0.5f, 2, 1},
+               {0, true, 54, 0.5f, 2, 1}, {0, true, 8, 0.5f, 0, 0},   {0, true, 27, 1.0f, 0, 0},
+               {2, true, 0, 0.5f, 3, 1},  {2, true, 61, 0.5f, 3, 1},  {2, true, 8, 0.5f, 3, 0},
+               {2, true, 3, 1.0f, 3, 0},  {2, false, 27, 0.5f, 2, 1}, {2, false, 0, 0.5f, 0, 0}};
+  CBike* b = MakeBike();
+  for (const Case& k : cases) {
+    season.season = k.season;
+    area.outside = k.outside;
+    b->wheelLooseSurface[0] = 1;  // a stale byte from the step before
+    for (CColContact& c : b->wheelContact) {
+      c.normal = CVector(0, 0, 1);
+      c.surfaceB = k.surface;
+    }
+    b->compression[0] = k.frontCompression;
+    b->compression[1] = 1.0f;
+    CVector offsets[2];
+    b->ProcessSuspension(0.5f, offsets);
+    EXPECT_EQ(b->wheelTrackKind[0], k.kind) << k.season << " " << int(k.surface);
+    EXPECT_EQ(b->wheelLooseSurface[0], k.loose) << k.season << " " << int(k.surface);
+    EXPECT_EQ(b->wheelTrackKind[1], k.season == 2 && k.outside ? 3 : 0) << "the free rear wheel";
+    EXPECT_EQ(b->wheelLooseSurface[1], 0);
+  }
 }
 
 TEST_F(BikeTest, WheelsInTheAirKeepSpinningTheFrontSlowing) {
@@ -1184,8 +1228,9 @@ TEST_F(BikeTest, APoliceBikesLampsShowAtNightAndItsBrakeLampByDayButABicycleOnly
   CPointLights::Clear();
 }
 
-// A skidding rear wheel on the ground screeches on its surface and lays a mark; a gripping one,
-// one in the air or one on surface 30 neither.
+// A skidding rear wheel on the ground screeches on its surface and lays a mark of its track
+// kind; a gripping one, one in the air or one on surface 30 neither, unless its ground is loose,
+// which takes a silent track.
 TEST_F(BikeTest, ASkiddingGroundedRearWheelSoundsItsSurfaceAndLaysAMark) {
   struct Skids : AudioService {
     std::vector<int32_t> surfaces;
@@ -1199,11 +1244,14 @@ TEST_F(BikeTest, ASkiddingGroundedRearWheelSoundsItsSurfaceAndLaysAMark) {
     int32_t grip;
     float ground;
     uint8_t surface;
-    bool skids;
-  } cases[] = {{kGripSliding, 1.0f, 4, true},
-               {kGripGripping, 1.0f, 4, false},
-               {kGripLocked, 0.0f, 4, false},
-               {kGripLocked, 1.0f, 30, false}};
+    uint8_t kind, loose;
+    bool sounds, marks;
+  } cases[] = {
+      {kGripSliding, 1.0f, 4, 0, 0, true, true},    {kGripSliding, 1.0f, 27, 2, 1, true, true},
+      {kGripGripping, 1.0f, 4, 0, 0, false, false}, {kGripGripping, 1.0f, 27, 2, 1, false, true},
+      {kGripGripping, 0.0f, 0, 3, 1, false, true},  {kGripLocked, 0.0f, 4, 0, 0, false, false},
+      {kGripLocked, 0.0f, 27, 2, 1, false, false},  {kGripLocked, 1.0f, 30, 0, 0, false, false},
+      {kGripLocked, 1.0f, 30, 1, 1, false, true}};
   for (const Case& k : cases) {
     CSkidmarks::Reset();
     audio.surfaces.clear();
@@ -1212,13 +1260,18 @@ TEST_F(BikeTest, ASkiddingGroundedRearWheelSoundsItsSurfaceAndLaysAMark) {
     b->gripState[1] = k.grip;
     b->groundMemory[1] = k.ground;
     b->wheelContact[1].surfaceB = k.surface;
+    b->wheelTrackKind[1] = k.kind;
+    b->wheelLooseSurface[1] = k.loose;
     b->UpdateRearWheelMarks();
-    ASSERT_EQ(audio.surfaces.size(), k.skids ? 1u : 0u) << k.grip << " " << int(k.surface);
-    if (k.skids) EXPECT_EQ(audio.surfaces[0], k.surface);
+    ASSERT_EQ(audio.surfaces.size(), k.sounds ? 1u : 0u) << k.grip << " " << int(k.surface);
+    if (k.sounds) EXPECT_EQ(audio.surfaces[0], k.surface);
     int32_t growing = 0;
-    for (int i = 0; i < CSkidmarks::kMarks; ++i)
-      growing += CSkidmarks::Mark(i).state == CSkidmarks::kGrowing;
-    EXPECT_EQ(growing, k.skids ? 1 : 0);
+    for (int i = 0; i < CSkidmarks::kMarks; ++i) {
+      if (CSkidmarks::Mark(i).state != CSkidmarks::kGrowing) continue;
+      ++growing;
+      EXPECT_EQ(CSkidmarks::Mark(i).colourKind, k.kind);
+    }
+    EXPECT_EQ(growing, k.marks ? 1 : 0) << k.grip << " " << int(k.surface);
   }
   CSkidmarks::Reset();
 }
