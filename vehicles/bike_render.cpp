@@ -2,7 +2,12 @@
 // the scooter, its lamps) and its drawing.
 #include <cmath>
 
+#include "anim/am_manager.h"
+#include "anim/am_model.h"
+#include "anim/am_renobj.h"
+#include "app/core/name_hash.h"
 #include "app/core/random_generator.h"
+#include "engine/core/ni_transform.h"
 #include "fx/motion_blur_trails.h"
 #include "render/objects/rw_objects.h"
 #include "render/ground_lights.h"
@@ -40,6 +45,21 @@ constexpr int32_t kSkidOwner = 0x101;
 constexpr int32_t kScooterType = 8;
 // The bike's lamps go off an hour later in the morning than a car's.
 constexpr int32_t kBikeMorningHour = 7;
+
+// A lamp on a socket of the bike's animated model: the socket's world transform and the y of its
+// own offset; false when the bike has no such model or socket.
+bool LampSocket(const CBike& bike, const char* name, CMatrix& at, float& offsetY) {
+  AM_RenObj* model = bike.animModel;
+  if (!model || !model->model) return false;
+  int32_t index = -1;
+  AM_Socket* socket = FindModelSocket(model->model, ComputeNameHash(name), &index);
+  if (!socket || index < 0) return false;
+  NiTransform t;
+  if (AM_Manager::GetSocketTransform(model, index, &t, socket) != 0) return false;
+  at.SetFromFrameTransform(t);
+  offsetY = socket->GetOffsetPosition().y;
+  return true;
+}
 
 // The ground light's kind: the lamp's light type, plus 4 ahead (white) or 8 behind (red).
 uint8_t GroundKind(const HandlingRecord* handling, bool front) {
@@ -123,17 +143,28 @@ void CBike::UpdateLamps(const CVector* camera) {
   const CMatrix& lean = leanMatrixValid ? leanMatrix : GetMatrix();
   const CMatrix& m = GetMatrix();
   const CVehicleModelInfo* info = VehicleModelOf(modelIndex);
-  // The lamps at the model's sockets, else at its lamp positions on the leaning body.
-  CVector headLocal = info ? info->dummyPositions[0] : CVector();
-  if (headLocal.x == 0.0f && headLocal.y == 0.0f && headLocal.z == 0.0f)
-    headLocal = CVector(0.0f, 0.5f, 0.0f);
-  CVector tailLocal = info ? info->dummyPositions[1] : CVector();
-  if (tailLocal.x == 0.0f && tailLocal.y == 0.0f && tailLocal.z == 0.0f)
-    tailLocal = CVector(0.0f, -0.7f, 0.0f);
-  CVector head = TransformPoint(lean, headLocal);
-  GetSocketPosition("Headlight", head);
-  CVector tail = TransformPoint(lean, tailLocal);
-  GetSocketPosition("Taillight", tail);
+  // The lamps at the model's sockets, else at its lamp positions on the leaning body; h and t,
+  // how far ahead of the bike's middle each sits, place the light pools.
+  CMatrix headAxes = lean;
+  float h = 0.0f;
+  if (!LampSocket(*this, "Headlight", headAxes, h)) {
+    CVector p = info ? info->dummyPositions[0] : CVector();
+    if (p.x == 0.0f && p.y == 0.0f && p.z == 0.0f) p = CVector(0.0f, 0.5f, 0.0f);
+    headAxes.position = TransformPoint(lean, p);
+    h = p.y;
+  }
+  const CVector head = headAxes.position;
+  CMatrix tailAt;
+  float t = 0.0f;
+  CVector tail;
+  if (LampSocket(*this, "Taillight", tailAt, t)) {
+    tail = tailAt.position;
+  } else {
+    CVector p = info ? info->dummyPositions[1] : CVector();
+    if (p.x == 0.0f && p.y == 0.0f && p.z == 0.0f) p = CVector(0.0f, -0.7f, 0.0f);
+    tail = TransformPoint(lean, p);
+    t = p.y;
+  }
   const bool braking = brakePedal > 0.0f;
   const bool reversing = gasPedal < 0.0f;
   const CVector eye = camera ? *camera : m.position;
@@ -188,7 +219,8 @@ void CBike::UpdateLamps(const CVector* camera) {
   } else {
     MoveVehicleLamp(LampKey(kLampHead), head, 50.0f, a);
   }
-  CGroundLights::Add(head, lean.up, lean.right, lean.forward, GroundKind(handling, true));
+  CGroundLights::Add(head, headAxes.up, headAxes.right, headAxes.forward,
+                     GroundKind(handling, true));
   if (u > 0.0f && camera) {
     if (!reversing) {
       float q = 0.4f * (u + 1.0f);
@@ -219,7 +251,6 @@ void CBike::UpdateLamps(const CVector* camera) {
   const float len = std::sqrt(m.forward.x * m.forward.x + m.forward.y * m.forward.y);
   const float nx = len > 0.0f ? m.forward.x / len : 0.0f;
   const float ny = len > 0.0f ? m.forward.y / len : 0.0f;
-  const float h = headLocal.y, t = tailLocal.y;
   const CVector ahead = m.position + CVector((h + 6.0f) * nx, (h + 6.0f) * ny, 2.0f);
   CShadows::StoreShadowForVehicle(this, kPoolHead, CShadows::VehicleTexture(), ahead, 7.0f * nx,
                                   7.0f * ny, 3.5f * ny, -3.5f * nx, 45, 45, 45);

@@ -11,6 +11,9 @@
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "acttree/controller/bike_riding_tracks.h"
 #include "app/core/frame_timer.h"
+#include "app/core/name_hash.h"
+#include "anim/am_renobj.h"
+#include "anim/am_model.h"
 #include "peds/ped_services.h"
 #include "services/ai_service.h"
 #include "render/coronas.h"
@@ -1223,6 +1226,67 @@ TEST_F(BikeTest, APoliceBikesLampsShowAtNightAndItsBrakeLampByDayButABicycleOnly
   EXPECT_EQ(particles.puffs, 1);
   EXPECT_EQ(FindCorona(bicycle->LampKey(0)), nullptr);
   EXPECT_EQ(FindCorona(bicycle->LampKey(14)), nullptr);
+  CCoronas::Reset();
+  CGroundLights::Clear();
+  CPointLights::Clear();
+}
+
+// The lamps sit at the model's "Headlight" and "Taillight" sockets, the head lamp's ground light
+// turned with its socket; a model without sockets or lamp positions has them half a unit ahead
+// and 0.7 behind the middle.
+TEST_F(BikeTest, ThePoliceBikesLampsSitAtItsSocketsElseAtTheirFallbackPoints) {
+  NightClock clock;
+  CameraAtOrigin camera;
+  ScopedService<GameplayService> clockGuard(&clock);
+  ScopedService<CameraService> cameraGuard(&camera);
+  const int32_t oldCop = MI_bikecop;
+  MI_bikecop = 712;
+  CBike* cop = MakeBike();
+  ASSERT_NE(cop, nullptr);
+  cop->modelIndex = 712;
+  cop->handling->flags |= 0x10000;
+  cop->SetStatus(kStatusAISteered);
+  CMatrix m;
+  m.SetRotationZ(3.1415927f);  // toward the camera
+  m.position = CVector(0.0f, 40.0f, 0.0f);
+  cop->SetMatrix(m, true);
+  AM_Model model;
+  model.socketOffsetCount = 2;
+  model.socketOffsets = new AM_SocketOffSet[2];
+  model.socketOffsets[0].nameKey = ComputeNameHash("Headlight");
+  model.socketOffsets[0].offsetPosition = CVector(0.2f, 1.1f, 0.9f);
+  model.socketOffsets[0].offsetRotation = AM_Quat{0.70710678f, 0.0f, 0.0f, 0.70710678f};
+  model.socketOffsets[1].nameKey = ComputeNameHash("Taillight");
+  model.socketOffsets[1].offsetPosition = CVector(-0.1f, -0.9f, 0.7f);
+  AM_RenObj renObj;
+  renObj.model = &model;
+  AM_RenObj* own = cop->animModel;
+  struct Case {
+    bool sockets;
+    CVector head, headForward, tail;
+  } cases[] = {
+      {true, CVector(0.2f, 1.1f, 0.9f), CVector(-1.0f, 0.0f, 0.0f), CVector(-0.1f, -0.9f, 0.7f)},
+      {false, CVector(0.0f, 39.5f, 0.0f), CVector(0.0f, -1.0f, 0.0f), CVector(0.0f, 40.7f, 0.0f)}};
+  for (const Case& k : cases) {
+    cop->animModel = k.sockets ? &renObj : own;
+    CCoronas::Reset();
+    CGroundLights::Clear();
+    CPointLights::Clear();
+    cop->PreRender();
+    const CRegisteredCorona* head = FindCorona(cop->LampKey(0));
+    ASSERT_NE(head, nullptr) << k.sockets;
+    EXPECT_NEAR((head->position - k.head).Magnitude(), 0.0f, 1e-4f) << k.sockets;
+    ASSERT_EQ(CGroundLights::Count(), 2);
+    EXPECT_NEAR((CGroundLights::At(0).position - k.head).Magnitude(), 0.0f, 1e-4f);
+    EXPECT_NEAR((CGroundLights::At(0).forward - k.headForward).Magnitude(), 0.0f, 1e-4f)
+        << k.sockets;
+    EXPECT_NEAR((CGroundLights::At(1).position - k.tail).Magnitude(), 0.0f, 1e-4f) << k.sockets;
+    // The rear glow stands at the tail lamp.
+    ASSERT_EQ(CPointLights::Count(), 2);
+    EXPECT_NEAR((CPointLights::At(1).position - k.tail).Magnitude(), 0.0f, 1e-4f);
+  }
+  cop->animModel = own;
+  MI_bikecop = oldCop;
   CCoronas::Reset();
   CGroundLights::Clear();
   CPointLights::Clear();
