@@ -1,7 +1,10 @@
 #include "app/demo_bike.h"
 
 #include <cmath>
+#include <cstddef>
 
+#include "acttree/controller/boarding_tracks.h"
+#include "acttree/nodes/action_context.h"
 #include "app/demo_phases.h"
 #include "app/demo_walk.h"
 #include "app/demo_world.h"
@@ -50,6 +53,7 @@ struct Ride {
   bool prepared = false;
   bool tried = false;
   bool riding = false;
+  bool refused = false;  // the get-on gave up
   CVector start;
   float standZ = 0.0f;
   CVector last;
@@ -101,8 +105,21 @@ void SeatRider(CPed* player, const CBike* bike) {
   player->Teleport(at.x, at.y, at.z);
 }
 
+// The boarding tracks of a get-on or get-off node, started and ended at once.
+ActionContext* BoardingContext(CPed* player) { return &player->actionTree.contexts[0]; }
+
 void GetOn(CPed* player, CBike* bike) {
-  svc::Vehicles().PutOnBike(player, bike);
+  CEntity* target = player->targetVehicle;
+  player->targetVehicle = bike;
+  GetOnVehicleTrack on;
+  on.Start(BoardingContext(player));
+  on.End();
+  player->targetVehicle = target;
+  if (player->vehicle != bike) {
+    plat::Log("demo: the bike could not be boarded; the ride is skipped");
+    g_ride.refused = true;
+    return;
+  }
   player->SetFlag(kEfUsesCollision, false);
   player->SetFlag(kEfCollidable, false);
   SeatRider(player, bike);
@@ -113,7 +130,11 @@ void GetOn(CPed* player, CBike* bike) {
 }
 
 void GetOff(CPed* player, CBike* bike) {
-  bike->RemoveDriver();
+  GetOffVehicleTrack off;
+  // The row puts the player beside the bike itself.
+  off.Image().Set<uint8_t>(offsetof(GetOffVehicleTrackImage, placeOnGround), 0);
+  off.Start(BoardingContext(player));
+  off.End();
   // The get-off leaves the bike on its stand.
   bike->bikeFlags |= kBikeOnStand;
   const CVector side = bike->GetPosition() + 1.0f * bike->GetMatrix().right;
@@ -173,7 +194,7 @@ void StepDemoBike() {
     RideStep(bike, f);
     return;
   }
-  if (f >= kDismountFrame) {
+  if (f >= kDismountFrame || g_ride.refused) {
     g_ride.summary.status = bike->GetStatus();
     return;
   }
