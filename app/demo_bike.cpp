@@ -1,7 +1,6 @@
 #include "app/demo_bike.h"
 
 #include <cmath>
-#include <cstddef>
 
 #include "acttree/controller/boarding_tracks.h"
 #include "acttree/nodes/action_context.h"
@@ -105,7 +104,7 @@ void SeatRider(CPed* player, const CBike* bike) {
   player->Teleport(at.x, at.y, at.z);
 }
 
-// The boarding tracks of a get-on or get-off node, started and ended at once.
+// The boarding track of a get-on node, started and ended at once.
 ActionContext* BoardingContext(CPed* player) { return &player->actionTree.contexts[0]; }
 
 void GetOn(CPed* player, CBike* bike) {
@@ -130,11 +129,7 @@ void GetOn(CPed* player, CBike* bike) {
 }
 
 void GetOff(CPed* player, CBike* bike) {
-  GetOffVehicleTrack off;
-  // The row puts the player beside the bike itself.
-  off.Image().Set<uint8_t>(offsetof(GetOffVehicleTrackImage, placeOnGround), 0);
-  off.Start(BoardingContext(player));
-  off.End();
+  bike->RemoveDriver();
   // The get-off leaves the bike on its stand.
   bike->bikeFlags |= kBikeOnStand;
   const CVector side = bike->GetPosition() + 1.0f * bike->GetMatrix().right;

@@ -96,6 +96,7 @@ void ZeroSpeeds(CEntity* e) {
   p->moveSpeed = CVector();
   p->turnSpeed = CVector();
 }
+
 constexpr int32_t kFollowCamera = 1;
 constexpr int32_t kPedFlagStanding = 1;
 
