@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "acttree/controller/boarding_tracks.h"
+#include "acttree/nodes/action_context.h"
 #include "app/demo_phases.h"
 #include "app/demo_walk.h"
 #include "app/demo_world.h"
@@ -50,6 +52,7 @@ struct Ride {
   bool prepared = false;
   bool tried = false;
   bool riding = false;
+  bool refused = false;  // the get-on gave up
   CVector start;
   float standZ = 0.0f;
   CVector last;
@@ -101,8 +104,21 @@ void SeatRider(CPed* player, const CBike* bike) {
   player->Teleport(at.x, at.y, at.z);
 }
 
+// The boarding track of a get-on node, started and ended at once.
+ActionContext* BoardingContext(CPed* player) { return &player->actionTree.contexts[0]; }
+
 void GetOn(CPed* player, CBike* bike) {
-  svc::Vehicles().PutOnBike(player, bike);
+  CEntity* target = player->targetVehicle;
+  player->targetVehicle = bike;
+  GetOnVehicleTrack on;
+  on.Start(BoardingContext(player));
+  on.End();
+  player->targetVehicle = target;
+  if (player->vehicle != bike) {
+    plat::Log("demo: the bike could not be boarded; the ride is skipped");
+    g_ride.refused = true;
+    return;
+  }
   player->SetFlag(kEfUsesCollision, false);
   player->SetFlag(kEfCollidable, false);
   SeatRider(player, bike);
@@ -173,7 +189,7 @@ void StepDemoBike() {
     RideStep(bike, f);
     return;
   }
-  if (f >= kDismountFrame) {
+  if (f >= kDismountFrame || g_ride.refused) {
     g_ride.summary.status = bike->GetStatus();
     return;
   }

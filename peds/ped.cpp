@@ -207,6 +207,7 @@ CPed::~CPed() {
   grapplePartner = nullptr;
   SetEntitySafeReference(&motion.groundEntity, nullptr);
   SetEntitySafeReference(&damageSource, nullptr);
+  SetEntitySafeReference(&firstPersonMode, nullptr);
   if (deathCallback.callback) svc::Script().ReleaseObjectiveCallback(deathCallback);
   if (sightCallback.callback) svc::Script().ReleaseObjectiveCallback(sightCallback);
   if (hearCallback.callback) svc::Script().ReleaseObjectiveCallback(hearCallback);

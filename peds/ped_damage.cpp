@@ -252,7 +252,7 @@ bool CPed::ApplyDamage(const PedHitArgs& in) {
   if (carried && GetPedFlag(kPedFlagTakeDamageWhenAttached) && !GetPedFlag(kPedFlagInvulnerable)) {
     ReduceHealth(hit.damage * 0.15f);
     if (facts.CurrentHealth <= 0.0f) {
-      firstPersonMode = nullptr;
+      SetEntitySafeReference(&firstPersonMode, nullptr);
       PedHitArgs plain;
       plain.damage = 100.0f;
       return ApplyDamage(plain);

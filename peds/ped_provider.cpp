@@ -715,6 +715,10 @@ void PedProvider::UnlinkVehicle(CPed* p) {
 void PedProvider::SetTargetVehicle(CPed* p, CEntity* v) {
   if (p) p->targetVehicle = v;
 }
+CEntity* PedProvider::FirstPersonVehicle(CPed* p) { return p ? p->firstPersonMode : nullptr; }
+void PedProvider::SetFirstPersonVehicle(CPed* p, CEntity* v) {
+  if (p) SetEntitySafeReference(&p->firstPersonMode, v);
+}
 CEntity* PedProvider::DamageSourceEntity(CPed* p) { return p ? p->damageSource : nullptr; }
 float PedProvider::VisionRange(CPed* p) { return p ? p->visionRange : 0.0f; }
 void PedProvider::SetGrappleTarget(CPed* p, CPed* other) {

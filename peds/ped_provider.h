@@ -192,6 +192,8 @@ class PedProvider : public PedService {
   CEntity* TargetVehicle(CPed* ped) override;
   CEntity* LastVehicle(CPed* ped) override;
   void SetTargetVehicle(CPed* ped, CEntity* vehicle) override;
+  CEntity* FirstPersonVehicle(CPed* ped) override;
+  void SetFirstPersonVehicle(CPed* ped, CEntity* vehicle) override;
   int32_t VehicleSeatIndex(CPed* ped) override;
   void LinkToBike(CPed* ped, CEntity* bike) override;
   void EnterVehicle(CPed* ped, CEntity* vehicle, bool asDriver) override;

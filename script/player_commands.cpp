@@ -460,7 +460,7 @@ int ScriptCmd_PlayerFixToBackOfVehicle(lua_State* L) {
     player->Teleport(at.x, at.y, at.z);
     return 0;
   }
-  player->firstPersonMode = nullptr;
+  SetEntitySafeReference(&player->firstPersonMode, nullptr);
   if (PedAI* ai = GetPedAI(player)) ai->queue.Clear();
   player->SetFlag(kEfUsesCollision, true);
   player->alpha = 255;

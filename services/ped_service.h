@@ -761,6 +761,9 @@ class PedService {
   virtual CEntity* LastVehicle(CPed* /*ped*/) { return nullptr; }
   virtual CEntity* TargetVehicle(CPed* /*ped*/) { return nullptr; }
   virtual void SetTargetVehicle(CPed* /*ped*/, CEntity* /*vehicle*/) {}
+  // The vehicle that carries the player as a first-person passenger (registered); null for none.
+  virtual CEntity* FirstPersonVehicle(CPed* /*ped*/) { return nullptr; }
+  virtual void SetFirstPersonVehicle(CPed* /*ped*/, CEntity* /*vehicle*/) {}
   // The boarding tracks ask: the seat the ped holds (-1 none); the ped's links made and undone.
   virtual int32_t VehicleSeatIndex(CPed* /*ped*/) { return -1; }
   virtual void LinkToBike(CPed* /*ped*/, CEntity* /*bike*/) {}

@@ -88,6 +88,10 @@ class CBike : public CVehicle {
   float forwardSpeed = 0.0f;
   float driveForce = 0.0f;
   float playerTargetSpeed = 0.0f;
+  // The riding tracks' latch, 1 once the rider let go of the pedals, and the target they give a
+  // let-go bike.
+  float pedalReleased = 1.0f;
+  float idleDesiredSpeed = 0.0f;
   float handlebarAngle = 0.0f;
   float leanAngle = 0.0f;
   float leanTarget = 0.0f;

@@ -370,6 +370,8 @@ bool VehicleProvider::RiddenControls(CEntity* vehicle, RiddenVehicleControls& ou
   auto* b = static_cast<CBike*>(v);
   out.bikeFlags = &b->bikeFlags;
   out.desiredSpeed = &b->playerTargetSpeed;
+  out.pedalReleased = &b->pedalReleased;
+  out.idleDesiredSpeed = &b->idleDesiredSpeed;
   out.steerInput = &b->steerInput;
   out.bikeLean = b->leanAngle;
   out.sprintBoost = &b->sprintAmount;

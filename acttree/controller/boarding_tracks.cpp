@@ -9,8 +9,11 @@
 #include "acttree/nodes/butes_sets.h"
 #include "acttree/nodes/butes_tree.h"
 #include "app/core/frame_timer.h"
+#include "app/core/name_hash.h"
 #include "app/core/pad.h"
 #include "services/ai_service.h"
+#include "services/camera_service.h"
+#include "services/hud_service.h"
 #include "services/ped_service.h"
 #include "services/vehicle_service.h"
 #include "world/entities/physical.h"
@@ -93,6 +96,39 @@ void ZeroSpeeds(CEntity* e) {
   p->moveSpeed = CVector();
   p->turnSpeed = CVector();
 }
+
+constexpr int32_t kFollowCamera = 1;
+constexpr int32_t kPedFlagStanding = 1;
+
+// The player on foot again: seen, colliding, the follow camera asked for.
+void BackOnFoot(CPed* ped, CEntity* body) {
+  svc::AI().ClearObjectives(ped);
+  svc::Peds().SetFirstPersonVehicle(ped, nullptr);
+  if (body) body->SetFlag(kEfUsesCollision, true);
+  svc::Peds().SetPlayerAlpha(255, false);
+  svc::Camera().SetDesiredCamera(kFollowCamera, 0, true);
+  if (PedConditionFacts* f = svc::Peds().ConditionFacts(ped)) f->PedFlags[kPedFlagStanding] = 0;
+}
+
+// The ground below a point, or a hair beside it when the first probe slips
+// through a seam.
+bool GroundBelow(const CVector& at, float* z) {
+  bool found = false;
+  *z = CWorld::GetPedGroundHeight(at.x, at.y, at.z + 5.0f, &found,
+                                  kWorldListBuildings | kWorldListObjects);
+  if (!found)
+    *z = CWorld::GetPedGroundHeight(at.x + 0.01f, at.y + 0.01f, at.z + 5.0f, &found,
+                                    kWorldListBuildings | kWorldListObjects);
+  return found;
+}
+
+void PlaceAt(CPhysical* body, const CVector& at) {
+  const bool wasIn = body->IsInSectors();
+  if (wasIn) CWorld::Remove(body);
+  body->SetPositionXYZ(at.x, at.y, at.z);
+  if (wasIn) CWorld::Add(body);
+}
+
 // The bike stands: its up axis leans less than about 28 degrees.
 bool Upright(const CEntity* e) { return !e || !e->HasMatrix() || e->GetMatrix().up.z > 0.88f; }
 }  // namespace
@@ -248,6 +284,76 @@ bool GetOffVehicleTrack::End() {
     body->moveSpeed.z = 0.0f;
   }
   m_vehicle.Set(nullptr);
+  return true;
+}
+
+// --- Ride as a first-person passenger ---------------------------------------------------------
+
+FPPassengerGetOnTrack::FPPassengerGetOnTrack() : ContextTrack(sizeof(FPPassengerTrackImage)) {
+  Image().Set<uint8_t>(kTrackKeepAliveOffset, 1);
+}
+
+bool FPPassengerGetOnTrack::Start(ActionContext* context) {
+  m_context = context;
+  CPed* ped = context ? context->Ped : nullptr;
+  if (!ped) return false;
+  CEntity* body = PedBody(context);
+  const bool player = IsPlayer(context);
+  if (CEntity* v = TargetVehicle(context)) {
+    if (player) {
+      svc::Peds().SetFirstPersonVehicle(ped, v);
+      if (body) body->SetFlag(kEfUsesCollision, false);
+    }
+    return true;
+  }
+  // Nothing to ride: only the player's alpha and camera are the ped's to give back.
+  if (player) {
+    BackOnFoot(ped, body);
+  } else {
+    svc::AI().ClearObjectives(ped);
+    svc::Peds().SetFirstPersonVehicle(ped, nullptr);
+    if (body) body->SetFlag(kEfUsesCollision, true);
+    if (PedConditionFacts* f = svc::Peds().ConditionFacts(ped)) f->PedFlags[kPedFlagStanding] = 0;
+  }
+  return false;
+}
+
+bool FPPassengerGetOnTrack::Update(float) {
+  CPed* ped = m_context ? m_context->Ped : nullptr;
+  return ped && IsPlayer(m_context) && svc::Peds().FirstPersonVehicle(ped);
+}
+
+bool FPPassengerGetOnTrack::End() {
+  if (!IsPlayer(m_context)) return true;
+  svc::Peds().SetPlayerAlpha(255, false);
+  int32_t mode = 0;
+  if (!svc::Camera().CameraMode(&mode) || (mode != 3 && mode != 4)) {
+    svc::Camera().SetDesiredCamera(kFollowCamera, 0, true);
+    svc::Camera().ResetActiveCamera();
+  }
+  CEntity* v = TargetVehicle(m_context);
+  CPhysical* body = AsPhysical(PedBody(m_context));
+  static const HashID kGetOn = ComputeNameHash("GetOnRHS");
+  static const HashID kRearSeat = ComputeNameHash("RearSeat");
+  CMatrix socket;
+  if (v && body && v->GetSocketPosition(kGetOn, socket, false)) {
+    CMatrix rear;
+    if (v->GetSocketPosition(kRearSeat, rear, false)) socket = rear;
+    const CVector at = socket.position;
+    float z = 0.0f;
+    if (GroundBelow(at, &z)) PlaceAt(body, CVector(at.x, at.y, z + 0.13f));
+    body->moveSpeed.z = 0.0f;
+  }
+  return true;
+}
+
+bool FPPassengerGetOffTrack::Start(ActionContext* context) {
+  m_context = context;
+  if (!IsPlayer(context)) return true;
+  CPed* ped = context->Ped;
+  BackOnFoot(ped, PedBody(context));
+  svc::Peds().SetWeaponRequest(ped, -1);
+  svc::Hud().SelectHudWeapon(-1);
   return true;
 }
 

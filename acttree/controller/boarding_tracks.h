@@ -1,6 +1,7 @@
 #pragma once
-// Tracks that put a ped on and off a vehicle, pick a fallen bike up and
-// hold a vehicle for an action. They seat and unseat through the ped's and
+// Tracks that put a ped on and off a vehicle, carry the player as a
+// first-person passenger, pick a fallen bike up and hold a vehicle for an
+// action. They seat and unseat through the ped's and
 // the vehicle's own operations and set the flags the vehicle reads.
 #include <cstdint>
 
@@ -26,6 +27,23 @@ class GetOffVehicleTrack : public ContextTrack {
  private:
   SafeEntityRef m_vehicle;
   int32_t m_seat = -1;
+};
+
+// Holds its node while the player rides on the back of the target vehicle.
+class FPPassengerGetOnTrack : public ContextTrack {
+ public:
+  FPPassengerGetOnTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+  bool End() override;
+};
+
+class FPPassengerGetOffTrack : public ContextTrack {
+ public:
+  FPPassengerGetOffTrack() : ContextTrack(sizeof(FPPassengerTrackImage)) {}
+  bool Start(ActionContext* context) override;
+  bool Update(float) override { return false; }
+  bool End() override { return true; }
 };
 
 class PickUpBikeTrack : public ContextTrack {

@@ -103,8 +103,8 @@
   X(VehicleFlagForAction, VehicleFlagForActionTrack, VehicleFlagForActionTrackImage, 36)          \
   X(GetOffVehicle, GetOffVehicleTrack, GetOffVehicleTrackImage, 56)                               \
   X(GetOnVehicle, GetOnVehicleTrack, GetOnVehicleTrackImage, 36)                                  \
-  X(FPPassengerGetOn, FPPassengerGetOnTrack, PendingTrackImage<24>, 24)                           \
-  X(FPPassengerGetOff, FPPassengerGetOffTrack, PendingTrackImage<24>, 24)                         \
+  X(FPPassengerGetOn, FPPassengerGetOnTrack, FPPassengerTrackImage, 28)                           \
+  X(FPPassengerGetOff, FPPassengerGetOffTrack, FPPassengerTrackImage, 28)                         \
   X(FreezeBike, FreezeBikeTrack, FreezeBikeTrackImage, 32)                                        \
   X(BlendBikeToPos, BlendBikeToPosTrack, BlendBikeToPosTrackImage, 68)                            \
   X(GiveTargetToFocus, GiveTargetToFocusTrack, ContextTrackImage, 28)                             \

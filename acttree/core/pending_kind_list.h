@@ -6,8 +6,6 @@
   X(AnimationDoorControlTrack)          \
   X(AttackPropTrack)                    \
   X(AttackVehicleTrack)                 \
-  X(FPPassengerGetOnTrack)              \
-  X(FPPassengerGetOffTrack)             \
   X(ManageTargetsTrack)                 \
   X(CMissionDoorTriggerTrack)           \
   X(CMissionButtonTriggerTrack)         \

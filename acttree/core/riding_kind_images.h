@@ -325,6 +325,13 @@ static_assert(sizeof(GetOffVehicleTrackImage) == 56);
 static_assert(offsetof(GetOffVehicleTrackImage, exitState) == 32);
 static_assert(offsetof(GetOffVehicleTrackImage, context) == 44);
 
+// The first-person passenger's get-on and get-off: the context only.
+struct FPPassengerTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t context;      // 24 (run time)
+};
+static_assert(sizeof(FPPassengerTrackImage) == 28);
+
 struct PickUpBikeTrackImage {
   TrackBaseImage track;  // 0
   uint8_t pad24[4];      // 24

@@ -3,16 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <utility>
+#include <vector>
 
 #include "acttree/controller/bike_chase_tracks.h"
 #include "acttree/controller/bike_riding_tracks.h"
 #include "app/core/frame_timer.h"
 #include "peds/ped.h"
 #include "peds/ped_provider.h"
+#include "peds/ped_services_state.h"
+#include "peds/player_ped.h"
 #include "services/ai_service.h"
 #include "services/vehicle_service.h"
 #include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
+#include "tests/world/entities/world_col_support.h"
+#include "world/models/model_info.h"
 #include "world/entities/world.h"
 
 namespace {
@@ -281,6 +287,202 @@ TEST_F(BoardingTracksTest, AFollowingRidersAutopilotTakesTheFollowMode) {
   FollowTargetOnBikeTrack riding;
   EXPECT_TRUE(riding.Start(Context()));
   EXPECT_EQ(g_vehicle.order, 28);
+}
+
+}  // namespace
+
+// --- The first-person passenger -------------------------------------------------------------
+
+namespace {
+
+struct PassengerCamera : CameraService {
+  int32_t mode = 0, asked = -1, resets = 0;
+  bool CameraMode(int32_t* m) override {
+    *m = mode;
+    return true;
+  }
+  void SetDesiredCamera(int32_t slot, int32_t, bool) override { asked = slot; }
+  void ResetActiveCamera() override { ++resets; }
+};
+
+struct PassengerHud : HudService {
+  int32_t selected = 99;
+  void SelectHudWeapon(int32_t weapon) override { selected = weapon; }
+};
+
+struct PassengerAI : AIService {
+  int32_t cleared = 0;
+  void ClearObjectives(CPed*) override { ++cleared; }
+};
+
+// The vehicle model's sockets, by name, at fixed points of the world.
+struct PassengerSockets : AnimationService {
+  std::vector<std::pair<HashID, CVector>> sockets;
+  int32_t ModelSocketIndex(const AM_Model*, HashID key) override {
+    for (size_t i = 0; i < sockets.size(); ++i)
+      if (sockets[i].first == key) return static_cast<int32_t>(i);
+    return -1;
+  }
+  bool SocketTransform(CEntity*, int32_t socket, CMatrix& out) override {
+    if (socket < 0 || socket >= static_cast<int32_t>(sockets.size())) return false;
+    out.SetIdentity();
+    out.position = sockets[socket].second;
+    return true;
+  }
+};
+
+constexpr int32_t kCarModel = 40;
+constexpr int32_t kFloorModel = 30;
+
+class FPPassengerTracksTest : public WorldColTest {
+ protected:
+  PassengerCamera camera_;
+  PassengerHud hud_;
+  PassengerAI ai_;
+  PassengerSockets sockets_;
+  ScopedService<CameraService> cameraGuard_{&camera_};
+  ScopedService<HudService> hudGuard_{&hud_};
+  ScopedService<AIService> aiGuard_{&ai_};
+  ScopedService<AnimationService> animGuard_{&sockets_};
+  ScopedProvider<PedService, PedProvider> peds_;
+  CPlayerPed* player = nullptr;
+  CPed* car = nullptr;
+  int dummyModel = 0;
+  void SetUp() override {
+    WorldColTest::SetUp();
+    // A floor 40 x 40 whose top is z = 1.
+    BoxModel(kFloorModel, CVector(-20, -20, -1), CVector(20, 20, 1));
+    Building(kFloorModel, CVector(0, 0, 0));
+    CVehicleModelInfo* info = CModelInfo::AddVehicleModel(kCarModel, "fpcar", true);
+    info->amModel = reinterpret_cast<AM_Model*>(&dummyModel);
+    player = new CPlayerPed;
+    PedServices().spawnedPlayer = player;
+    player->facts.Faction = PedConditionFacts::kPlayerFaction;
+    player->SetPositionXYZ(3, 3, 1.1f);
+    // A physical with a matrix and sockets stands in for the car.
+    car = new CPed(-1, kPedCreatedAmbient);
+    car->SetModelIndexNoCreate(kCarModel);
+    car->animModel = reinterpret_cast<AM_RenObj*>(&dummyModel);
+    car->SetPositionXYZ(5, 5, 1.5f);
+  }
+  void TearDown() override {
+    player->targetVehicle = nullptr;
+    delete player;
+    PedServices().spawnedPlayer = nullptr;
+    DropCar();
+    static_cast<CClumpModelInfo*>(CModelInfo::GetModelInfo(kCarModel))->amModel = nullptr;
+    WorldColTest::TearDown();
+  }
+  ActionContext* Context() { return &player->actionTree.contexts[0]; }
+  void DropCar() {
+    if (!car) return;
+    car->animModel = nullptr;
+    delete car;
+    car = nullptr;
+  }
+};
+
+TEST_F(FPPassengerTracksTest, GettingOnHoldsTheVehicleRegisteredWhileThePlayerRides) {
+  player->targetVehicle = car;
+  FPPassengerGetOnTrack t;
+  EXPECT_TRUE(t.KeepAlive());
+  ASSERT_TRUE(t.Start(Context()));
+  EXPECT_EQ(player->firstPersonMode, car);
+  EXPECT_FALSE(player->GetFlag(kEfUsesCollision));
+  EXPECT_TRUE(t.Update(0.1f));
+  // The vehicle gone, the link is cleared and the node lets go.
+  player->targetVehicle = nullptr;
+  DropCar();
+  EXPECT_EQ(player->firstPersonMode, nullptr);
+  EXPECT_FALSE(t.Update(0.1f));
+}
+
+TEST_F(FPPassengerTracksTest, OnlyThePlayerRidesAsAPassenger) {
+  CPed other(-1, kPedCreatedAmbient);
+  other.targetVehicle = car;
+  FPPassengerGetOnTrack t;
+  EXPECT_TRUE(t.Start(&other.actionTree.contexts[0]));
+  EXPECT_EQ(other.firstPersonMode, nullptr);
+  EXPECT_FALSE(t.Update(0.1f));
+  t.End();
+  EXPECT_EQ(camera_.asked, -1) << "another ped's node leaves the camera alone";
+  other.targetVehicle = nullptr;
+}
+
+TEST_F(FPPassengerTracksTest, GettingOnWithNothingToRidePutsThePlayerBackOnFoot) {
+  player->SetFlag(kEfUsesCollision, false);
+  static_cast<CPed*>(player)->alpha = 0;
+  player->facts.PedFlags[1] = 1;
+  FPPassengerGetOnTrack t;
+  EXPECT_FALSE(t.Start(Context()));
+  EXPECT_EQ(ai_.cleared, 1);
+  EXPECT_EQ(player->firstPersonMode, nullptr);
+  EXPECT_TRUE(player->GetFlag(kEfUsesCollision));
+  EXPECT_EQ(static_cast<CPed*>(player)->alpha, 255);
+  EXPECT_EQ(camera_.asked, 1);
+  EXPECT_EQ(player->facts.PedFlags[1], 0);
+}
+
+TEST_F(FPPassengerTracksTest, TheRideEndsOverTheRearSeatWithTheFollowCameraUnlessModeThreeOrFour) {
+  struct Case {
+    const char* name;
+    int32_t mode;
+    bool getOn, rearSeat;
+    CVector expected;
+    bool switched;
+  };
+  const CVector start(3, 3, 1.1f);
+  for (const Case& c : {
+           Case{"rear seat", 0, true, true, CVector(-2, 4, 1.13f), true},
+           Case{"right-hand door only", 0, true, false, CVector(6, -1, 1.13f), true},
+           Case{"no right-hand door", 0, false, true, start, true},
+           Case{"camera mode 3", 3, true, true, CVector(-2, 4, 1.13f), false},
+           Case{"camera mode 4", 4, false, false, start, false},
+       }) {
+    SCOPED_TRACE(c.name);
+    camera_ = PassengerCamera{};
+    camera_.mode = c.mode;
+    sockets_.sockets.clear();
+    if (c.getOn) sockets_.sockets.push_back({ComputeNameHash("GetOnRHS"), CVector(6, -1, 2.5f)});
+    if (c.rearSeat) sockets_.sockets.push_back({ComputeNameHash("RearSeat"), CVector(-2, 4, 2)});
+    player->SetPositionXYZ(start.x, start.y, start.z);
+    player->moveSpeed = CVector(0.1f, 0, -0.3f);
+    player->targetVehicle = car;
+    FPPassengerGetOnTrack t;
+    t.Start(Context());
+    t.End();
+    EXPECT_NEAR((player->GetPosition() - c.expected).Magnitude(), 0.0f, 1e-3f);
+    if (c.getOn) EXPECT_FLOAT_EQ(player->moveSpeed.z, 0.0f);
+    EXPECT_EQ(camera_.asked, c.switched ? 1 : -1);
+    EXPECT_EQ(camera_.resets, c.switched ? 1 : 0);
+    EXPECT_EQ(static_cast<CPed*>(player)->alpha, 255);
+  }
+}
+
+TEST_F(FPPassengerTracksTest, GettingOffClearsTheRideTheWeaponAndTheHudSelection) {
+  player->targetVehicle = car;
+  FPPassengerGetOnTrack on;
+  on.Start(Context());
+  ASSERT_EQ(player->firstPersonMode, car);
+  player->actionTree.weaponRequest = 7;
+  player->facts.PedFlags[1] = 1;
+  FPPassengerGetOffTrack off;
+  EXPECT_FALSE(off.KeepAlive());
+  EXPECT_TRUE(off.Start(Context()));
+  EXPECT_FALSE(off.Update(0.1f));
+  EXPECT_EQ(player->firstPersonMode, nullptr);
+  EXPECT_EQ(car->CountSafeReferences(), 0) << "the registration goes with the link";
+  EXPECT_EQ(ai_.cleared, 1);
+  EXPECT_TRUE(player->GetFlag(kEfUsesCollision));
+  EXPECT_EQ(camera_.asked, 1);
+  EXPECT_EQ(player->facts.PedFlags[1], 0);
+  EXPECT_EQ(player->actionTree.weaponRequest, -1);
+  EXPECT_EQ(hud_.selected, -1);
+  // Another ped's get-off changes nothing.
+  CPed other(-1, kPedCreatedAmbient);
+  hud_.selected = 99;
+  EXPECT_TRUE(off.Start(&other.actionTree.contexts[0]));
+  EXPECT_EQ(hud_.selected, 99);
 }
 
 }  // namespace

@@ -917,9 +917,23 @@ TEST_F(BikeTest, TheRidingTracksWorkTheBikesOwnControls) {
   EXPECT_FLOAT_EQ(b->playerTargetSpeed, 0.4f);
   EXPECT_FLOAT_EQ(b->HopRequest(), 0.1f);
   EXPECT_FLOAT_EQ(b->gasPedal, 1.0f);
-  // Fields the bike does not keep stay null; a car has no bike fields.
-  EXPECT_EQ(v.idleDesiredSpeed, nullptr);
-  EXPECT_EQ(v.pedalReleased, nullptr);
+  // The pedal latch lands once: a let-go bike aims at its idle target until pedalled again.
+  b->idleDesiredSpeed = 0.1f;
+  PedalTrackImage pedal{};
+  pedal.forwardCone = pedal.backwardCone = 0.5236f;
+  pedal.againstSpeed = 0.8f;
+  pedal.topSpeedFactor = 1.0f;
+  PedalBike(pedal, v, RiderControl{0.0f, 1.0f}, 1.0f, true);
+  EXPECT_FLOAT_EQ(b->pedalReleased, 0.0f);
+  EXPECT_FLOAT_EQ(b->playerTargetSpeed, 0.5f);
+  PedalBike(pedal, v, RiderControl{}, 0.0f, true);
+  EXPECT_FLOAT_EQ(b->pedalReleased, 1.0f);
+  EXPECT_FLOAT_EQ(b->playerTargetSpeed, 0.1f);
+  b->playerTargetSpeed = 0.3f;
+  PedalBike(pedal, v, RiderControl{}, 0.0f, true);
+  EXPECT_FLOAT_EQ(b->playerTargetSpeed, 0.3f) << "a second let-go frame leaves the target";
+  // The bike keeps no steer target of its own; a car has no bike fields.
+  EXPECT_EQ(v.steerInputTarget, nullptr);
   TestVehicle* car = Make(kVehicleKindCar);
   ASSERT_TRUE(p.RiddenControls(car, v));
   EXPECT_EQ(v.vehicleClass, kVehicleClassCar);
