@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "audio/audio_manager.h"
+#include "audio/bike_sounds.h"
 #include "audio/streams/interactive_music.h"
 #include "audio/emitter_queue.h"
 #include "audio/rat_sounds.h"
@@ -66,6 +67,9 @@ void AudioProvider::PlayPropBreakSound(CPropAnim* prop, const CVector& at) {
 }
 void AudioProvider::PlaySoundAt(const char* name, const CVector& at) { PlayNamedSound(name, at); }
 void AudioProvider::RatDied(CEntity* rat) { RatSounds::Get().OnRatDeath(rat); }
+void AudioProvider::PlayVehicleSkidSound(CEntity* vehicle, uint8_t surface, float) {
+  PlayBikeSkid(vehicle, surface);
+}
 
 void AudioProvider::PlayMovementSound(CEntity* entity, const char* name, int32_t variation) {
   if (!entity || !name) return;

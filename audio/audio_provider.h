@@ -31,6 +31,7 @@ class AudioProvider : public AudioService {
   void PlayPropBreakSound(CPropAnim* prop, const CVector& at) override;
   void PlaySoundAt(const char* name, const CVector& at) override;
   void RatDied(CEntity* rat) override;
+  void PlayVehicleSkidSound(CEntity* vehicle, uint8_t surface, float level) override;
   void PlayMovementSound(CEntity* entity, const char* name, int32_t variation) override;
   // The attribute sets ask, binding sound names:
   int32_t SoundId(const char* name) override;
