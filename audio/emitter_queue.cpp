@@ -258,7 +258,8 @@ void StreamEmitter::Update() {
     }
   }
   cSNDStreamPlayer& player = cSNDAudioManager::SecondPlayer();
-  if (player.GetPriority() <= kStreamPriorityEmitter &&
+  // While the emitters are stopped (a cutscene) no stream point starts and the playing one fades.
+  if (!Emitters().Stopped() && player.GetPriority() <= kStreamPriorityEmitter &&
       (m_chosen.flags & StreamPointRecord::kValid)) {
     if ((m_playing.flags & StreamPointRecord::kValid) && m_playing.key == m_chosen.key &&
         player.GetPriority() == kStreamPriorityEmitter) {

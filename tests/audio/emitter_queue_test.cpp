@@ -330,4 +330,27 @@ TEST_F(EmitterTest, AStreamNoPlaylistHoldsIsRefusedOnce) {
   s.Reset();
 }
 
+// While the emitters are stopped (a cutscene runs) an object's stream point
+// starts nothing and a playing one goes; it comes back once they run again.
+TEST_F(EmitterTest, StoppedEmittersStartNoStreamPoint) {
+  PutAmbsPlaylist();
+  StreamEmitter& s = Q().Streams();
+  s.Reset();
+  const uint32_t near = HashSoundName("Near");
+  s.Propose(near, 4.0f, CVector(2, 0, 0), 1.0f, 1, false, 200, 2000, true);
+  s.Update();
+  ASSERT_EQ(s.Playing().key, near);
+  Q().SetStopped(true);
+  for (int i = 0; i < 3; ++i) {
+    s.Propose(near, 4.0f, CVector(2, 0, 0), 1.0f, 1, false, 200, 2000, true);
+    s.Update();
+    EXPECT_FALSE(s.Playing().flags & StreamPointRecord::kValid) << i;
+  }
+  Q().SetStopped(false);
+  s.Propose(near, 4.0f, CVector(2, 0, 0), 1.0f, 1, false, 200, 2000, true);
+  s.Update();
+  EXPECT_EQ(s.Playing().key, near);
+  s.Reset();
+}
+
 }  // namespace
