@@ -4,6 +4,7 @@
 
 #include "audio/audio_manager.h"
 #include "audio/bike_sounds.h"
+#include "audio/car_sounds.h"
 #include "audio/streams/interactive_music.h"
 #include "audio/emitter_queue.h"
 #include "audio/rat_sounds.h"
@@ -67,6 +68,10 @@ void AudioProvider::PlayPropBreakSound(CPropAnim* prop, const CVector& at) {
 }
 void AudioProvider::PlaySoundAt(const char* name, const CVector& at) { PlayNamedSound(name, at); }
 void AudioProvider::RatDied(CEntity* rat) { RatSounds::Get().OnRatDeath(rat); }
+void AudioProvider::PlayVehicleCollisionSound(CEntity* vehicle, CEntity* other, float impulse,
+                                              bool bump) {
+  VehicleCollisionSound(vehicle, other, impulse, bump);
+}
 void AudioProvider::PlayVehicleSkidSound(CEntity* vehicle, uint8_t surface, float) {
   PlayBikeSkid(vehicle, surface);
 }

@@ -32,6 +32,8 @@ class AudioProvider : public AudioService {
   void PlaySoundAt(const char* name, const CVector& at) override;
   void RatDied(CEntity* rat) override;
   void PlayVehicleSkidSound(CEntity* vehicle, uint8_t surface, float level) override;
+  void PlayVehicleCollisionSound(CEntity* vehicle, CEntity* other, float impulse,
+                                 bool bump) override;
   void PlayMovementSound(CEntity* entity, const char* name, int32_t variation) override;
   // The attribute sets ask, binding sound names:
   int32_t SoundId(const char* name) override;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/core/frame_timer.h"
 #include "audio/audio_manager.h"
 #include "audio/bank_manager.h"
 #include "audio/positional_loops.h"
@@ -81,6 +82,29 @@ CarEngineTargets CarEngineTargetsAt(float distance, float speed2D, bool policeCy
   out.idle = a2 * 1.1f * (1.0f - t);
   out.cruise = a2 * 1.1f * t;
   return out;
+}
+
+KartEngine KartEngineAt(float s, float throttle, bool player, int32_t pitchOffset) {
+  KartEngine k;
+  s = std::isfinite(s) ? std::clamp(s, 0.0f, 1.0f) : 0.0f;
+  throttle = std::isfinite(throttle) ? std::clamp(std::fabs(throttle), 0.0f, 1.0f) : 0.0f;
+  float idleVolume = 0.0f;
+  if (s < 0.1f)
+    idleVolume = 1024.0f;
+  else if (s <= 0.8f)
+    idleVolume = (1.0f - (s - 0.1f) / 0.7f) * 1024.0f;
+  k.idleVolume = static_cast<int32_t>(idleVolume);
+  k.idlePitch = static_cast<int32_t>((1.0f - s) * 1000.0f - 350.0f);
+  float engine = s * 1024.0f;
+  if (player) engine = s < 0.2f ? s / 0.2f * 600.0f : 600.0f + (s - 0.2f) / 0.8f * 424.0f;
+  float pitch = s * 1200.0f - 400.0f + static_cast<float>(pitchOffset);
+  if (player) {
+    engine = std::min(engine + throttle * 200.0f, 1024.0f);
+    pitch = 2.0f * pitch + throttle * 200.0f;
+  }
+  k.engineVolume = static_cast<int32_t>(engine);
+  k.enginePitch = static_cast<int32_t>(pitch);
+  return k;
 }
 
 int32_t StepToward(int32_t now, int32_t target, int32_t step) {
@@ -221,12 +245,115 @@ void VehicleSound::UpdateDozer(const VehicleSoundFacts& f) {
                                          vehicle, 6, true, 1.0f));
 }
 
+void VehicleSound::UpdateKartEngine(const VehicleSoundFacts& f) {
+  if (bank >= 0) BankManager().RequestBankFor(bank, kBankHoldMs, false);
+  if (bank < 0 || !BankManager().IsBankLoaded(bank)) return;
+  const bool player = f.driver && f.driver == svc::Peds().PlayerPedEntity();
+  const float ratio = f.maxSpeed > 0.0f ? std::fabs(f.forwardSpeed) / f.maxSpeed : 0.0f;
+  const float s = std::isfinite(ratio) ? std::clamp(ratio, 0.0f, 1.0f) : 0.0f;
+  const float throttle = std::isfinite(f.throttle) ? std::min(std::fabs(f.throttle), 1.0f) : 0.0f;
+  if (!f.driver) {
+    if (Playing(idle) || Playing(engine)) {
+      StopHeld(idle);
+      StopHeld(engine);
+      StopHeld(burnOut);
+      StopHeld(skidTurn);
+      SFXItemHandle::Set(&stopStart,
+                         cSNDAudioManager::PlaySFX(cSNDAudioManager::GetSoundId("K1_EngStop"),
+                                                   &position, kEngineCurve, &position, 0, 0, 0, 0,
+                                                   nullptr, nullptr, 6, true, 1.0f));
+    }
+    kartStart = 0;
+    return;
+  }
+  if (!Playing(idle) && !Playing(engine)) {
+    const uint32_t now = CFrameTimer::m_gameTimeMs;
+    if (player && kartStart == 0) kartStart = now + static_cast<uint32_t>(RandomInRange(0, 500));
+    if (player && now < kartStart) return;
+    SFXItemHandle::Set(&stopStart,
+                       cSNDAudioManager::PlaySFX(cSNDAudioManager::GetSoundId("K1_EngStart"),
+                                                 &position, kEngineCurve, &position, 0, 0, 0, 0,
+                                                 nullptr, nullptr, 6, true, 1.0f));
+  }
+  if (!player) pitchOffset = RandomInRange(-175, 175);
+  if (player && ((s > 0.0f && s <= 0.08f && !Playing(burnOut) && throttle > 0.8f) ||
+                 (Playing(burnOut) && throttle > 0.2f)))
+    cSNDAudioManager::PlayLoop3D(&burnOut, cSNDAudioManager::GetSoundId("TireBurnOut"), position,
+                                 kEngineCurve, Category4(throttle * 1024.0f), 0, false, false);
+  const KartEngine k = KartEngineAt(s, throttle, player, player ? 0 : pitchOffset);
+  volumes[1] = StepToward(volumes[1], k.engineVolume, 100);
+  enginePitch = StepToward(enginePitch, k.enginePitch, 50);
+  const int32_t level =
+      Category4(static_cast<float>(VolumeTable::GetVolume(lastDistance, kEngineCurve)));
+  cSNDAudioManager::PlayLoop3D(&idle, cSNDAudioManager::GetSoundId("K1_EngIdle"), position,
+                               kEngineCurve, level * k.idleVolume / 1024, k.idlePitch, false, true);
+  cSNDAudioManager::PlayLoop3D(
+      &engine, cSNDAudioManager::GetSoundId(player ? "K1_EngMed" : "K1_EngFst"), position,
+      kEngineCurve, level * volumes[1] / 1024, enginePitch, false, true);
+  if (player) {
+    const float steer = std::isfinite(f.steer) ? std::min(std::fabs(f.steer), 1.0f) : 0.0f;
+    cSNDAudioManager::PlayLoop3D(
+        &skidTurn, cSNDAudioManager::GetSoundId("TireTurns"), position, kEngineCurve,
+        Category4(steer * s * 1024.0f),
+        static_cast<int32_t>(std::fabs(s - 0.2f) * 800.0f - 300.0f * steer), false, false);
+  }
+  UpdateSkid(f, s);
+  for (int w = 0; w < 4; ++w) {
+    const int32_t surface = f.surfaces[w];
+    if (surface == wheelSurfaces[w]) continue;
+    wheelSurfaces[w] = surface;
+    if (surface == 1 || surface == 6 || surface == 7 || surface == 9) OnCollision(nullptr, 0.0f);
+  }
+}
+
+void VehicleSound::UpdateSkid(const VehicleSoundFacts& f, float ratio) {
+  // The kart's brake skid sits in the third handle: the turn loop holds the skid/turn one.
+  if (f.wheelsOnGround >= 4 && f.brake > 0.0f && f.forwardSpeed > 0.02f)
+    cSNDAudioManager::PlayLoop3D(&third, cSNDAudioManager::GetSoundId("TireBrakeSkid"), position, 3,
+                                 Category4(ratio * 1024.0f), 0, false, false);
+  else
+    StopHeld(third);
+}
+
+void VehicleSound::OnCollision(CEntity* other, float strength) {
+  VehicleSoundFacts f;
+  if (!vehicle || !svc::Vehicles().SoundFacts(vehicle, f) || f.type != 7) return;
+  float s = std::isfinite(strength) ? std::clamp(strength, 0.0f, 1.0f) : 0.0f;
+  const char* cue = "CartDmge";
+  if (!other && s == 0.0f) {
+    // A kerb under a wheel: as loud as the kart is fast.
+    cue = "CurbHit";
+    s = f.maxSpeed > 0.0f ? std::clamp(std::fabs(f.forwardSpeed) / f.maxSpeed, 0.0f, 1.0f) : 0.0f;
+  } else if (s > 0.8f && !(other && other->IsPed())) {
+    cue = "CartCrash";
+  }
+  const bool player = f.driver && f.driver == svc::Peds().PlayerPedEntity();
+  // The player hears the impact without position, at its strength.
+  SFXItem* item =
+      cSNDAudioManager::PlaySFX(cSNDAudioManager::GetSoundId(cue), player ? nullptr : &position,
+                                kEngineCurve, nullptr, 0, 0, 0, 0, nullptr, nullptr, 6, true, s);
+  if (item && player) item->SetVolume(Category4(s * 1024.0f));
+}
+
+void VehicleCollisionSound(CEntity* vehicle, CEntity* other, float impulse, bool bump) {
+  if (bump || !vehicle) return;
+  VehicleSound* r = CarSoundManager::Get().FindVehicle(vehicle);
+  if (!r) return;
+  const float strength = std::isfinite(impulse) ? std::clamp(impulse / 100.0f, 0.0f, 1.0f) : 0.0f;
+  if (strength > 0.0f) r->OnCollision(other, strength);
+}
+
 void VehicleSound::Update() {
   VehicleSoundFacts f;
   if (!vehicle || !vehicle->IsVehicle() || !svc::Vehicles().SoundFacts(vehicle, f)) return;
   position = vehicle->GetPosition();
-  // The mower, kart and scooter models wait for their own sounds.
-  if (f.type == 6 || f.type == 7 || f.type == 8) {
+  if (f.type == 7) {
+    lastDistance = (cSNDAudioManager::GetListenerPosition() - position).Magnitude();
+    UpdateKartEngine(f);
+    return;
+  }
+  // The mower and the scooter keep their banks; their own sounds are not built.
+  if (f.type == 6 || f.type == 8) {
     if (bank >= 0) BankManager().RequestBankFor(bank, kBankHoldMs, false);
     return;
   }
@@ -254,6 +381,9 @@ void VehicleSound::Release() {
   tookBikeBanks = false;
   idleId = cruiseId = -1;
   volumes[0] = volumes[1] = volumes[2] = 0;
+  enginePitch = pitchOffset = 0;
+  kartStart = 0;
+  for (int32_t& w : wheelSurfaces) w = -1;
   slot = -1;
 }
 

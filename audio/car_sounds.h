@@ -21,6 +21,14 @@ struct CarEngineTargets {
   float third = 0.0f;
 };
 CarEngineTargets CarEngineTargetsAt(float distance, float speed2D, bool policeCycle);
+// The go-kart's engine at a speed ratio s and throttle: idle and engine volumes and pitches.
+struct KartEngine {
+  int32_t idleVolume = 0;
+  int32_t idlePitch = 0;
+  int32_t engineVolume = 0;
+  int32_t enginePitch = 0;
+};
+KartEngine KartEngineAt(float s, float throttle, bool player, int32_t pitchOffset);
 // A value moved toward its target by at most `step`.
 int32_t StepToward(int32_t now, int32_t target, int32_t step);
 
@@ -31,6 +39,8 @@ class VehicleSound {
   void Release();
   // Drops the handles and the vehicle without stopping the sounds.
   void Drop();
+  // An impact of strength 0-1 against `other` (null: a kerb under a wheel).
+  void OnCollision(CEntity* other, float strength);
 
   CEntity* vehicle = nullptr;  // a safe reference
   SFXItemHandle idle;
@@ -55,13 +65,16 @@ class VehicleSound {
   bool bankLoaded = false;
   float scooterSpeed = 0.0f;
   float scooterTurn = 0.0f;
-  // The loops' volumes as last set: idle, cruise, third.
+  // The loops' volumes as last set: idle, cruise, third; the engine loop's pitch.
   int32_t volumes[3] = {};
+  int32_t enginePitch = 0;
   CVector position;  // the sounds follow this copy, refreshed each update
 
  private:
   void UpdateCarEngine(const VehicleSoundFacts& f, float change);
   void UpdateDozer(const VehicleSoundFacts& f);
+  void UpdateKartEngine(const VehicleSoundFacts& f);
+  void UpdateSkid(const VehicleSoundFacts& f, float ratio);
 };
 
 class CarSoundManager {
@@ -89,4 +102,6 @@ void CarEngineCueNames(bool policeCycle, char letter, int32_t variant, char* idl
 int32_t NextCarVariant();
 void ResetCarSoundState();
 void VehicleSkidCallback(float distance, float change, CEntity* vehicle, SFXItem* item);
+// A vehicle's impact heard through its sound record (the karts').
+void VehicleCollisionSound(CEntity* vehicle, CEntity* other, float impulse, bool bump);
 void DozerEngineCallback(float distance, float change, CEntity* vehicle, SFXItem* item);

@@ -576,7 +576,7 @@ bool VehicleProvider::SoundFacts(CEntity* vehicle, VehicleSoundFacts& out) {
   out = VehicleSoundFacts{};
   out.type = v->GetVehicleType();
   out.driver = v->GetDriver();
-  out.driverPresent = v->IsSeatOccupied(0) || (v->flags1 & kVehFlags1Occupied);
+  out.driverPresent = v->IsSeatOccupied(0);
   out.police = v->HasSiren();
   out.sirenOn = v->sirenOn != 0;
   const CMatrix& m = v->GetMatrix();

@@ -191,6 +191,32 @@ TEST(CarEngineTest, TheVariantCountsOneToFourForAllCars) {
   ResetCarSoundState();
 }
 
+TEST(KartEngineTest, TheIdleFadesBetweenATenthAndEightTenthsOfTopSpeed) {
+  struct Case {
+    float s;
+    int32_t idle, idlePitch, engine, enginePitch;
+  };
+  const Case others[] = {
+      {0.0f, 1024, 650, 0, -400}, {0.09f, 1024, 560, 92, -292},        {0.45f, 512, 200, 460, 140},
+      {0.8f, 0, -150, 819, 560},  {0.9f, 0, -250, 921, 680},           {1.0f, 0, -350, 1024, 800},
+      {2.0f, 0, -350, 1024, 800}, {std::nanf(""), 1024, 650, 0, -400},
+  };
+  for (const Case& c : others) {
+    const KartEngine k = KartEngineAt(c.s, 0.0f, false, 0);
+    EXPECT_NEAR(k.idleVolume, c.idle, 1) << c.s;
+    EXPECT_NEAR(k.idlePitch, c.idlePitch, 1) << c.s;
+    EXPECT_NEAR(k.engineVolume, c.engine, 1) << c.s;
+    EXPECT_NEAR(k.enginePitch, c.enginePitch, 1) << c.s;
+  }
+  // The player's kart: 600 at a fifth of top speed, the throttle adds 200 and doubles the pitch.
+  EXPECT_EQ(KartEngineAt(0.2f, 0.0f, true, 0).engineVolume, 600);
+  EXPECT_EQ(KartEngineAt(0.1f, 0.0f, true, 0).engineVolume, 300);
+  EXPECT_EQ(KartEngineAt(0.2f, 1.0f, true, 0).engineVolume, 800);
+  EXPECT_EQ(KartEngineAt(1.0f, 1.0f, true, 0).engineVolume, 1024);
+  EXPECT_EQ(KartEngineAt(0.5f, 0.5f, true, 0).enginePitch, 2 * 200 + 100);
+  EXPECT_EQ(KartEngineAt(0.5f, 0.0f, false, 100).enginePitch, 300);
+}
+
 // ---- the managers over a vehicle pool ----
 
 struct Rider : PedService {
@@ -386,6 +412,22 @@ TEST_F(VehicleSoundsTest, ADeletedCarsRecordIsReleased) {
   Frame();
   EXPECT_EQ(CarSoundManager::Get().Attached(), 0);
   for (int i = 0; i < kCarSoundRecords; ++i) EXPECT_EQ(CarSoundManager::Get().Record(i).slot, -1);
+}
+
+// An impact reaches only a kart with a record; a suspension bump, a car or
+// an unknown vehicle, and an impulse that is no number, play nothing.
+TEST_F(VehicleSoundsTest, ImpactsAreHeardOnlyThroughAKartsRecord) {
+  Thing driver{kEntityTypePed};
+  CEntity* car = Add(6.0f, 1, false, &driver);
+  Frame();
+  const uint32_t before = cSNDAudioManager::EffectsStarted();
+  VehicleCollisionSound(car, nullptr, 500.0f, false);
+  VehicleCollisionSound(car, nullptr, std::nanf(""), false);
+  VehicleCollisionSound(nullptr, nullptr, 500.0f, false);
+  VehicleCollisionSound(car, nullptr, 500.0f, true);
+  Thing loose{kEntityTypeVehicle};
+  VehicleCollisionSound(&loose, nullptr, 500.0f, false);
+  EXPECT_EQ(cSNDAudioManager::EffectsStarted(), before);
 }
 
 }  // namespace
