@@ -18,7 +18,6 @@
   X(DialogSoundFXTrack)                 \
   X(SoundParametricTrack)               \
   X(SoundTrack2D)                       \
-  X(SoundLoopTrack)                     \
   X(EmitterEnableTrack)                 \
   X(SoundTimedBankLoadTrack)            \
   X(SoundStreamTrack)                   \
@@ -51,7 +50,6 @@
   X(MusicAllowPlayDuringCutscenesTrack) \
   X(NotifyOnMissionCriticalTrack)       \
   X(EndMissionTrack)                    \
-  X(CleanupDeadSoundLoopsTrack)         \
   X(SaveGameTrack)                      \
   X(CompletionDisplayTrack)             \
   X(SetTargetAsGrappleTargetTrack)
