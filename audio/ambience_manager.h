@@ -51,6 +51,7 @@ class cSNDAmbienceManager {
   void SetScriptedAmbience(const char* stream, float volume, int32_t fadeIn, int32_t fadeOut);
   void ClearScriptedAmbience();
   void StopAmbiences(bool on) { m_ambiencesStopped = on; }
+  bool AmbiencesStopped() const { return m_ambiencesStopped; }
   void StopAnnouncements(bool on) { m_announcementsStopped = on; }
   void RequestOfficeCall(bool on);
   void SetAreaAmbienceOn(bool on) { m_areaAmbienceOn = on; }

@@ -6,10 +6,13 @@
 
 #include "app/core/file_mgr.h"
 #include "app/core/frame_timer.h"
+#include "app/core/name_hash.h"
 #include "app/core/preferences.h"
 #include "audio/bank_manager.h"
 #include "audio/ambience_manager.h"
 #include "audio/banks/sound_script.h"
+#include "audio/bike_sounds.h"
+#include "audio/car_sounds.h"
 #include "audio/crowd_sound.h"
 #include "audio/fight_crowd.h"
 #include "audio/rat_sounds.h"
@@ -18,6 +21,7 @@
 #include "audio/landmark_sounds.h"
 #include "audio/positional_loops.h"
 #include "audio/reverb_manager.h"
+#include "audio/vehicle_banks.h"
 #include "audio/speech/speech_manager.h"
 #include "audio/streams/interactive_music.h"
 #include "audio/streams/sound_stream.h"
@@ -199,6 +203,8 @@ void cSNDAudioManager::ResetScriptState() {
 
 void cSNDAudioManager::ShutDownForRestart() {
   Emitters().StopAll();
+  BikeSoundManager::Get().StopAll();
+  CarSoundManager::Get().StopAll();
   PositionalLoops::Get().StopAll();
   RatSounds::Get().StopAll();
   FireAlarm::Get().Stop();
@@ -211,6 +217,8 @@ void cSNDAudioManager::Shutdown() {
   Emitters().Destroy();
   CrowdSound::Get().Reset();
   FightCrowd::Get().Reset();
+  BikeSoundManager::Get().StopAll();
+  CarSoundManager::Get().StopAll();
   PositionalLoops::Get().StopAll();
   RatSounds::Get().StopAll();
   FireAlarm::Get().Stop();
@@ -228,6 +236,16 @@ void cSNDAudioManager::Shutdown() {
 }
 
 // ---- frame ----
+
+namespace {
+bool ArcadeRaceActive() {
+  for (const char* name : {"ArcadeRace", "ArcadeRace3D"}) {
+    const int32_t m = svc::Story().FindMission(ComputeNameHash(name));
+    if (m >= 0 && svc::Story().IsMissionRunning(m)) return true;
+  }
+  return false;
+}
+}  // namespace
 
 void cSNDAudioManager::Update() {
   g.now = RealNow();
@@ -264,6 +282,13 @@ void cSNDAudioManager::Update() {
     LandmarkSounds::Get().Update();
   }
   if (g.queue) g.queue->Update();
+  if (!g.paused) {
+    // Stopped ambiences hold the vehicles' banks too, but for the arcade races.
+    if (!cSNDAmbienceManager::Get().AmbiencesStopped() || ArcadeRaceActive())
+      VehicleBanks::Update();
+    BikeSoundManager::Get().Update();
+    CarSoundManager::Get().Update();
+  }
   SoundScriptSystem::Get().Update();
   g_musicPlayer.Update();
   g_secondPlayer.Update();
@@ -451,6 +476,8 @@ void cSNDAudioManager::StopSoundsForAreaChange() {
   if (BankManager().CurrentArea() == cSNDBankManager::GameAreaCode()) return;
   cSNDSpeechManager::Get().StopAllAndClear();
   cSNDStreamManager::Get().SuspendForTransition(false);
+  CarSoundManager::Get().StopAll();
+  BikeSoundManager::Get().StopAll();
   Emitters().StopAll();
   if (g.queue) g.queue->StopAll();
 }
@@ -830,6 +857,11 @@ void ShutdownAudio() {
 void ReleaseAudioBankRecords() { BankManager().Reset(); }
 
 void ResetAudioManagerState() {
+  BikeSoundManager::Get().StopAll();
+  BikeSoundManager::Get().Destroy();
+  CarSoundManager::Get().StopAll();
+  CarSoundManager::Get().Destroy();
+  ResetCarSoundState();
   Emitters().Destroy();
   Emitters().Construct();
   FireAlarm::Get().Stop();
@@ -877,5 +909,7 @@ uint64_t HashAudioManagerState(uint64_t h) {
   mix(static_cast<uint64_t>(CrowdSound::Get().Mix()));
   mix(LandmarkSounds::Get().State());
   mix(LandmarkSounds::Get().Struck());
+  mix(static_cast<uint64_t>(CarSoundManager::Get().Attached()));
+  mix(static_cast<uint64_t>(BikeSoundManager::Get().Attached()));
   return h;
 }

@@ -1,10 +1,14 @@
 #include "audio/audio_provider.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "audio/audio_manager.h"
+#include "audio/bike_sounds.h"
+#include "audio/car_sounds.h"
 #include "audio/streams/interactive_music.h"
 #include "audio/emitter_queue.h"
+#include "audio/positional_loops.h"
 #include "audio/rat_sounds.h"
 #include "audio/speech/speech_manager.h"
 #include "audio/banks/sound_bank_slot.h"
@@ -66,6 +70,35 @@ void AudioProvider::PlayPropBreakSound(CPropAnim* prop, const CVector& at) {
 }
 void AudioProvider::PlaySoundAt(const char* name, const CVector& at) { PlayNamedSound(name, at); }
 void AudioProvider::RatDied(CEntity* rat) { RatSounds::Get().OnRatDeath(rat); }
+void AudioProvider::PlayVehicleCollisionSound(CEntity* vehicle, CEntity* other, float impulse,
+                                              bool bump) {
+  VehicleCollisionSound(vehicle, other, impulse, bump);
+}
+void AudioProvider::StartEntityLoop(CEntity* on, int32_t sound, int32_t curve, CEntity* owner) {
+  if (!on || sound == -1) return;
+  if (on->IsPed())
+    PositionalLoops::Get().PlayOnPed(on, sound, curve, owner);
+  else
+    PositionalLoops::Get().PlayOnEntity(on, sound, curve, owner);
+}
+void AudioProvider::StartPointLoop(const CVector* at, int32_t sound, int32_t curve,
+                                   CEntity* owner) {
+  if (sound == -1) return;
+  const CVector point = at ? *at : cSNDAudioManager::GetListenerPosition();
+  if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) return;
+  PositionalLoops::Get().PlayAtPoint(point, sound, curve, owner);
+}
+void AudioProvider::StopEntityLoop(CEntity* entity, CEntity* prop, int32_t sound) {
+  if (entity && entity->IsPed())
+    PositionalLoops::Get().Stop(nullptr, entity, sound);
+  else
+    PositionalLoops::Get().Stop(entity ? entity : prop, nullptr, sound);
+}
+bool AudioProvider::HasOwnedLoops(CEntity* ped) { return PositionalLoops::Get().Requested(ped) > 0; }
+void AudioProvider::CleanupOwnedLoops(CEntity* ped) { PositionalLoops::Get().StopForRequester(ped); }
+void AudioProvider::PlayVehicleSkidSound(CEntity* vehicle, uint8_t surface, float) {
+  PlayBikeSkid(vehicle, surface);
+}
 
 void AudioProvider::PlayMovementSound(CEntity* entity, const char* name, int32_t variation) {
   if (!entity || !name) return;

@@ -31,6 +31,14 @@ class AudioProvider : public AudioService {
   void PlayPropBreakSound(CPropAnim* prop, const CVector& at) override;
   void PlaySoundAt(const char* name, const CVector& at) override;
   void RatDied(CEntity* rat) override;
+  void PlayVehicleSkidSound(CEntity* vehicle, uint8_t surface, float level) override;
+  void StartEntityLoop(CEntity* on, int32_t sound, int32_t curve, CEntity* owner) override;
+  void StartPointLoop(const CVector* at, int32_t sound, int32_t curve, CEntity* owner) override;
+  void StopEntityLoop(CEntity* entity, CEntity* prop, int32_t sound) override;
+  bool HasOwnedLoops(CEntity* ped) override;
+  void CleanupOwnedLoops(CEntity* ped) override;
+  void PlayVehicleCollisionSound(CEntity* vehicle, CEntity* other, float impulse,
+                                 bool bump) override;
   void PlayMovementSound(CEntity* entity, const char* name, int32_t variation) override;
   // The attribute sets ask, binding sound names:
   int32_t SoundId(const char* name) override;

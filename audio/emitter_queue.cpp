@@ -9,6 +9,7 @@
 #include "audio/streams/sound_stream.h"
 #include "audio/volume_rules.h"
 #include "audio/xact/speaker_levels.h"
+#include "platform/log.h"
 #include "services/ped_service.h"
 #include "services/shell_service.h"
 #include "services/story_service.h"
@@ -231,6 +232,19 @@ void StreamEmitter::Reset() {
   m_chosen = StreamPointRecord{};
   m_playing = StreamPointRecord{};
   for (StreamPointRecord& e : m_extra) e = StreamPointRecord{};
+  for (uint32_t& k : m_refused) k = 0;
+  m_refusedNext = 0;
+}
+
+bool StreamEmitter::Playable(uint32_t key) {
+  PlaylistHit hit;
+  if (cSNDStreamManager::Get().Playlists().FindByKey(key, &hit)) return true;
+  for (uint32_t k : m_refused)
+    if (k == key) return false;
+  m_refused[m_refusedNext] = key;
+  m_refusedNext = (m_refusedNext + 1) % kRefusedKeys;
+  plat::Log("audio: no playlist holds stream %08x; its stream point stays silent", key);
+  return false;
 }
 
 void StreamEmitter::Update() {
@@ -244,13 +258,18 @@ void StreamEmitter::Update() {
     }
   }
   cSNDStreamPlayer& player = cSNDAudioManager::SecondPlayer();
-  if (player.GetPriority() <= kStreamPriorityEmitter &&
+  // While the emitters are stopped (a cutscene) no stream point starts and the playing one fades.
+  if (!Emitters().Stopped() && player.GetPriority() <= kStreamPriorityEmitter &&
       (m_chosen.flags & StreamPointRecord::kValid)) {
     if ((m_playing.flags & StreamPointRecord::kValid) && m_playing.key == m_chosen.key &&
         player.GetPriority() == kStreamPriorityEmitter) {
       cSNDStreamPlayer::SetEmitterSource(m_chosen.position, m_chosen.curve);
       if (cSNDStream* slot = cSNDStreamManager::Get().GetSlot(player.GetSlot()))
         slot->SetPosition(m_chosen.position, m_chosen.curve);
+    } else if (!Playable(m_chosen.key)) {
+      m_chosen.flags &= static_cast<uint8_t>(~StreamPointRecord::kValid);
+      m_best = kNoneSquared;
+      return;
     } else if (!svc::Peds().PlayerInVehicleAboveLevel()) {
       cSNDStreamPlayer::SetEmitterSource(m_chosen.position, m_chosen.curve);
       const uint32_t locator = cSNDStreamManager::Get().Playlists().GetLocator(m_chosen.key);

@@ -120,6 +120,11 @@ class StreamEmitter {
 
  private:
   bool MayReplace(bool mission) const;
+  // A stream no playlist holds is told once and never asked for.
+  bool Playable(uint32_t key);
+  static constexpr int kRefusedKeys = 8;
+  uint32_t m_refused[kRefusedKeys] = {};
+  int32_t m_refusedNext = 0;
   float m_best = kNoneSquared;
   StreamPointRecord m_chosen;
   StreamPointRecord m_playing;

@@ -151,6 +151,13 @@ void PositionalLoops::StopForRequester(CEntity* requester) {
     if (s.index >= 0 && s.requester == requester) Free(s);
 }
 
+int32_t PositionalLoops::Requested(const CEntity* requester) const {
+  int32_t n = 0;
+  for (const PositionalLoopSlot& s : m_slots)
+    n += requester && s.index >= 0 && s.requester == requester ? 1 : 0;
+  return n;
+}
+
 bool PositionalLoops::IsPlaying(CEntity* entity, CEntity* ped, int32_t soundId) const {
   for (const PositionalLoopSlot& s : m_slots)
     if (s.index >= 0 && s.soundId == soundId && s.entity == entity && s.ped == ped && s.sound.Get())

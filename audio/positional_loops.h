@@ -32,6 +32,8 @@ class PositionalLoops {
   // The slot of the sound for the entity, else the ped, else (neither) a point slot.
   void Stop(CEntity* entity, CEntity* ped, int32_t soundId);
   void StopForRequester(CEntity* requester);
+  // The slots the requester started that still sound.
+  int32_t Requested(const CEntity* requester) const;
   bool IsPlaying(CEntity* entity, CEntity* ped, int32_t soundId) const;
   void StopAll();
   void Update();

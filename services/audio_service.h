@@ -64,6 +64,16 @@ class AudioService {
   virtual void PlaySoundAt(const char* /*name*/, const CVector& /*at*/) {}
   // A rat died: its squeal, and its scurry stops.
   virtual void RatDied(CEntity* /*rat*/) {}
+  // The sound-loop tracks ask: a loop of the sound on an entity, ped or prop, or at a point (null:
+  // where the listener is), with `owner` (null none) as its requester; the loop of that sound
+  // stopped on the entity, else on the prop, else at a point; and the loops a ped requested.
+  virtual void StartEntityLoop(CEntity* /*on*/, int32_t /*sound*/, int32_t /*curve*/,
+                               CEntity* /*owner*/) {}
+  virtual void StartPointLoop(const CVector* /*at*/, int32_t /*sound*/, int32_t /*curve*/,
+                              CEntity* /*owner*/) {}
+  virtual void StopEntityLoop(CEntity* /*entity*/, CEntity* /*prop*/, int32_t /*sound*/) {}
+  virtual bool HasOwnedLoops(CEntity* /*ped*/) { return false; }
+  virtual void CleanupOwnedLoops(CEntity* /*ped*/) {}
   // The cars ask:
   // A vehicle's collision sound against another entity (none for a suspension bump).
   virtual void PlayVehicleCollisionSound(CEntity* /*vehicle*/, CEntity* /*other*/,

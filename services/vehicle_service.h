@@ -15,6 +15,33 @@ struct VehicleStopFacts {
   int32_t stopSign = -1;
 };
 
+// What the vehicle sounds read of a vehicle: its type (`GetVehicleType`), its driver, its
+// driver-present flag, speeds along its facing, in the ground plane and moved in its last
+// step, its top speed, pedals and steering, turn rate, wheels on the ground and their surfaces
+// (a bike's two first), its in-water byte and a bike's pedalling state (0 coasting, 1 braking,
+// 3 cranking).
+struct VehicleSoundFacts {
+  int32_t type = -1;
+  bool bike = false;
+  CEntity* driver = nullptr;
+  bool driverPresent = false;
+  bool police = false;
+  bool sirenOn = false;
+  float forwardSpeed = 0.0f;
+  float speed2D = 0.0f;
+  float movedDistance = 0.0f;
+  float maxSpeed = 0.0f;
+  float throttle = 0.0f;
+  float brake = 0.0f;
+  float steer = 0.0f;
+  float yawRate = 0.0f;
+  float revs = 0.0f;
+  uint8_t wheelsOnGround = 0;
+  uint8_t inWater = 0;
+  uint8_t surfaces[4] = {};
+  int32_t pedalState = 0;
+};
+
 class VehicleService {
  public:
   virtual ~VehicleService() = default;
@@ -187,6 +214,9 @@ class VehicleService {
                                     int32_t* /*volume*/, int32_t* /*pan*/) {
     return false;
   }
+
+  // The vehicle sounds ask; false for anything but a live vehicle.
+  virtual bool SoundFacts(CEntity* /*vehicle*/, VehicleSoundFacts& /*out*/) { return false; }
 
   // The script host asks, as it lets a script's vehicles go (VehicleFromHandle, above, too):
   // The player's vehicle stays, made ambient; the others are deleted with their model released.

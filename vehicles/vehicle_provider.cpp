@@ -1,5 +1,7 @@
 #include "vehicles/vehicle_provider.h"
 
+#include <cmath>
+
 #include "vehicles/automobile.h"
 
 #include "acttree/conditions/ai_condition_hooks.h"
@@ -8,6 +10,7 @@
 #include "anim/am_hierarchy.h"
 #include "anim/am_model.h"
 #include "anim/am_renobj.h"
+#include "app/core/frame_timer.h"
 #include "app/core/pool.h"
 #include "peds/ped.h"
 #include "services/minigame_service.h"
@@ -567,4 +570,42 @@ bool VehicleProvider::PlayerDrivesVehicle(int32_t handle) {
   const CVehicle* v = CPools::GetVehicleByHandle(handle);
   const CPed* driver = v ? v->GetDriver() : nullptr;
   return driver && driver->IsPlayer() && driver->IsInThisVehicle(v);
+}
+
+bool VehicleProvider::SoundFacts(CEntity* vehicle, VehicleSoundFacts& out) {
+  CVehicle* v = AsVehicle(vehicle);
+  if (!v) return false;
+  out = VehicleSoundFacts{};
+  out.type = v->GetVehicleType();
+  out.driver = v->GetDriver();
+  out.driverPresent = v->IsSeatOccupied(0);
+  out.police = v->HasSiren();
+  out.sirenOn = v->sirenOn != 0;
+  const CMatrix& m = v->GetMatrix();
+  out.forwardSpeed = DotProduct(v->moveSpeed, m.forward);
+  out.speed2D = std::sqrt(v->moveSpeed.x * v->moveSpeed.x + v->moveSpeed.y * v->moveSpeed.y);
+  out.movedDistance = v->distanceMoved;
+  if (v->handling) out.maxSpeed = v->handling->gearTable.topSpeed;
+  out.throttle = v->gasPedal;
+  out.brake = v->brakePedal;
+  out.steer = v->steerAngle;
+  out.yawRate = v->turnSpeed.z;
+  out.inWater = v->inWater;
+  if (v->IsA(CBike::TypeId())) {
+    const auto* b = static_cast<const CBike*>(v);
+    out.bike = true;
+    out.forwardSpeed = b->forwardSpeed;
+    out.wheelsOnGround = b->groundedWheels;
+    for (int i = 0; i < 2; ++i) out.surfaces[i] = b->wheelContact[i].surfaceB;
+    // No pedalling state is kept: braking, pedalled in the last 400 ms, else coasting.
+    if (b->brakePedal > 0.1f)
+      out.pedalState = 1;
+    else if (b->lastPedalTime != 0 && b->GetTimeSincePedalling(CFrameTimer::m_gameTimeMs) < 400)
+      out.pedalState = 3;
+  } else if (v->IsA(CAutomobile::TypeId())) {
+    const auto* a = static_cast<const CAutomobile*>(v);
+    out.wheelsOnGround = a->wheelsOnGround;
+    for (int i = 0; i < 4; ++i) out.surfaces[i] = a->wheelContact[i].surfaceB;
+  }
+  return true;
 }

@@ -86,6 +86,8 @@ class VehicleProvider : public VehicleService {
   bool FireArcadeRocket(CEntity* vehicle, CPed* owner) override;
   bool GetVehicleSoundLevel(const CVector& point, int32_t curve, int32_t* volume,
                             int32_t* pan) override;
+  // The vehicle sounds ask:
+  bool SoundFacts(CEntity* vehicle, VehicleSoundFacts& out) override;
   // The vehicle search conditions and the ped movement commands ask:
   CEntity* FindNearestVehicle(CPed* ped, float radius, int32_t vehicleClass, bool emptyOnly,
                               bool wideSearch) override;

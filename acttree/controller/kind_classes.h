@@ -36,6 +36,7 @@
 #include "acttree/controller/player_state_tracks.h"
 #include "acttree/controller/ally_tracks.h"
 #include "acttree/controller/social_emotion_tracks.h"
+#include "acttree/controller/sound_tracks.h"
 #include "acttree/controller/speech_tracks.h"
 #include "acttree/controller/stimulus_warning_tracks.h"
 #include "acttree/controller/dialog_tracks.h"

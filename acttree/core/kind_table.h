@@ -23,6 +23,7 @@
 #include "acttree/core/camera_track_images.h"
 #include "acttree/core/riding_kind_images.h"
 #include "acttree/core/social_kind_images.h"
+#include "acttree/core/sound_track_images.h"
 #include "acttree/core/story_track_images.h"
 #include "acttree/core/weapon_track_images.h"
 
@@ -202,7 +203,7 @@
   X(DialogSoundFX, DialogSoundFXTrack, PendingTrackImage<24>, 24)                                 \
   X(SoundFXParametric, SoundParametricTrack, PendingTrackImage<24>, 24)                           \
   X(SoundFX2D, SoundTrack2D, PendingTrackImage<24>, 24)                                           \
-  X(SoundLoop, SoundLoopTrack, PendingTrackImage<24>, 24)                                         \
+  X(SoundLoop, SoundLoopTrack, SoundLoopTrackImage, 48)                                           \
   X(EmitterEnable, EmitterEnableTrack, PendingTrackImage<24>, 24)                                 \
   X(SoundTimedBankLoad, SoundTimedBankLoadTrack, PendingTrackImage<24>, 24)                       \
   X(SpeechTrack, SpeechTrack, SpeechTrackImage, 76)                                               \
@@ -457,7 +458,7 @@
   X(SetAllyState, SetAllyStateTrack, AllyValueTrackImage, 28)                                     \
   X(SetAllyMorale, SetAllyMoraleTrack, AllyValueTrackImage, 28)                                   \
   X(SetMotionIntention, SetMotionIntentionTrack, SetMotionIntentionTrackImage, 32)                \
-  X(CleanupDeadSoundLoops, CleanupDeadSoundLoopsTrack, PendingTrackImage<24>, 24)                 \
+  X(CleanupDeadSoundLoops, CleanupDeadSoundLoopsTrack, ContextTrackImage, 28)                     \
   X(TargetClear, TargetClearTrack, ContextTrackImage, 28)                                         \
   X(PropAttemptDoorTransition, PropAttemptDoorTransitionTrack, PropBareTrackImage, 24)            \
   X(SaveGameTrack, SaveGameTrack, PendingTrackImage<24>, 24)                                      \

@@ -16,7 +16,6 @@
   X(DialogSoundFXTrack)                 \
   X(SoundParametricTrack)               \
   X(SoundTrack2D)                       \
-  X(SoundLoopTrack)                     \
   X(EmitterEnableTrack)                 \
   X(SoundTimedBankLoadTrack)            \
   X(SoundStreamTrack)                   \
@@ -49,7 +48,6 @@
   X(MusicAllowPlayDuringCutscenesTrack) \
   X(NotifyOnMissionCriticalTrack)       \
   X(EndMissionTrack)                    \
-  X(CleanupDeadSoundLoopsTrack)         \
   X(SaveGameTrack)                      \
   X(CompletionDisplayTrack)             \
   X(SetTargetAsGrappleTargetTrack)

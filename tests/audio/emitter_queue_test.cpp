@@ -8,10 +8,13 @@
 #include "app/core/frame_timer.h"
 #include "audio/audio_manager.h"
 #include "audio/audio_provider.h"
+#include "audio/banks/sound_bank_slot.h"
 #include "audio/sound_conditions.h"
+#include "audio/streams/sound_stream.h"
 #include "audio/volume_rules.h"
 #include "gameplay/game_clock.h"
 #include "platform/clock_control.h"
+#include "platform/log.h"
 #include "services/camera_service.h"
 #include "services/hud_service.h"
 #include "services/ped_service.h"
@@ -21,6 +24,7 @@
 #include "tests/audio/banks/sound_bank_fixture.h"
 #include "tests/support/scoped_service.h"
 #include "tools/lib/audio_config_writer.h"
+#include "tools/lib/playlist_writer.h"
 #include "world/entities/entity.h"
 #include "world/region/dat_manager.h"
 #include "world/region/point_lists.h"
@@ -69,6 +73,13 @@ class EmitterTest : public SoundBankTest {
   ScopedService<WorldService> world_;
   ScopedService<HudService> hud_;
   Listener player_;
+  // The ambience playlist holds the streams "Near" and "Far".
+  void PutAmbsPlaylist() {
+    const Bytes b = WritePlaylist({{"Near", SineTone(110, 0.5, 8000, 0.3), 8000, true},
+                                   {"Far", SineTone(110, 0.5, 8000, 0.3), 8000, true}});
+    Put("audio/PLAYLIST/AMBS.BIN", std::string(b.begin(), b.end()));
+    ASSERT_TRUE(cSNDStreamManager::Get().Playlists().Add("audio\\PLAYLIST\\AMBS.BIN", false));
+  }
 
   void SetUp() override {
     SoundBankTest::SetUp();
@@ -266,6 +277,7 @@ TEST(StreamEmitterTest, AnObjectsStreamIsOfferedAsALoopingPoint) {
 // Sound points of the area's "SP_" list: a stream point with a mission wins
 // over a nearer one without, and one marked quieter plays at 30 %.
 TEST_F(EmitterTest, StreamPointsProposeTheMissionPointAtItsVolume) {
+  PutAmbsPlaylist();
   DATManager::Initialise();
   auto* list = new PointList(-1);
   ASSERT_NE(list, nullptr);
@@ -273,24 +285,72 @@ TEST_F(EmitterTest, StreamPointsProposeTheMissionPointAtItsVolume) {
   Point* near = list->AppendPoint();
   near->position = CVector(1.0f, 0.0f, 0.0f);
   near->flags = Point::kFlagStream;
-  near->sound = 11;
+  near->sound = HashSoundName("Near");
   near->volume = 100;
   near->soundKind = 1;
   Point* far = list->AppendPoint();
   far->position = CVector(4.0f, 0.0f, 0.0f);
   far->flags = Point::kFlagStream | Point::kFlagMissionDash;
-  far->sound = 22;
+  far->sound = HashSoundName("Far");
   far->volume = 100;
   far->mission = 7;
   far->soundKind = 1;
   story_.current = 7;
   Q().Update();
-  EXPECT_EQ(Q().Streams().Chosen().key, 22u);
+  EXPECT_EQ(Q().Streams().Chosen().key, HashSoundName("Far"));
   EXPECT_FLOAT_EQ(Q().Streams().Chosen().volume, 0.3f);
   Q().Streams().Update();
-  EXPECT_EQ(Q().Streams().Playing().key, 22u);
-  EXPECT_EQ(cSNDAudioManager::SecondPlayer().Pending().key, 22u);
+  EXPECT_EQ(Q().Streams().Playing().key, HashSoundName("Far"));
+  EXPECT_EQ(cSNDAudioManager::SecondPlayer().Pending().key, HashSoundName("Far"));
   DATManager::Shutdown();
+}
+
+// A stream point whose stream no playlist holds is told once in the log and
+// never asked of the player, however often it is proposed; a held one
+// beside it still plays.
+TEST_F(EmitterTest, AStreamNoPlaylistHoldsIsRefusedOnce) {
+  PutAmbsPlaylist();
+  StreamEmitter& s = Q().Streams();
+  s.Reset();
+  plat::ClearLog();
+  const uint32_t missing = HashSoundName("Missing");
+  for (int i = 0; i < 50; ++i) {
+    s.Propose(missing, 1.0f, CVector(1, 0, 0), 1.0f, 1, false, 200, 2000, true);
+    s.Update();
+    EXPECT_FALSE(s.Playing().flags & StreamPointRecord::kValid) << i;
+  }
+  EXPECT_NE(cSNDAudioManager::SecondPlayer().Pending().key, missing);
+  size_t told = 0;
+  for (const std::string& line : plat::RecentLogLines())
+    told += line.find("no playlist holds") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(told, 1u);
+  s.Propose(HashSoundName("Near"), 4.0f, CVector(2, 0, 0), 1.0f, 1, false, 200, 2000, true);
+  s.Update();
+  EXPECT_EQ(s.Playing().key, HashSoundName("Near"));
+  s.Reset();
+}
+
+// While the emitters are stopped (a cutscene runs) an object's stream point
+// starts nothing and a playing one goes; it comes back once they run again.
+TEST_F(EmitterTest, StoppedEmittersStartNoStreamPoint) {
+  PutAmbsPlaylist();
+  StreamEmitter& s = Q().Streams();
+  s.Reset();
+  const uint32_t near = HashSoundName("Near");
+  s.Propose(near, 4.0f, CVector(2, 0, 0), 1.0f, 1, false, 200, 2000, true);
+  s.Update();
+  ASSERT_EQ(s.Playing().key, near);
+  Q().SetStopped(true);
+  for (int i = 0; i < 3; ++i) {
+    s.Propose(near, 4.0f, CVector(2, 0, 0), 1.0f, 1, false, 200, 2000, true);
+    s.Update();
+    EXPECT_FALSE(s.Playing().flags & StreamPointRecord::kValid) << i;
+  }
+  Q().SetStopped(false);
+  s.Propose(near, 4.0f, CVector(2, 0, 0), 1.0f, 1, false, 200, 2000, true);
+  s.Update();
+  EXPECT_EQ(s.Playing().key, near);
+  s.Reset();
 }
 
 }  // namespace

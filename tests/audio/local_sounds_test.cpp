@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
 #include "app/core/frame_timer.h"
 #include "audio/ambience_manager.h"
 #include "audio/audio_manager.h"
+#include "audio/audio_provider.h"
 #include "audio/fire_alarm.h"
 #include "audio/landmark_sounds.h"
 #include "audio/positional_loops.h"
@@ -178,6 +180,39 @@ TEST_F(FireAlarmTest, ALoopEndsWithItsProp) {
   Frame();
   EXPECT_EQ(loops.Playing(), 0);
   EXPECT_EQ(loops.Slot(0).entity, nullptr);
+}
+
+// The tracks' loops through the audio provider: on a prop, at a point (the
+// listener's when none is given), owned by a ped whose clean-up stops only
+// its own; a point that is no number starts nothing.
+TEST_F(FireAlarmTest, TheTracksLoopsAreOwnedByTheirRequester) {
+  PositionalLoops& loops = PositionalLoops::Get();
+  AudioProvider audio;
+  Prop owner;
+  Prop other;
+  Prop prop;
+  prop.SetPositionXYZ(40.0f, -73.0f, 1.0f);
+  const int32_t bell = cSNDAudioManager::GetSoundId("F_Alrm_On_Int");
+  audio.StartEntityLoop(&prop, bell, 4, &owner);
+  audio.StartPointLoop(nullptr, bell, 2, &owner);
+  const CVector at(41.0f, -73.0f, 1.0f);
+  audio.StartPointLoop(&at, bell, 1, &other);
+  const CVector nowhere(std::nanf(""), 0.0f, 0.0f);
+  audio.StartPointLoop(&nowhere, bell, 1, &other);
+  audio.StartEntityLoop(nullptr, bell, 1, &other);
+  audio.StartEntityLoop(&prop, -1, 1, &other);
+  EXPECT_EQ(loops.Requested(&owner), 2);
+  EXPECT_EQ(loops.Requested(&other), 1);
+  EXPECT_TRUE(audio.HasOwnedLoops(&owner));
+  EXPECT_FALSE(audio.HasOwnedLoops(nullptr));
+  audio.CleanupOwnedLoops(&owner);
+  EXPECT_FALSE(audio.HasOwnedLoops(&owner));
+  EXPECT_TRUE(audio.HasOwnedLoops(&other));
+  audio.StartEntityLoop(&prop, bell, 4, nullptr);
+  EXPECT_TRUE(loops.IsPlaying(&prop, nullptr, bell));
+  audio.StopEntityLoop(nullptr, &prop, bell);
+  EXPECT_FALSE(loops.IsPlaying(&prop, nullptr, bell));
+  loops.StopAll();
 }
 
 }  // namespace

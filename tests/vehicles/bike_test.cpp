@@ -1354,4 +1354,51 @@ TEST_F(BikeTest, ASkiddingGroundedRearWheelSoundsItsSurfaceAndLaysAMark) {
   CSkidmarks::Reset();
 }
 
+// What the bike sounds read: the bike's own forward speed, grounded wheels,
+// the wheels' surfaces, and its pedalling as braking, cranking or coasting.
+TEST_F(BikeTest, TheSoundsReadTheBikesSpeedWheelsAndPedalling) {
+  CBike* b = MakeBike();
+  ASSERT_NE(b, nullptr);
+  b->forwardSpeed = 0.2f;
+  b->moveSpeed = CVector(0.3f, 0.4f, 0.5f);
+  b->distanceMoved = 0.25f;
+  b->groundedWheels = 2;
+  b->wheelContact[0].surfaceB = 4;
+  b->wheelContact[1].surfaceB = 27;
+  b->inWater = 1;
+  VehicleProvider provider;
+  VehicleSoundFacts f;
+  struct Case {
+    float brake;
+    uint32_t pedalled;
+    int32_t state;
+  };
+  const Case cases[] = {{0.5f, 9900, 1}, {0.0f, 9900, 3}, {0.0f, 9000, 0}, {0.0f, 0, 0}};
+  for (const Case& c : cases) {
+    b->brakePedal = c.brake;
+    b->lastPedalTime = c.pedalled;
+    ASSERT_TRUE(provider.SoundFacts(b, f));
+    EXPECT_EQ(f.pedalState, c.state) << c.brake << " " << c.pedalled;
+  }
+  EXPECT_TRUE(f.bike);
+  EXPECT_FLOAT_EQ(f.forwardSpeed, 0.2f);
+  EXPECT_FLOAT_EQ(f.speed2D, 0.5f);
+  EXPECT_FLOAT_EQ(f.movedDistance, 0.25f);
+  EXPECT_FLOAT_EQ(f.maxSpeed, 0.5f);
+  EXPECT_EQ(f.wheelsOnGround, 2);
+  EXPECT_EQ(f.surfaces[0], 4);
+  EXPECT_EQ(f.surfaces[1], 27);
+  EXPECT_EQ(f.inWater, 1);
+  EXPECT_EQ(f.driver, nullptr);
+  EXPECT_FALSE(f.driverPresent);
+  CPed* rider = Ped();
+  ASSERT_NE(rider, nullptr);
+  provider.PutOnBike(rider, b);
+  ASSERT_TRUE(provider.SoundFacts(b, f));
+  EXPECT_EQ(f.driver, rider);
+  EXPECT_TRUE(f.driverPresent);
+  EXPECT_FALSE(provider.SoundFacts(rider, f)) << "a ped is no vehicle";
+  EXPECT_FALSE(provider.SoundFacts(nullptr, f));
+}
+
 }  // namespace

@@ -1,0 +1,433 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "app/core/frame_timer.h"
+#include "audio/audio_manager.h"
+#include "audio/bike_sounds.h"
+#include "audio/car_sounds.h"
+#include "audio/vehicle_banks.h"
+#include "audio/volume_rules.h"
+#include "platform/clock_control.h"
+#include "services/camera_service.h"
+#include "services/gameplay_service.h"
+#include "services/hud_service.h"
+#include "services/ped_service.h"
+#include "services/story_service.h"
+#include "services/vehicle_service.h"
+#include "services/world_service.h"
+#include "tests/audio/banks/sound_bank_fixture.h"
+#include "tests/support/scoped_service.h"
+#include "world/entities/entity.h"
+
+namespace {
+
+class Thing : public CEntity {
+ public:
+  explicit Thing(uint8_t type) { SetType(type); }
+  void SetupLighting() override {}
+};
+
+VehicleSoundFacts Moving(float forward, float moved) {
+  VehicleSoundFacts f;
+  f.forwardSpeed = forward;
+  f.movedDistance = moved;
+  return f;
+}
+
+TEST(BikeSpeedFactorTest, RisesInTwoSlopesAndWaterQuadruplesIt) {
+  struct Case {
+    float forward, moved;
+    uint8_t water;
+    float factor;
+  };
+  const Case cases[] = {
+      {0.37f, 0.02f, 0, 0.0f},         // moved too little
+      {0.0925f, 0.1f, 0, 0.375f},      // a = 0.25
+      {0.185f, 0.1f, 0, 0.75f},        // a = 0.5 from either side
+      {-0.185f, 0.1f, 0, 0.75f},       // backwards the same
+      {0.2775f, 0.1f, 0, 0.875f},      // a = 0.75
+      {0.37f, 0.1f, 0, 1.0f},          // a = 1
+      {1.0f, 0.1f, 0, 1.0f},           // at most 1
+      {0.037f, 0.1f, 1, 0.6f},         // 0.15 x 4
+      {std::nanf(""), 0.1f, 0, 0.0f},  // no number
+      {0.2f, std::nanf(""), 0, 0.0f},
+  };
+  for (const Case& c : cases) {
+    VehicleSoundFacts f = Moving(c.forward, c.moved);
+    f.inWater = c.water;
+    EXPECT_NEAR(BikeSpeedFactor(f), c.factor, 1e-4f) << c.forward << " " << c.moved;
+  }
+}
+
+TEST(BikeSkidVolumeTest, QuietSkidsAreMadeLouder) {
+  const std::pair<int32_t, int32_t> cases[] = {{0, 0},     {40, 480},  {49, 588},  {50, 600},
+                                               {100, 600}, {599, 600}, {600, 600}, {700, 700}};
+  for (const auto& [in, out] : cases) EXPECT_EQ(ShapeBikeSkidVolume(in), out) << in;
+}
+
+TEST(BikeDistanceVolumeTest, ByWholeUnitsAndNothingBeyondTheTable) {
+  const std::pair<float, int32_t> cases[] = {{0.0f, 1024}, {5.9f, 1018}, {26.0f, 512},
+                                             {49.5f, 1},   {50.0f, 0},   {51.0f, 0},
+                                             {-1.0f, 0},   {1e30f, 0},   {std::nanf(""), 0}};
+  for (const auto& [d, v] : cases) EXPECT_EQ(BikeDistanceVolumeAt(d), v) << d;
+}
+
+struct Winter : GameplayService {
+  bool winter = false;
+  bool IsWinterOutdoors() override { return winter; }
+};
+
+TEST(BikeSurfaceSoundTest, TheFirstWheelsSurfacePicksTheCue) {
+  Winter gameplay;
+  ScopedService<GameplayService> guard{&gameplay};
+  struct Case {
+    uint8_t surface;
+    bool winter;
+    uint8_t water;
+    const char* cue;
+  };
+  const Case cases[] = {
+      {2, false, 0, "BIKE_GRAVEL"},      {5, true, 0, "BIKE_GRAVEL"},
+      {3, false, 0, "BIKE_GRASS"},       {3, true, 0, "BIKE_SNOW"},
+      {8, false, 0, "BIKE_CEMSTAIR"},    {56, false, 0, "BIKE_METAL"},
+      {27, false, 0, "BIKE_SAND"},       {43, false, 0, "BIKE_WOOD"},
+      {59, false, 0, "BIKE_TRAINTRACK"}, {1, false, 0, "BIKE_ROAD"},
+      {1, true, 0, "BIKE_ICE"},          {200, false, 0, "BIKE_ROAD"},
+      {3, false, 1, "BIKE_WATER"},
+  };
+  for (const Case& c : cases) {
+    gameplay.winter = c.winter;
+    BikeSound b;
+    VehicleSoundFacts f;
+    f.surfaces[0] = c.surface;
+    f.surfaces[1] = 8;  // the second wheel never counts
+    f.inWater = c.water;
+    EXPECT_STREQ(b.ChooseSurfaceSound(f), c.cue) << int(c.surface) << " " << c.winter;
+    EXPECT_EQ(b.lastSurface, c.water ? 30 : c.surface);
+    EXPECT_EQ(b.inWater, c.water == 1);
+  }
+}
+
+TEST(BikePedalStateTest, TheStateAndItsCue) {
+  struct Case {
+    int32_t old, state;
+    float speed;
+    bool changed;
+    int32_t result;
+    const char* cue;
+  };
+  const Case cases[] = {
+      {-1, 0, 0.0f, true, 1, nullptr},      // standing still is braking, silent
+      {1, 0, 0.0f, false, 1, nullptr},      // and stays so
+      {-1, 0, 0.1f, true, 0, "CoastSlow"},  // rolling
+      {0, 1, 0.1f, true, 1, "Brake"},
+      {-1, 1, 0.1f, false, 1, nullptr},  // braking straight after attaching
+      {0, 2, 0.1f, true, 2, "CoastFast"},
+      {0, 3, 0.1f, true, 3, "CrankReg"},
+      {3, 4, 0.1f, true, 4, "CrankFast"},
+      {4, 6, 0.1f, true, 6, "CrankReg"},
+      {6, 7, 0.1f, true, 7, "CoastFast"},
+      {7, 9, 0.1f, true, 9, nullptr},
+      {3, 3, 0.1f, false, 3, nullptr},
+  };
+  for (const Case& c : cases) {
+    BikeSound b;
+    b.pedalState = c.old;
+    VehicleSoundFacts f = Moving(c.speed, 0.1f);
+    f.pedalState = c.state;
+    const BikePedalChange r = b.UpdatePedalState(f, false);
+    EXPECT_EQ(r.changed, c.changed) << c.old << " " << c.state;
+    EXPECT_EQ(b.pedalState, c.result) << c.old << " " << c.state;
+    if (r.changed) {
+      if (c.cue)
+        EXPECT_STREQ(r.cue, c.cue);
+      else
+        EXPECT_EQ(r.cue, nullptr);
+    }
+  }
+}
+
+TEST(CarEngineTest, IdleAtStandstillCruiseFromAFifthOfAUnit) {
+  VolumeTable::Init();
+  const float a2 = static_cast<float>(VolumeTable::GetVolume(5.0f, 2));
+  const float a3 = static_cast<float>(VolumeTable::GetVolume(5.0f, 3));
+  struct Case {
+    float speed;
+    bool police;
+    float idle, cruise;
+  };
+  const Case cases[] = {
+      {0.0f, false, 1.1f, 0.0f},          {0.1f, false, 0.55f, 0.55f}, {0.2f, false, 0.0f, 1.1f},
+      {0.5f, false, 0.0f, 1.1f},          {0.1f, true, 0.0f, 1.1f},    {0.05f, true, 0.55f, 0.55f},
+      {std::nanf(""), false, 1.1f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    const CarEngineTargets t = CarEngineTargetsAt(5.0f, c.speed, c.police);
+    EXPECT_NEAR(t.idle, a2 * c.idle, 0.01f) << c.speed;
+    EXPECT_NEAR(t.cruise, a2 * c.cruise, 0.01f) << c.speed;
+    EXPECT_EQ(t.third, a3);
+  }
+  EXPECT_EQ(StepToward(0, 500, 50), 50);
+  EXPECT_EQ(StepToward(500, 0, 32), 468);
+  EXPECT_EQ(StepToward(490, 500, 50), 500);
+}
+
+TEST(CarEngineTest, TheVariantCountsOneToFourForAllCars) {
+  ResetCarSoundState();
+  const int32_t expected[] = {1, 2, 3, 4, 1, 2};
+  for (int32_t v : expected) EXPECT_EQ(NextCarVariant(), v);
+  char idle[32];
+  char cruise[32];
+  CarEngineCueNames(false, 'D', 3, idle, cruise, sizeof idle);
+  EXPECT_STREQ(idle, "Engine_Idle_D3");
+  EXPECT_STREQ(cruise, "Engine_Crz_D3");
+  CarEngineCueNames(true, 'D', 2, idle, cruise, sizeof idle);
+  EXPECT_STREQ(idle, "PoCycle_Idle_02");
+  EXPECT_STREQ(cruise, "PoCycle_Crz_02");
+  ResetCarSoundState();
+}
+
+TEST(KartEngineTest, TheIdleFadesBetweenATenthAndEightTenthsOfTopSpeed) {
+  struct Case {
+    float s;
+    int32_t idle, idlePitch, engine, enginePitch;
+  };
+  const Case others[] = {
+      {0.0f, 1024, 650, 0, -400}, {0.09f, 1024, 560, 92, -292},        {0.45f, 512, 200, 460, 140},
+      {0.8f, 0, -150, 819, 560},  {0.9f, 0, -250, 921, 680},           {1.0f, 0, -350, 1024, 800},
+      {2.0f, 0, -350, 1024, 800}, {std::nanf(""), 1024, 650, 0, -400},
+  };
+  for (const Case& c : others) {
+    const KartEngine k = KartEngineAt(c.s, 0.0f, false, 0);
+    EXPECT_NEAR(k.idleVolume, c.idle, 1) << c.s;
+    EXPECT_NEAR(k.idlePitch, c.idlePitch, 1) << c.s;
+    EXPECT_NEAR(k.engineVolume, c.engine, 1) << c.s;
+    EXPECT_NEAR(k.enginePitch, c.enginePitch, 1) << c.s;
+  }
+  // The player's kart: 600 at a fifth of top speed, the throttle adds 200 and doubles the pitch.
+  EXPECT_EQ(KartEngineAt(0.2f, 0.0f, true, 0).engineVolume, 600);
+  EXPECT_EQ(KartEngineAt(0.1f, 0.0f, true, 0).engineVolume, 300);
+  EXPECT_EQ(KartEngineAt(0.2f, 1.0f, true, 0).engineVolume, 800);
+  EXPECT_EQ(KartEngineAt(1.0f, 1.0f, true, 0).engineVolume, 1024);
+  EXPECT_EQ(KartEngineAt(0.5f, 0.5f, true, 0).enginePitch, 2 * 200 + 100);
+  EXPECT_EQ(KartEngineAt(0.5f, 0.0f, false, 100).enginePitch, 300);
+}
+
+// ---- the managers over a vehicle pool ----
+
+struct Rider : PedService {
+  CEntity* player = nullptr;
+  CEntity* PlayerPedEntity() override { return player; }
+};
+
+struct Pool : VehicleService {
+  struct Entry {
+    CEntity* vehicle;
+    VehicleSoundFacts facts;
+  };
+  std::vector<Entry> entries;
+  int32_t VehicleSlotCount() override { return static_cast<int32_t>(entries.size()); }
+  CEntity* VehicleInSlot(int32_t slot) override { return entries[size_t(slot)].vehicle; }
+  bool SoundFacts(CEntity* v, VehicleSoundFacts& out) override {
+    for (const Entry& e : entries)
+      if (e.vehicle == v) {
+        out = e.facts;
+        return true;
+      }
+    return false;
+  }
+  VehicleSoundFacts& Facts(CEntity* v) {
+    for (Entry& e : entries)
+      if (e.vehicle == v) return e.facts;
+    return entries.front().facts;
+  }
+};
+
+class VehicleSoundsTest : public SoundBankTest {
+ protected:
+  Rider peds_;
+  Pool pool_;
+  Winter gameplay_;
+  ScopedService<PedService> pedsGuard_{&peds_};
+  ScopedService<VehicleService> poolGuard_{&pool_};
+  ScopedService<GameplayService> gameplayGuard_{&gameplay_};
+  ScopedService<CameraService> camera_;
+  ScopedService<WorldService> world_;
+  ScopedService<HudService> hud_;
+  ScopedService<StoryService> story_;
+  std::vector<std::unique_ptr<Thing>> things_;
+  Thing player_{kEntityTypePed};
+
+  void SetUp() override {
+    SoundBankTest::SetUp();
+    ResetAudioManagerState();
+    CFrameTimer::m_gameTimeMs = 1000;
+    CFrameTimer::m_timeStep = 1.0f;
+    const Bytes waves = WriteWaveBank("W", {{SineTone(300, 0.5, 22050, 0.5), 22050}});
+    const Bytes sounds = WriteEngineSoundBank("W", {{"Tone", 0, 255}});
+    std::vector<SeaSound> cues;
+    for (const char* name : {"BIKE_ROAD", "BIKE_GRAVEL", "CoastSlow", "CrankReg", "Engage",
+                             "SKID_CEMENT_NEW", "Engine_Idle_D1", "Engine_Crz_D1", "Bike_Leap"})
+      cues.push_back({name, "Tone", 1.0f, {grain::Wave(1)}});
+    ASSERT_NE(Sys().LoadBank(AddBank("V", WriteSeaFile(cues, sounds, waves)), false), nullptr);
+    QMXact_DoWork(static_cast<int32_t>(CFrameTimer::m_gameTimeMs));
+    cSNDAudioManager::InitialiseBankManager();
+    cSNDAudioManager::Initialise();
+    peds_.player = &player_;
+  }
+  void TearDown() override {
+    ResetAudioManagerState();
+    things_.clear();
+    CFrameTimer::m_gameTimeMs = 0;
+    SoundBankTest::TearDown();
+  }
+  CEntity* Add(float x, int32_t type, bool bike, CEntity* driver) {
+    things_.push_back(std::make_unique<Thing>(kEntityTypeVehicle));
+    Thing* t = things_.back().get();
+    t->SetPositionXYZ(x, 0.0f, 0.0f);
+    VehicleSoundFacts f;
+    f.type = type;
+    f.bike = bike;
+    f.driver = driver;
+    f.driverPresent = driver != nullptr;
+    f.wheelsOnGround = 2;
+    f.forwardSpeed = 0.2f;
+    f.speed2D = 0.0f;
+    f.movedDistance = 0.2f;
+    f.surfaces[0] = 1;
+    pool_.entries.push_back({t, f});
+    return t;
+  }
+  void Frame() {
+    CFrameTimer::m_gameTimeMs += 20;
+    plat::clock::AdvanceMs(20);
+    cSNDAudioManager::Update();
+  }
+};
+
+// A ridden bike near the listener gets a record and rolls; a riderless one
+// and one beyond the cut-off do not; one that rides away is let go.
+TEST_F(VehicleSoundsTest, RiddenBikesNearTheListenerRoll) {
+  CEntity* ridden = Add(5.0f, 13, true, &player_);
+  Thing other{kEntityTypePed};
+  CEntity* far = Add(60.0f, 13, true, &other);
+  Add(3.0f, 13, true, nullptr);
+  Frame();
+  Frame();
+  BikeSoundManager& m = BikeSoundManager::Get();
+  EXPECT_EQ(m.Attached(), 1);
+  ASSERT_NE(m.FindBike(ridden), nullptr);
+  EXPECT_EQ(m.FindBike(far), nullptr);
+  const SFXItem* rolling = m.FindBike(ridden)->rolling.Get();
+  ASSERT_NE(rolling, nullptr);
+  EXPECT_EQ(rolling->GetSoundId(), cSNDAudioManager::GetSoundId("BIKE_ROAD"));
+  pool_.Facts(ridden).surfaces[0] = 4;
+  Frame();
+  ASSERT_NE(m.FindBike(ridden)->rolling.Get(), nullptr);
+  EXPECT_EQ(m.FindBike(ridden)->rolling.Get()->GetSoundId(),
+            cSNDAudioManager::GetSoundId("BIKE_GRAVEL"));
+  ridden->SetPositionXYZ(80.0f, 0.0f, 0.0f);
+  Frame();
+  EXPECT_EQ(m.FindBike(ridden), nullptr);
+  EXPECT_EQ(m.Attached(), 0);
+}
+
+// Seven records: an eighth bike gets none; a deleted bike's record is freed.
+TEST_F(VehicleSoundsTest, SevenBikesAtMostAndADeletedOneIsReleased) {
+  std::vector<CEntity*> bikes;
+  for (int i = 0; i < kBikeSoundRecords + 1; ++i) bikes.push_back(Add(1.0f + i, 9, true, &player_));
+  Frame();
+  EXPECT_EQ(BikeSoundManager::Get().Attached(), kBikeSoundRecords);
+  // The walk runs from the last slot: the first bike is the one left out.
+  EXPECT_EQ(BikeSoundManager::Get().FindBike(bikes.front()), nullptr);
+  pool_.entries.erase(pool_.entries.begin() + 3);
+  things_.erase(things_.begin() + 3);
+  Frame();
+  Frame();
+  EXPECT_EQ(BikeSoundManager::Get().Attached(), kBikeSoundRecords);
+  EXPECT_NE(BikeSoundManager::Get().FindBike(bikes.front()), nullptr) << "takes the freed record";
+}
+
+// The bike code's skid: a loop on the bike's record, none on the surfaces
+// that never skid, none for a bike without a record.
+TEST_F(VehicleSoundsTest, ASkidLoopsOnTheBikesRecord) {
+  CEntity* bike = Add(4.0f, 13, true, &player_);
+  CEntity* loose = Add(4.0f, 13, true, nullptr);
+  Frame();
+  BikeSound* b = BikeSoundManager::Get().FindBike(bike);
+  ASSERT_NE(b, nullptr);
+  PlayBikeSkid(bike, 28);
+  EXPECT_EQ(b->skid.Get(), nullptr);
+  PlayBikeSkid(bike, 1);
+  ASSERT_NE(b->skid.Get(), nullptr);
+  EXPECT_EQ(b->skid.Get()->GetSoundId(), cSNDAudioManager::GetSoundId("SKID_CEMENT_NEW"));
+  PlayBikeSkid(loose, 1);
+  PlayBikeSkid(nullptr, 1);
+  Thing box{kEntityTypeObject};
+  PlayBikeSkid(&box, 1);
+  EXPECT_EQ(BikeSoundManager::Get().Attached(), 1);
+}
+
+// A driven car idles at standstill and cruises when moving; a parked one
+// gets no record, and a car driven away is let go.
+TEST_F(VehicleSoundsTest, ADrivenCarIdlesThenCruises) {
+  ResetCarSoundState();
+  Thing driver{kEntityTypePed};
+  CEntity* car = Add(6.0f, 1, false, &driver);
+  CEntity* parked = Add(4.0f, 1, false, nullptr);
+  Frame();
+  CarSoundManager& m = CarSoundManager::Get();
+  EXPECT_EQ(m.Attached(), 1);
+  EXPECT_EQ(m.FindVehicle(parked), nullptr);
+  VehicleSound* r = m.FindVehicle(car);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->idleId, cSNDAudioManager::GetSoundId("Engine_Idle_D1"));
+  ASSERT_NE(r->idle.Get(), nullptr);
+  EXPECT_EQ(r->engine.Get(), nullptr);
+  pool_.Facts(car).speed2D = 0.5f;
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_EQ(r->volumes[0], 0);
+  EXPECT_GT(r->volumes[1], 0);
+  ASSERT_NE(r->engine.Get(), nullptr);
+  EXPECT_EQ(r->engine.Get()->GetSoundId(), r->cruiseId);
+  car->SetPositionXYZ(100.0f, 0.0f, 0.0f);
+  Frame();
+  EXPECT_EQ(m.FindVehicle(car), nullptr);
+  EXPECT_EQ(m.Attached(), 0);
+}
+
+// A vehicle the service does not know, or a deleted one, leaves no record
+// pointing at it.
+TEST_F(VehicleSoundsTest, ADeletedCarsRecordIsReleased) {
+  Thing driver{kEntityTypePed};
+  Add(6.0f, 1, false, &driver);
+  Frame();
+  ASSERT_EQ(CarSoundManager::Get().Attached(), 1);
+  pool_.entries.clear();
+  things_.clear();
+  Frame();
+  EXPECT_EQ(CarSoundManager::Get().Attached(), 0);
+  for (int i = 0; i < kCarSoundRecords; ++i) EXPECT_EQ(CarSoundManager::Get().Record(i).slot, -1);
+}
+
+// An impact reaches only a kart with a record; a suspension bump, a car or
+// an unknown vehicle, and an impulse that is no number, play nothing.
+TEST_F(VehicleSoundsTest, ImpactsAreHeardOnlyThroughAKartsRecord) {
+  Thing driver{kEntityTypePed};
+  CEntity* car = Add(6.0f, 1, false, &driver);
+  Frame();
+  const uint32_t before = cSNDAudioManager::EffectsStarted();
+  VehicleCollisionSound(car, nullptr, 500.0f, false);
+  VehicleCollisionSound(car, nullptr, std::nanf(""), false);
+  VehicleCollisionSound(nullptr, nullptr, 500.0f, false);
+  VehicleCollisionSound(car, nullptr, 500.0f, true);
+  Thing loose{kEntityTypeVehicle};
+  VehicleCollisionSound(&loose, nullptr, 500.0f, false);
+  EXPECT_EQ(cSNDAudioManager::EffectsStarted(), before);
+}
+
+}  // namespace
