@@ -5,6 +5,7 @@
 #include "audio/audio_manager.h"
 #include "audio/streams/interactive_music.h"
 #include "audio/emitter_queue.h"
+#include "audio/positional_loops.h"
 #include "audio/rat_sounds.h"
 #include "audio/speech/speech_manager.h"
 #include "audio/banks/sound_bank_slot.h"
@@ -218,6 +219,20 @@ void AudioProvider::KeepSoundLoop(int32_t slot, const char* name, const CVector&
 
 void AudioProvider::StopSoundLoop(int32_t slot) {
   if (slot >= 0 && slot < kLoopSlots) SFXItemHandle::Set(&loops_[slot], nullptr);
+}
+
+void AudioProvider::StartPropLoop(CEntity* prop, const char* name) {
+  constexpr int32_t kPropLoopCurve = 3;
+  if (!name) return;
+  const int32_t id = cSNDAudioManager::GetSoundId(name);
+  if (prop)
+    PositionalLoops::Get().PlayOnEntity(prop, id, kPropLoopCurve, nullptr);
+  else
+    PositionalLoops::Get().PlayAtPoint(CVector(), id, kPropLoopCurve, nullptr);  // unpositioned
+}
+
+void AudioProvider::StopPropLoop(CEntity* prop, const char* name) {
+  if (name) PositionalLoops::Get().Stop(prop, nullptr, cSNDAudioManager::GetSoundId(name));
 }
 
 void AudioProvider::PlaySound2D(const char* name) {
