@@ -2,6 +2,8 @@
 #include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
+#include "peds/ped_services_state.h"
+#include "services/ai_service.h"
 #include "services/audio_service.h"
 #include "services/gameplay_service.h"
 #include "app/core/frame_timer.h"
@@ -45,6 +47,7 @@ int32_t KillStatForType(int32_t type) {
 }
 
 constexpr int32_t kBlipKinds[] = {2, 13, 6};
+constexpr int32_t kDeathStimulus = 7;
 // A dead ped waits this long before fading, or this long unseen.
 constexpr uint32_t kFadeAfterMs = 60000;
 constexpr uint32_t kFadeUnseenMs = 3000;
@@ -83,6 +86,12 @@ void CPed::SetDead(int32_t cause, int32_t) {
   }
   (void)cause;
   CEntity* by = actionTree.actionState.Attacker;
+  if (by) {
+    // Those near hear of the death from this ped, the killer as its source.
+    svc::AI().RemoveStimuliOfPed(this);
+    if (CPed* killer = by->IsPed() ? LivePed(by) : nullptr)
+      svc::AI().AddStimulus(kDeathStimulus, killer, this);
+  }
   if (by && by == FindPlayerPed()) {
     if (const int32_t stat = KillStatForType(facts.Faction); stat >= 0)
       svc::Gameplay().IncrementStat(stat, 1.0f);
@@ -95,7 +104,9 @@ void CPed::SetDead(int32_t cause, int32_t) {
   if (modelIndex >= 0 && modelIndex == MI_Rat_Ped) svc::Audio().RatDied(this);
   CallDeathCallback(true);
   RemoveRadarBlips();
-  if (!IsPlayerType()) {
+  if (IsPlayerType()) {
+    svc::AI().DismissAllAllies(this);
+  } else {
     deathTime = CFrameTimer::m_gameTimeMs;
     target = nullptr;
   }

@@ -5,6 +5,7 @@
 #include "app/core/frame_timer.h"
 #include "peds/ped.h"
 #include "peds/ped_services_state.h"
+#include "peds/ped_stats.h"
 #include "peds/player_ped.h"
 #include "render/objects/rw_objects.h"
 #include "services/ai_service.h"
@@ -130,6 +131,54 @@ TEST_F(SetDeadTest, APedDiesOnceAndCountsThePlayersKillByItsType) {
   EXPECT_EQ(victim->deathTime, 1000u);
   victim->actionTree.actionState.Attacker = nullptr;
   delete victim;
+  delete player;
+}
+
+struct DeathHeard : AIService {
+  std::vector<const CPed*> cleared, dismissed;
+  struct Added {
+    int32_t type;
+    const CPed* source;
+    const CPed* target;
+  };
+  std::vector<Added> added;
+  void RemoveStimuliOfPed(CPed* ped) override { cleared.push_back(ped); }
+  void AddStimulus(int32_t type, CPed* source, CPed* target) override {
+    added.push_back({type, source, target});
+  }
+  void DismissAllAllies(CPed* ped) override { dismissed.push_back(ped); }
+};
+
+// A ped killed by another leaves a death stimulus with its killer as the source in place of
+// its own; without a killer, or killed by something not a ped, it leaves none. A dying player
+// lets its allies go.
+TEST_F(SetDeadTest, ADeathIsHeardFromItsKillerAndThePlayersAlliesGo) {
+  DeathHeard ai;
+  ScopedService<AIService> aiGuard{&ai};
+  CPed* killer = new CPed(-1, kPedCreatedAmbient);
+  CPed* victim = new CPed(-1, kPedCreatedAmbient);
+  CPed* alone = new CPed(-1, kPedCreatedAmbient);
+  ASSERT_TRUE(killer && victim && alone);
+  victim->actionTree.actionState.Attacker = killer;
+  victim->SetDead(1, 0);
+  alone->SetDead(1, 0);
+  ASSERT_EQ(ai.cleared, std::vector<const CPed*>{victim});
+  ASSERT_EQ(ai.added.size(), 1u);
+  EXPECT_EQ(ai.added[0].type, 7);
+  EXPECT_EQ(ai.added[0].source, killer);
+  EXPECT_EQ(ai.added[0].target, victim);
+  EXPECT_TRUE(ai.dismissed.empty());
+
+  CPlayerPed* player = new CPlayerPed;
+  ASSERT_NE(player, nullptr);
+  PedServices().spawnedPlayer = player;
+  player->facts.Faction = kPedTypePlayer1;
+  player->SetDead(1, 0);
+  EXPECT_EQ(ai.dismissed, std::vector<const CPed*>{player});
+  victim->actionTree.actionState.Attacker = nullptr;
+  delete alone;
+  delete victim;
+  delete killer;
   delete player;
 }
 
