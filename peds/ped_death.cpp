@@ -5,6 +5,7 @@
 #include "peds/ped_services_state.h"
 #include "services/ai_service.h"
 #include "services/audio_service.h"
+#include "services/camera_service.h"
 #include "services/gameplay_service.h"
 #include "app/core/frame_timer.h"
 #include "services/hud_service.h"
@@ -51,6 +52,13 @@ constexpr int32_t kDeathStimulus = 7;
 // A dead ped waits this long before fading, or this long unseen.
 constexpr uint32_t kFadeAfterMs = 60000;
 constexpr uint32_t kFadeUnseenMs = 3000;
+// In this camera the player's alpha is the camera's to set; the fade does not bring it back.
+constexpr int32_t kFadeHeldCameraKind = 13;
+
+bool InCameraKind(int32_t kind) {
+  int32_t mode = -1;
+  return svc::Camera().CameraMode(&mode) && mode == kind;
+}
 
 bool IsDog(int32_t mi) {
   return mi >= 0 && (mi == MI_Dog_Pitbull || mi == MI_Dog_Pitbull2 || mi == MI_Dog_Pitbull3);
@@ -130,7 +138,7 @@ void CPed::UpdateDeadFade() {
   if (fadingOut) {
     const int32_t step = isDead ? 6 : 8;
     next = static_cast<uint8_t>(alpha > step ? alpha - step : 0);
-  } else {
+  } else if (!IsPlayerType() || !InCameraKind(kFadeHeldCameraKind)) {
     next = static_cast<uint8_t>(alpha < 255 - 16 ? alpha + 16 : 255);
   }
   // The body is told only of a change.

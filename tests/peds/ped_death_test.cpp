@@ -10,6 +10,7 @@
 #include "render/objects/rw_objects.h"
 #include "services/ai_service.h"
 #include "services/audio_service.h"
+#include "services/camera_service.h"
 #include "services/gameplay_service.h"
 #include "services/ped_service.h"
 #include "services/script_service.h"
@@ -240,6 +241,45 @@ TEST_F(SetDeadTest, ADeadPedFadesOutAMinuteAfterItsDeath) {
   ped->rwObject = nullptr;
   RwClumpModel::Destroy(body);
   delete ped;
+}
+
+struct CameraOfKind : CameraService {
+  int32_t mode = 0;
+  bool CameraMode(int32_t* m) override {
+    *m = mode;
+    return true;
+  }
+};
+
+// A faded ped comes back 16 a frame, but not the player while the camera of kind 13 has it.
+TEST_F(SetDeadTest, ThePlayerStaysFadedInTheCameraOfKind13) {
+  CameraOfKind camera;
+  ScopedService<CameraService> cameraGuard{&camera};
+  CPlayerPed* player = new CPlayerPed;
+  CPed* ped = new CPed(-1, kPedCreatedAmbient);
+  ASSERT_TRUE(player && ped);
+  player->facts.Faction = kPedTypePlayer1;
+  RwClumpModel* bodies[2] = {RwClumpModel::Create(), RwClumpModel::Create()};
+  CPed* both[2] = {player, ped};
+  for (int i = 0; i < 2; ++i) {
+    both[i]->rwObject = bodies[i];
+    both[i]->alpha = 100;
+  }
+  camera.mode = 13;
+  player->UpdateDeadFade();
+  ped->UpdateDeadFade();
+  CPed& asPed = *player;  // the player record keeps an alpha of its own beside the ped's
+  EXPECT_EQ(asPed.alpha, 100);
+  EXPECT_EQ(ped->alpha, 116);
+  camera.mode = 2;
+  player->UpdateDeadFade();
+  EXPECT_EQ(asPed.alpha, 116);
+  for (int i = 0; i < 2; ++i) {
+    both[i]->rwObject = nullptr;
+    RwClumpModel::Destroy(bodies[i]);
+  }
+  delete ped;
+  delete player;
 }
 
 // The scripts' side of a death callback: which calls and releases reach it.
