@@ -2,6 +2,7 @@
 
 #include "anim/am_manager.h"
 #include "render/objects/rw_objects.h"
+#include "services/ped_service.h"
 #include "world/entities/entity.h"
 #include "world/entities/physical.h"
 #include "world/models/clump_model_info.h"
@@ -67,6 +68,28 @@ bool AnimationProvider::AnimatedJointPosition(CEntity* entity, int32_t joint, CV
     return false;
   }
   return true;
+}
+
+namespace {
+const AM_PoseHierarchy* PedPose(const CPed* ped, CEntity** entity) {
+  *entity = ped ? svc::Peds().PedEntity(const_cast<CPed*>(ped)) : nullptr;
+  return Registered(*entity) ? (*entity)->animModel->poseHierarchy : nullptr;
+}
+}  // namespace
+
+int32_t AnimationProvider::PedBoneCount(const CPed* ped) {
+  CEntity* entity = nullptr;
+  const AM_PoseHierarchy* pose = PedPose(ped, &entity);
+  return pose ? static_cast<int32_t>(pose->jointCount) : 0;
+}
+
+void AnimationProvider::PedBonePosition(const CPed* ped, int32_t index, CVector& out) {
+  CEntity* entity = nullptr;
+  const AM_PoseHierarchy* pose = PedPose(ped, &entity);
+  if (!pose || index < 0 || static_cast<uint32_t>(index) >= pose->jointCount) return;
+  const NiPoint3& t = pose->joints[index].m_Translate;
+  // The skeleton is posed about the ped's feet, in the ped's own frame.
+  out = TransformPoint(entity->GetMatrix(), CVector(t.x, t.y, t.z));
 }
 
 void AnimationProvider::EnableRootMotion(CEntity* entity) {

@@ -39,6 +39,10 @@ constexpr int64_t kLetGo = 3;
 constexpr int32_t kTargets[4] = {5, 6, 7, 4};
 constexpr float kThrowFrom = 2.5f;
 constexpr float kThrowSpeed = 0.35f;
+// Above the target's feet: the ball is let go at the thrower's waist and aimed between the
+// target's hips and spine, where its body spheres sit on the posed joints.
+constexpr float kLetGoHeight = 1.2f;
+constexpr float kAimHeight = 1.1f;
 
 struct Dodgeball {
   int32_t handles[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
@@ -123,8 +127,9 @@ void Throw(CDodgeballGame& game, int32_t target, int64_t step) {
   if (step != kLetGo) return;
   CProjectileSlots::RemoveAllOfModel(MI_dodgeball);
   game.DropAllBalls();
-  const CVector from = CVector(stand.x, stand.y, aim.z) - 0.6f * toward + CVector(0.0f, 0.0f, 0.2f);
-  CVector v = aim + CVector(0.0f, 0.0f, 0.1f) - from;
+  const CVector from =
+      CVector(stand.x, stand.y, aim.z) - 0.6f * toward + CVector(0.0f, 0.0f, kLetGoHeight);
+  CVector v = aim + CVector(0.0f, 0.0f, kAimHeight) - from;
   const float d = v.Normalise();
   v = kThrowSpeed * v;
   // Gravity over the flight, made up at the start.

@@ -253,6 +253,20 @@ void AudioProvider::StopSoundLoop(int32_t slot) {
   if (slot >= 0 && slot < kLoopSlots) SFXItemHandle::Set(&loops_[slot], nullptr);
 }
 
+void AudioProvider::StartPropLoop(CEntity* prop, const char* name) {
+  constexpr int32_t kPropLoopCurve = 3;
+  if (!name) return;
+  const int32_t id = cSNDAudioManager::GetSoundId(name);
+  if (prop)
+    PositionalLoops::Get().PlayOnEntity(prop, id, kPropLoopCurve, nullptr);
+  else
+    PositionalLoops::Get().PlayAtPoint(CVector(), id, kPropLoopCurve, nullptr);  // unpositioned
+}
+
+void AudioProvider::StopPropLoop(CEntity* prop, const char* name) {
+  if (name) PositionalLoops::Get().Stop(prop, nullptr, cSNDAudioManager::GetSoundId(name));
+}
+
 void AudioProvider::PlaySound2D(const char* name) {
   if (!name) return;
   cSNDAudioManager::PlaySFX(cSNDAudioManager::GetSoundId(name), nullptr, 1, nullptr, 0, 0, 0, 0,

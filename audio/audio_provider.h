@@ -95,6 +95,8 @@ class AudioProvider : public AudioService {
   void KeepSoundLoop(int32_t slot, const char* name, const CVector& at, int32_t level,
                      int32_t pitch) override;
   void StopSoundLoop(int32_t slot) override;
+  void StartPropLoop(CEntity* prop, const char* name) override;
+  void StopPropLoop(CEntity* prop, const char* name) override;
   void PlaySound2D(const char* name) override;
 
  private:

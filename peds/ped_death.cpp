@@ -2,7 +2,10 @@
 #include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
+#include "peds/ped_services_state.h"
+#include "services/ai_service.h"
 #include "services/audio_service.h"
+#include "services/camera_service.h"
 #include "services/gameplay_service.h"
 #include "app/core/frame_timer.h"
 #include "services/hud_service.h"
@@ -45,9 +48,17 @@ int32_t KillStatForType(int32_t type) {
 }
 
 constexpr int32_t kBlipKinds[] = {2, 13, 6};
+constexpr int32_t kDeathStimulus = 7;
 // A dead ped waits this long before fading, or this long unseen.
 constexpr uint32_t kFadeAfterMs = 60000;
 constexpr uint32_t kFadeUnseenMs = 3000;
+// In this camera the player's alpha is the camera's to set; the fade does not bring it back.
+constexpr int32_t kFadeHeldCameraKind = 13;
+
+bool InCameraKind(int32_t kind) {
+  int32_t mode = -1;
+  return svc::Camera().CameraMode(&mode) && mode == kind;
+}
 
 bool IsDog(int32_t mi) {
   return mi >= 0 && (mi == MI_Dog_Pitbull || mi == MI_Dog_Pitbull2 || mi == MI_Dog_Pitbull3);
@@ -83,6 +94,12 @@ void CPed::SetDead(int32_t cause, int32_t) {
   }
   (void)cause;
   CEntity* by = actionTree.actionState.Attacker;
+  if (by) {
+    // Those near hear of the death from this ped, the killer as its source.
+    svc::AI().RemoveStimuliOfPed(this);
+    if (CPed* killer = by->IsPed() ? LivePed(by) : nullptr)
+      svc::AI().AddStimulus(kDeathStimulus, killer, this);
+  }
   if (by && by == FindPlayerPed()) {
     if (const int32_t stat = KillStatForType(facts.Faction); stat >= 0)
       svc::Gameplay().IncrementStat(stat, 1.0f);
@@ -95,7 +112,9 @@ void CPed::SetDead(int32_t cause, int32_t) {
   if (modelIndex >= 0 && modelIndex == MI_Rat_Ped) svc::Audio().RatDied(this);
   CallDeathCallback(true);
   RemoveRadarBlips();
-  if (!IsPlayerType()) {
+  if (IsPlayerType()) {
+    svc::AI().DismissAllAllies(this);
+  } else {
     deathTime = CFrameTimer::m_gameTimeMs;
     target = nullptr;
   }
@@ -119,7 +138,7 @@ void CPed::UpdateDeadFade() {
   if (fadingOut) {
     const int32_t step = isDead ? 6 : 8;
     next = static_cast<uint8_t>(alpha > step ? alpha - step : 0);
-  } else {
+  } else if (!IsPlayerType() || !InCameraKind(kFadeHeldCameraKind)) {
     next = static_cast<uint8_t>(alpha < 255 - 16 ? alpha + 16 : 255);
   }
   // The body is told only of a change.

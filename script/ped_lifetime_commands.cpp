@@ -1,5 +1,6 @@
 #include "script/ped_lifetime_commands.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -17,6 +18,7 @@
 #include "app/core/loading_progress.h"
 #include "app/core/name_hash.h"
 #include "platform/crand.h"
+#include "platform/log.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "peds/ped_stats.h"
@@ -410,6 +412,73 @@ int ScriptCmd_PedSetStatsType(lua_State* L) {
   CopyName(L, 1, name);
   // No record of that name: the ped's own again (its model's when none).
   ped->ApplyStats(PedStatsTable::FindByName(name), false);
+  return 0;
+}
+
+// A ped model entry from its names: the one at the index when it is a ped
+// model, else a new one under the name.
+int ScriptCmd_SetupPedObject(lua_State* L) {
+  constexpr int kArgs = 16;
+  constexpr int kNumbers[] = {0, 3, 11};
+  if (LuaGetArgCount(L) < kArgs) return 0;
+  for (int i = 0; i < kArgs; ++i) {
+    const bool number =
+        std::find(std::begin(kNumbers), std::end(kNumbers), i) != std::end(kNumbers);
+    float value = 0.0f;
+    if (number ? !LuaGetFiniteFloat(L, i, &value) : !LuaIsString(L, i)) return 0;
+  }
+  const float at = LuaGetFloat(L, 0);
+  if (!(at >= 0.0f && at < static_cast<float>(kNumModelInfos))) {
+    plat::Log("SetupPedObject: model index %.0f is outside the model table", at);
+    return 0;
+  }
+  const int32_t index = static_cast<int32_t>(at);
+  char name[kNameBuffer], txd[kNameBuffer], stats[kNameBuffer], faction[kNameBuffer],
+      anim[kNameBuffer], group1[kNameBuffer], group2[kNameBuffer], trees[4][kNameBuffer];
+  if (!CopyName(L, 1, name)) return 0;
+  CopyName(L, 2, txd);
+  CopyName(L, 4, stats);
+  CopyName(L, 5, faction);
+  CopyName(L, 7, anim);
+  CopyName(L, 8, group1);
+  CopyName(L, 9, group2);
+  for (int t = 0; t < 4; ++t) CopyName(L, 12 + t, trees[t]);
+
+  CBaseModelInfo* existing = CModelInfo::GetModelInfo(index);
+  CPedModelInfo* mi = nullptr;
+  if (!existing) {
+    mi = CModelInfo::AddPedModel(index, name, false);
+  } else if (existing->kind == kModelInfoPed) {
+    mi = static_cast<CPedModelInfo*>(existing);
+    // A loaded model holds its dictionary and animations: changing them under it would
+    // release the wrong ones when it unloads.
+    if (mi->clump) {
+      plat::Log("SetupPedObject: model %d is loaded; left as it is", index);
+      return 0;
+    }
+  } else {
+    plat::Log("SetupPedObject: model %d is not a ped model", index);
+    return 0;
+  }
+  if (!mi) return 0;
+  mi->SetTexDictionary(txd);
+  mi->SetAnimFile(anim);
+  mi->SetAnimGroup1(group1);
+  mi->SetAnimGroup2(group2);
+  mi->pedStats = svc::Peds().FindPedStats(stats);
+  mi->pedStatsKey = stats[0] ? ComputeNameHash(stats) : 0;
+  mi->faction = svc::Peds().FindFaction(faction);
+  mi->sexFlag = LuaGetInt(L, 3) != 0 ? 1 : 0;
+  mi->uniqueStatus = mi->uniqueStatusDefault =
+      static_cast<int16_t>(std::clamp(LuaGetFloat(L, 11), -32768.0f, 32767.0f));
+  mi->lastUsedTime = 0;
+  char* fields[4] = {mi->treeName, mi->treeFile, mi->overrideTreeName, mi->overrideTreeFile};
+  for (int t = 0; t < 4; ++t) {
+    const size_t n = strnlen(trees[t], CPedModelInfo::kTreeNameSize - 1);
+    std::memcpy(fields[t], trees[t], n);
+    fields[t][n] = '\0';
+  }
+  CModelInfo::ms_pedRange.Include(index);
   return 0;
 }
 

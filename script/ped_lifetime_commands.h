@@ -49,6 +49,7 @@ int ScriptCmd_PedDontCleanup(lua_State* L);
 int ScriptCmd_PedSetAnim(lua_State* L);
 int ScriptCmd_PedSetMissionCritical(lua_State* L);
 int ScriptCmd_PedSetStatsType(lua_State* L);
+int ScriptCmd_SetupPedObject(lua_State* L);
 int ScriptCmd_LoadActionTree(lua_State* L);
 int ScriptCmd_Load(lua_State* L);
 int ScriptCmd_UnLoadBranch(lua_State* L);

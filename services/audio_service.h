@@ -47,6 +47,10 @@ class AudioService {
   virtual void KeepSoundLoop(int32_t /*slot*/, const char* /*name*/, const CVector& /*at*/,
                              int32_t /*level*/, int32_t /*pitch*/) {}
   virtual void StopSoundLoop(int32_t /*slot*/) {}
+  // The spud cannon's track asks: a named loop on a prop, or unpositioned for a null prop;
+  // nothing when it already plays.
+  virtual void StartPropLoop(CEntity* /*prop*/, const char* /*name*/) {}
+  virtual void StopPropLoop(CEntity* /*prop*/, const char* /*name*/) {}
   // A named sound effect without a position.
   virtual void PlaySound2D(const char* /*name*/) {}
   // How far a size class carries; unanswered, nowhere.

@@ -78,6 +78,9 @@ class VehicleService {
   virtual float SeatHeight(const CEntity* /*bike*/) { return 0.0f; }
   // The steering angle of the vehicle's front wheels (radians); false for none.
   virtual bool SteeringAngle(const CEntity* /*vehicle*/, float* /*radians*/) { return false; }
+  // The door track asks: swings a car's door, bonnet or boot component to a share (0..1) of
+  // its opening.
+  virtual void SetComponentOpenRatio(CEntity* /*car*/, int32_t /*component*/, float /*ratio*/) {}
   // The shell asks, from start-up to shut-down and each frame:
   virtual void InitialiseHandling() {}
   virtual void CreateAreaAmbientVehiclePool() {}

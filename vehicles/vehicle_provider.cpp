@@ -1,5 +1,6 @@
 #include "vehicles/vehicle_provider.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "vehicles/automobile.h"
@@ -128,6 +129,17 @@ bool VehicleProvider::SteeringAngle(const CEntity* vehicle, float* radians) {
   if (!v) return false;
   if (radians) *radians = v->steerAngle;
   return true;
+}
+
+void VehicleProvider::SetComponentOpenRatio(CEntity* car, int32_t component, float ratio) {
+  // Door order: bonnet, boot, front left, front right, rear left, rear right.
+  static constexpr int32_t kDoorComponents[6] = {kCarBonnet, kCarBoot,   kCarDoorLF,
+                                                 kCarDoorRF, kCarDoorLR, kCarDoorRR};
+  CVehicle* v = AsVehicle(car);
+  if (!v || !car->IsAutomobile() || !std::isfinite(ratio)) return;
+  for (int32_t door = 0; door < 6; ++door)
+    if (kDoorComponents[door] == component)
+      v->OpenDoor(component, door, std::clamp(ratio, 0.0f, 1.0f));
 }
 
 bool VehicleProvider::SeatOffsets(CEntity* car, int32_t seat, CVector* entry, CVector* seatOffset) {

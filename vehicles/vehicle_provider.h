@@ -38,6 +38,7 @@ class VehicleProvider : public VehicleService {
   float SmashStrength(const CEntity* vehicle) override;
   CEntity* Driver(const CEntity* vehicle) override;
   bool SteeringAngle(const CEntity* vehicle, float* radians) override;
+  void SetComponentOpenRatio(CEntity* car, int32_t component, float ratio) override;
   // The mounting conditions ask:
   bool SeatOffsets(CEntity* car, int32_t seat, CVector* entry, CVector* seatOffset) override;
   // The action-tree conditions ask:

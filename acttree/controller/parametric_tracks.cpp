@@ -6,16 +6,25 @@
 
 #include "acttree/core/kind_images.h"
 #include "acttree/nodes/action_context.h"
+#include "acttree/nodes/butes_tree.h"
 #include "acttree/controller/animation_tracks.h"
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/controller/ped_hooks.h"
+#include "acttree/controller/weapon_fire_tracks.h"
 #include "anim/am_keys.h"
 #include "anim/am_manager.h"
 #include "anim/am_renobj.h"
+#include "app/core/frame_timer.h"
 #include "app/core/pad.h"
+#include "services/ai_service.h"
+#include "services/audio_service.h"
 #include "services/camera_service.h"
 #include "services/hud_service.h"
 #include "services/ped_service.h"
+#include "services/vehicle_service.h"
+#include "services/weapon_service.h"
+#include "world/entities/entity.h"
+#include "world/entities/physical.h"
 #include "world/entities/prop_anim.h"
 
 namespace {
@@ -400,5 +409,238 @@ bool AnimationDriverRotationTrack::Update(float dt) {
   const float end = timeHigh < 0.0f ? (animation ? animation->duration : 0.0f) : timeHigh;
   *m_context->Parametric = LinearMapClamped(i.Get<uint8_t>(offsetof(Img, direct)) ? h : chosen,
                                             timeLow, end, outLow, outHigh);
+  return true;
+}
+
+namespace {
+constexpr float kRadToDeg = 57.2957795f;
+constexpr float kPiF = 3.14159265f;
+// Offsets of a projectile set the aim reads.
+constexpr uint32_t kButeSpeed = 96, kButeGravityScale = 128;
+constexpr int32_t kFireSlot = 8, kShotSlot = 22;
+constexpr int32_t kCar = 0;
+
+CVector MoveSpeed(CEntity* e) {
+  const bool physical = e && (e->IsVehicle() || e->IsPed() || e->IsObject());
+  return physical ? static_cast<CPhysical*>(e)->moveSpeed : CVector();
+}
+}  // namespace
+
+AIAimParametricTrack::AIAimParametricTrack() : Track(sizeof(AIAimParametricTrackImage)) {
+  using Img = AIAimParametricTrackImage;
+  Image().Set<uint8_t>(offsetof(Img, horizontal), 1);
+  Image().Set<float>(offsetof(Img, outputHigh), 1.0f);
+  Image().Set<float>(offsetof(Img, angleHigh), 360.0f);
+  Image().Set<float>(offsetof(Img, lead), 1.0f);
+}
+
+bool AIAimParametricTrack::Start(ActionContext* context) {
+  using Img = AIAimParametricTrackImage;
+  Image().Set<float>(offsetof(Img, last), Image().Get<float>(offsetof(Img, initial)));
+  m_context = context;
+  const HashID name = Image().Get<HashID>(offsetof(Img, projectile));
+  m_butes = FindProjectileButes(name);
+  return true;
+}
+
+bool AIAimParametricTrack::AimVector(CEntity* target, CVector* aim) const {
+  using Img = AIAimParametricTrackImage;
+  const ObjectImage& i = Image();
+  CPed* ped = m_context->Ped;
+  CVector source;
+  bool found = false;
+  if (const HashID socket = i.Get<HashID>(offsetof(Img, propSocket)); socket != 0) {
+    if (CEntity* prop = svc::Peds().PropAnimInUse(ped)) {
+      CMatrix at;
+      found = prop->GetSocketPosition(socket, at, false);
+      if (found) source = at.position;
+    }
+  }
+  if (!found && i.Get<int32_t>(offsetof(Img, fromJoint)) != 0)
+    found = svc::Peds().PedJointPosition(ped, i.Get<int32_t>(offsetof(Img, fromJoint)), &source);
+  if (!found && !svc::Peds().PedPosition(ped, source)) return false;
+  CVector to = target->GetPosition();
+  CPed* targetPed = target->IsPed() ? svc::Peds().PedOf(target) : nullptr;
+  if (const int32_t joint = i.Get<int32_t>(offsetof(Img, toJoint)); joint != 0 && targetPed) {
+    CVector at;
+    if (svc::Peds().PedJointPosition(targetPed, joint, &at)) to = at;
+  }
+  const float speed = m_butes ? m_butes->Image().Get<float>(kButeSpeed) : 0.0f;
+  const float gravity = m_butes ? m_butes->Image().Get<float>(kButeGravityScale) : 1.0f;
+  if (!(speed > 0.0f) || !std::isfinite(speed)) {
+    *aim = to - source;  // no speed to lead by
+    return true;
+  }
+  // The target's motion: its ridden vehicle's, else its own.
+  CEntity* vehicle = targetPed ? svc::Peds().RiddenVehicle(targetPed) : nullptr;
+  const CVector velocity = MoveSpeed(vehicle ? vehicle : target);
+  const float tau = (to - source).Magnitude() / speed;
+  CVector led = to + velocity * (tau * i.Get<float>(offsetof(Img, lead)));
+  const float t = (led - source).Magnitude() / (speed * 50.0f);
+  led.z += gravity * 8.0f * 0.5f * t * t;
+  *aim = led - source;
+  return true;
+}
+
+bool AIAimParametricTrack::Update(float) {
+  using Img = AIAimParametricTrackImage;
+  ObjectImage& i = Image();
+  if (!m_context || !m_context->Ped || !m_context->Parametric) return true;
+  CPed* ped = m_context->Ped;
+  CEntity* target = svc::AI().Threat(ped);
+  if (!target && !svc::Weapons().SystemTarget(ped, &target)) target = nullptr;
+  CVector aim;
+  if (!target || !AimVector(target, &aim)) {
+    *m_context->Parametric = i.Get<float>(offsetof(Img, last));
+    return true;
+  }
+  float angle;
+  if (i.Get<uint8_t>(offsetof(Img, horizontal))) {
+    CEntity* prop = svc::Peds().TargetOfKind(ped, 4);
+    const float heading = prop ? prop->GetHeading() : 0.0f;
+    angle = std::fmod((heading + kPiF + std::atan2(aim.x, aim.y)) * kRadToDeg, 360.0f);
+    if (angle < 0.0f) angle += 360.0f;
+  } else {
+    angle = 90.0f - std::atan2(std::sqrt(aim.x * aim.x + aim.y * aim.y), aim.z) * kRadToDeg;
+  }
+  const float a = i.Get<float>(offsetof(Img, angleLow));
+  const float b = i.Get<float>(offsetof(Img, angleHigh));
+  const float low = std::min(a, b), high = std::max(a, b);
+  if (!std::isfinite(angle) || !(high > low)) return true;  // a flat range has no output
+  float f = (std::clamp(angle, low, high) - low) / (high - low);
+  if (b < a) f = 1.0f - f;
+  const float out0 = i.Get<float>(offsetof(Img, outputLow));
+  const float out = out0 + (i.Get<float>(offsetof(Img, outputHigh)) - out0) * f;
+  i.Set<float>(offsetof(Img, last), out);
+  *m_context->Parametric = out;
+  return true;
+}
+
+SpudCannonFireControllerTrack::SpudCannonFireControllerTrack()
+    : Track(sizeof(SpudCannonFireTrackImage)) {
+  using Img = SpudCannonFireTrackImage;
+  Image().Set<uint8_t>(kTrackKeepAliveOffset, 1);
+  Image().Set<float>(offsetof(Img, charge), 5.0f);
+  Image().Set<int32_t>(offsetof(Img, interval), 200);
+  Image().Set<float>(offsetof(Img, perShot), 0.5f);
+}
+
+bool SpudCannonFireControllerTrack::Start(ActionContext* context) {
+  using Img = SpudCannonFireTrackImage;
+  ObjectImage& i = Image();
+  m_context = context;
+  const float charge = i.Get<float>(offsetof(Img, charge));
+  i.Set<float>(offsetof(Img, current), charge);
+  i.Set<float>(offsetof(Img, maximum), charge);
+  i.Set<uint32_t>(offsetof(Img, lastShot), 0);
+  for (uint32_t o = offsetof(Img, firedLast); o <= offsetof(Img, misfireLoop); ++o)
+    i.Set<uint8_t>(o, 0);
+  return true;
+}
+
+// The player's loops sound unpositioned, another ped's on its cannon.
+void SpudCannonFireControllerTrack::Loop(uint32_t flagOffset, const char* name, bool on) {
+  if ((Image().Get<uint8_t>(flagOffset) != 0) == on) return;
+  Image().Set<uint8_t>(flagOffset, on ? 1 : 0);
+  CPed* ped = m_context ? m_context->Ped : nullptr;
+  CEntity* prop = nullptr;
+  if (ped && svc::Peds().PlayerPed() != ped) prop = svc::Peds().PropAnimInUse(ped);
+  if (on)
+    svc::Audio().StartPropLoop(prop, name);
+  else
+    svc::Audio().StopPropLoop(prop, name);
+}
+
+bool SpudCannonFireControllerTrack::Update(float dt) {
+  using Img = SpudCannonFireTrackImage;
+  ObjectImage& i = Image();
+  constexpr uint32_t kFire = offsetof(Img, fireLoop), kDry = offsetof(Img, dryLoop),
+                     kMisfire = offsetof(Img, misfireLoop);
+  const float maximum = i.Get<float>(offsetof(Img, maximum));
+  float charge = std::min(i.Get<float>(offsetof(Img, current)) + dt, maximum);
+  i.Set<float>(offsetof(Img, current), charge);
+  CPed* ped = m_context ? m_context->Ped : nullptr;
+  PedActionRequests* requests = ped ? svc::Peds().ActionRequests(ped) : nullptr;
+  const ActionRequestSlot* fire = requests ? requests->GetActionRequest(kFireSlot) : nullptr;
+  const bool down =
+      fire && (fire->flags & (ActionRequestSlot::kPressed | ActionRequestSlot::kHeld)) != 0;
+  if (!down) {
+    Loop(kFire, "SPUDCANNONFIRE3", false);
+    Loop(kDry, "SpudCanDryFire", false);
+    Loop(kMisfire, "SpudCanMisfire", false);
+    i.Set<uint8_t>(offsetof(Img, firedLast), 0);
+    return true;
+  }
+  const float perShot = i.Get<float>(offsetof(Img, perShot));
+  if (i.Get<uint8_t>(offsetof(Img, empty))) {
+    if (charge > perShot) i.Set<uint8_t>(offsetof(Img, empty), 0);
+    if (svc::Peds().PropAnimInUse(ped)) {
+      if (!i.Get<uint8_t>(kDry) && !i.Get<uint8_t>(kMisfire)) {
+        if (i.Get<uint8_t>(kFire))
+          Loop(kDry, "SpudCanDryFire", true);
+        else
+          Loop(kMisfire, "SpudCanMisfire", true);
+      }
+      Loop(kFire, "SPUDCANNONFIRE3", false);
+    }
+  } else {
+    const uint32_t now = CFrameTimer::m_gameTimeMs;
+    const uint32_t interval =
+        static_cast<uint32_t>(std::max(0, i.Get<int32_t>(offsetof(Img, interval))));
+    const uint32_t last = i.Get<uint32_t>(offsetof(Img, lastShot));
+    if (now - last > interval) {
+      if (charge > perShot) {
+        Loop(kDry, "SpudCanDryFire", false);
+        Loop(kMisfire, "SpudCanMisfire", false);
+        Loop(kFire, "SPUDCANNONFIRE3", true);
+        // A steady rate while the button stays down.
+        i.Set<uint32_t>(offsetof(Img, lastShot),
+                        i.Get<uint8_t>(offsetof(Img, firedLast)) ? last + interval : now);
+        i.Set<float>(offsetof(Img, current), charge - perShot);
+        requests->SetActionRequest(kShotSlot, 1, 0.0f);
+        i.Set<uint8_t>(offsetof(Img, firedLast), 1);
+        return true;
+      }
+      i.Set<uint8_t>(offsetof(Img, empty), 1);
+    }
+  }
+  i.Set<uint8_t>(offsetof(Img, firedLast), 0);
+  return true;
+}
+
+bool SpudCannonFireControllerTrack::End() {
+  using Img = SpudCannonFireTrackImage;
+  Loop(offsetof(Img, fireLoop), "SPUDCANNONFIRE3", false);
+  Loop(offsetof(Img, dryLoop), "SpudCanDryFire", false);
+  Loop(offsetof(Img, misfireLoop), "SpudCanMisfire", false);
+  return Track::End();
+}
+
+AnimationDoorControlTrack::AnimationDoorControlTrack()
+    : Track(sizeof(AnimationDoorControlTrackImage)) {
+  Image().Set<uint8_t>(kTrackKeepAliveOffset, 1);
+}
+
+bool AnimationDoorControlTrack::Start(ActionContext* context) {
+  m_context = context;
+  return true;
+}
+
+bool AnimationDoorControlTrack::Update(float) {
+  using Img = AnimationDoorControlTrackImage;
+  // Bonnet, boot, the front doors, the rear doors.
+  static constexpr int32_t kComponents[6] = {17, 18, 15, 11, 16, 12};
+  const ObjectImage& i = Image();
+  if (!m_context || !m_context->Ped || !m_context->Parametric) return false;
+  CEntity* vehicle = svc::Peds().RiddenVehicle(m_context->Ped);
+  if (!vehicle) vehicle = svc::Peds().OtherVehicle(m_context->Ped);
+  const int32_t door = i.Get<int32_t>(offsetof(Img, door));
+  const float a = i.Get<float>(offsetof(Img, closedValue));
+  const float b = i.Get<float>(offsetof(Img, openValue));
+  if (!vehicle || door < 0 || door > 5 || a == b) return false;
+  if (svc::Vehicles().VehicleClass(vehicle) != kCar) return true;
+  const float e = *m_context->Parametric / std::fabs(a - b);
+  if (!std::isfinite(e)) return true;
+  svc::Vehicles().SetComponentOpenRatio(vehicle, kComponents[door], b > a ? 1.0f - e : e);
   return true;
 }

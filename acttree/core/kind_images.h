@@ -328,6 +328,59 @@ struct AxisParametricTrackImage {
 };
 static_assert(sizeof(AxisParametricTrackImage) == 32);
 
+// Aims a held launcher at the target, leading it.
+struct AIAimParametricTrackImage {
+  TrackBaseImage track;  // 0
+  uint8_t horizontal;    // 24: 1 around the used prop, 0 up and down
+  uint8_t pad25[3];      // 25
+  float outputLow;       // 28
+  float outputHigh;      // 32
+  float angleLow;        // 36: degrees
+  float angleHigh;       // 40: degrees; below angleLow the output runs backwards
+  float lead;            // 44
+  uint32_t projectile;   // 48: HashID of the projectile set
+  float initial;         // 52
+  uint32_t propSocket;   // 56: HashID
+  int32_t fromJoint;     // 60: 0 the ped's position
+  int32_t toJoint;       // 64: 0 the target's position
+  uint32_t context;      // 68 (run time)
+  uint32_t butes;        // 72 (run time)
+  float last;            // 76 (run time)
+};
+static_assert(sizeof(AIAimParametricTrackImage) == 80);
+static_assert(offsetof(AIAimParametricTrackImage, toJoint) == 64);
+
+// The charge and rate of fire of the spud cannon the ped uses.
+struct SpudCannonFireTrackImage {
+  TrackBaseImage track;  // 0
+  float charge;          // 24: at the start, and the most
+  int32_t interval;      // 28: ms between shots
+  float perShot;         // 32
+  uint32_t pad36;        // 36
+  float current;         // 40 (run time)
+  float maximum;         // 44 (run time)
+  uint32_t lastShot;     // 48 (run time): ms
+  uint8_t firedLast;     // 52 (run time)
+  uint8_t empty;         // 53 (run time)
+  uint8_t fireLoop;      // 54 (run time)
+  uint8_t dryLoop;       // 55 (run time)
+  uint8_t misfireLoop;   // 56 (run time)
+  uint8_t pad57[3];      // 57
+  uint32_t context;      // 60 (run time)
+};
+static_assert(sizeof(SpudCannonFireTrackImage) == 64);
+static_assert(offsetof(SpudCannonFireTrackImage, fireLoop) == 54);
+
+// A car door that follows the parametric value.
+struct AnimationDoorControlTrackImage {
+  TrackBaseImage track;  // 0
+  int32_t door;          // 24: 0..5
+  float closedValue;     // 28: the value with the door at one end
+  float openValue;       // 32: at the other
+  uint32_t context;      // 36 (run time)
+};
+static_assert(sizeof(AnimationDoorControlTrackImage) == 40);
+
 // Buoyancy in place of gravity while the node plays.
 struct LocomotionLiquidTrackImage {
   TrackBaseImage track;  // 0

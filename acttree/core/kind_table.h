@@ -52,11 +52,11 @@
     AnimationDriverTargetSyncTrackImage, 28)                                                      \
   X(ParametricAnimationController, ParametricAnimationControllerTrack,                            \
     ParametricAnimationControllerTrackImage, 56)                                                  \
-  X(AIAimParametricTrack, AIAimParametricTrack, PendingTrackImage<24>, 24)                        \
+  X(AIAimParametricTrack, AIAimParametricTrack, AIAimParametricTrackImage, 80)                    \
   X(ParametricTracker, ParametricTrackerTrack, ParametricTrackerTrackImage, 48)                   \
-  X(SpudCannonFireController, SpudCannonFireControllerTrack, PendingTrackImage<24>, 24)           \
+  X(SpudCannonFireController, SpudCannonFireControllerTrack, SpudCannonFireTrackImage, 64)        \
   X(AnimationGroupRelease, AnimationGroupReleaseTrack, AnimationGroupReleaseTrackImage, 32)       \
-  X(AnimationDoorControl, AnimationDoorControlTrack, PendingTrackImage<24>, 24)                   \
+  X(AnimationDoorControl, AnimationDoorControlTrack, AnimationDoorControlTrackImage, 40)          \
   X(AnimationLocoSync, AnimationLocoSyncTrack, AnimationLocoSyncTrackImage, 72)                   \
   X(AnimationParametric, AnimationParametricTrack, AnimationParametricTrackImage, 96)             \
   X(AnimationReverseParametric, AnimationReverseParametricTrack,                                  \

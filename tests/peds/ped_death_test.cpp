@@ -5,10 +5,12 @@
 #include "app/core/frame_timer.h"
 #include "peds/ped.h"
 #include "peds/ped_services_state.h"
+#include "peds/ped_stats.h"
 #include "peds/player_ped.h"
 #include "render/objects/rw_objects.h"
 #include "services/ai_service.h"
 #include "services/audio_service.h"
+#include "services/camera_service.h"
 #include "services/gameplay_service.h"
 #include "services/ped_service.h"
 #include "services/script_service.h"
@@ -133,6 +135,54 @@ TEST_F(SetDeadTest, APedDiesOnceAndCountsThePlayersKillByItsType) {
   delete player;
 }
 
+struct DeathHeard : AIService {
+  std::vector<const CPed*> cleared, dismissed;
+  struct Added {
+    int32_t type;
+    const CPed* source;
+    const CPed* target;
+  };
+  std::vector<Added> added;
+  void RemoveStimuliOfPed(CPed* ped) override { cleared.push_back(ped); }
+  void AddStimulus(int32_t type, CPed* source, CPed* target) override {
+    added.push_back({type, source, target});
+  }
+  void DismissAllAllies(CPed* ped) override { dismissed.push_back(ped); }
+};
+
+// A ped killed by another leaves a death stimulus with its killer as the source in place of
+// its own; without a killer, or killed by something not a ped, it leaves none. A dying player
+// lets its allies go.
+TEST_F(SetDeadTest, ADeathIsHeardFromItsKillerAndThePlayersAlliesGo) {
+  DeathHeard ai;
+  ScopedService<AIService> aiGuard{&ai};
+  CPed* killer = new CPed(-1, kPedCreatedAmbient);
+  CPed* victim = new CPed(-1, kPedCreatedAmbient);
+  CPed* alone = new CPed(-1, kPedCreatedAmbient);
+  ASSERT_TRUE(killer && victim && alone);
+  victim->actionTree.actionState.Attacker = killer;
+  victim->SetDead(1, 0);
+  alone->SetDead(1, 0);
+  ASSERT_EQ(ai.cleared, std::vector<const CPed*>{victim});
+  ASSERT_EQ(ai.added.size(), 1u);
+  EXPECT_EQ(ai.added[0].type, 7);
+  EXPECT_EQ(ai.added[0].source, killer);
+  EXPECT_EQ(ai.added[0].target, victim);
+  EXPECT_TRUE(ai.dismissed.empty());
+
+  CPlayerPed* player = new CPlayerPed;
+  ASSERT_NE(player, nullptr);
+  PedServices().spawnedPlayer = player;
+  player->facts.Faction = kPedTypePlayer1;
+  player->SetDead(1, 0);
+  EXPECT_EQ(ai.dismissed, std::vector<const CPed*>{player});
+  victim->actionTree.actionState.Attacker = nullptr;
+  delete alone;
+  delete victim;
+  delete killer;
+  delete player;
+}
+
 struct RatAudio : AudioService {
   std::vector<CEntity*> died;
   void RatDied(CEntity* rat) override { died.push_back(rat); }
@@ -191,6 +241,45 @@ TEST_F(SetDeadTest, ADeadPedFadesOutAMinuteAfterItsDeath) {
   ped->rwObject = nullptr;
   RwClumpModel::Destroy(body);
   delete ped;
+}
+
+struct CameraOfKind : CameraService {
+  int32_t mode = 0;
+  bool CameraMode(int32_t* m) override {
+    *m = mode;
+    return true;
+  }
+};
+
+// A faded ped comes back 16 a frame, but not the player while the camera of kind 13 has it.
+TEST_F(SetDeadTest, ThePlayerStaysFadedInTheCameraOfKind13) {
+  CameraOfKind camera;
+  ScopedService<CameraService> cameraGuard{&camera};
+  CPlayerPed* player = new CPlayerPed;
+  CPed* ped = new CPed(-1, kPedCreatedAmbient);
+  ASSERT_TRUE(player && ped);
+  player->facts.Faction = kPedTypePlayer1;
+  RwClumpModel* bodies[2] = {RwClumpModel::Create(), RwClumpModel::Create()};
+  CPed* both[2] = {player, ped};
+  for (int i = 0; i < 2; ++i) {
+    both[i]->rwObject = bodies[i];
+    both[i]->alpha = 100;
+  }
+  camera.mode = 13;
+  player->UpdateDeadFade();
+  ped->UpdateDeadFade();
+  CPed& asPed = *player;  // the player record keeps an alpha of its own beside the ped's
+  EXPECT_EQ(asPed.alpha, 100);
+  EXPECT_EQ(ped->alpha, 116);
+  camera.mode = 2;
+  player->UpdateDeadFade();
+  EXPECT_EQ(asPed.alpha, 116);
+  for (int i = 0; i < 2; ++i) {
+    both[i]->rwObject = nullptr;
+    RwClumpModel::Destroy(bodies[i]);
+  }
+  delete ped;
+  delete player;
 }
 
 // The scripts' side of a death callback: which calls and releases reach it.

@@ -4,6 +4,7 @@
 
 #include "acttree/nodes/butes_tree.h"
 #include "anim/am_hierarchy.h"
+#include "anim/anim_provider.h"
 #include "anim/am_model.h"
 #include "anim/am_renobj.h"
 #include "app/core/name_hash.h"
@@ -161,6 +162,18 @@ TEST_F(PedModelTest, TheServiceGivesAPosedJointInTheWorld) {
   EXPECT_FLOAT_EQ(at.z, 2.5f);
   EXPECT_FALSE(peds.PedJointPosition(ped, 2, &at));
   EXPECT_FALSE(peds.PedJointPosition(ped, -1, &at));
+  // The animation service's bones, which the pose collision model reads, are the same joints.
+  ScopedService<PedService> pedGuard{&peds};
+  AnimationProvider anim;
+  EXPECT_EQ(anim.PedBoneCount(ped), 2);
+  EXPECT_EQ(anim.PedBoneCount(nullptr), 0);
+  CVector bone(7.0f, 7.0f, 7.0f);
+  anim.PedBonePosition(ped, 1, bone);
+  EXPECT_FLOAT_EQ(bone.x, 10.0f);
+  EXPECT_FLOAT_EQ(bone.z, 2.5f);
+  bone = CVector(7.0f, 7.0f, 7.0f);
+  for (int32_t outside : {2, -1}) anim.PedBonePosition(ped, outside, bone);
+  EXPECT_FLOAT_EQ(bone.x, 7.0f) << "left as it was";
   ped->animInstance.flags &= ~kRenObjRegistered;
   ped->animInstance.poseHierarchy = nullptr;
   delete ped;

@@ -16,6 +16,8 @@
 #include "services/ped_service.h"
 #include "services/story_service.h"
 #include "tests/support/scoped_service.h"
+#include "world/models/model_info.h"
+#include "world/models/ped_model_info.h"
 
 namespace {
 
@@ -519,6 +521,105 @@ TEST_F(PedLifetimeHostTest, TheObjectiveRemovedCallbackHearsEachKindThatLeaves) 
   ScriptCmd_PedSetObjectiveRemovedCallback(H);
   EXPECT_FALSE(q.removalCallback.IsSet());
   EXPECT_EQ(CountLiveCallbacks(), 0);
+}
+
+// SetupPedObject's sixteen arguments: numbers at 1, 4 and 12, names elsewhere.
+struct PedObjectArgs {
+  double index = 300;
+  std::string name = "NewKid";
+  double flag = 1;
+  double unique = 3;
+  std::string trees[4] = {"/Global/Kid", "Kid.act", "/Global/Over", "Over.act"};
+  bool nameIsNumber = false;
+  int count = 16;
+};
+
+int CallSetupPedObject(lua_State* L, const PedObjectArgs& a) {
+  lua_settop(L, 0);
+  const std::string names[16] = {"",         a.name,     "kid_txd",  "",        "STAT_KID", "Nerds",
+                                 "Tree",     "null",     "null",     "null",    "unused",   "",
+                                 a.trees[0], a.trees[1], a.trees[2], a.trees[3]};
+  for (int i = 0; i < a.count; ++i) {
+    if (i == 0)
+      lua_pushnumber(L, a.index);
+    else if (i == 3)
+      lua_pushnumber(L, a.flag);
+    else if (i == 11)
+      lua_pushnumber(L, a.unique);
+    else if (i == 1 && a.nameIsNumber)
+      lua_pushnumber(L, 5);
+    else
+      lua_pushstring(L, names[i].c_str());
+  }
+  return ScriptCmd_SetupPedObject(L);
+}
+
+TEST_F(PedLifetimeTest, SetupPedObjectMakesAPedModelFromItsNames) {
+  CModelInfo::Initialise();
+  PedObjectArgs a;
+  a.trees[1] = std::string(200, 'x');  // cut to the field
+  EXPECT_EQ(CallSetupPedObject(L, a), 0);
+  const CBaseModelInfo* made = CModelInfo::GetModelInfo(300);
+  ASSERT_NE(made, nullptr);
+  ASSERT_EQ(made->kind, kModelInfoPed);
+  const auto* mi = static_cast<const CPedModelInfo*>(made);
+  EXPECT_TRUE(mi->IsName("NewKid"));
+  EXPECT_EQ(mi->sexFlag, 1);
+  EXPECT_EQ(mi->uniqueStatus, 3);
+  EXPECT_EQ(mi->uniqueStatusDefault, 3);
+  EXPECT_EQ(mi->pedStatsKey, ComputeNameHash("STAT_KID"));
+  EXPECT_STREQ(mi->treeName, "/Global/Kid");
+  EXPECT_EQ(std::string(mi->treeFile), std::string(CPedModelInfo::kTreeNameSize - 1, 'x'));
+  EXPECT_STREQ(mi->overrideTreeFile, "Over.act");
+  EXPECT_TRUE(CModelInfo::ms_pedRange.Contains(300));
+
+  // The ped model at the index is reused, its name kept.
+  a.name = "OtherName";
+  a.flag = 0;
+  a.trees[0] = "/Global/Again";
+  CallSetupPedObject(L, a);
+  EXPECT_EQ(CModelInfo::GetModelInfo(300), made);
+  EXPECT_TRUE(mi->IsName("NewKid"));
+  EXPECT_EQ(mi->sexFlag, 0);
+  EXPECT_STREQ(mi->treeName, "/Global/Again");
+}
+
+TEST_F(PedLifetimeTest, SetupPedObjectRefusesWhatItCannotUse) {
+  CModelInfo::Initialise();
+  ASSERT_NE(CModelInfo::AddSimpleModel(301, "lamp"), nullptr);
+  CPedModelInfo* loaded = CModelInfo::AddPedModel(302, "Loaded", false);
+  ASSERT_NE(loaded, nullptr);
+  int clumpStandIn = 0;  // never read: the model only counts as loaded
+  loaded->clump = reinterpret_cast<RwClumpModel*>(&clumpStandIn);
+  struct Case {
+    const char* what;
+    PedObjectArgs args;
+  };
+  std::vector<Case> cases;
+  auto with = [](auto change) {
+    PedObjectArgs a;
+    a.index = 303;  // free, unless a case takes another
+    change(a);
+    return a;
+  };
+  cases.push_back({"outside the table", with([](PedObjectArgs& a) { a.index = 12200; })});
+  cases.push_back({"negative", with([](PedObjectArgs& a) { a.index = -1; })});
+  cases.push_back({"NaN", with([](PedObjectArgs& a) { a.index = std::nan(""); })});
+  cases.push_back({"huge", with([](PedObjectArgs& a) { a.index = 1e30; })});
+  cases.push_back({"infinite flag", with([](PedObjectArgs& a) { a.unique = INFINITY; })});
+  cases.push_back({"too few", with([](PedObjectArgs& a) { a.count = 15; })});
+  cases.push_back({"no name", with([](PedObjectArgs& a) { a.name = ""; })});
+  cases.push_back({"not a ped model", with([](PedObjectArgs& a) { a.index = 301; })});
+  cases.push_back({"loaded", with([](PedObjectArgs& a) { a.index = 302; })});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(CallSetupPedObject(L, c.args), 0);
+  }
+  EXPECT_EQ(CModelInfo::GetModelInfo(303), nullptr);
+  EXPECT_EQ(CModelInfo::GetModelInfo(301)->kind, kModelInfoSimple);
+  EXPECT_EQ(loaded->treeName[0], '\0');
+  EXPECT_EQ(loaded->sexFlag, 0);
+  loaded->clump = nullptr;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "services/story_service.h"
 #include "tests/support/scoped_service.h"
 #include "tests/vehicles/test_vehicle.h"
+#include "vehicles/vehicle_provider.h"
 #include "world/models/model_indices.h"
 #include "world/models/model_info.h"
 #include "world/models/vehicle_model_info.h"
@@ -534,6 +535,30 @@ TEST_F(AutomobileTest, ADoorOpensFlaggedAndClosingRepairsItsSwing) {
 
   c->components[kCarDoorLF] = nullptr;
   RwMeshInstance::Destroy(mesh);
+  RwTransformFrame::Destroy(frame);
+}
+
+// The door track's share reaches the door of its component; what no door has, or a share
+// that is no number, moves nothing.
+TEST_F(AutomobileTest, TheServiceSwingsTheDoorOfAComponent) {
+  HeardSounds heard;
+  ScopedService<AudioService> audio{&heard};
+  CAutomobile* c = MakeCar();
+  ASSERT_NE(c, nullptr);
+  RwTransformFrame* frame = RwTransformFrame::Create("door_rf");
+  c->components[kCarDoorRF] = frame;
+  const CarDoorState& d = c->doors[kCarDoorFrontRight];
+  VehicleProvider provider;
+  provider.SetComponentOpenRatio(c, kCarDoorRF, 0.5f);
+  EXPECT_FLOAT_EQ(d.angle, 0.5f * d.GetOpenAngle());
+  provider.SetComponentOpenRatio(c, kCarDoorRF, std::nanf(""));
+  EXPECT_FLOAT_EQ(d.angle, 0.5f * d.GetOpenAngle());
+  provider.SetComponentOpenRatio(c, kCarDoorRF, 7.0f);  // held to fully open
+  EXPECT_FLOAT_EQ(d.angle, d.GetOpenAngle());
+  provider.SetComponentOpenRatio(c, 13, 0.0f);  // no door's component
+  EXPECT_FLOAT_EQ(d.angle, d.GetOpenAngle());
+  provider.SetComponentOpenRatio(nullptr, kCarDoorRF, 0.0f);
+  c->components[kCarDoorRF] = nullptr;
   RwTransformFrame::Destroy(frame);
 }
 
