@@ -8,10 +8,12 @@
 #include "peds/ped.h"
 #include "platform/log.h"
 #include "services/audio_service.h"
+#include "services/render_service.h"
 #include "world/collision/col_model.h"
 #include "world/entities/pools.h"
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
+#include "world/models/model_indices.h"
 #include "world/pool_layout.h"
 #include "weapons/projectile_butes.h"
 #include "weapons/projectile_slots.h"
@@ -185,6 +187,11 @@ void PlayProjectileAnim(CProjectile* projectile, const ProjectileButes* butes, b
 }
 
 void CProjectile::ProcessCollision(int32_t pass) {
+  // The bag and the paper roll show where they lie once at rest (still, waiting for collision
+  // or still on the moving list).
+  const bool atRest = GetFlag(kEfStatic) || GetFlag(kEfFixed) || GetFlag(kEfSkipCollisionOnce);
+  if (atRest && modelIndex >= 0 && (modelIndex == MI_poobag || modelIndex == MI_W_TPRoll))
+    svc::Render().RequestThrownItemMarker(modelIndex, GetPosition());
   const CProjectileSlot* slot = CProjectileSlots::GetInfo(slotIndex);
   if (slot && slot->active && slot->armed && slot->landed) HarmNearbyPeds();
   CObject::ProcessCollision(pass);

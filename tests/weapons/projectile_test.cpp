@@ -13,7 +13,10 @@
 #include "acttree/nodes/butes_tree.h"
 #include "app/core/memory_heap.h"
 #include "peds/ped.h"
+#include "services/render_service.h"
+#include "tests/support/scoped_service.h"
 #include "world/collision/col_model.h"
+#include "world/models/model_indices.h"
 #include "tests/acttree/act_test_support.h"
 #include "tests/support/world_fixture.h"
 #include "world/models/base_model_info.h"
@@ -219,6 +222,33 @@ TEST_F(ProjectileTest, AnArmedLandedProjectileHurtsThePedsAtIt) {
     CWorld::Remove(ped);
     delete ped;
   }
+}
+
+struct MarkerRecord : RenderService {
+  std::vector<int32_t> models;
+  void RequestThrownItemMarker(int32_t model, const CVector&) override { models.push_back(model); }
+};
+
+// A bag or a paper roll asks for its marker each pass only once it lies at rest; other thrown
+// things never do.
+TEST_F(ProjectileTest, AThrownBagOrPaperRollAtRestAsksForItsMarker) {
+  const int32_t savedBag = MI_poobag, savedRoll = MI_W_TPRoll;
+  MI_poobag = kModel;
+  MI_W_TPRoll = -1;
+  MarkerRecord markers;
+  ScopedService<RenderService> guard{&markers};
+  CProjectile* bag = Throw(CVector(10.0f, 10.0f, 5.0f));
+  CProjectile* other =
+      Throw(CVector(20.0f, 10.0f, 5.0f), CVector(0.0f, 0.1f, 0.0f), 0, 0, kOtherModel);
+  ASSERT_TRUE(bag && other);
+  bag->ProcessCollision(0);
+  EXPECT_TRUE(markers.models.empty()) << "still flying";
+  for (CProjectile* p : {bag, other}) p->SetFlag(kEfStatic, true);
+  bag->ProcessCollision(0);
+  other->ProcessCollision(0);
+  EXPECT_EQ(markers.models, std::vector<int32_t>{kModel});
+  MI_poobag = savedBag;
+  MI_W_TPRoll = savedRoll;
 }
 
 TEST_F(ProjectileTest, AFullProjectilePoolMakesNothing) {
