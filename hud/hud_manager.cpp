@@ -27,7 +27,6 @@
 #include "services/minigame_service.h"
 #include "services/ped_service.h"
 #include "services/story_service.h"
-#include "services/weapon_service.h"
 #include "world/streaming/streaming.h"
 
 namespace {
@@ -120,7 +119,8 @@ void DrawKind(int kind) {
 }
 
 void DrawComponents(bool restricted) {
-  const int scope = svc::Weapons().ScopeMode();
+  HUDWeapons* weapons = HUDManager::Get<HUDWeapons>(kHudWeapons);
+  const int scope = weapons ? weapons->scopeMode : 0;
   const bool widescreen = CameraWidescreen();
   for (int i = 0; kDrawOrder[i].kind >= 0; ++i) {
     const HUDDrawOrderEntry& e = kDrawOrder[i];
@@ -133,7 +133,7 @@ void DrawComponents(bool restricted) {
       continue;
     }
     if (scope == 2) {
-      if (i == kDrawOrderViewfinderIndex) svc::Weapons().ScopeInputStep();
+      if (i == kDrawOrderViewfinderIndex) weapons->HandleInput();
       if (e.letterbox) DrawKind(e.kind);
       continue;
     }

@@ -169,6 +169,10 @@ void RenderProvider::ForgetMarkerOwner(const CEntity* entity) {
   CWorldMarkers::ForgetEntity(entity);
 }
 
+void RenderProvider::RequestThrownItemMarker(int32_t model, const CVector& at) {
+  CWorldMarkers::RequestThrownItemMarker(model, at);
+}
+
 bool RenderProvider::IsLitModel(const CEntity* entity) {
   if (!entity || entity->modelIndex < 0) return false;
   const int32_t model = entity->modelIndex;

@@ -39,6 +39,7 @@ class RenderProvider : public RenderService {
   void ProcessLightEffects(CEntity* entity) override;
   void SetupEntityLighting(const CVector& position) override;
   void ForgetMarkerOwner(const CEntity* entity) override;
+  void RequestThrownItemMarker(int32_t model, const CVector& at) override;
   // To the application's "Lit Objects" for this frame.
   void AddLitObject(NiAVObject* object) override;
   // The world's entity drawing asks: the clump's skeleton applied.

@@ -14,6 +14,7 @@
 #include "services/ped_service.h"
 #include "world/entities/entity.h"
 #include "world/entities/world.h"
+#include "world/models/model_indices.h"
 #include "world/models/model_scene_loader.h"
 #include "render/draw_2d.h"
 #include "render/im3d.h"
@@ -458,6 +459,16 @@ CWorldMarker* CWorldMarkers::RequestPickupMarker(const CVector& position, bool o
   if (ownerIsPlayer)
     return RequestMarker(2, -1, 0, position, 0.5f, none, -1, 255, 255, 0, owner, false, 0);
   return RequestMarker(2, 0, 0, position, 0.5f, none, -1, 0, 114, 188, owner, false, 0);
+}
+
+CWorldMarker* CWorldMarkers::RequestThrownItemMarker(int32_t model, const CVector& position) {
+  const CVector none(0.0f, 0.0f, 0.0f);
+  if (model < 0) return nullptr;
+  if (model == MI_poobag)
+    return RequestMarker(2, -1, 0, position, 0.5f, none, -1, 255, 255, 0, nullptr, false, 0);
+  if (model == MI_W_TPRoll)
+    return RequestMarker(2, -1, 0, position, 0.5f, none, -1, 0, 114, 188, nullptr, false, 0);
+  return nullptr;
 }
 
 void CWorldMarkers::ForgetEntity(const CEntity* entity) {

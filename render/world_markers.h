@@ -71,6 +71,9 @@ class CWorldMarkers {
   // A small pointer over a pickup: yellow with no blip for the player's own, else blue with one.
   static CWorldMarker* RequestPickupMarker(const CVector& position, bool ownerIsPlayer,
                                            CEntity* owner);
+  // A thrown item lying at rest, this frame: yellow for the bag, blue for the paper roll, no
+  // blip; none for any other model.
+  static CWorldMarker* RequestThrownItemMarker(int32_t model, const CVector& position);
   static void ForgetEntity(const CEntity* entity);
   // Within 150 in the ground plane of the player (or the player's vehicle).
   static bool IsNearPlayer(const CVector& point);

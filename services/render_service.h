@@ -52,6 +52,8 @@ class RenderService {
   virtual void SetupEntityLighting(const CVector& /*position*/) {}
   // A ped goes: the world markers that follow it let it go.
   virtual void ForgetMarkerOwner(const CEntity* /*entity*/) {}
+  // A thrown item lying at rest asks for its marker this frame.
+  virtual void RequestThrownItemMarker(int32_t /*model*/, const CVector& /*at*/) {}
 
   // The rides ask:
   // Lights the coaster's atomics from its animated model's root (unanswered, it keeps the

@@ -107,12 +107,6 @@ class WeaponService {
   // A projectile's impact on a building: its attribute sounds and the impact ring.
   virtual void ProjectileHitBuilding(CEntity* /*projectile*/, CEntity* /*building*/,
                                      const CColContact& /*contact*/) {}
-  // Damage with the weapon model and body part; false while no one answers (the entity takes
-  // the damage itself).
-  virtual bool ApplyWeaponDamage(CEntity* /*target*/, float /*amount*/, CEntity* /*source*/,
-                                 int32_t /*weaponModel*/, int32_t /*bodyPart*/) {
-    return false;
-  }
 
   // The action-tree weapon-count condition asks:
   // The model indices of the first and last weapon model, both included.
@@ -285,12 +279,6 @@ class WeaponService {
   // The ammunition-display track asks: one ammunition model on each shown slot of the held
   // weapon, the rest emptied.
   virtual void ShowAmmoAttachments(CPed* /*ped*/, const AmmoAttachmentRequest& /*request*/) {}
-
-  // The HUD asks:
-  // The scope mode: 1 scope, 2 the photography viewfinder, 0 none.
-  virtual int32_t ScopeMode() { return 0; }
-  // The scope's input step, run in the viewfinder in the button history's place.
-  virtual void ScopeInputStep() {}
 };
 
 namespace svc {

@@ -5,10 +5,15 @@
 
 #include "acttree/nodes/butes_tree.h"
 #include "app/core/frame_timer.h"
+#include "peds/ped.h"
 #include "platform/log.h"
 #include "services/audio_service.h"
+#include "services/render_service.h"
+#include "world/collision/col_model.h"
 #include "world/entities/pools.h"
+#include "world/entities/sectors.h"
 #include "world/entities/world.h"
+#include "world/models/model_indices.h"
 #include "world/pool_layout.h"
 #include "weapons/projectile_butes.h"
 #include "weapons/projectile_slots.h"
@@ -17,6 +22,9 @@ static_assert(sizeof(CProjectile) <= PoolSlotStride(PoolId::Projectile));
 
 namespace {
 const CVector kHeadOffset(0.0f, 0.0f, 1.5f);
+// The ped radius, shrunk to two thirds, that an armed projectile reaches.
+constexpr float kPedReach = 0.35f * 0.66f;
+constexpr int32_t kLandedHarmKind = 3;
 }  // namespace
 
 CProjectile::CProjectile(int32_t modelIndex, int32_t slot) : CObject(modelIndex, true) {
@@ -176,4 +184,46 @@ void PlayProjectileAnim(CProjectile* projectile, const ProjectileButes* butes, b
                                  : (armed ? kArmedLandingAnim : kLandingAnim);
   if (butes->Hash(offset) == 0) return;
   // Projectile models carry no animated model here: nothing plays.
+}
+
+void CProjectile::ProcessCollision(int32_t pass) {
+  // The bag and the paper roll show where they lie once at rest (still, waiting for collision
+  // or still on the moving list).
+  const bool atRest = GetFlag(kEfStatic) || GetFlag(kEfFixed) || GetFlag(kEfSkipCollisionOnce);
+  if (atRest && modelIndex >= 0 && (modelIndex == MI_poobag || modelIndex == MI_W_TPRoll))
+    svc::Render().RequestThrownItemMarker(modelIndex, GetPosition());
+  const CProjectileSlot* slot = CProjectileSlots::GetInfo(slotIndex);
+  if (slot && slot->active && slot->armed && slot->landed) HarmNearbyPeds();
+  CObject::ProcessCollision(pass);
+}
+
+void CProjectile::HarmNearbyPeds() {
+  const CProjectileSlot* slot = CProjectileSlots::GetInfo(slotIndex);
+  const CColModel* model = GetColModel();
+  if (!slot || !model || !model->data || model->data->numSpheres <= 0) return;
+  const CColSphere& sphere = model->data->spheres[0];
+  const CVector centre = TransformPoint(GetMatrix(), sphere.centre);
+  const float r = sphere.radius;
+  CRect rect;
+  GetBoundRect(rect);
+  SectorRange range;
+  if (!GetSectorRange(rect, range)) return;
+  // A ped linked into two sectors is harmed once a pass.
+  AdvanceQueryStamp();
+  for (int32_t y = range.y0; y <= range.y1; ++y)
+    for (int32_t x = range.x0; x <= range.x1; ++x)
+      for (PtrNode* n = GetSector(x, y)->lists[kSectorListPeds]; n; n = GetNextPtrNode(n)) {
+        CEntity* e = GetPtrNodeEntity(n);
+        if (!e || !e->IsPed() || !StampEntity(e)) continue;
+        const CVector d = e->GetPosition() - centre;
+        if (!(d.Magnitude() < r + kPedReach) || !(std::fabs(d.z) < 1.1f * r)) continue;
+        PedHitArgs hit;
+        hit.damage = slot->damage;
+        hit.value2 = secondDamage;
+        hit.attacker =
+            slot->owner && slot->owner->IsPed() ? static_cast<CPed*>(slot->owner) : nullptr;
+        hit.weapon = slot->model;
+        hit.kind = kLandedHarmKind;
+        static_cast<CPed*>(e)->ApplyDamage(hit);
+      }
 }

@@ -29,6 +29,11 @@ class CProjectile : public CObject {
 
   void SetIsStatic(bool on) override;
   void ProcessControl() override;
+  // A bag or paper roll at rest asks for its marker, and an armed projectile that has landed
+  // harms the peds at it, every pass; then the object's step.
+  void ProcessCollision(int32_t pass) override;
+  // The peds within reach of its first collision sphere take the slot's damage, each once.
+  void HarmNearbyPeds();
   float GetGravity() const override { return 0.008f * gravityFactor; }
   void ApplyGravity() override;
   void SetupLighting() override {}

@@ -16,6 +16,7 @@ struct WeaponEffectSlot;
 
 // The weapon fields of a model's attribute set.
 namespace WeaponButes {
+constexpr uint32_t kUsableOnBike = 41;       // byte
 constexpr uint32_t kRange = 106;             // byte; 0 for melee weapons
 constexpr uint32_t kDamageLevelCount = 152;  // i32
 constexpr uint32_t kParentKey = 156;         // HashID of the next damage-level model; 0 none

@@ -1,5 +1,7 @@
 #include "weapons/weapon_provider.h"
 
+#include <algorithm>
+
 #include "acttree/controller/weapon_fire_tracks.h"
 #include "acttree/controller/weapon_state_tracks.h"
 #include "acttree/nodes/butes_sets.h"
@@ -23,6 +25,7 @@
 #include "weapons/weapon_effects.h"
 #include "peds/ped.h"
 #include "services/ai_service.h"
+#include "world/models/model_indices.h"
 #include "world/models/model_info.h"
 #include "world/entities/safe_ref.h"
 #include "world/entities/world.h"
@@ -148,9 +151,17 @@ void WeaponProvider::RenderWeaponAccessories(CEntity* ped) {
   if (WeaponAccessoryContainer* c = FindAccessoryContainerOf(ped)) c->RenderAll();
 }
 
+uint8_t PlayerWeaponAlpha(uint8_t pedAlpha) {
+  const int32_t a = pedAlpha;
+  return static_cast<uint8_t>(std::max(0, a - (255 - a) / 4));
+}
+
 void WeaponProvider::PreRenderPedWeapons(CEntity* ped) {
   CWeapon* held = HeldWeaponEntityOf(ped, false);
   WeaponAccessoryContainer* c = FindAccessoryContainerOf(ped);
+  // The player's weapon fades a little ahead of the player, and is whole again with it.
+  if (held && ped->IsPed() && static_cast<CPed*>(ped)->IsPlayer())
+    held->SetAlpha(PlayerWeaponAlpha(static_cast<CPed*>(ped)->alpha));
   // A container showing the weapon entity as its default prop pre-renders it itself.
   if (held && (!c || c->defaultProp != held)) held->PreRender();
   if (c) c->PreRenderAll();
@@ -239,6 +250,10 @@ bool WeaponProvider::WeaponModelRange(int32_t* first, int32_t* last) {
   return true;
 }
 
+bool WeaponProvider::IsUncountedWeapon(int32_t modelIndex) {
+  return modelIndex >= 0 && (modelIndex == MI_WCamera || modelIndex == MI_WDigCam);
+}
+
 bool WeaponProvider::RequestWeaponModels(int32_t model, int32_t streamingFlags) {
   return ::RequestWeaponModels(model, streamingFlags);
 }
@@ -250,6 +265,8 @@ bool WeaponProvider::RequestWeaponModels(int32_t model, uint8_t flags) {
 void WeaponProvider::ProcessProjectiles() { CProjectileSlots::ProcessCollisions(); }
 
 void WeaponProvider::RemoveAllProjectiles() { CProjectileSlots::RemoveAll(); }
+
+void WeaponProvider::RemoveAllExplosions() { CProjectileBlasts::Clear(); }
 
 void WeaponProvider::RemoveProjectilesInRange(const CVector& centre, float radius) {
   CProjectileSlots::RemoveInRange(centre, radius);
@@ -420,6 +437,12 @@ float WeaponProvider::WeaponRange(CPed* ped) {
   const CBaseModelInfo* info = ped ? CModelInfo::GetModelInfo(ped->heldWeapon) : nullptr;
   const ObjectButes* butes = info ? info->objectButes : nullptr;
   return butes ? static_cast<float>(butes->Image().Get<uint8_t>(WeaponButes::kRange)) : 0.0f;
+}
+
+bool WeaponProvider::UsableFromVehicle(const CPed* player) {
+  const CBaseModelInfo* info = player ? CModelInfo::GetModelInfo(player->heldWeapon) : nullptr;
+  const ObjectButes* butes = info ? info->objectButes : nullptr;
+  return butes && butes->Image().Get<uint8_t>(WeaponButes::kUsableOnBike) != 0;
 }
 
 bool WeaponProvider::IsPlayersLockedTarget(const CPed* ped) {

@@ -41,6 +41,8 @@ class WeaponProvider : public WeaponService {
   bool FindIncomingProjectile(CPed* ped, ConditionProjectileFacts* found) override;
   int32_t FirstRangedWeapon(CPed* ped) override;
   bool WeaponModelRange(int32_t* first, int32_t* last) override;
+  // The two cameras, which are tools rather than weapons.
+  bool IsUncountedWeapon(int32_t modelIndex) override;
   // Streaming of a weapon model with its parents and linked model.
   bool RequestWeaponModels(int32_t model, int32_t streamingFlags) override;
   bool RequestWeaponModels(int32_t model, uint8_t flags) override;
@@ -48,6 +50,8 @@ class WeaponProvider : public WeaponService {
   // The world asks, of its process, its clearing and its collision response:
   void ProcessProjectiles() override;
   void RemoveAllProjectiles() override;
+  // Every blast ends, its effect killed.
+  void RemoveAllExplosions() override;
   void RemoveProjectilesInRange(const CVector& centre, float radius) override;
   ProjectileInfo* ProjectileInfoOf(const CEntity* projectile) override;
   void ProjectileHit(CEntity* projectile, const CColContact& contact) override;
@@ -138,6 +142,8 @@ class WeaponProvider : public WeaponService {
   CEntity* TargetCandidate(const CPed* ped) override;
   // The range of the weapon model the ped holds; 0 for melee or none.
   float WeaponRange(CPed* ped) override;
+  // The held weapon's attributes mark it usable on a bike; bare hands are not.
+  bool UsableFromVehicle(const CPed* player) override;
   bool IsPlayersLockedTarget(const CPed* ped) override;
   CEntity* CameraTarget(const CEntity* ped) override;
   CEntity* BestCameraTarget(const CEntity* ped) override;
@@ -148,6 +154,9 @@ class WeaponProvider : public WeaponService {
   void HideCrosshair() override;
   void ShowCrosshair(const CameraCrosshair& crosshair) override;
 };
+
+// The alpha of the player's held weapon for the player's own: a - (255 - a) / 4, never below 0.
+uint8_t PlayerWeaponAlpha(uint8_t pedAlpha);
 
 // The nearest moving projectile of another that the ped sees coming at it,
 // passing within 3.0 of it horizontally (none while the ped ignores attacks).

@@ -175,6 +175,22 @@ TEST_F(HudTest, AnOpenViewEndsTheViewfinderAndARestrictedOneAsksForTheScope) {
   TheCamera.letterboxMode = 0;
 }
 
+// The weapon selector's own scope mode rules the draw: in the photo viewfinder (mode 2) only the
+// letterbox entries draw, so the selector's ring is left alone.
+TEST_F(HudTest, InThePhotoViewfinderTheWeaponSelectorsRingIsNotDrawn) {
+  TheCamera.cameraMode = 0;
+  TheCamera.letterboxMode = 0;
+  HUDWeapons* weapons = HUDManager::Get<HUDWeapons>(kHudWeapons);
+  ASSERT_NE(weapons, nullptr);
+  weapons->scopeMode = 2;
+  weapons->arcsDrawn = 99;
+  HUDManager::Draw();
+  EXPECT_EQ(weapons->arcsDrawn, 99);
+  weapons->scopeMode = 0;
+  HUDManager::Draw();
+  EXPECT_NE(weapons->arcsDrawn, 99) << "the selector drew and counted its own arcs";
+}
+
 TEST_F(HudTest, TheViewModeHookRewritesTheRestrictedFlagBeforeEachDraw) {
   struct RestrictedPeds : PedService {
     bool PlayerViewRestricted(bool& restricted) override {

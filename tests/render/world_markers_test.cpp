@@ -10,6 +10,7 @@
 #include "render/im3d.h"
 #include "render/im3d_scratch.h"
 #include "services/hud_service.h"
+#include "world/models/model_indices.h"
 #include "services/ped_service.h"
 #include "tests/support/engine_scope.h"
 #include "tests/support/scoped_service.h"
@@ -271,6 +272,30 @@ TEST_F(WorldMarkerRequestTest, PickupMarkersAreYellowForThePlayersOwnElseBlueWit
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(other->colour[2], 188);
   EXPECT_GE(other->blip, 0);
+}
+
+TEST_F(WorldMarkerRequestTest, AThrownBagIsMarkedYellowAndAPaperRollBlueAndNothingElse) {
+  const int32_t savedBag = MI_poobag, savedRoll = MI_W_TPRoll;
+  MI_poobag = 70;
+  MI_W_TPRoll = 71;
+  const struct {
+    int32_t model;
+    uint8_t red, green, blue;
+  } cases[] = {{70, 255, 255, 0}, {71, 0, 114, 188}};
+  for (const auto& c : cases) {
+    CWorldMarker* m =
+        CWorldMarkers::RequestThrownItemMarker(c.model, CVector(c.model - 60.0f, 2, 0));
+    ASSERT_NE(m, nullptr) << c.model;
+    EXPECT_EQ(m->colour[0], c.red);
+    EXPECT_EQ(m->colour[1], c.green);
+    EXPECT_EQ(m->colour[2], c.blue);
+    EXPECT_EQ(m->blip, -1);
+    EXPECT_FLOAT_EQ(m->size, 0.5f);
+  }
+  EXPECT_EQ(CWorldMarkers::RequestThrownItemMarker(72, CVector()), nullptr);
+  EXPECT_EQ(CWorldMarkers::RequestThrownItemMarker(-1, CVector()), nullptr);
+  MI_poobag = savedBag;
+  MI_W_TPRoll = savedRoll;
 }
 
 // A ground icon over ground sits 1 above it once within 100 of the player; farther off it

@@ -192,6 +192,16 @@ TEST_F(BlastTest, ClearingNearAPointEndsOnlyTheBlastsInside) {
   EXPECT_TRUE(CProjectileBlasts::Get(1)->active);
 }
 
+TEST_F(BlastTest, ClearingEveryExplosionEndsEveryBlast) {
+  for (float x : {0.0f, 40.0f})
+    CProjectileBlasts::AddBlast(kModel, false, 0, nullptr, nullptr, CVector(x, 0.0f, 0.0f),
+                                CVector(), butes_.get());
+  ASSERT_TRUE(CProjectileBlasts::Get(1)->active);
+  WeaponProvider().RemoveAllExplosions();
+  for (int32_t i = 0; i < CProjectileBlasts::kCount; ++i)
+    EXPECT_FALSE(CProjectileBlasts::Get(i)->active) << i;
+}
+
 TEST_F(BlastTest, AnAreaChangeEndsTheBlastsAndTheLooseProjectiles) {
   ResetWeaponState();
   WeaponProvider weapons;

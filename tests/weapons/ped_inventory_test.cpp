@@ -22,6 +22,7 @@
 #include "weapons/weapon_accessory_container.h"
 #include "weapons/weapon_accessory_table.h"
 #include "weapons/weapon_provider.h"
+#include "world/models/model_indices.h"
 
 namespace {
 
@@ -162,6 +163,37 @@ INSTANTIATE_TEST_SUITE_P(
                       RangedCase{"PebblesCarried", -1, kPebbles, true},
                       RangedCase{"HandHeldBottleCarried", -1, kBottle, false}),
     [](const ::testing::TestParamInfo<RangedCase>& i) { return std::string(i.param.name); });
+
+// From a vehicle the player targets only with a weapon its attributes let onto a bike.
+TEST_F(PedInventoryTest, OnlyAWeaponMarkedForBikesIsUsableFromAVehicle) {
+  constexpr uint32_t kUsableOnBike = WeaponButes::kUsableOnBike;
+  Butes(kBat).Image().Set<uint8_t>(kUsableOnBike, 1);
+  Butes(kSlingshot).Image().Set<uint8_t>(kUsableOnBike, 0);
+  WeaponService& w = svc::Weapons();
+  const struct {
+    int32_t held;
+    bool usable;
+  } cases[] = {{-1, false}, {kBat, true}, {kSlingshot, false}, {kPedModel, false}};
+  for (const auto& c : cases) {
+    ped->heldWeapon = c.held;
+    EXPECT_EQ(w.UsableFromVehicle(ped), c.usable) << c.held;
+  }
+  EXPECT_FALSE(w.UsableFromVehicle(nullptr));
+}
+
+TEST_F(PedInventoryTest, OnlyTheTwoCamerasAreUncountedWeapons) {
+  const int32_t savedCamera = MI_WCamera, savedDigital = MI_WDigCam;
+  MI_WCamera = kPellet;
+  MI_WDigCam = -1;
+  WeaponService& w = svc::Weapons();
+  EXPECT_TRUE(w.IsUncountedWeapon(kPellet));
+  EXPECT_FALSE(w.IsUncountedWeapon(kBat));
+  EXPECT_FALSE(w.IsUncountedWeapon(-1));  // an undefined camera names no weapon
+  MI_WDigCam = kBat;
+  EXPECT_TRUE(w.IsUncountedWeapon(kBat));
+  MI_WCamera = savedCamera;
+  MI_WDigCam = savedDigital;
+}
 
 TEST_F(PedInventoryTest, AnInventorySlotsStateBytesAreItsFlags) {
   bool flag = true;

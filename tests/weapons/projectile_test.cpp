@@ -5,11 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "acttree/nodes/butes_tree.h"
+#include "app/core/memory_heap.h"
+#include "peds/ped.h"
+#include "services/render_service.h"
+#include "tests/support/scoped_service.h"
+#include "world/collision/col_model.h"
+#include "world/models/model_indices.h"
 #include "tests/acttree/act_test_support.h"
 #include "tests/support/world_fixture.h"
 #include "world/models/base_model_info.h"
@@ -174,6 +181,74 @@ TEST_F(ProjectileTest, TheModelsSetTurnsAThrownProjectileAndRaisesAPlacedOne) {
   EXPECT_GT((m.right - launched.right).Magnitude(), launched.right.Magnitude());  // it turned
   EXPECT_NEAR(placed->GetPosition().z, 3.25f, 1e-6f);
   EXPECT_NEAR(placed->GetPosition().x, 1.0f, 1e-6f);
+}
+
+// An armed projectile that has landed hurts the peds standing at it with its model as the weapon
+// and the landed-harm kind; one standing off it is spared, and every ped until it has landed.
+TEST_F(ProjectileTest, AnArmedLandedProjectileHurtsThePedsAtIt) {
+  constexpr int32_t kPedModel = 30;
+  AddSphereModel(kPedModel, 0.5f);
+  // The projectile's model gets its one collision sphere, of radius 0.1.
+  auto* col = new CColModel;
+  col->data = new CColData;
+  col->data->spheres = static_cast<CColSphere*>(MemAllocate(sizeof(CColSphere)));
+  new (col->data->spheres) CColSphere();
+  col->data->spheres[0].Set(0.1f, CVector());
+  col->data->numSpheres = 1;
+  col->hasParts = 1;
+  col->SetBoundingBox(CVector(-0.1f, -0.1f, -0.1f), CVector(0.1f, 0.1f, 0.1f));
+  col->boundingSphere.Set(0.1f, CVector());
+  CModelInfo::GetModelInfo(kModel)->SetColModel(col, true);
+  CPed* at = new CPed(kPedModel, 0);
+  CPed* off = new CPed(kPedModel, 0);
+  ASSERT_TRUE(at && off);
+  at->SetPosition(CVector(10.0f, 10.0f, 1.0f));
+  off->SetPosition(CVector(10.6f, 10.0f, 1.0f));  // 0.4 off: beyond 0.1 + 0.231
+  CWorld::Add(at);
+  CWorld::Add(off);
+  CProjectile* p = Throw(CVector(10.2f, 10.0f, 1.05f));
+  ASSERT_NE(p, nullptr);
+  CProjectileSlot* slot = CProjectileSlots::GetInfo(p->slotIndex);
+  slot->armed = true;
+  p->ProcessCollision(0);
+  EXPECT_EQ(at->actionTree.actionState.hitWeapon, -1) << "not landed yet";
+  slot->landed = true;
+  // The harm alone: the collision step would add the projectile's own contact with the ped.
+  p->HarmNearbyPeds();
+  EXPECT_EQ(at->actionTree.actionState.hitWeapon, kModel);
+  EXPECT_EQ(at->actionTree.actionState.hitKind, 3);
+  EXPECT_EQ(off->actionTree.actionState.hitWeapon, -1);
+  for (CPed* ped : {at, off}) {
+    CWorld::Remove(ped);
+    delete ped;
+  }
+}
+
+struct MarkerRecord : RenderService {
+  std::vector<int32_t> models;
+  void RequestThrownItemMarker(int32_t model, const CVector&) override { models.push_back(model); }
+};
+
+// A bag or a paper roll asks for its marker each pass only once it lies at rest; other thrown
+// things never do.
+TEST_F(ProjectileTest, AThrownBagOrPaperRollAtRestAsksForItsMarker) {
+  const int32_t savedBag = MI_poobag, savedRoll = MI_W_TPRoll;
+  MI_poobag = kModel;
+  MI_W_TPRoll = -1;
+  MarkerRecord markers;
+  ScopedService<RenderService> guard{&markers};
+  CProjectile* bag = Throw(CVector(10.0f, 10.0f, 5.0f));
+  CProjectile* other =
+      Throw(CVector(20.0f, 10.0f, 5.0f), CVector(0.0f, 0.1f, 0.0f), 0, 0, kOtherModel);
+  ASSERT_TRUE(bag && other);
+  bag->ProcessCollision(0);
+  EXPECT_TRUE(markers.models.empty()) << "still flying";
+  for (CProjectile* p : {bag, other}) p->SetFlag(kEfStatic, true);
+  bag->ProcessCollision(0);
+  other->ProcessCollision(0);
+  EXPECT_EQ(markers.models, std::vector<int32_t>{kModel});
+  MI_poobag = savedBag;
+  MI_W_TPRoll = savedRoll;
 }
 
 TEST_F(ProjectileTest, AFullProjectilePoolMakesNothing) {

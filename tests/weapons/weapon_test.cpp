@@ -396,4 +396,12 @@ TEST_F(WeaponTest, TheFirstPersonRegistryHoldsTenInOrder) {
   EXPECT_EQ(log.back(), 9);
 }
 
+// The player's weapon runs a quarter of the player's fade ahead of it and is whole at 255.
+TEST(PlayerWeaponAlphaTest, TheWeaponFadesAheadOfThePlayer) {
+  const struct {
+    uint8_t ped, weapon;
+  } cases[] = {{255, 255}, {254, 254}, {251, 250}, {127, 95}, {51, 0}, {40, 0}, {0, 0}};
+  for (const auto& c : cases) EXPECT_EQ(PlayerWeaponAlpha(c.ped), c.weapon) << int(c.ped);
+}
+
 }  // namespace

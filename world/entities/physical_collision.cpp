@@ -41,8 +41,12 @@ bool IsDogOrRat(const CEntity* e) { return IsModel(e, MI_Rat_Ped) || svc::Peds()
 ProjectileInfo* InfoOf(const CEntity* e) { return svc::Weapons().ProjectileInfoOf(e); }
 
 void Damage(CEntity* target, float amount, CEntity* source, int32_t weapon, int32_t part) {
-  if (!svc::Weapons().ApplyWeaponDamage(target, amount, source, weapon, part))
-    target->ApplyDamage(amount, source);
+  EntityDamage hit;
+  hit.amount = amount;
+  hit.attacker = source;
+  hit.weapon = weapon;
+  hit.bodyPart = part;
+  target->ApplyDamage(hit);
 }
 
 // A ped aiming at the entity it touched notes it.

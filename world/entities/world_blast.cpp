@@ -16,15 +16,18 @@
 #include "world/models/model_indices.h"
 #include "services/ped_service.h"
 #include "services/vehicle_service.h"
-#include "services/weapon_service.h"
 
 namespace {
 
 bool IsModel(const CEntity* e, int32_t mi) { return mi >= 0 && e->modelIndex == mi; }
 
 void Damage(CEntity* target, float amount, CEntity* source, int32_t weapon, int32_t part) {
-  if (!svc::Weapons().ApplyWeaponDamage(target, amount, source, weapon, part))
-    target->ApplyDamage(amount, source);
+  EntityDamage hit;
+  hit.amount = amount;
+  hit.attacker = source;
+  hit.weapon = weapon;
+  hit.bodyPart = part;
+  target->ApplyDamage(hit);
 }
 
 // The ped's nearest body part that the blast reaches unhidden; -1: none.

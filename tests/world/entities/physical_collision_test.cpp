@@ -11,10 +11,24 @@ namespace {
 ProjectileInfo g_info;
 int32_t g_damageCalls = 0;
 
-// Every projectile has the test's record; its damage is counted.
+// Every projectile has the test's record.
 struct Projectiles : WeaponService {
   ProjectileInfo* ProjectileInfoOf(const CEntity*) override { return &g_info; }
-  bool ApplyWeaponDamage(CEntity*, float, CEntity*, int32_t, int32_t) override {
+};
+
+// A ped and an object that count the damage they are given instead of taking it.
+class CountingPed : public TestPed {
+ public:
+  using CEntity::ApplyDamage;
+  bool ApplyDamage(const EntityDamage&) override {
+    ++g_damageCalls;
+    return true;
+  }
+};
+class CountingObject : public CObject {
+ public:
+  using CEntity::ApplyDamage;
+  bool ApplyDamage(const EntityDamage&) override {
     ++g_damageCalls;
     return true;
   }
@@ -87,7 +101,7 @@ TEST_F(PhysicalCollisionTest, SlidingIntoACornerStopsAfterTheThirdSweep) {
 }
 
 TEST_F(PhysicalCollisionTest, ProjectileBouncesOffAPedWithThreeQuarters) {
-  TestPed* ped = Ped(34, CVector(12, 10, 1));
+  CountingPed* ped = Ped<CountingPed>(34, CVector(12, 10, 1));
   CObject* p = Object(34, CVector(10, 10, 1));
   p->SetFlag(kEfProjectile, true);
   p->elasticity = 0.1f;
@@ -101,7 +115,7 @@ TEST_F(PhysicalCollisionTest, ProjectileBouncesOffAPedWithThreeQuarters) {
 }
 
 TEST_F(PhysicalCollisionTest, OwnerIsImmuneToItsProjectileFor200ms) {
-  TestPed* ped = Ped(34, CVector(12, 10, 1));
+  CountingPed* ped = Ped<CountingPed>(34, CVector(12, 10, 1));
   CObject* p = Object(34, CVector(10, 10, 1));
   p->SetFlag(kEfProjectile, true);
   g_info.launcher = ped;
@@ -291,7 +305,7 @@ TEST_P(SpentProjectileTest, SlowProjectileDamagesNoObjectOrProp) {
   p->moveSpeed = CVector(speed, 0, 0);
   g_info.tableDamage = 5.0f;
   g_info.bounceCount = 1;  // no ped or vehicle damage either way
-  CObject* target = Object(34, CVector(12, 10, 3));
+  CountingObject* target = Object<CountingObject>(34, CVector(12, 10, 3));
   CColContact c;
   CPhysical::ApplyCollisionEffects(p, target, c, 0.0f);
   EXPECT_EQ(g_damageCalls, speed < 0.03f ? 0 : 1);

@@ -12,8 +12,28 @@ namespace {
 struct Hit {
   CEntity* target;
   float amount;
+  int32_t weapon;
+  int32_t part;
 };
 std::vector<Hit> g_hits;
+
+// Peds and objects that note the damage they are given instead of taking it.
+class HitPed : public TestPed {
+ public:
+  using CEntity::ApplyDamage;
+  bool ApplyDamage(const EntityDamage& h) override {
+    g_hits.push_back({this, h.amount, h.weapon, h.bodyPart});
+    return true;
+  }
+};
+class HitObject : public CObject {
+ public:
+  using CEntity::ApplyDamage;
+  bool ApplyDamage(const EntityDamage& h) override {
+    g_hits.push_back({this, h.amount, h.weapon, h.bodyPart});
+    return true;
+  }
+};
 int32_t g_vehicleClass = -1;
 
 class TestCar : public CPhysical {
@@ -28,14 +48,8 @@ class TestCar : public CPhysical {
   }
 };
 
-// Weapon damage and vehicle damage are recorded; peds ride the test's vehicle class and hold
-// six body parts above their feet.
-struct BlastWeapons : WeaponService {
-  bool ApplyWeaponDamage(CEntity* t, float amount, CEntity*, int32_t, int32_t) override {
-    g_hits.push_back({t, amount});
-    return true;
-  }
-};
+// Vehicle damage is recorded; peds ride the test's vehicle class and hold six body parts above
+// their feet.
 struct BlastPeds : PedService {
   int32_t RiddenVehicleClass(const CEntity*) override { return g_vehicleClass; }
   bool BodyPartSphere(const CEntity* ped, int32_t part, CSphere& out) override {
@@ -45,16 +59,14 @@ struct BlastPeds : PedService {
 };
 struct BlastVehicles : VehicleService {
   void InflictDamage(CEntity* v, CEntity*, int32_t, float amount, const CVector&) override {
-    g_hits.push_back({v, amount});
+    g_hits.push_back({v, amount, -1, -1});
   }
 };
 
 class WorldBlastTest : public WorldColTest {
  protected:
-  BlastWeapons weapons_;
   BlastPeds peds_;
   BlastVehicles vehicles_;
-  ScopedService<WeaponService> weaponsGuard_{&weapons_};
   ScopedService<PedService> pedsGuard_{&peds_};
   ScopedService<VehicleService> vehiclesGuard_{&vehicles_};
   void SetUp() override {
@@ -73,7 +85,7 @@ class WorldBlastTest : public WorldColTest {
 };
 
 TEST_F(WorldBlastTest, PedHitWithFalloffAndPush) {
-  TestPed* ped = Ped(34, CVector(12, 10, 1));
+  HitPed* ped = Ped<HitPed>(34, CVector(12, 10, 1));
   EXPECT_TRUE(
       CWorld::ApplyBlast(-1, CVector(10, 10, 1), 5.0f, 1.0f, 100.0f, 50.0f, nullptr, false));
   ASSERT_EQ(Hits(ped), 1);
@@ -82,8 +94,21 @@ TEST_F(WorldBlastTest, PedHitWithFalloffAndPush) {
   EXPECT_GT(ped->moveSpeed.x, 0.0f);
 }
 
+TEST_F(WorldBlastTest, EachIsHurtWithTheBlastsWeaponAndAPedAtItsNearestOpenPart) {
+  HitPed* ped = Ped<HitPed>(34, CVector(12, 10, 1));
+  HitObject* obj = Object<HitObject>(34, CVector(8, 10, 1.6f));
+  CWorld::ApplyBlast(88, CVector(10, 10, 1.6f), 5.0f, 1.0f, 100.0f, 50.0f, nullptr, false);
+  ASSERT_EQ(g_hits.size(), 2u);
+  for (const Hit& h : g_hits) {
+    EXPECT_EQ(h.weapon, 88);
+    // Part 2 stands 0.6 above the feet, level with the blast.
+    EXPECT_EQ(h.part, h.target == ped ? 2 : -1);
+  }
+  EXPECT_EQ(Hits(obj), 1);
+}
+
 TEST_F(WorldBlastTest, PedInACarUntouchedOnABikeHit) {
-  TestPed* ped = Ped(34, CVector(12, 10, 1));
+  HitPed* ped = Ped<HitPed>(34, CVector(12, 10, 1));
   g_vehicleClass = 0;
   EXPECT_FALSE(
       CWorld::ApplyBlast(-1, CVector(10, 10, 1), 5.0f, 1.0f, 100.0f, 50.0f, nullptr, false));
@@ -95,7 +120,7 @@ TEST_F(WorldBlastTest, PedInACarUntouchedOnABikeHit) {
 }
 
 TEST_F(WorldBlastTest, HiddenBodyPartsBlock) {
-  TestPed* ped = Ped(34, CVector(13, 10, 0));
+  HitPed* ped = Ped<HitPed>(34, CVector(13, 10, 0));
   Building(35, CVector(11.5f, 10, 0));  // a wall taller than every part
   EXPECT_FALSE(
       CWorld::ApplyBlast(-1, CVector(10, 10, 1), 5.0f, 1.0f, 100.0f, 50.0f, nullptr, false));
@@ -105,7 +130,7 @@ TEST_F(WorldBlastTest, HiddenBodyPartsBlock) {
 
 TEST_F(WorldBlastTest, FalloffsAtAndBeyondTheRadius) {
   // Bounding centre exactly at the radius: f1 = 0 and no push.
-  CObject* at = Object(34, CVector(15, 10, 1));
+  HitObject* at = Object<HitObject>(34, CVector(15, 10, 1));
   CWorld::ApplyBlast(-1, CVector(10, 10, 1), 5.0f, 1.0f, 100.0f, 50.0f, nullptr, false);
   ASSERT_EQ(Hits(at), 1);
   EXPECT_EQ(g_hits[0].amount, 0.0f);
@@ -123,8 +148,8 @@ TEST_F(WorldBlastTest, FalloffsAtAndBeyondTheRadius) {
 
 TEST_F(WorldBlastTest, StinkBombSparesCarsAndObjects) {
   MI_stinkbomb = 77;
-  TestPed* ped = Ped(34, CVector(12, 10, 1));
-  CObject* obj = Object(34, CVector(8, 10, 1));
+  HitPed* ped = Ped<HitPed>(34, CVector(12, 10, 1));
+  HitObject* obj = Object<HitObject>(34, CVector(8, 10, 1));
   auto* car = new TestCar;
   car->SetModelIndexNoCreate(34);
   car->AllocateMatrix();
@@ -146,7 +171,7 @@ TEST_F(WorldBlastTest, StinkBombSparesCarsAndObjects) {
 
 TEST_F(WorldBlastTest, OncePerSectorTheEntityIsLinkedInto) {
   // An object straddling the sector border at x = 0 is linked twice.
-  CObject* o = Object(34, CVector(0, 10, 1));
+  HitObject* o = Object<HitObject>(34, CVector(0, 10, 1));
   ASSERT_EQ(o->CountSectorNodes(), 2);
   CWorld::ApplyBlast(-1, CVector(0, 12, 1), 5.0f, 1.0f, 100.0f, 50.0f, nullptr, false);
   EXPECT_EQ(Hits(o), 2);

@@ -71,8 +71,10 @@ class WorldColTest : public WorldTest {
     CWorld::Add(b);
     return b;
   }
-  static CObject* Object(int32_t model, const CVector& at, bool gravity = false) {
-    auto* o = new CObject;
+  // T: CObject or a test's own kind of it (no fields of its own: the pool's slot fits it).
+  template <typename T = CObject>
+  static T* Object(int32_t model, const CVector& at, bool gravity = false) {
+    auto* o = new T;
     o->SetModelIndexNoCreate(model);
     o->AllocateMatrix();
     o->SetPositionXYZ(at.x, at.y, at.z);
@@ -85,8 +87,9 @@ class WorldColTest : public WorldTest {
     CWorld::Add(o);
     return o;
   }
-  static TestPed* Ped(int32_t model, const CVector& at) {
-    auto* p = new TestPed;
+  template <typename T = TestPed>
+  static T* Ped(int32_t model, const CVector& at) {
+    auto* p = new T;
     p->SetModelIndexNoCreate(model);
     p->AllocateMatrix();
     p->SetPositionXYZ(at.x, at.y, at.z);
