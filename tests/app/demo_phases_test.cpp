@@ -43,6 +43,8 @@
 #include "gameplay/punishment_system.h"
 #include "gameplay/stats.h"
 #include "peds/ped.h"
+#include "acttree/controller/prop_hold_tracks.h"
+#include "gameplay/pickups.h"
 #include "peds/ped_prop_target.h"
 #include "peds/player_ped.h"
 #include "world/models/model_info.h"
@@ -331,7 +333,10 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
       // on the node that looks for props, and the bin's prompt showed once it was in reach in
       // front; the walk back on its own node forgot it.
       {LastFrameOf("mg-lawn"), "mg-lawn: before the props",
-       [] { EXPECT_EQ(PropUsePromptsShown(), 0u); }},
+       [] {
+         EXPECT_EQ(PropUsePromptsShown(), 0u);
+         EXPECT_EQ(GetPropHoldCounts().pickedUp, 0u);
+       }},
       {LastFrameOf("props") - 1, "props",
        [] {
          const uint32_t shown = PropUsePromptsShown();
@@ -344,6 +349,19 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
          EXPECT_TRUE(target->IsPropAnim());
          EXPECT_EQ(target->modelIndex, CModelInfo::GetModelIndexByName("demo_bin"));
          EXPECT_STREQ(player->propTargeting.prompt, "USE_PROP");
+         // The civilian took the ball up from its pickup, held it and let it go; it lies in
+         // the world again as a pickup, dropped from the hand.
+         const PropHoldCounts held = GetPropHoldCounts();
+         EXPECT_EQ(held.pickedUp, 1u);
+         EXPECT_EQ(held.released, 1u);
+         const CPed* civilian = DemoCivilian(0);
+         ASSERT_NE(civilian, nullptr);
+         EXPECT_EQ(civilian->heldWeapon, -1);
+         const int32_t ball = CModelInfo::GetModelIndexByName("demo_handball");
+         int32_t lying = 0;
+         for (int32_t slot = 0; slot < kMaxPickups; ++slot)
+           if (const CPickup* r = CPickups::Record(slot)) lying += r->InUse() && r->model == ball;
+         EXPECT_EQ(lying, 1);
        }},
       {LastFrameOf("props"), "props: the walk back",
        [] {

@@ -33,6 +33,8 @@ constexpr int32_t kNerdModel = 640;
 constexpr int32_t kStudentModel = 641;
 // The player's sling: the one weapon model, which the weapon selector lists.
 constexpr int32_t kSlingModel = 643;
+// The ball a civilian picks up in the props row: a weapon model, so it can be held.
+constexpr int32_t kBallModel = 645;
 constexpr int32_t kWalkableLoopModel = 642;
 // The pickups of the demo's pickups row: a coin, a bag of marbles (thrown), a comic.
 constexpr int32_t kFirstPickupModel = 609;
@@ -313,6 +315,9 @@ bool BuildDemoLevel(const std::string& root) {
   IdeWeaponRecord sling;
   sling.index = kSlingModel, sling.name = "demo_sling", sling.txd = "demo_box";
   defs.Weapons({sling}, kSlingModel, kSlingModel);
+  IdeWeaponRecord ball;
+  ball.index = kBallModel, ball.name = "demo_handball", ball.txd = "demo_box";
+  defs.Weapons({ball}, kBallModel, kBallModel);
   IdePAnimRecord bin;
   bin.index = kBinModel, bin.name = "demo_bin", bin.txd = "demo_box";
   WritePAnimSection(defs, {bin}, kBinModel, kBinModel);
