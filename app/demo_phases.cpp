@@ -18,6 +18,7 @@
 #include "app/demo_minigames.h"
 #include "app/demo_mission.h"
 #include "app/demo_photo.h"
+#include "app/demo_props.h"
 #include "app/demo_fairground.h"
 #include "app/demo_lawn.h"
 #include "app/demo_races.h"
@@ -159,6 +160,8 @@ constexpr uint32_t kLockFrames = 150;
 constexpr uint32_t kDodgeballFrames = 400;
 // The mower driven over the lawn, a strip cut past the job's minimum.
 constexpr uint32_t kLawnFrames = 300;
+// The player walks up to the yard's bin until its use prompt shows.
+constexpr uint32_t kPropsFrames = 150;
 // The second civilian walks the yard's patrol path through its AI tree.
 constexpr uint32_t kErrandsFrames = 60;
 // The two civilians meet and talk through an exchange.
@@ -214,7 +217,8 @@ constexpr uint32_t kKeepUpsFirst = kDartsFirst + kDartsFrames;
 constexpr uint32_t kLockFirst = kKeepUpsFirst + kKeepUpsFrames;
 constexpr uint32_t kDodgeballFirst = kLockFirst + kLockFrames;
 constexpr uint32_t kLawnFirst = kDodgeballFirst + kDodgeballFrames;
-constexpr uint32_t kYardFirst = kLawnFirst + kLawnFrames;
+constexpr uint32_t kPropsFirst = kLawnFirst + kLawnFrames;
+constexpr uint32_t kYardFirst = kPropsFirst + kPropsFrames;
 
 // The earlier rows end inside the dormitory, whose area streams the yard
 // out: the player is taken back outside to stand under the yard's spot
@@ -499,6 +503,9 @@ const DemoPhaseRow kTimeline[] = {
     // Lawn mowing: a grass lawn beside the player with the mower parked on it; the player
     // rides it north up the middle, the tufts falling behind it, past the job's minimum share.
     {"mg-lawn", kLawnFirst, kLawnFrames, StepDemoLawn},
+    // The player is taken to the bin in the yard's south-west corner and walks up to it, looking
+    // for props as it goes, until the bin's use prompt shows.
+    {"props", kPropsFirst, kPropsFrames, StepDemoProps},
     // Free roaming in the yard until noon; the cutscene is deleted as it starts and a
     // student sets off on the yard's patrol path.
     {"yard", kYardFirst, kYardFrames, StepYard},

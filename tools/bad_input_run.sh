@@ -723,5 +723,10 @@ fresh dodgeball-player-tree-missing
 perl -0777 -pi -e 's/DB_Player\.cat/DB_Playez.cat/' "$ROOT/Act/Act.DIR"
 LIMIT=180 check dodgeball-player-tree-missing 0 "dodgeball: no participant tree at /Global/DBPlayer; the participant plays none" \
   GAME_FRAMES= GAME_SCREENSHOT_FRAME=mg-dodgeball
+# The bin's own prop tree, named by its record and found in the stream's list at start-up:
+# without it the bin runs no tree, one line says so, and the start goes on.
+fresh prop-tree-missing
+perl -0777 -pi -e 's/DemoBin\.cat/DemoBiz.cat/' "$ROOT/Stream/world.dir"
+check prop-tree-missing 0 "prop [0-9a-f]{8}: no action tree \"/Act/Props/DemoBin.act\" in the tree list; the prop runs none of its own"
 echo "bad-input: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]

@@ -9,6 +9,7 @@
 #include "tests/support/temp_data_root.h"
 #include "peds/ped_services.h"
 #include "tools/lib/demo_act_trees.h"
+#include "world/models/panim_model_info.h"
 #include "world/streaming/streaming_kinds.h"
 #include "peds/ped_provider.h"
 #include "tests/support/scoped_service.h"
@@ -30,7 +31,7 @@ TEST_F(DemoActTest, PreloadBuildsTheDemoTrees) {
   ASSERT_TRUE(BuildDemoActArchive(root_));
   const uint64_t before = ActionNodesBuilt();
   StartActionTrees();
-  EXPECT_EQ(ActionNodesBuilt() - before, 116u);
+  EXPECT_EQ(ActionNodesBuilt() - before, 119u);
   for (const char* path : {"/Global/GlobalsBank/Globals/Weapons/Info/slingshot",
                            "/Global/GlobalsBank/Globals/Weapons/Info/demo_ball",
                            "/Global/GlobalsBank/Globals/Weapons/Info/demo_sling",
@@ -41,6 +42,7 @@ TEST_F(DemoActTest, PreloadBuildsTheDemoTrees) {
                            "/Global/GlobalsBank/Globals/Punishment/SwingInClass",
                            "/Global/GlobalsBank/Globals/SpineControl/demo_ped",
                            "/Global/GlobalsBank/Globals/Items/demo_coin",
+                           "/Global/GlobalsBank/Globals/Props/Info/demo_bin",
                            "/Global/Player/Default_KEY/Locomotion/Walk",
                            "/Global/AI/Offense/Fight",
                            "/Global/AI/Offense/Fight/FightMoves/Strike",
@@ -84,6 +86,18 @@ TEST_F(DemoActTest, GlobalButesComeFromTheDemoTree) {
   ASSERT_NE(slingshot->GetProjectileButes(), nullptr);
   EXPECT_NE(slingshot->GetProjectileButes(), GetDefaultButes(ButesType::ProjectileButes));
   EXPECT_EQ(slingshot->GetProjectileButes()->Image().Get<float>(24), 0.1f);
+  // The bin's prop record: its hit points, type, tree, node and class, read field by field.
+  const HashID bin[] = {ComputeNameHash("Props"), ComputeNameHash("Info"),
+                        ComputeNameHash("demo_bin")};
+  const auto* prop =
+      static_cast<const PropButes*>(FindButesForModels(bin, 3, ComputeNameHash("PropButes")));
+  ASSERT_NE(prop, nullptr);
+  EXPECT_EQ(prop->hitPoints, 100);
+  EXPECT_EQ(prop->propType, 1);
+  EXPECT_STREQ(prop->actionTreeFile, "/Act/Props/DemoBin.act");
+  EXPECT_STREQ(prop->actionNode, "/Global/DemoBin/Idle");
+  EXPECT_EQ(prop->classKey, ComputeNameHash("BIN"));
+  EXPECT_EQ(prop->pickupList, nullptr);
   // The school day: four periods and a three-day week.
   const HashID periods[] = {ComputeNameHash("TimeCycle"), ComputeNameHash("TimePeriods")};
   EXPECT_EQ(CountButesGroups(HashIDPath(2, periods)), 4);

@@ -43,6 +43,11 @@
 #include "gameplay/punishment_system.h"
 #include "gameplay/stats.h"
 #include "peds/ped.h"
+#include "acttree/controller/prop_hold_tracks.h"
+#include "gameplay/pickups.h"
+#include "peds/ped_prop_target.h"
+#include "peds/player_ped.h"
+#include "world/models/model_info.h"
 #include "peds/ped_services.h"
 #include "acttree/controller/melee_combat_tracks.h"
 #include "ai/perception/ped_combat.h"
@@ -323,6 +328,46 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
          EXPECT_EQ(DemoEffectsStarted(), 2u);
          EXPECT_TRUE(DemoEffectsFigures().smokeHeld);
          EXPECT_GT(DemoEffectsFigures().quads, 0u) << "the particles were drawn";
+       }},
+      // No prop's use prompt before the props row; in it the player walked up to the yard's bin
+      // on the node that looks for props, and the bin's prompt showed once it was in reach in
+      // front; the walk back on its own node forgot it.
+      {LastFrameOf("mg-lawn"), "mg-lawn: before the props",
+       [] {
+         EXPECT_EQ(PropUsePromptsShown(), 0u);
+         EXPECT_EQ(GetPropHoldCounts().pickedUp, 0u);
+       }},
+      {LastFrameOf("props") - 1, "props",
+       [] {
+         const uint32_t shown = PropUsePromptsShown();
+         EXPECT_GT(shown, 60u) << "shown each frame from the bin's reach on";
+         EXPECT_LT(shown, 150u) << "not from the row's start, five units away";
+         const CPlayerPed* player = FindPlayerPed();
+         ASSERT_NE(player, nullptr);
+         const CEntity* target = player->propTarget.Get();
+         ASSERT_NE(target, nullptr);
+         EXPECT_TRUE(target->IsPropAnim());
+         EXPECT_EQ(target->modelIndex, CModelInfo::GetModelIndexByName("demo_bin"));
+         EXPECT_STREQ(player->propTargeting.prompt, "USE_PROP");
+         // The civilian took the ball up from its pickup, held it and let it go; it lies in
+         // the world again as a pickup, dropped from the hand.
+         const PropHoldCounts held = GetPropHoldCounts();
+         EXPECT_EQ(held.pickedUp, 1u);
+         EXPECT_EQ(held.released, 1u);
+         const CPed* civilian = DemoCivilian(0);
+         ASSERT_NE(civilian, nullptr);
+         EXPECT_EQ(civilian->heldWeapon, -1);
+         const int32_t ball = CModelInfo::GetModelIndexByName("demo_handball");
+         int32_t lying = 0;
+         for (int32_t slot = 0; slot < kMaxPickups; ++slot)
+           if (const CPickup* r = CPickups::Record(slot)) lying += r->InUse() && r->model == ball;
+         EXPECT_EQ(lying, 1);
+       }},
+      {LastFrameOf("props"), "props: the walk back",
+       [] {
+         const CPlayerPed* player = FindPlayerPed();
+         ASSERT_NE(player, nullptr);
+         EXPECT_EQ(player->propTarget.Get(), nullptr);
        }},
       // The lamp's sparks are one impact, drawn through the phase and gone by
       // its end; the player's footfalls raised dust from the ground's entry.

@@ -149,6 +149,11 @@ std::vector<uint8_t> GlobalsTree() {
       w.AddTemplate("DodgeballAIRampButes", {ActPatch::F32(24, 1.0f), ActPatch::F32(28, 1.0f)});
   const int dbBall =
       w.AddTemplate("ProjectileButes", {ActPatch::U8(124, 1), ActPatch::F32(128, 1.0f)});
+  // The demo's bin: a usable prop with its own tree, whose idle node it rests in.
+  const int bin = w.AddTemplate(
+      "PropButes",
+      {ActPatch::U32(24, 100), ActPatch::U32(28, 1), ActPatch::Text(108, "/Act/Props/DemoBin.act"),
+       ActPatch::Text(112, "/Global/DemoBin/Idle"), ActPatch::U32(128, ComputeNameHash("BIN"))});
   ActNodeSpec timePeriods = ActNodeSpec::Bank("TimePeriods");
   for (const Period& p : periods)
     timePeriods.Add(ActNodeSpec::Leaf(p.name).Plays(w.AddTemplate(
@@ -198,6 +203,8 @@ std::vector<uint8_t> GlobalsTree() {
                                      .Add(ActNodeSpec::Leaf("demo_ball").Plays(ball))
                                      .Add(ActNodeSpec::Leaf("demo_marbles").Plays(marbles))
                                      .Add(ActNodeSpec::Leaf("demo_sling").Plays(sling))))
+                   .Add(ActNodeSpec::Bank("Props").Add(
+                       ActNodeSpec::Bank("Info").Add(ActNodeSpec::Leaf("demo_bin").Plays(bin))))
                    .Add(ActNodeSpec::Bank("Items")
                             .Add(ActNodeSpec::Leaf("demo_coin").Plays(coin))
                             .Add(ActNodeSpec::Leaf("demo_comic").Plays(comic)))));
@@ -345,12 +352,49 @@ std::vector<uint8_t> PedLocoTree() {
           .Add(ActNodeSpec::Leaf("Dodge").When(press(4)).Plays(hold(0.4f)))
           .Add(ActNodeSpec::Leaf("Ready").Plays(hold(0.0f))));
   ActNodeSpec fight = ActNodeSpec::Bank("Fight").Add(std::move(stance));
+  // The player walking among props looks, each time its last look is done, for one it may use
+  // within 3 units (and 2 up or down); the use button (slot 3) with one in reach plays the use.
+  std::vector<uint8_t> reach;
+  AppendF32(&reach, 3.0f);
+  AppendU32(&reach, 0);
+  AppendU32(&reach, 0);
+  AppendF32(&reach, 2.0f);
+  AppendU32(&reach, 0);
+  const int inReach = w.AddCondition("PropTargetInteractive", reach);
+  const int looks = w.AddTemplate("Spawn", {ActPatch::Text(32, "PropLooks"), ActPatch::U8(41, 1)});
+  ActNodeSpec props = walking("Props", {controller, stickWalk});
+  props.tag = 'n';
+  props.Plays(looks).Add(
+      ActNodeSpec::Bank("PropLooks")
+          .Add(
+              ActNodeSpec::Bank("PedPropsActions")
+                  .Add(ActNodeSpec::Leaf("UseProp").When(inReach).When(press(3)).Plays(hold(1.0f))))
+          .Add(ActNodeSpec::Leaf("Look").Plays(hold(0.0f))));
+  // A ped picks up the object it targets, holds it in its right hand and lets it go a second
+  // on, the prop dropped from the hand as a pickup again (no throw without a weapon).
+  const HashID hand = ComputeNameHash("RightHand");
+  const int droppable = w.AddTemplate(
+      "SetPedFlags", {ActPatch::F32(12, 0.0f), ActPatch::U8(24, 1), ActPatch::U32(28, 21)});
+  const int pickUp = w.AddTemplate("PropPickup", {ActPatch::F32(12, 0.0f)});
+  const int inHand =
+      w.AddTemplate("PropAttach", {ActPatch::F32(12, 0.2f), ActPatch::U32(24, hand)});
+  const int letGo = w.AddTemplate("PropDetach", {ActPatch::F32(12, 1.0f)});
+  const int fall = w.AddTemplate("PropSpawn", {ActPatch::F32(12, 1.05f), ActPatch::U32(24, hand)});
+  ActNodeSpec handling = ActNodeSpec::Bank("Props").Add(ActNodeSpec::Leaf("PickUpAndThrow")
+                                                            .Plays(droppable)
+                                                            .Plays(pickUp)
+                                                            .Plays(inHand)
+                                                            .Plays(letGo)
+                                                            .Plays(fall)
+                                                            .Plays(hold(1.5f)));
   w.SetRoot(ActNodeSpec::Bank("PedLoco")
                 .Add(walking("Walk", {walk}))
                 .Add(ActNodeSpec::Bank("Player")
                          .Add(walking("Walk", {controller, stickWalk}))
-                         .Add(walking("Cycles", {controller, stickSideWalk})))
+                         .Add(walking("Cycles", {controller, stickSideWalk}))
+                         .Add(std::move(props)))
                 .Add(std::move(fight))
+                .Add(std::move(handling))
                 .Add(ActNodeSpec::Bank("Brawl").Add(
                     ActNodeSpec::Bank("Attacks")
                         .Add(ActNodeSpec::Leaf("LightAttacks").Plays(hold(0.4f)))
@@ -554,7 +598,13 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> DemoPropTrees() {
                    .Add(ActNodeSpec::Bank("PedPropsActions")
                             .Add(ActNodeSpec::Leaf("BeforeAndAfterUsingDoor")))
                    .Add(ActNodeSpec::Bank("NotUseable").Add(ActNodeSpec::Leaf("OpenParametric"))));
-  return {{"StandardDamage.cat", damage.Build()}, {"Door.cat", door.Build()}};
+  // The bin rests idle; a ped's use plays "Used" on it.
+  ActTreeWriter bin;
+  bin.SetRoot(
+      ActNodeSpec::Bank("DemoBin").Add(ActNodeSpec::Leaf("Idle")).Add(ActNodeSpec::Leaf("Used")));
+  return {{"StandardDamage.cat", damage.Build()},
+          {"Door.cat", door.Build()},
+          {"DemoBin.cat", bin.Build()}};
 }
 
 bool BuildDemoActArchive(const std::string& dataRoot) {

@@ -135,6 +135,12 @@ bool BuildDemoAnimations(const std::string& root) {
   hand.joint = kHead;
   hand.name = "Hat";
   m.sockets.push_back(hand);
+  // Where a ped holds what it picks up: at the end of its right arm.
+  MxdSocketSpec rightHand;
+  rightHand.position = {0.0f, 0.0f, -0.45f};
+  rightHand.joint = kRightArm;
+  rightHand.name = "RightHand";
+  m.sockets.push_back(rightHand);
 
   // The resident hierarchies the game registers at start-up: one joint each
   // and no animations yet, except the main ped's, whose three groups the

@@ -9,6 +9,7 @@
 #include "tools/lib/ide_archive_writer.h"
 #include "tools/lib/ipb_writer.h"
 #include "tools/lib/level_file_writer.h"
+#include "tools/lib/panim_def_writer.h"
 #include "tools/lib/audio_config_writer.h"
 #include "tools/lib/sound_bank_writer.h"
 #include "tools/lib/world_data_writer.h"
@@ -32,6 +33,8 @@ constexpr int32_t kNerdModel = 640;
 constexpr int32_t kStudentModel = 641;
 // The player's sling: the one weapon model, which the weapon selector lists.
 constexpr int32_t kSlingModel = 643;
+// The ball a civilian picks up in the props row: a weapon model, so it can be held.
+constexpr int32_t kBallModel = 645;
 constexpr int32_t kWalkableLoopModel = 642;
 // The pickups of the demo's pickups row: a coin, a bag of marbles (thrown), a comic.
 constexpr int32_t kFirstPickupModel = 609;
@@ -44,6 +47,8 @@ constexpr int32_t kGenericClothModel = 644;
 constexpr int32_t kLampModel = 650;
 // The lawn row's ride-on mower; its name is the one the lawn job knows a mower by.
 constexpr int32_t kMowerModel = 651;
+// The bin in the yard's south-west corner: a prop-anim the player may use.
+constexpr int32_t kBinModel = 652;
 
 struct Placed {
   int32_t model;
@@ -58,7 +63,8 @@ constexpr Placed kWest[] = {{kYardModel, {-30.0f, 10.0f, 0.0f, 0.0f}, 0.0f},
                             {kPropModel, {-50.0f, 75.0f, 1.0f, 2.0f}, 0.0f},
                             {kWalkableModel, {-10.0f, -4.0f, 0.0f, 0.0f}, 0.0f},
                             {kWalkableLoopModel, {-43.5f, -3.5f, 0.0f, 0.0f}, 0.0f},
-                            {kLampModel, {-22.5f, 39.5f, 0.0f, 0.0f}, 0.0f}};
+                            {kLampModel, {-22.5f, 39.5f, 0.0f, 0.0f}, 0.0f},
+                            {kBinModel, {-45.0f, -12.0f, 0.0f, 0.0f}, 0.0f}};
 constexpr Placed kEast[] = {{kShedModel, {310.0f, -75.0f, 2.0f, 1.5f}, 0.0f},
                             {kPropModel, {330.0f, -60.0f, 0.0f, 1.0f}, 0.0f}};
 constexpr Placed kDorm[] = {{kYardModel, {-20.0f, 20.0f, 0.0f, 0.0f}, 14.0f},
@@ -309,6 +315,12 @@ bool BuildDemoLevel(const std::string& root) {
   IdeWeaponRecord sling;
   sling.index = kSlingModel, sling.name = "demo_sling", sling.txd = "demo_box";
   defs.Weapons({sling}, kSlingModel, kSlingModel);
+  IdeWeaponRecord ball;
+  ball.index = kBallModel, ball.name = "demo_handball", ball.txd = "demo_box";
+  defs.Weapons({ball}, kBallModel, kBallModel);
+  IdePAnimRecord bin;
+  bin.index = kBinModel, bin.name = "demo_bin", bin.txd = "demo_box";
+  WritePAnimSection(defs, {bin}, kBinModel, kBinModel);
 
   return WriteDemoDoors(root) && Write(root + "/Config/Dat/default.dat", defaults.Text()) &&
          Write(root + "/Config/world.dat", world.Text()) &&

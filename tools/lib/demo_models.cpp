@@ -191,6 +191,13 @@ NiNode* Lamp() {
   root->AttachChild(head);
   return root;
 }
+NiNode* Bin() {
+  NiNode* root = Root("demo_bin", "");
+  NiTriShape* body = Column({0, 0, 0}, 0.3f, 0.9f, 2);
+  Texture(body, "demo_marker");
+  root->AttachChild(body);
+  return root;
+}
 NiNode* Marker() {
   NiNode* root = Root("nogo_demo_marker", "marker = nogo");
   // The billboard turns its local z to the camera: the face lies across x, y.
@@ -485,6 +492,7 @@ std::vector<DemoModelFile> BuildDemoModelFiles() {
                                       {"demo_far_block.nif", Bytes(FarBlock())},
                                       {"nogo_demo_marker.nif", Bytes(Marker())},
                                       {"demo_lamp.nif", Bytes(Lamp())},
+                                      {"demo_bin.nif", Bytes(Bin())},
                                       {"demo_ped.nif", Bytes(Ped())},
                                       {"bike.nif", Bytes(Bike())},
                                       {"car.nif", Bytes(Car())},

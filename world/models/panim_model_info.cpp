@@ -220,6 +220,9 @@ void CPAnimModelInfo::ResolveActionTree() {
   const int32_t index = ActionTreeIndexFromPath(propButes->actionTreeFile, nullptr);
   actionTreeIndex =
       index >= 0 && index < kActTreeRefPoolSize ? static_cast<int16_t>(index) : int16_t{-1};
+  if (actionTreeIndex == -1 && propButes->actionTreeFile)
+    plat::Log("prop %08x: no action tree \"%s\" in the tree list; the prop runs none of its own",
+              nameKey, plat::PrintableName(propButes->actionTreeFile).c_str());
 }
 
 HashID CPAnimModelInfo::GetFeetSyncSocketKey(int32_t i) {

@@ -10,12 +10,15 @@
 #include "tests/world/models/model_test_support.h"
 #include "tools/lib/ide_archive_writer.h"
 #include "tools/lib/img_archive_writer.h"
+#include "tools/lib/panim_def_writer.h"
+#include "world/collision/builtin_col_models.h"
 #include "world/loading/file_loader.h"
 #include "services/vehicle_service.h"
 #include "world/region/world_provider.h"
 #include "tests/support/scoped_service.h"
 #include "world/models/model_indices.h"
 #include "world/models/model_info.h"
+#include "world/models/panim_model_info.h"
 #include "world/models/ped_model_info.h"
 #include "world/models/simple_model_info.h"
 #include "world/models/vehicle_model_info.h"
@@ -295,6 +298,56 @@ TEST_F(IdeLoaderTest, AWeaponRecordMatchesItsBytesAndJoinsTheWeaponRange) {
   EXPECT_EQ(weapon->weaponByte1, 3);
   EXPECT_EQ(weapon->weaponByte2, 9);
   EXPECT_TRUE(CModelInfo::ms_weaponRange.Contains(7));
+}
+
+// The bytes of one "panm" section, written out by hand; read back, each record is a prop-anim
+// model in the prop-anim range with its flags, its door collision and, for a "px" name, the
+// proxy mark.
+TEST_F(IdeLoaderTest, APropAnimRecordMatchesItsBytesAndKeepsItsFlags) {
+  const uint8_t expected[] = {
+      0x6D, 0x6E, 0x61, 0x70,              // "panm" as the little-endian word 0x70616E6D
+      1,    0,    0,    0,                 // one record
+      9,    0,    0,    0,                 // model index 9
+      'b',  'i',  'n',  0,                 // name, one word
+      't',  'x',  'd',  0,                 // texture dictionary
+      'n',  'u',  'l',  'l',  0, 0, 0, 0,  // animation file
+      'n',  'u',  'l',  'l',  0, 0, 0, 0,  // animation group
+      4,    0,    0,    0,                 // first flag: any non-zero word
+      2,    0,    0,    0,                 // door collision kind
+      0,    0,    0,    0,                 // second flag
+      9,    0,    0,    0,    9, 0, 0, 0,  // id pair
+  };
+  IdePAnimRecord bin;
+  bin.index = 9, bin.name = "bin", bin.txd = "txd", bin.flagA = 4, bin.doorColKind = 2;
+  IdeBlockWriter one;
+  WritePAnimSection(one, {bin}, 9, 9);
+  ASSERT_EQ(one.Sections().size(), sizeof expected);
+  EXPECT_EQ(0, std::memcmp(one.Sections().data(), expected, sizeof expected));
+
+  struct Case {
+    IdePAnimRecord record;
+    bool flagA, flagB, door, proxy;
+  };
+  IdePAnimRecord sign;
+  sign.index = 10, sign.name = "px2DSign", sign.txd = "txd", sign.flagB = 1, sign.doorColKind = 7;
+  const Case cases[] = {{bin, true, false, true, false}, {sign, false, true, false, true}};
+  CColModel::InitialiseBuiltInModels();
+  IdeBlockWriter w;
+  WritePAnimSection(w, {bin, sign}, 9, 10);
+  EXPECT_TRUE(Load(w));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record.name);
+    const CBaseModelInfo* mi = CModelInfo::GetModelInfo(c.record.index);
+    ASSERT_NE(mi, nullptr);
+    ASSERT_EQ(mi->kind, kModelInfoPAnim);
+    const auto* prop = static_cast<const CPAnimModelInfo*>(mi);
+    EXPECT_EQ(prop->flagA, c.flagA);
+    EXPECT_EQ(prop->flagB, c.flagB);
+    EXPECT_EQ(prop->doorColModel != nullptr, c.door) << "kinds 1-6 only";
+    EXPECT_EQ(prop->IsProxy(), c.proxy);
+    EXPECT_TRUE(CModelInfo::ms_panimRange.Contains(c.record.index));
+  }
+  ShutdownBuiltInColModels();
 }
 
 int32_t g_pedArea = 0;

@@ -138,6 +138,7 @@ TEST_F(ModelSceneTest, TheDemoModelsConvertAndCountTheirSceneObjects) {
                                                     {"demo_far_block.nif", 2},
                                                     {"nogo_demo_marker.nif", 1},
                                                     {"demo_lamp.nif", 0},
+                                                    {"demo_bin.nif", 0},
                                                     {"demo_ped.nif", 2},
                                                     {"bike.nif", 0},
                                                     {"car.nif", 0},

@@ -1,0 +1,88 @@
+#include "app/demo_props.h"
+
+#include "app/demo_phases.h"
+#include "app/demo_walk.h"
+#include "gameplay/pickups.h"
+#include "peds/ped.h"
+#include "peds/ped_services.h"
+#include "peds/player_ped.h"
+#include "services/ped_service.h"
+#include "world/entities/object.h"
+#include "world/models/model_info.h"
+#include "world/region/area_transitions.h"
+
+namespace {
+constexpr const char* kPropsNode = "/Global/PedLoco/Player/Props";
+constexpr const char* kWalkNode = "/Global/PedLoco/Player";
+constexpr const char* kTreeFile = "Act/PedLoco.act";
+// Five units south of the bin, facing it; the walk stops a unit and a half short.
+const CVector kStart(-45.0f, -17.0f, 1.0f);
+constexpr float kStopY = -13.5f;
+// The teleport lands before the walk starts.
+constexpr int64_t kWalkFrom = 10;
+constexpr float kStroll = 0.01f;
+// The first civilian stands east of the player with a ball at its feet, which it picks up, holds
+// and lets go of once the ball's object is in the world.
+constexpr const char* kHandlingNode = "/Global/PedLoco/Props/PickUpAndThrow";
+constexpr const char* kCivilianNode = "/Global/PedLoco";
+const CVector kCivilianAt(-41.0f, -13.0f, 1.0f);
+constexpr const char* kBallModel = "demo_handball";
+
+struct State {
+  int32_t pickup = -1;
+  bool handling = false;
+} g;
+
+void StepCivilian(int64_t f) {
+  CPed* civilian = DemoCivilian(0);
+  if (!civilian) return;
+  if (f == kWalkFrom) {
+    civilian->Teleport(kCivilianAt.x, kCivilianAt.y, kCivilianAt.z);
+    const int32_t model = CModelInfo::GetModelIndexByName(kBallModel);
+    if (model >= 0)
+      g.pickup = CPickups::CreatePickupAt(kCivilianAt.x, kCivilianAt.y, kCivilianAt.z - 0.9f, model,
+                                          false, nullptr, nullptr, 0.0f);
+    return;
+  }
+  if (g.handling || g.pickup < 0) return;
+  const CPickup* r = CPickups::Record(CPickups::IndexFromHandle(g.pickup));
+  if (!r || !r->object) return;
+  g.handling = true;
+  svc::Peds().SetTargetProp(civilian, r->object, 0);
+  civilian->actionTree.PlayMainNode(kHandlingNode, kTreeFile);
+}
+}  // namespace
+
+void StepDemoProps() {
+  const int64_t f = DemoRowFrame(StepDemoProps);
+  CPlayerPed* player = FindPlayerPed();
+  if (f < 0 || !player) return;
+  if (f == 0) {
+    g = State{};
+    player->actionTree.PlayMainNode(kPropsNode, kTreeFile);
+  }
+  if (f >= kWalkFrom) StepCivilian(f);
+  // The row before may still be taking the player somewhere: asked again until it lands here.
+  if (f < kWalkFrom) {
+    ReleaseDemoWalkStick();
+    const CVector off = player->GetPosition() - kStart;
+    if (off.x * off.x + off.y * off.y > 1.0f && !AreaTransitionManager::IsTransitionInProgress())
+      AreaTransitionManager::RequestTeleport(kStart, 0.0f, 0, false);
+    return;
+  }
+  if (IsDemoRowLastFrame(StepDemoProps)) {
+    // Its own walk looks for no props: the bin it last saw is forgotten with the prompt.
+    ReleaseDemoWalkStick();
+    player->actionTree.PlayMainNode(kWalkNode, kTreeFile);
+    svc::Peds().SetTargetProp(player, nullptr, 0);
+    if (CPed* civilian = DemoCivilian(0)) {
+      svc::Peds().SetTargetProp(civilian, nullptr, 0);
+      civilian->actionTree.PlayMainNode(kCivilianNode, kTreeFile);
+    }
+    return;
+  }
+  if (GetDemoWalkPosition().y < kStopY)
+    HoldDemoWalkStick(CVector(0.0f, 1.0f, 0.0f), kStroll);
+  else
+    ReleaseDemoWalkStick();
+}
