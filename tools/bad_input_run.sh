@@ -513,7 +513,7 @@ head -c 5000 /dev/zero | tr '\0' 'x' > "$ROOT/Config/Dat/kewl.dat"
 check gallery-photo-damaged 0 "photo 0: its picture is damaged; shown black" GAME_FRAMES=2690
 
 # The weapon accessory table: no file, more than a hundred blocks, a block without its
-# chance. Each is one log line and the run goes on.
+# chance or its season flag. Each is one log line and the run goes on.
 fresh acswpn-missing
 rm -f "$ROOT/Config/Dat/acswpn.dat"
 check acswpn-missing 0 "acswpn: cannot open"
@@ -523,6 +523,9 @@ check acswpn-too-many 0 "acswpn: more than 100 WeaponPedPair blocks"
 fresh acswpn-no-chance
 grep -v Probablility "$WORK/demo/Config/Dat/acswpn.dat" > "$ROOT/Config/Dat/acswpn.dat"
 check acswpn-no-chance 0 "acswpn: a WeaponPedPair without Probablility"
+fresh acswpn-no-season
+grep -v WinterOnly "$WORK/demo/Config/Dat/acswpn.dat" > "$ROOT/Config/Dat/acswpn.dat"
+check acswpn-no-season 0 "acswpn: a WeaponPedPair without WinterOnly"
 
 # The radar's three text files: an exit index past the 36, a route line with
 # more than 64 values, an area type not in the list and a 10 MB line are

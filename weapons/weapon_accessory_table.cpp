@@ -41,14 +41,15 @@ class WeaponAccessoryPedPairLoader : public IArchivable {
     pair_->propName = NameIndex(archive, "Weapon");
     pair_->socketOnPed = NameIndex(archive, "SocketOnPed");
     pair_->socketOnProp = NameIndex(archive, "SocketOnWeapon");
-    // A block without a chance never attaches; without the flag it is for
-    // every season.
+    // A block without a chance never attaches; without the flag it is not
+    // winter-only.
     int32_t probability = 0;
     if (!archive.ReadInt(&probability, "Probablility"))
       plat::Log("acswpn: a WeaponPedPair without Probablility; it never attaches");
     pair_->probability = static_cast<uint8_t>(probability);
     bool winterOnly = false;
-    archive.ReadBool(&winterOnly, "WinterOnly");
+    if (!archive.ReadBool(&winterOnly, "WinterOnly"))
+      plat::Log("acswpn: a WeaponPedPair without WinterOnly; it is not winter-only");
     pair_->flags = winterOnly ? 1 : 0;
   }
   void Save(Archive&) override {}

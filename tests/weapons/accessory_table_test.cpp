@@ -81,6 +81,7 @@ TEST_F(AccessoryTableTest, BlocksLoadWithTheirNamesAndTheMissingKeysDefault) {
   EXPECT_EQ(b->flags, 0);
   EXPECT_STREQ(AccessorySocketNames::GetName(b->socketOnProp), "");
   EXPECT_TRUE(LogMentions("without Probablility"));
+  EXPECT_TRUE(LogMentions("without WinterOnly"));
   WeaponAccessoryManager::MatchLookupToIndex();
   EXPECT_EQ(a->pedModel, kPedModel);
   EXPECT_EQ(a->propModel, -1);  // no such model
