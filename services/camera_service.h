@@ -249,6 +249,9 @@ class CameraService {
   virtual float BaseFieldOfView() { return 0.0f; }
   // The freeze track asks: the view frozen where it is, the script camera holding it.
   virtual void FreezeCamera() {}
+  // The shot track asks: the settings of that name key given to the active controller (and to
+  // its side of a running blend).
+  virtual void ApplyCameraShot(uint32_t /*shotKey*/) {}
 };
 
 namespace svc {

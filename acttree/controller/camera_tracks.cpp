@@ -5,6 +5,7 @@
 
 #include "acttree/nodes/action_context.h"
 #include "acttree/controller/ped_hooks.h"
+#include "acttree/core/hash_id.h"
 #include "app/core/frame_timer.h"
 #include "app/core/pad.h"
 #include "platform/crand.h"
@@ -428,6 +429,14 @@ bool CameraZoomControlTrack::End() {
   const int32_t mode = svc::Hud().ViewfinderMode();
   svc::Hud().SetViewfinderMode(0);
   if (mode == 2) svc::Hud().ExitPhotoMode();
+  return true;
+}
+
+bool CameraShotTrack::Start(ActionContext*) {
+  using Img = CameraShotTrackImage;
+  const HashID shot = Image().Get<uint32_t>(offsetof(Img, shot));
+  if (shot != 0 && shot != static_cast<HashID>(-1)) svc::Camera().ApplyCameraShot(shot);
+  if (Image().Get<uint8_t>(offsetof(Img, reset))) svc::Camera().ResetActiveCamera();
   return true;
 }
 

@@ -129,6 +129,16 @@ class CameraZoomControlTrack : public Track {
   bool End() override;
 };
 
+// "CameraShot": named settings for the active controller, which may then
+// start again from its defaults.
+class CameraShotTrack : public Track {
+ public:
+  CameraShotTrack() : Track(sizeof(CameraShotTrackImage)) {}
+  bool Start(ActionContext* context) override;
+  bool Update(float) override { return false; }
+  bool End() override { return true; }
+};
+
 // "CameraFreeze": the view held where it is by the script camera.
 class CameraFreezeTrack : public Track {
  public:

@@ -109,3 +109,13 @@ struct CameraFreezeTrackImage {
   uint32_t context;      // 28 (run time)
 };
 static_assert(sizeof(CameraFreezeTrackImage) == 32);
+
+struct CameraShotTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t shot;         // 24: HashID of the camera settings (none)
+  uint8_t reset;         // 28 (0): the active controller reset afterwards
+  uint8_t pad[3];        // 29
+  uint32_t context;      // 32 (run time)
+};
+static_assert(sizeof(CameraShotTrackImage) == 36);
+static_assert(offsetof(CameraShotTrackImage, reset) == 28);

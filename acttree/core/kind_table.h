@@ -350,7 +350,7 @@
   X(SetCanAcceptGift, SetCanAcceptGiftTrack, SetCanAcceptGiftTrackImage, 36)                      \
   X(DisableMoveOutOfWay, DisableMoveOutOfWayTrack, ContextTrackImage, 28)                         \
   X(EquipRangedWeapon, EquipRangedWeaponTrack, ContextTrackImage, 28)                             \
-  X(CameraShot, CameraShotTrack, PendingTrackImage<24>, 24)                                       \
+  X(CameraShot, CameraShotTrack, CameraShotTrackImage, 36)                                        \
   X(CameraShake, CameraShakeTrack, CameraShakeTrackImage, 92)                                     \
   X(Cinematic, CinematicTrack, CinematicTrackImage, 52)                                           \
   X(DialogLine, DialogLineTrack, DialogLineTrackImage, 104)                                       \

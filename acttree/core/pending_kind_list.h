@@ -12,7 +12,6 @@
   X(WaitForTargetLocoTrack)          \
   X(PropSetUsageStateTrack)          \
   X(PropReleaseUsageStateTrack)      \
-  X(CameraShotTrack)                 \
   X(ScreenFxDizzyTrack)              \
   X(UpdateFirstPersonTrack)          \
   X(RenderFirstPersonTrack)          \

@@ -126,6 +126,8 @@ struct Camera : CameraService {
   }
   float BaseFieldOfView() override { return 70.0f; }
   void FreezeCamera() override { calls.push_back("freeze"); }
+  void ApplyCameraShot(uint32_t key) override { calls.push_back("shot " + std::to_string(key)); }
+  void ResetActiveCamera() override { calls.push_back("reset"); }
 };
 
 class PlayerSideTracks : public ::testing::Test {
@@ -190,6 +192,33 @@ TEST_F(PlayerSideTracks, TheFreezeAsksTheCameraOnceAndEnds) {
   EXPECT_FALSE(t->Update(0.1f));
   EXPECT_TRUE(t->End());
   EXPECT_EQ(camera_.calls, Calls{"freeze"});
+}
+
+TEST_F(PlayerSideTracks, AShotGivesItsSettingsThenResetsTheControllerWhenAsked) {
+  const struct {
+    uint32_t shot;
+    uint8_t reset;
+    Calls calls;
+  } cases[] = {
+      {77, 0, {"shot 77"}},
+      {77, 1, {"shot 77", "reset"}},
+      {0, 1, {"reset"}},
+      {0xFFFFFFFFu, 0, {}},
+  };
+  for (const auto& c : cases) {
+    camera_.calls.clear();
+    auto t = MadeTrack<CameraShotTrack>("CameraShot");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Image().Size(), 36u);
+    EXPECT_EQ(t->Image().Get<uint32_t>(offsetof(CameraShotTrackImage, shot)), 0u);
+    EXPECT_EQ(t->Image().Get<uint8_t>(offsetof(CameraShotTrackImage, reset)), 0);
+    t->Image().Set<uint32_t>(offsetof(CameraShotTrackImage, shot), c.shot);
+    t->Image().Set<uint8_t>(offsetof(CameraShotTrackImage, reset), c.reset);
+    EXPECT_TRUE(t->Start(&context_));
+    EXPECT_FALSE(t->Update(0.1f));
+    EXPECT_TRUE(t->End());
+    EXPECT_EQ(camera_.calls, c.calls) << c.shot << " " << int(c.reset);
+  }
 }
 
 TEST_F(PlayerSideTracks, TheMissionTracksKeepTheirNodesAlive) {
