@@ -317,6 +317,11 @@ class PedProvider : public PedService {
   bool PedHealth(CPed* ped, float* health, float* maxHealth) override;
   bool SkitchVehicleForward(CPed* ped, CVector& out) override;
   bool PropInUseForward(CPed* ped, CVector& out) override;
+  void SetRequiredGift(CPed* ped, int32_t item) override;
+  void SetGiftRequired(CPed* ped, bool asks) override;
+  void SetGiftReceived(CPed* ped) override;
+  void SetMarkerKind(CPed* ped, int32_t kind) override;
+  bool NotifyMissionCritical(CPed* ped, bool onlyMode1) override;
 
   // The ped's effect slots and ground (peds/ped_provider_effects.cpp):
   int32_t AttachPedEffect(CPed* ped, int32_t effect, HashID socket) override;

@@ -230,6 +230,9 @@ class StoryService {
   virtual float LipValue(uint32_t /*handle*/) { return 0.0f; }
   // The mission track asks: starts the mission with the track's option.
   virtual void StartMissionFromTrack(int32_t /*mission*/, uint8_t /*option*/) {}
+  // The end-mission track asks: the primary and or the secondary slot's mission failed as ended
+  // by its tree, without a reason shown.
+  virtual void EndMissionFromTrack(bool /*primary*/, bool /*secondary*/) {}
   // The school-rule tracker asks, of the periods and the class missions (school_rule_facts.h):
   virtual bool SchoolDay(SchoolDayFacts* /*out*/) { return false; }
 };
