@@ -228,12 +228,15 @@ class CPed : public CPhysical {
   // Peds the collision search passes by (dead, riding, grappling each other).
   bool IgnoresPedCollision(const CEntity* entity) const;
   // The ped dies of `cause` (the kill counted for the attacker, the blips
-  // dropped, the death time noted); an immortal ped only answers its death
+  // dropped, the death time noted and its pickup left, or for the player the
+  // game told and the hand emptied); an immortal ped only answers its death
   // callback, a dead one nothing (peds/ped_death.cpp).
   void SetDead(int32_t cause, int32_t detail);
   void SetDead() { SetDead(0, 0); }
   // The radar's blips of kinds 2, 13 and 6 on the ped go.
   void RemoveRadarBlips();
+  // A dead ped leaves the pickup its statistics name, by their chance.
+  void DropDeathPickup();
   // Each frame: a dead ped fades out after a while, any other fades back in.
   void UpdateDeadFade();
   // Set by the scripts: the ped cannot die.

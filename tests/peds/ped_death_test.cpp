@@ -14,6 +14,8 @@
 #include "services/gameplay_service.h"
 #include "services/ped_service.h"
 #include "services/script_service.h"
+#include "services/story_service.h"
+#include "services/weapon_service.h"
 #include "tests/support/case_names.h"
 #include "tests/support/scoped_service.h"
 #include "world/entities/pools.h"
@@ -23,7 +25,20 @@ namespace {
 
 struct StatLog : GameplayService {
   std::vector<int32_t> stats;
+  struct Dropped {
+    int32_t model;
+    CVector at;
+  };
+  std::vector<Dropped> pickups;
   void IncrementStat(int32_t stat, float) override { stats.push_back(stat); }
+  void CreatePickup(int32_t model, const CVector& at, int32_t) override {
+    pickups.push_back({model, at});
+  }
+};
+
+struct DeathHandling : StoryService {
+  std::vector<int32_t> causes;
+  void PlayerDied(int32_t cause) override { causes.push_back(cause); }
 };
 
 struct KillCase {
@@ -133,6 +148,53 @@ TEST_F(SetDeadTest, APedDiesOnceAndCountsThePlayersKillByItsType) {
   victim->actionTree.actionState.Attacker = nullptr;
   delete victim;
   delete player;
+}
+
+struct HandLog : WeaponService {
+  std::vector<const CPed*> emptied;
+  void ResetHeldWeapon(CPed* ped) override { emptied.push_back(ped); }
+};
+
+struct DropCase {
+  const char* what;
+  bool player;
+  int32_t model, chance;
+  bool drops;
+};
+
+// A dead ped leaves the pickup its statistics name where it fell, by their chance; the player
+// leaves none: the game hears of its death with the cause, and its hand is emptied.
+TEST_F(SetDeadTest, ADeadPedLeavesItsPickupByChanceAndThePlayersDeathIsHandled) {
+  const DropCase cases[] = {
+      {"a sure drop", false, 5, 100, true},
+      {"no chance", false, 5, 0, false},
+      {"no pickup model", false, -1, 100, false},
+      {"the player", true, 5, 100, false},
+  };
+  for (const DropCase& c : cases) {
+    DeathHandling story;
+    ScopedService<StoryService> storyGuard{&story};
+    HandLog hand;
+    ScopedService<WeaponService> handGuard{&hand};
+    log.pickups.clear();
+    CPed* ped = c.player ? new CPlayerPed : new CPed(-1, kPedCreatedAmbient);
+    ASSERT_NE(ped, nullptr) << c.what;
+    if (c.player) ped->facts.Faction = kPedTypePlayer1;
+    ped->SetPosition(CVector(3.0f, 4.0f, 5.0f));
+    ped->stats[kPedStatDeathPickup] = c.model;
+    ped->stats[kPedStatDeathPickupChance] = c.chance;
+    ped->SetDead(6, 0);
+    ped->SetDead(6, 0);
+    ASSERT_EQ(log.pickups.size(), c.drops ? 1u : 0u) << c.what;
+    if (c.drops) {
+      EXPECT_EQ(log.pickups[0].model, c.model);
+      EXPECT_FLOAT_EQ(log.pickups[0].at.x, 3.0f);
+      EXPECT_FLOAT_EQ(log.pickups[0].at.z, 5.0f);
+    }
+    EXPECT_EQ(story.causes, c.player ? std::vector<int32_t>{6} : std::vector<int32_t>{}) << c.what;
+    EXPECT_EQ(hand.emptied.size(), c.player ? 1u : 0u) << c.what;
+    delete ped;
+  }
 }
 
 struct DeathHeard : AIService {
