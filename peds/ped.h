@@ -524,6 +524,11 @@ class CPed : public CPhysical {
   bool IsPoseLocked() const { return jointDriversActive || GetPedFlag(kPedFlagSkitching); }
   // The entity's answer, or a grapple partner that needs the pose too.
   bool IsAnimPoseNeeded() const override;
+  // The entity's pose; a ped with a leader then walks where its pose took its root
+  // (peds/ped_body.cpp).
+  void UpdateAnimPose() override;
+  // Whether followers' poses move them; on from start-up.
+  static bool ms_followerPoseMoves;
 
   // --- Movement utilities (peds/ped_movement.cpp) ---
   // A four-entry ring of recent positions for the stuck test.
