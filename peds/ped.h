@@ -258,6 +258,10 @@ class CPed : public CPhysical {
   // The ped's drawn alpha, and whether its fading is switched off.
   uint8_t alpha = 255;
   uint8_t alphaFadeOff = 0;
+  // The model takes the alpha (held to 0-255), the ped keeps it for what it carries, and
+  // `lock` switches its fading off (peds/ped_render.cpp).
+  void SetAlpha(int32_t value, bool lock);
+  using CEntity::SetAlpha;
   // The game statistic the killing weapon's model selects grows by one
   // (peds/ped_death.cpp); the second-event flag picks which weapons count.
   void CountKillByWeapon(int32_t weaponModel, bool secondEvent);

@@ -391,6 +391,10 @@ float PedProvider::PlayerDepthBelowOrigin() {
   return player ? player->GetDepthBelowOrigin() : 0.0f;
 }
 
+void PedProvider::SetPedAlpha(CPed* ped, int32_t alpha, bool lock) {
+  if (ped) ped->SetAlpha(alpha, lock);
+}
+
 // Buildings only: what a ped stands on, raised on a slope.
 bool PedProvider::PedGroundHeight(const CVector& position, float& height) {
   bool found = false;

@@ -279,6 +279,39 @@ TEST_F(SetDeadTest, AnImmortalPedStaysAlive) {
   delete ped;
 }
 
+struct AlphaCase {
+  const char* what;
+  int32_t value;
+  bool lock;
+  uint8_t drawn, nextFrame;
+};
+
+// An alpha given to a ped is drawn, held to a byte's range; locked, the fade leaves it, else
+// the fade brings the ped back in.
+TEST_F(SetDeadTest, AGivenAlphaIsHeldWhenLockedAndFadesBackInOtherwise) {
+  const AlphaCase cases[] = {
+      {"locked", 100, true, 100, 100},
+      {"unlocked", 100, false, 100, 116},
+      {"above a byte", 300, true, 255, 255},
+      {"below nothing", -5, true, 0, 0},
+  };
+  for (const AlphaCase& c : cases) {
+    CPed* ped = new CPed(-1, kPedCreatedAmbient);
+    ASSERT_NE(ped, nullptr);
+    RwClumpModel* body = RwClumpModel::Create();
+    ped->rwObject = body;
+    ped->SetAlpha(c.value, c.lock);
+    EXPECT_EQ(ped->alpha, c.drawn) << c.what;
+    EXPECT_FLOAT_EQ(body->alpha, c.drawn) << c.what;
+    ped->UpdateDeadFade();
+    EXPECT_EQ(ped->alpha, c.nextFrame) << c.what;
+    EXPECT_FLOAT_EQ(body->alpha, c.nextFrame) << c.what;
+    ped->rwObject = nullptr;
+    RwClumpModel::Destroy(body);
+    delete ped;
+  }
+}
+
 // A dead ambient ped starts fading a minute after its death at the latest
 // and is gone after 43 frames (255 / 6).
 TEST_F(SetDeadTest, ADeadPedFadesOutAMinuteAfterItsDeath) {
