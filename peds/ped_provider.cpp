@@ -26,6 +26,7 @@
 #include "platform/call_record.h"
 #include "world/collision/builtin_col_models.h"
 #include "world/entities/pools.h"
+#include "world/entities/sectors.h"
 #include "world/entities/world.h"
 #include "world/models/model_indices.h"
 #include "world/models/model_info.h"
@@ -390,6 +391,19 @@ bool PedProvider::PlayerPosition(CVector& out) {
 float PedProvider::PlayerDepthBelowOrigin() {
   const CPed* player = FindPlayerPed();
   return player ? player->GetDepthBelowOrigin() : 0.0f;
+}
+
+void PedProvider::SetPedAlpha(CPed* ped, int32_t alpha, bool lock) {
+  if (ped) ped->SetAlpha(alpha, lock);
+}
+
+// Buildings only: what a ped stands on, raised on a slope.
+bool PedProvider::PedGroundHeight(const CVector& position, float& height) {
+  bool found = false;
+  const float z =
+      CWorld::GetPedGroundHeight(position.x, position.y, position.z, &found, kWorldListBuildings);
+  if (found) height = z;
+  return found;
 }
 
 void PedProvider::HoldPedsForLoading(bool hold) {

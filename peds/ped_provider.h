@@ -102,6 +102,8 @@ class PedProvider : public PedService {
   int32_t AttitudeTowards(const CPed* ped, int32_t pedType) override;
   bool PlayerPosition(CVector& out) override;
   float PlayerDepthBelowOrigin() override;
+  void SetPedAlpha(CPed* ped, int32_t alpha, bool lock) override;
+  bool PedGroundHeight(const CVector& position, float& height) override;
   void HoldPedsForLoading(bool hold) override;
   // The pose collision model asks:
   void PosePlacement(const CPed* ped, CVector& position, float& heading) override;

@@ -36,6 +36,8 @@ class StoryService {
   // The condition of a conditional placed instance, by its kind and then the mission's key; an
   // instance whose condition is unmet is not placed.
   virtual bool PlacementConditionMet(uint32_t /*kind*/, uint32_t /*key*/) { return false; }
+  // A dying player asks for the game's handling of its death, with the cause.
+  virtual void PlayerDied(int32_t /*cause*/) {}
   // A bump between peds asks:
   // The second special animal or a non-player mission ped on either side.
   virtual bool IsMissionBumpPair(const CPed* /*a*/, const CPed* /*b*/) { return false; }
