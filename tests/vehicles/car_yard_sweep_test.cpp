@@ -224,4 +224,21 @@ TEST_F(CarYardTest, ACarDrivenThroughABusyYardStaysSaneAndLeavesItsMarks) {
   EXPECT_LT((parked->GetPosition() - CVector(2.3f, 9.0f, 0.4f)).Magnitude(), 3.0f);
 }
 
+// Full gas into the wall for long enough to creep through it, were the wall soft.
+TEST_F(CarYardTest, ACarAtFullGasStaysOutOfAThinWall) {
+  CAutomobile* car = Car(CVector(0.0f, 22.0f, 1.0f), 1);
+  ASSERT_NE(car, nullptr);
+  float furthest = 0.0f;
+  for (int32_t frame = 0; frame < 600; ++frame) {
+    CFrameTimer::m_frameCounter = static_cast<uint32_t>(frame + 1);
+    CFrameTimer::m_gameTimeMs += 33;
+    car->gasPedal = 1.0f;
+    car->ProcessControl();
+    car->ProcessCollision(0);
+    furthest = std::max(furthest, car->GetPosition().y);
+  }
+  // The body reaches 2.2 ahead of the car's origin; the wall's near face is at 30.
+  EXPECT_LT(furthest, 30.0f - 2.2f + 0.3f);
+}
+
 }  // namespace

@@ -94,6 +94,44 @@ TEST(Sweeps, DownOntoTheTopOfABoxHitsTheMaxZFaceOnce) {
   EXPECT_FLOAT_EQ(d, 1.75f);
 }
 
+// A sphere that already overlaps a box is stopped where it stands when it moves deeper, with the
+// normal of the side it is in by; moving along or out of that side it goes free.
+TEST(Sweeps, ASphereAlreadyInABoxIsStoppedGoingDeeper) {
+  const CVector mn(0, 0, 0), mx(8, 1, 3);
+  struct Case {
+    CVector centre, move;
+    bool hit;
+    CVector normal;
+    int32_t kind;
+  };
+  const Case cases[] = {
+      {{4, -0.3f, 1.5f}, {0, 0.2f, 0}, true, {0, -1, 0}, kSweepContactFace},  // through the face
+      {{4, 0.3f, 1.5f}, {0, 0.2f, 0}, true, {0, -1, 0}, kSweepContactFace},   // centre inside
+      {{4, 0.3f, 1.5f}, {0, -0.2f, 0}, false, {}, 0},                         // backing out
+      {{4, -0.3f, 1.5f}, {0.2f, 0, 0}, false, {}, 0},                         // along the face
+      {{4, 0.7f, 1.5f}, {0, -0.2f, 0}, true, {0, 1, 0}, kSweepContactFace},   // from the far side
+      {{-0.3f, -0.3f, 1.5f},
+       {0.1f, 0.1f, 0},
+       true,
+       {-0.7071068f, -0.7071068f, 0},
+       kSweepContactEdge},  // at an edge
+  };
+  for (const Case& k : cases) {
+    float d = -1;
+    CVector n, p;
+    int32_t kind = -1, faces = 0;
+    const bool hit = SweepSphereBox(mn, mx, Sphere(0.6f, k.centre), k.move, d, n, p, kind, faces);
+    ASSERT_EQ(hit, k.hit) << k.centre.x << " " << k.centre.y << " by " << k.move.y;
+    if (!hit) continue;
+    EXPECT_EQ(d, 0.0f);
+    EXPECT_EQ(faces, 1);
+    EXPECT_EQ(kind, k.kind);
+    EXPECT_NEAR(n.x, k.normal.x, 1e-5f);
+    EXPECT_NEAR(n.y, k.normal.y, 1e-5f);
+    EXPECT_NEAR(n.z, k.normal.z, 1e-5f);
+  }
+}
+
 TEST(Distances, RootsPointInTriangleAndSegments) {
   int32_t roots = 0;
   float t1 = 0, t2 = 0;
