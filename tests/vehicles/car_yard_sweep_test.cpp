@@ -238,8 +238,9 @@ TEST_F(CarYardTest, ACarAtFullGasStaysOutOfAThinWall) {
     car->ProcessCollision(0);
     furthest = std::max(furthest, car->GetPosition().y);
   }
-  // The body reaches 2.2 ahead of the car's origin; the wall's near face is at 30.
-  EXPECT_LT(furthest, 30.0f - 2.2f + 0.3f);
+  // The front spheres' centres sit 1.6 ahead of the car's origin, the wall's near face is at 30:
+  // they may press in up to it, never on past.
+  EXPECT_LT(furthest, 30.0f - 1.6f + 0.1f);
 }
 
 // A stack of crates resting on the ground stands like a wall for a car: it settles, and a car at
