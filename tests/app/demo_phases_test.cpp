@@ -286,8 +286,8 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
          EXPECT_GT(GetWorldDrawCounts().atomics, 0u);
          EXPECT_GT(GetWorldDrawCounts().techniques, 0u);
        }},
-      // Ambient vehicles appeared on the road loop and drove it, even with the bike row's bike
-      // left standing on the road, and one was given its drive-to order.
+      // Ambient vehicles appeared on the road loop and drove it, and one was given its drive-to
+      // order.
       {LastFrameOf("traffic"), "traffic",
        [] {
          const DemoTrafficSummary traffic = DemoTrafficCounts();
