@@ -1002,8 +1002,6 @@ void AIProvider::SetThreat(CPed* ped, CEntity* threat) {
   // Clearing makes no records, and the player's own target lives with its targeting.
   PedAI* ai = threat && ped && !ped->IsPlayer() ? GetPedAI(ped) : FindPedAI(ped);
   if (!ai) return;
-  CEntity* old = ai->state.GetTarget();
-  if (old && old != threat && threat != static_cast<CEntity*>(ped)) LeaveAttackers(ped, old);
   ai->state.SetTarget(threat);
 }
 
@@ -1087,13 +1085,7 @@ bool AIProvider::AttackRightsTaken(CPed* ped) {
 // The old target forgets the ped: its places, tokens and claim; the ped's own
 // semaphore on the old target goes too.
 void AIProvider::LeaveAttackers(CPed* ped, CEntity* oldTarget) {
-  CPedCombat* c = GetPedCombat(ped);
-  if (!c || !oldTarget) return;
-  c->ClearSemaphore(oldTarget);
-  if (!oldTarget->IsPed()) return;
-  CPed* old = static_cast<CPed*>(oldTarget);
-  c->LeaveZones(old, CPedCombat::kNoZone);
-  if (CPedCombat* oc = GetPedCombat(old)) oc->ReleaseAttackClaim(ped);
+  if (CPedCombat* c = GetPedCombat(ped)) c->LeaveTarget(oldTarget);
 }
 
 void AIProvider::ReleaseFightTokensHeldBy(CPed* target, CPed* ped) {
