@@ -167,6 +167,7 @@ class AIProvider : public AIService {
   // The jump track asks (ai/errand_answers.cpp):
   bool CurrentJumpOrder(CPed* ped, JumpOrderFacts* out) override;
   bool TetherContains(CPed* ped, const CVector& point) override;
+  bool TetherMovesToCentre(CPed* ped) override;
   CPed* TopLeader(CPed* ped) override;
   bool IsWalkablePoint(const CVector& point) override;
   bool NewestStimulusFrom(const CEntity* source, int32_t type, CVector* at) override;

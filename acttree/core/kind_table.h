@@ -285,7 +285,7 @@
   X(TetherLoco, TetherLocoTrack, TetherLocoTrackImage, 208)                                       \
   X(GenerateDynamicPOI, GenerateDynamicPOITrack, GenerateDynamicPOITrackImage, 32)                \
   X(JoinDynamicPOI, JoinDynamicPOITrack, ContextTrackImage, 28)                                   \
-  X(WaitForTargetLoco, WaitForTargetLocoTrack, PendingTrackImage<24>, 24)                         \
+  X(WaitForTargetLoco, WaitForTargetLocoTrack, WaitForTargetLocoTrackImage, 72)                   \
   X(ClearObjectives, ClearObjectivesTrack, ContextTrackImage, 28)                                 \
   X(CircleAroundTargetLoco, CircleAroundTargetLocoTrack, CircleAroundTargetLocoTrackImage, 40)    \
   X(OnBikeDash, OnBikeDashTrack, OnBikeDashTrackImage, 48)                                        \

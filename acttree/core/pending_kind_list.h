@@ -28,7 +28,6 @@
   X(AddRadarBlipTrack)                  \
   X(PropEntityFlagsTrack)               \
   X(CameraFreezeTrack)                  \
-  X(WaitForTargetLocoTrack)             \
   X(PropSetUsageStateTrack)             \
   X(PropReleaseUsageStateTrack)         \
   X(SetOverheadIconTrack)               \
