@@ -351,6 +351,8 @@ CEntity* ObjectiveEntity(const Objective* o) {
   if (o->kind == kObjectiveBreakProp) return static_cast<const BreakPropObjective*>(o)->prop.Get();
   if (o->kind == kObjectiveEnterVehicle)
     return static_cast<const EnterVehicleObjective*>(o)->vehicle.Get();
+  if (o->kind == kObjectiveAttackVehicle)
+    return static_cast<const AttackVehicleObjective*>(o)->vehicle.Get();
   return nullptr;
 }
 }  // namespace

@@ -65,7 +65,7 @@
   X(StealBike, StealBikeTrack, ContextTrackImage, 28)                                             \
   X(Attack, AttackTrack, AttackTrackImage, 64)                                                    \
   X(AttackProp, AttackPropTrack, PendingTrackImage<24>, 24)                                       \
-  X(AttackVehicle, AttackVehicleTrack, PendingTrackImage<24>, 24)                                 \
+  X(AttackVehicle, AttackVehicleTrack, AttackVehicleTrackImage, 40)                               \
   X(AttackPropObjective, AttackPropObjectiveTrack, AttackPropObjectiveTrackImage, 32)             \
   X(AttackVehicleObjective, AttackVehicleObjectiveTrack, ContextTrackImage, 28)                   \
   X(AttackObjective, AttackObjectiveTrack, AttackObjectiveTrackImage, 36)                         \

@@ -2,7 +2,6 @@
 // Generated from the kind table: the kinds whose classes are still to come.
 #define ACT_PENDING_TRACK_CLASSES(X)    \
   X(AttackPropTrack)                    \
-  X(AttackVehicleTrack)                 \
   X(ManageTargetsTrack)                 \
   X(CMissionDoorTriggerTrack)           \
   X(CMissionButtonTriggerTrack)         \
