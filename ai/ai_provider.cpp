@@ -364,6 +364,13 @@ bool AIProvider::CurrentObjective(CPed* ped, int32_t* kind, CEntity** entity) {
   if (entity) *entity = ObjectiveEntity(o);
   return true;
 }
+bool AIProvider::BreakPropOffset(CPed* ped, CVector* offset) {
+  PedAI* ai = GetPedAI(ped);
+  const Objective* o = ai ? ai->queue.GetCurrentObjective() : nullptr;
+  if (!o || o->kind != kObjectiveBreakProp || !offset) return false;
+  *offset = static_cast<const BreakPropObjective*>(o)->offset;
+  return true;
+}
 bool AIProvider::HasAttackObjective(CPed* ped) {
   PedAI* ai = GetPedAI(ped);
   const Objective* o = ai ? ai->queue.GetCurrentObjective() : nullptr;

@@ -241,6 +241,7 @@ class AIProvider : public AIService {
   bool CurrentStimulus(CPed* ped, uint32_t nowMs, ConditionStimulusFacts* out) override;
   bool HasObjectiveOfKind(CPed* ped, int32_t kind) override;
   bool CurrentObjective(CPed* ped, int32_t* kind, CEntity** entity) override;
+  bool BreakPropOffset(CPed* ped, CVector* offset) override;
   bool HasAttackObjective(CPed* ped) override;
   // The objective tracks and the catch condition ask, of the objective queue:
   void RemoveCurrentObjective(CPed* ped) override;

@@ -549,6 +549,8 @@ class AIService {
   virtual bool CurrentObjective(CPed* /*ped*/, int32_t* /*kind*/, CEntity** /*entity*/) {
     return false;
   }
+  // The current break-a-prop objective's attack offset (false for another objective).
+  virtual bool BreakPropOffset(CPed* /*ped*/, CVector* /*offset*/) { return false; }
   // The current follow-path objective's path reference is valid.
   virtual bool CurrentPathValid(CPed* /*ped*/) { return false; }
   virtual bool HasAttackObjective(CPed* /*ped*/) { return false; }

@@ -315,3 +315,45 @@ bool AttackVehicleTrack::Update(float) {
   }
   return true;
 }
+
+// --- AttackProp -------------------------------------------------------------------------
+
+namespace {
+constexpr int32_t kBreakPropObjective = 8;
+constexpr uint32_t kPropApproachFlags = 0x14;
+constexpr float kPropApproachSpeed = 0.5f;
+constexpr float kPropArrival = 0.45f;
+}  // namespace
+
+AttackPropTrack::AttackPropTrack() : FightTrack(sizeof(AttackPropTrackImage)) {}
+
+bool AttackPropTrack::Start(ActionContext* context) {
+  FightTrack::Start(context);
+  if (CPed* ped = Ped()) svc::Peds().SetStrafing(ped, false);
+  return true;
+}
+
+bool AttackPropTrack::Update(float) {
+  CPed* ped = Ped();
+  int32_t kind = -1;
+  CEntity* prop = nullptr;
+  if (!ped || !svc::AI().CurrentObjective(ped, &kind, &prop) || kind != kBreakPropObjective ||
+      !prop)
+    return false;
+  CVector offset;
+  svc::AI().BreakPropOffset(ped, &offset);
+  svc::Peds().SetPedTargetAt(ped, prop, kLockOnPoint, offset);
+  svc::Peds().SetPropTarget(ped, prop, 0);
+  CVector point;
+  const bool onPoint = offset.x != 0.0f || offset.y != 0.0f || offset.z != 0.0f;
+  if (!onPoint || !svc::Peds().TargetPointWorld(ped, &point))
+    prop->GetNearestBoundPoint(point, PositionOf(cond::EntityOf(ped)));
+  // A ranged weapon's reach goes where the speed goes; which role it should play is open.
+  float speed = kPropApproachSpeed;
+  if (svc::Weapons().IsArmed(ped)) {
+    const float range = svc::Weapons().WeaponRange(ped);
+    if (range > 0.0f) speed = range;
+  }
+  svc::Peds().MoveToBeside(ped, point, kPropApproachFlags, speed, kPropArrival, prop);
+  return true;
+}

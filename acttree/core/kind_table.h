@@ -64,7 +64,7 @@
   X(AttackOnBike, AttackOnBikeTrack, ContextTrackImage, 28)                                       \
   X(StealBike, StealBikeTrack, ContextTrackImage, 28)                                             \
   X(Attack, AttackTrack, AttackTrackImage, 64)                                                    \
-  X(AttackProp, AttackPropTrack, PendingTrackImage<24>, 24)                                       \
+  X(AttackProp, AttackPropTrack, AttackPropTrackImage, 32)                                        \
   X(AttackVehicle, AttackVehicleTrack, AttackVehicleTrackImage, 40)                               \
   X(AttackPropObjective, AttackPropObjectiveTrack, AttackPropObjectiveTrackImage, 32)             \
   X(AttackVehicleObjective, AttackVehicleObjectiveTrack, ContextTrackImage, 28)                   \

@@ -1,7 +1,6 @@
 #pragma once
 // Generated from the kind table: the kinds whose classes are still to come.
 #define ACT_PENDING_TRACK_CLASSES(X)    \
-  X(AttackPropTrack)                    \
   X(ManageTargetsTrack)                 \
   X(CMissionDoorTriggerTrack)           \
   X(CMissionButtonTriggerTrack)         \

@@ -39,6 +39,15 @@ int32_t g_lockKind = -1;
 CEntity* g_targetVehicle = nullptr;
 int32_t g_objectiveKind = -1;
 CEntity* g_objectiveEntity = nullptr;
+// The prop-attack track's lock, prop target and beside order.
+CVector g_lockPoint;
+bool g_hasTargetPoint = false;
+CVector g_targetPointWorld;
+CEntity* g_propTarget = nullptr;
+int32_t g_propData = -1;
+CVector g_breakOffset;
+CVector g_besidePoint;
+CEntity* g_besideEntity = nullptr;
 
 struct FakeFighters : PedProvider {
   bool MoveToEntity(CPed*, CEntity* e, uint32_t flags, float speed, float radius) override {
@@ -50,6 +59,26 @@ struct FakeFighters : PedProvider {
     g_lockKind = kind;
   }
   void SetTargetVehicle(CPed*, CEntity* v) override { g_targetVehicle = v; }
+  void SetPedTargetAt(CPed*, CEntity* e, int32_t kind, const CVector& point) override {
+    g_lockedOn = e;
+    g_lockKind = kind;
+    g_lockPoint = point;
+  }
+  bool TargetPointWorld(CPed*, CVector* point) override {
+    *point = g_targetPointWorld;
+    return g_hasTargetPoint;
+  }
+  void SetPropTarget(CPed*, CEntity* prop, int32_t data) override {
+    g_propTarget = prop;
+    g_propData = data;
+  }
+  bool MoveToBeside(CPed*, const CVector& point, uint32_t flags, float speed, float radius,
+                    CEntity* e) override {
+    g_carOrder = {g_carOrder.count + 1, e, flags, speed, radius};
+    g_besidePoint = point;
+    g_besideEntity = e;
+    return true;
+  }
   CEntity* TargetEntity(CPed* p) override {
     auto it = g_targets.find(p);
     return it == g_targets.end() ? nullptr : it->second;
@@ -72,6 +101,11 @@ struct FakeCombat : AIService {
     if (g_objectiveKind < 0) return false;
     *kind = g_objectiveKind;
     *entity = g_objectiveEntity;
+    return true;
+  }
+  bool BreakPropOffset(CPed*, CVector* offset) override {
+    if (g_objectiveKind != 8) return false;
+    *offset = g_breakOffset;
     return true;
   }
   void ReleaseFightTokensHeldBy(CPed* t, CPed* p) override {
@@ -463,6 +497,90 @@ TEST_F(AttackVehicleTest, TouchingOrRefusedItFacesTheCar) {
   EXPECT_TRUE(t.Update(0.02f));
   EXPECT_EQ(g_carOrder.count, 1);
   EXPECT_NEAR(ped.Requests()->FaceDirection[1], 0.8f, 1e-5f);
+}
+
+// --- AttackProp -------------------------------------------------------------------------
+
+class AttackPropTest : public AttackVehicleTest {
+ protected:
+  CPhysical prop;
+  AttackPropTrack p;
+  void SetUp() override {
+    AttackVehicleTest::SetUp();
+    g_objectiveKind = 8;
+    g_objectiveEntity = &prop;
+    g_breakOffset = CVector();
+    g_hasTargetPoint = false;
+    g_targetPointWorld = CVector();
+    g_propTarget = nullptr;
+    g_propData = -1;
+    prop.SetPositionXYZ(2.0f, 6.0f, 0.0f);
+    ped.SetPedFlag(kPedFlagStrafing, 1);
+    ASSERT_TRUE(p.Start(Context()));
+  }
+};
+
+// With no offset, or no target to carry it, the ped walks beside the prop's nearest point; with
+// an offset and a target, to the offset carried into the world.
+struct PropPointCase {
+  const char* name;
+  CVector offset;
+  bool hasTarget;
+  CVector expected;
+};
+class AttackPropPointTest : public AttackPropTest,
+                            public ::testing::WithParamInterface<PropPointCase> {};
+
+TEST_P(AttackPropPointTest, WalksToTheObjectivesPointOnTheProp) {
+  const PropPointCase& c = GetParam();
+  EXPECT_EQ(ped.GetPedFlag(kPedFlagStrafing), 0);
+  g_breakOffset = c.offset;
+  g_hasTargetPoint = c.hasTarget;
+  g_targetPointWorld = CVector(2.0f, 7.0f, 1.0f);
+  EXPECT_TRUE(p.Update(0.02f));
+  EXPECT_EQ(g_lockedOn, &prop);
+  EXPECT_EQ(g_lockKind, 3);
+  EXPECT_FLOAT_EQ(g_lockPoint.y, c.offset.y);
+  EXPECT_EQ(g_propTarget, &prop);
+  EXPECT_EQ(g_propData, 0);
+  ASSERT_EQ(g_carOrder.count, 1);
+  EXPECT_EQ(g_besideEntity, &prop);
+  EXPECT_EQ(g_carOrder.flags, 0x14u);
+  EXPECT_FLOAT_EQ(g_carOrder.speed, 0.5f);
+  EXPECT_FLOAT_EQ(g_carOrder.radius, 0.45f);
+  EXPECT_FLOAT_EQ(g_besidePoint.x, c.expected.x);
+  EXPECT_FLOAT_EQ(g_besidePoint.y, c.expected.y);
+  EXPECT_FLOAT_EQ(g_besidePoint.z, c.expected.z);
+}
+
+INSTANTIATE_TEST_SUITE_P(Prop, AttackPropPointTest,
+                         ::testing::Values(
+                             // A prop with no bounds: its nearest point is its position.
+                             PropPointCase{"NoOffset", CVector(), true, CVector(2.0f, 6.0f, 0.0f)},
+                             PropPointCase{"OffsetWithoutTarget", CVector(0.0f, 1.0f, 1.0f), false,
+                                           CVector(2.0f, 6.0f, 0.0f)},
+                             PropPointCase{"OffsetOnTheTarget", CVector(0.0f, 1.0f, 1.0f), true,
+                                           CVector(2.0f, 7.0f, 1.0f)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AttackPropTest, OnlyABreakPropObjectiveKeepsItAndAGunsRangeIsTheSpeed) {
+  weapons_.armed = true;
+  weapons_.range = 12.0f;
+  EXPECT_TRUE(p.Update(0.02f));
+  EXPECT_FLOAT_EQ(g_carOrder.speed, 12.0f);
+  weapons_.range = 0.0f;
+  EXPECT_TRUE(p.Update(0.02f));
+  EXPECT_FLOAT_EQ(g_carOrder.speed, 0.5f);
+  struct {
+    int32_t kind;
+    CEntity* entity;
+  } cases[] = {{-1, &prop}, {11, &prop}, {8, nullptr}};
+  for (const auto& c : cases) {
+    g_objectiveKind = c.kind;
+    g_objectiveEntity = c.entity;
+    EXPECT_FALSE(p.Update(0.02f)) << c.kind;
+  }
+  EXPECT_EQ(g_carOrder.count, 2);
 }
 
 }  // namespace
