@@ -351,6 +351,8 @@ CEntity* ObjectiveEntity(const Objective* o) {
   if (o->kind == kObjectiveBreakProp) return static_cast<const BreakPropObjective*>(o)->prop.Get();
   if (o->kind == kObjectiveEnterVehicle)
     return static_cast<const EnterVehicleObjective*>(o)->vehicle.Get();
+  if (o->kind == kObjectiveAttackVehicle)
+    return static_cast<const AttackVehicleObjective*>(o)->vehicle.Get();
   return nullptr;
 }
 }  // namespace
@@ -360,6 +362,13 @@ bool AIProvider::CurrentObjective(CPed* ped, int32_t* kind, CEntity** entity) {
   if (!o) return false;
   if (kind) *kind = o->kind;
   if (entity) *entity = ObjectiveEntity(o);
+  return true;
+}
+bool AIProvider::BreakPropOffset(CPed* ped, CVector* offset) {
+  PedAI* ai = GetPedAI(ped);
+  const Objective* o = ai ? ai->queue.GetCurrentObjective() : nullptr;
+  if (!o || o->kind != kObjectiveBreakProp || !offset) return false;
+  *offset = static_cast<const BreakPropObjective*>(o)->offset;
   return true;
 }
 bool AIProvider::HasAttackObjective(CPed* ped) {
@@ -1002,8 +1011,6 @@ void AIProvider::SetThreat(CPed* ped, CEntity* threat) {
   // Clearing makes no records, and the player's own target lives with its targeting.
   PedAI* ai = threat && ped && !ped->IsPlayer() ? GetPedAI(ped) : FindPedAI(ped);
   if (!ai) return;
-  CEntity* old = ai->state.GetTarget();
-  if (old && old != threat && threat != static_cast<CEntity*>(ped)) LeaveAttackers(ped, old);
   ai->state.SetTarget(threat);
 }
 
@@ -1087,13 +1094,7 @@ bool AIProvider::AttackRightsTaken(CPed* ped) {
 // The old target forgets the ped: its places, tokens and claim; the ped's own
 // semaphore on the old target goes too.
 void AIProvider::LeaveAttackers(CPed* ped, CEntity* oldTarget) {
-  CPedCombat* c = GetPedCombat(ped);
-  if (!c || !oldTarget) return;
-  c->ClearSemaphore(oldTarget);
-  if (!oldTarget->IsPed()) return;
-  CPed* old = static_cast<CPed*>(oldTarget);
-  c->LeaveZones(old, CPedCombat::kNoZone);
-  if (CPedCombat* oc = GetPedCombat(old)) oc->ReleaseAttackClaim(ped);
+  if (CPedCombat* c = GetPedCombat(ped)) c->LeaveTarget(oldTarget);
 }
 
 void AIProvider::ReleaseFightTokensHeldBy(CPed* target, CPed* ped) {

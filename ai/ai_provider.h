@@ -167,6 +167,7 @@ class AIProvider : public AIService {
   // The jump track asks (ai/errand_answers.cpp):
   bool CurrentJumpOrder(CPed* ped, JumpOrderFacts* out) override;
   bool TetherContains(CPed* ped, const CVector& point) override;
+  bool TetherMovesToCentre(CPed* ped) override;
   CPed* TopLeader(CPed* ped) override;
   bool IsWalkablePoint(const CVector& point) override;
   bool NewestStimulusFrom(const CEntity* source, int32_t type, CVector* at) override;
@@ -240,6 +241,7 @@ class AIProvider : public AIService {
   bool CurrentStimulus(CPed* ped, uint32_t nowMs, ConditionStimulusFacts* out) override;
   bool HasObjectiveOfKind(CPed* ped, int32_t kind) override;
   bool CurrentObjective(CPed* ped, int32_t* kind, CEntity** entity) override;
+  bool BreakPropOffset(CPed* ped, CVector* offset) override;
   bool HasAttackObjective(CPed* ped) override;
   // The objective tracks and the catch condition ask, of the objective queue:
   void RemoveCurrentObjective(CPed* ped) override;

@@ -313,6 +313,10 @@ bool AIProvider::TetherContains(CPed* ped, const CVector& point) {
   return !ped || ped->tether.Contains(point, 0.0f);
 }
 
+bool AIProvider::TetherMovesToCentre(CPed* ped) {
+  return ped && ped->tether.primary.kind != TetherArea::kNone && ped->tether.moveToCentre != 0;
+}
+
 bool AIProvider::IsWalkablePoint(const CVector& point) {
   return CWalkableMeshQueryService::IsOnWalkableMesh(point, kWalkablePointDepth, false, nullptr);
 }

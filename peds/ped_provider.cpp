@@ -708,6 +708,19 @@ CEntity* PedProvider::TargetEntity(CPed* p) { return p ? p->GetTarget() : nullpt
 void PedProvider::SetPedTarget(CPed* p, CEntity* e, int32_t kind) {
   if (p) p->SetTargetWithKind(e, kind);
 }
+void PedProvider::SetPedTargetAt(CPed* p, CEntity* e, int32_t kind, const CVector& point) {
+  if (p) p->SetTargetAt(e, kind, point);
+}
+bool PedProvider::TargetPointWorld(CPed* p, CVector* point) {
+  if (!p || !point || !p->GetTarget()) return false;
+  *point = p->GetTargetPointWorld();
+  return true;
+}
+void PedProvider::SetPropTarget(CPed* p, CEntity* prop, int32_t data) {
+  if (!p) return;
+  if (p->propTarget.Get() != prop) p->propTarget.Set(prop);
+  p->propTargetSocket = data;
+}
 bool PedProvider::AcquireTarget(CPed* p) { return p && p->AcquireTarget() != nullptr; }
 bool PedProvider::CanTarget(CPed* p, CPed* other) { return p && p->CanTargetNew(other, 0, true); }
 bool PedProvider::IsFriendly(CPed* p, CPed* other) { return p && p->IsFriendly(other); }

@@ -185,6 +185,9 @@ class PedProvider : public PedService {
   CEntity* EntityOfKind(CPed* ped, int32_t kind) override;
   CEntity* TargetEntity(CPed* ped) override;
   void SetPedTarget(CPed* ped, CEntity* target, int32_t mode) override;
+  void SetPedTargetAt(CPed* ped, CEntity* target, int32_t mode, const CVector& point) override;
+  bool TargetPointWorld(CPed* ped, CVector* point) override;
+  void SetPropTarget(CPed* ped, CEntity* prop, int32_t data) override;
   bool AcquireTarget(CPed* ped) override;
   bool CanTarget(CPed* ped, CPed* other) override;
   bool IsFriendly(CPed* ped, CPed* other) override;

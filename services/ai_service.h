@@ -231,6 +231,8 @@ class AIService {
   // The snow and surface finders ask: the point lies inside the ped's tether (an untethered ped
   // may go anywhere), and a straight walk from one point to the other meets no block.
   virtual bool TetherContains(CPed* /*ped*/, const CVector& /*point*/) { return true; }
+  // The waiting gunman asks: the ped has a primary tether area and its move-to-centre option.
+  virtual bool TetherMovesToCentre(CPed* /*ped*/) { return false; }
   // The rat track asks: the point lies on the walkable mesh, and where the newest broadcast
   // stimulus of a type that an entity gave out is (false: none).
   virtual bool IsWalkablePoint(const CVector& /*point*/) { return false; }
@@ -547,6 +549,8 @@ class AIService {
   virtual bool CurrentObjective(CPed* /*ped*/, int32_t* /*kind*/, CEntity** /*entity*/) {
     return false;
   }
+  // The current break-a-prop objective's attack offset (false for another objective).
+  virtual bool BreakPropOffset(CPed* /*ped*/, CVector* /*offset*/) { return false; }
   // The current follow-path objective's path reference is valid.
   virtual bool CurrentPathValid(CPed* /*ped*/) { return false; }
   virtual bool HasAttackObjective(CPed* /*ped*/) { return false; }

@@ -705,6 +705,13 @@ class PedService {
   virtual CEntity* LockedTarget(CPed* /*ped*/) { return nullptr; }
   // Targets the entity at the point (0, 0, 0); mode 0 is the plain target.
   virtual void SetPedTarget(CPed* /*ped*/, CEntity* /*target*/, int32_t /*mode*/) {}
+  // Targets the entity at a point in its own frame, and that point in the world (false
+  // without a target).
+  virtual void SetPedTargetAt(CPed* /*ped*/, CEntity* /*target*/, int32_t /*mode*/,
+                              const CVector& /*point*/) {}
+  virtual bool TargetPointWorld(CPed* /*ped*/, CVector* /*point*/) { return false; }
+  // The prop the ped works on, with its data (a socket key or 0).
+  virtual void SetPropTarget(CPed* /*ped*/, CEntity* /*prop*/, int32_t /*data*/) {}
   virtual void LockTarget(CPed* /*ped*/, CEntity* /*target*/) {}
   virtual void SetGrappleTarget(CPed* /*ped*/, CPed* /*other*/) {}
   virtual CPed* PlayerPed() { return nullptr; }

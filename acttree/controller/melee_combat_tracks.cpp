@@ -13,7 +13,9 @@
 #include "platform/crand.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"
+#include "services/weapon_service.h"
 #include "world/entities/entity.h"
+#include "world/entities/physical.h"
 
 namespace {
 using cond::PositionOf;
@@ -252,4 +254,106 @@ bool DisableFightTokensTrack::Update(float) {
   const float s = Image().Get<float>(offsetof(DisableFightTokensTrackImage, seconds));
   svc::AI().DisableFightTokens(ped, s > 0.0f ? static_cast<int32_t>(s * 1000.0f) : 0);
   return false;
+}
+
+// --- AttackVehicle ----------------------------------------------------------------------
+
+namespace {
+constexpr int32_t kAttackVehicleObjective = 11;
+constexpr int32_t kLockOnPoint = 3;
+constexpr uint32_t kVehicleApproachFlags = 28;
+constexpr float kVehicleApproachSpeed = 1.0f;
+constexpr float kVehicleArrival = 0.3f;
+}  // namespace
+
+AttackVehicleTrack::AttackVehicleTrack() : FightTrack(sizeof(AttackVehicleTrackImage)) {
+  Image().Set<float>(offsetof(AttackVehicleTrackImage, minSeconds), 10.0f);
+}
+
+bool AttackVehicleTrack::Start(ActionContext* context) {
+  FightTrack::Start(context);
+  if (CPed* ped = Ped()) svc::Peds().SetStrafing(ped, false);
+  return true;
+}
+
+bool AttackVehicleTrack::Update(float) {
+  CPed* ped = Ped();
+  if (!ped) return false;
+  const float lo = Image().Get<float>(offsetof(AttackVehicleTrackImage, minSeconds));
+  const float hi = Image().Get<float>(offsetof(AttackVehicleTrackImage, maxSeconds));
+  const float limit = hi < lo ? 2.0f * lo : lo + DrawFraction() * (hi - lo);
+  const float elapsed = m_context->Controller ? m_context->Controller->Elapsed : 0.0f;
+  if (elapsed > limit) return false;
+  int32_t kind = -1;
+  CEntity* car = nullptr;
+  if (!svc::AI().CurrentObjective(ped, &kind, &car) || kind != kAttackVehicleObjective || !car ||
+      !car->IsVehicle())
+    return false;
+  CEntity* me = cond::EntityOf(ped);
+  svc::Peds().SetPedTarget(ped, car, kLockOnPoint);
+  svc::Peds().SetTargetVehicle(ped, car);
+  const CVector at = PositionOf(me);
+  CVector p;
+  car->GetNearestBoundPoint(p, at);
+  float giveUp = kGiveUpDistance;
+  if (svc::Weapons().IsArmed(ped)) {
+    const float range = svc::Weapons().WeaponRange(ped);
+    if (range > kGiveUpDistance) giveUp = range + kRangedGiveUpMargin;
+  }
+  if (!static_cast<CPhysical*>(car)->IsCollidingWith(me)) {
+    if (cond::Distance3D(at, p) > giveUp) return false;
+    if (svc::Peds().MoveToEntity(ped, car, kVehicleApproachFlags, kVehicleApproachSpeed,
+                                 kVehicleArrival))
+      return true;
+  }
+  const CVector d = cond::Unit2D(p - at);
+  SetDesiredDirection(ped, d);
+  if (PedActionRequests* r = svc::Peds().ActionRequests(ped)) {
+    r->FaceDirection[0] = d.x;
+    r->FaceDirection[1] = d.y;
+    r->FaceDirection[2] = d.z;
+  }
+  return true;
+}
+
+// --- AttackProp -------------------------------------------------------------------------
+
+namespace {
+constexpr int32_t kBreakPropObjective = 8;
+constexpr uint32_t kPropApproachFlags = 0x14;
+constexpr float kPropApproachSpeed = 0.5f;
+constexpr float kPropArrival = 0.45f;
+}  // namespace
+
+AttackPropTrack::AttackPropTrack() : FightTrack(sizeof(AttackPropTrackImage)) {}
+
+bool AttackPropTrack::Start(ActionContext* context) {
+  FightTrack::Start(context);
+  if (CPed* ped = Ped()) svc::Peds().SetStrafing(ped, false);
+  return true;
+}
+
+bool AttackPropTrack::Update(float) {
+  CPed* ped = Ped();
+  int32_t kind = -1;
+  CEntity* prop = nullptr;
+  if (!ped || !svc::AI().CurrentObjective(ped, &kind, &prop) || kind != kBreakPropObjective ||
+      !prop)
+    return false;
+  CVector offset;
+  svc::AI().BreakPropOffset(ped, &offset);
+  svc::Peds().SetPedTargetAt(ped, prop, kLockOnPoint, offset);
+  svc::Peds().SetPropTarget(ped, prop, 0);
+  CVector point;
+  const bool onPoint = offset.x != 0.0f || offset.y != 0.0f || offset.z != 0.0f;
+  if (!onPoint || !svc::Peds().TargetPointWorld(ped, &point))
+    prop->GetNearestBoundPoint(point, PositionOf(cond::EntityOf(ped)));
+  // A ranged weapon's reach goes where the speed goes; which role it should play is open.
+  float speed = kPropApproachSpeed;
+  if (svc::Weapons().IsArmed(ped)) {
+    const float range = svc::Weapons().WeaponRange(ped);
+    if (range > 0.0f) speed = range;
+  }
+  svc::Peds().MoveToBeside(ped, point, kPropApproachFlags, speed, kPropArrival, prop);
+  return true;
 }

@@ -4,6 +4,8 @@
 // block button, Evade fires one dodge, and three one-shot tracks release,
 // enable and disable the fight tokens of a combat record. None moves the
 // body: the action tree plays the attacks when it sees the buttons.
+// AttackProp and AttackVehicle walk the ped up to the prop or car its
+// objective names.
 #include <cstdint>
 
 #include "acttree/core/fight_track_images.h"
@@ -100,5 +102,25 @@ class EnableFightTokensTrack : public FightTrack {
 class DisableFightTokensTrack : public FightTrack {
  public:
   DisableFightTokensTrack();
+  bool Update(float dt) override;
+};
+
+// Runs while the current objective is to attack a vehicle: walks to the car
+// and, touching it or with no route, faces its nearest point.
+class AttackVehicleTrack : public FightTrack {
+ public:
+  static constexpr float kGiveUpDistance = 25.0f;
+  static constexpr float kRangedGiveUpMargin = 5.0f;
+  AttackVehicleTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+};
+
+// Runs while the current objective is to break a prop: locks on to it and
+// walks to the objective's point on it, or else its nearest side.
+class AttackPropTrack : public FightTrack {
+ public:
+  AttackPropTrack();
+  bool Start(ActionContext* context) override;
   bool Update(float dt) override;
 };

@@ -7,8 +7,12 @@
 #include "acttree/controller/condition_geometry.h"
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/nodes/action_context.h"
+#include "app/core/general_maths.h"
+#include "platform/crand.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"
+#include "services/weapon_service.h"
+#include "world/collision/col_model.h"
 #include "world/entities/entity.h"
 #include "world/entities/world.h"
 
@@ -28,8 +32,6 @@ constexpr float kChaseArrival = 0.8f;
 constexpr float kTetherMargin = -0.3f;
 constexpr uint32_t kGuardFlags = 0x11C;
 constexpr int32_t kStrafingFlag = 11;
-
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 void SetFace(PedActionRequests* r, const CVector& d) {
   r->FaceDirection[0] = d.x;
@@ -310,5 +312,159 @@ bool GuardLocoTrack::Update(float) {
 
 bool GuardLocoTrack::End() {
   if (CPed* ped = Ped()) svc::Peds().SetStrafing(ped, false);
+  return true;
+}
+
+// --- WaitForTargetLoco ----------------------------------------------------------------------
+
+namespace {
+using WaitImg = WaitForTargetLocoTrackImage;
+constexpr float kWaitSpeed = 1.5f;
+constexpr float kWaitArrival = 0.3f;
+constexpr uint32_t kSpotFlags = 0x2261C;
+constexpr float kLevelDifference = 1.0f;
+constexpr float kWalkingAboutSpeed = 0.45f;
+constexpr float kWidestFlank = 2.356f;
+constexpr int32_t kLineOfAttackOption = 3;
+constexpr uint32_t kSpotLineLists = 9;
+constexpr uint32_t kGroundLists = 1;
+constexpr float kProbeTurn = 0.7853982f;
+constexpr int32_t kRingProbes = 4;
+constexpr float kRandomProbeNearest = 1.0f;
+constexpr float kRandomProbeRise = 1.0f;
+
+float CRandIn(float lo, float hi) {
+  return lo + static_cast<float>(plat::CRand()) / plat::kCRandMax * (hi - lo);
+}
+
+CVector GetVec(const ObjectImage& img, size_t at) {
+  return CVector(img.Get<float>(at), img.Get<float>(at + 4), img.Get<float>(at + 8));
+}
+
+void PutVec(ObjectImage& img, size_t at, const CVector& v) {
+  img.Set<float>(at, v.x);
+  img.Set<float>(at + 4, v.y);
+  img.Set<float>(at + 8, v.z);
+}
+}  // namespace
+
+WaitForTargetLocoTrack::WaitForTargetLocoTrack() : PedDecisionTrack(sizeof(WaitImg), 1) {}
+
+bool WaitForTargetLocoTrack::Start(ActionContext* context) {
+  PedDecisionTrack::Start(context);
+  ObjectImage& img = Image();
+  img.Set<float>(offsetof(WaitImg, searchRadius), 0.0f);
+  img.Set<float>(offsetof(WaitImg, searchStep), CRandIn(1.0f, 3.0f));
+  img.Set<uint8_t>(offsetof(WaitImg, spotChosen), 0);
+  if (CPed* ped = Ped()) svc::Peds().SetStrafing(ped, false);
+  return true;
+}
+
+bool WaitForTargetLocoTrack::End() {
+  if (CPed* ped = Ped()) svc::Peds().SetStrafing(ped, false);
+  return true;
+}
+
+bool WaitForTargetLocoTrack::SpotFits(CPed* ped, CPed* threat, const CVector& spot, bool testLine) {
+  const CVector me = PositionOf(cond::EntityOf(ped));
+  const CVector at = GetVec(Image(), offsetof(WaitImg, threatAt));
+  // A threat walking about would soon pass a spot ahead of it.
+  if (PedActionRequests* r = svc::Peds().ActionRequests(threat)) {
+    const CVector heading(r->IntentionDirection[0], r->IntentionDirection[1],
+                          r->IntentionDirection[2]);
+    if (r->IntentionSpeed >= kWalkingAboutSpeed && !cond::PedFlag(threat, kStrafingFlag) &&
+        DotProduct(heading, spot - at) > 0.0f)
+      return false;
+  }
+  if (!svc::AI().TetherContains(ped, spot)) return false;
+  const float toSpot = GetHeadingFromOrigin(spot - at);
+  const float toPed = GetHeadingFromOrigin(me - at);
+  if (std::fabs(AngleDifference(toPed, toSpot)) > kWidestFlank) return false;
+  if (!svc::AI().IsLineOfAttackClearFrom(ped, spot, cond::EntityOf(threat), kLineOfAttackOption))
+    return false;
+  if (testLine) {
+    CColContact contact;
+    CEntity* hit = nullptr;
+    if (CWorld::FindFirstLineHit(me, spot, contact, hit, kSpotLineLists, false, 0)) return false;
+  }
+  return true;
+}
+
+void WaitForTargetLocoTrack::ChooseSpot(const CVector& spot) {
+  Image().Set<uint8_t>(offsetof(WaitImg, spotChosen), 1);
+  PutVec(Image(), offsetof(WaitImg, spot), spot);
+}
+
+bool WaitForTargetLocoTrack::Update(float) {
+  CPed* ped = Ped();
+  CPed* threat = ped ? cond::PedOf(svc::AI().Threat(ped)) : nullptr;
+  PedActionRequests* r = ped ? svc::Peds().ActionRequests(ped) : nullptr;
+  if (!threat || threat == ped || !r || svc::Peds().IsDead(threat)) return false;
+  ObjectImage& img = Image();
+  const CVector at = PositionOf(cond::EntityOf(threat));
+  PutVec(img, offsetof(WaitImg, threatAt), at);
+  const CVector me = PositionOf(cond::EntityOf(ped));
+  const CVector dir = Unit2D(at - me);
+  svc::Peds().SetStrafing(ped, true);
+  SetMove(r, dir);
+  SetFace(r, dir);
+
+  if (svc::AI().TetherMovesToCentre(ped) && !svc::AI().TetherContains(ped, me)) {
+    CVector back = me;
+    svc::AI().ClampToTether(ped, &back, kTetherMargin);
+    svc::Peds().MoveTo(ped, back, 0, kWaitSpeed, kWaitArrival);
+    return true;
+  }
+  if (svc::Weapons().FirstRangedWeapon(ped) < 0) return true;
+  if (std::fabs(me.z - at.z) <= kLevelDifference) return true;
+
+  bool ordered = false, orderOk = false;
+  if (img.Get<uint8_t>(offsetof(WaitImg, spotChosen))) {
+    const CVector spot = GetVec(img, offsetof(WaitImg, spot));
+    if (SpotFits(ped, threat, spot, false)) {
+      ordered = true;
+      orderOk = svc::Peds().MoveTo(ped, spot, kSpotFlags, kWaitSpeed, kWaitArrival);
+    } else {
+      img.Set<uint8_t>(offsetof(WaitImg, spotChosen), 0);
+      img.Set<float>(offsetof(WaitImg, searchRadius), 0.0f);
+    }
+  }
+  if (!ordered) {
+    float reach = kMeleeReach;
+    if (svc::Weapons().IsArmed(ped)) reach = svc::Weapons().WeaponRange(ped);
+    float radius = img.Get<float>(offsetof(WaitImg, searchRadius));
+    const float step = img.Get<float>(offsetof(WaitImg, searchStep));
+    bool found = false;
+    if (radius < reach) {
+      const float a0 = GetHeadingFromOrigin(Unit2D(me - at));
+      for (int32_t i = 0; i < kRingProbes && !found; ++i) {
+        radius += step;
+        for (const float side : {1.0f, -1.0f}) {
+          CVector q = at + HeadingToForward(a0 + side * i * kProbeTurn) * radius;
+          q.z = CWorld::GetGroundHeight(q.x, q.y, kGroundLists);
+          if (SpotFits(ped, threat, q, true)) {
+            ChooseSpot(q);
+            found = true;
+            break;
+          }
+        }
+      }
+      img.Set<float>(offsetof(WaitImg, searchRadius), radius);
+    }
+    // Rings past the reach give way to random probes; a ring's find is kept.
+    if (!found && radius >= reach) {
+      const float bearing = CRandIn(0.0f, 2.0f * kPi);
+      const float distance = CRandIn(kRandomProbeNearest, std::max(reach, kRandomProbeNearest));
+      CVector q = at + HeadingToForward(bearing) * distance;
+      q.z = me.z + kRandomProbeRise;
+      if (!SpotFits(ped, threat, q, true)) return true;
+      ChooseSpot(q);
+      img.Set<float>(offsetof(WaitImg, searchRadius), 0.0f);
+      img.Set<float>(offsetof(WaitImg, searchStep), CRandIn(1.0f, 3.0f));
+    }
+  }
+  const bool strafing = !(ordered && orderOk);
+  svc::Peds().SetStrafing(ped, strafing);
+  if (strafing) SetFace(r, dir);
   return true;
 }

@@ -56,3 +56,19 @@ class GuardLocoTrack : public PedDecisionTrack {
   bool Update(float dt) override;
   bool End() override;
 };
+
+// A gunman whose threat stands on another level faces it and looks for a
+// firing spot: rings round the threat growing by a random step, then random
+// probes once the rings pass its reach.
+class WaitForTargetLocoTrack : public PedDecisionTrack {
+ public:
+  static constexpr float kMeleeReach = 1.5f;
+  WaitForTargetLocoTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+  bool End() override;
+
+ private:
+  bool SpotFits(CPed* ped, CPed* threat, const CVector& spot, bool testLine);
+  void ChooseSpot(const CVector& spot);
+};

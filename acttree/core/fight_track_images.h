@@ -203,6 +203,21 @@ struct GuardLocoTrackImage {
 };
 static_assert(sizeof(GuardLocoTrackImage) == 56);
 
+struct WaitForTargetLocoTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t context;      // 24 (run time)
+  uint32_t ped;          // 28 (run time)
+  uint32_t threat;       // 32 (run time)
+  float threatAt[3];     // 36 (run time)
+  uint8_t spotChosen;    // 48 (run time)
+  uint8_t pad[3];        // 49
+  float spot[3];         // 52 (run time)
+  float searchRadius;    // 64 (run time)
+  float searchStep;      // 68 (run time)
+};
+static_assert(sizeof(WaitForTargetLocoTrackImage) == 72);
+static_assert(offsetof(WaitForTargetLocoTrackImage, spot) == 52);
+
 // The attack-rights tracks keep nothing beyond the base.
 struct BareTrackImage {
   TrackBaseImage track;  // 0

@@ -64,8 +64,8 @@
   X(AttackOnBike, AttackOnBikeTrack, ContextTrackImage, 28)                                       \
   X(StealBike, StealBikeTrack, ContextTrackImage, 28)                                             \
   X(Attack, AttackTrack, AttackTrackImage, 64)                                                    \
-  X(AttackProp, AttackPropTrack, PendingTrackImage<24>, 24)                                       \
-  X(AttackVehicle, AttackVehicleTrack, PendingTrackImage<24>, 24)                                 \
+  X(AttackProp, AttackPropTrack, AttackPropTrackImage, 32)                                        \
+  X(AttackVehicle, AttackVehicleTrack, AttackVehicleTrackImage, 40)                               \
   X(AttackPropObjective, AttackPropObjectiveTrack, AttackPropObjectiveTrackImage, 32)             \
   X(AttackVehicleObjective, AttackVehicleObjectiveTrack, ContextTrackImage, 28)                   \
   X(AttackObjective, AttackObjectiveTrack, AttackObjectiveTrackImage, 36)                         \
@@ -285,7 +285,7 @@
   X(TetherLoco, TetherLocoTrack, TetherLocoTrackImage, 208)                                       \
   X(GenerateDynamicPOI, GenerateDynamicPOITrack, GenerateDynamicPOITrackImage, 32)                \
   X(JoinDynamicPOI, JoinDynamicPOITrack, ContextTrackImage, 28)                                   \
-  X(WaitForTargetLoco, WaitForTargetLocoTrack, PendingTrackImage<24>, 24)                         \
+  X(WaitForTargetLoco, WaitForTargetLocoTrack, WaitForTargetLocoTrackImage, 72)                   \
   X(ClearObjectives, ClearObjectivesTrack, ContextTrackImage, 28)                                 \
   X(CircleAroundTargetLoco, CircleAroundTargetLocoTrack, CircleAroundTargetLocoTrackImage, 40)    \
   X(OnBikeDash, OnBikeDashTrack, OnBikeDashTrackImage, 48)                                        \

@@ -1,5 +1,6 @@
 #include "ai/perception/ped_ai_state.h"
 
+#include "ai/perception/ped_ai.h"
 #include "ai/perception/ped_vision.h"
 #include "app/core/frame_timer.h"
 #include "peds/ped.h"
@@ -60,6 +61,9 @@ void CPedAIState::Update() {
 
 void CPedAIState::SetTarget(CEntity* entity) {
   if (entity == owner->AsEntity() || entity == target.Get()) return;
+  // A reset clears the target too, so the claims go here rather than with each caller.
+  if (CEntity* old = target.Get())
+    if (PedAI* ai = FindPedAI(owner)) ai->combat.LeaveTarget(old);
   target.Set(entity);
   cooldownCount = 0;
 }

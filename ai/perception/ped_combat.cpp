@@ -233,6 +233,15 @@ bool CPedCombat::AutoJoinCombatZone() {
   return false;
 }
 
+void CPedCombat::LeaveTarget(CEntity* oldTarget) {
+  if (!oldTarget) return;
+  ClearSemaphore(oldTarget);
+  if (!oldTarget->IsPed()) return;
+  CPed* old = static_cast<CPed*>(oldTarget);
+  LeaveZones(old, kNoZone);
+  if (PedAI* ai = FindPedAI(old)) ai->combat.ReleaseAttackClaim(owner->AsEntity());
+}
+
 void CPedCombat::LeaveZones(CPed* target, int32_t exceptZone) {
   if (joinedZone != exceptZone) joinedZone = kNoZone;
   CPedCombat* tc = target ? GetPedCombat(target) : nullptr;

@@ -72,6 +72,8 @@ class CPedCombat {
   bool JoinCombatZone(CPed* target, int32_t zone, bool testOnly);
   bool AutoJoinCombatZone();
   void LeaveZones(CPed* target, int32_t exceptZone);
+  // The old target forgets this ped: its semaphore, zone places and claim.
+  void LeaveTarget(CEntity* oldTarget);
   void UnregisterFromTargetAttackers();
   bool IsListedIn(const CPed* attacker, int32_t zone) const;
   int32_t ZoneCount(int32_t zone) const;

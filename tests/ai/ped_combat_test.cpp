@@ -263,6 +263,20 @@ TEST_F(PedCombatTest, ChangingTargetLeavesTheOldTargetsZones) {
   EXPECT_EQ(svc::AI().CombatZone(a), CPedCombat::kNoZone);
 }
 
+// The AI state drops the old target's places and claim itself, so a reset lets them go as well.
+TEST_F(PedCombatTest, ResettingTheAIStateLeavesTheTargetsZonesAndClaim) {
+  CPed* t = MakePed(CVector(0, 0, 1), 0.0f);
+  CPed* a = MakePed(CVector(0, 1, 1), kPi);
+  ASSERT_TRUE(Combat(a).JoinCombatZone(t, 0, false));
+  Combat(t).AcquireAttackClaim(a);
+  ASSERT_EQ(svc::AI().Threat(a), t);
+  svc::AI().ResetAIState(a);
+  EXPECT_EQ(svc::AI().Threat(a), nullptr);
+  EXPECT_EQ(Combat(t).ZoneCount(0), 0);
+  EXPECT_FALSE(Combat(t).HasAttackClaim());
+  EXPECT_EQ(Combat(a).joinedZone, CPedCombat::kNoZone);
+}
+
 // An attack place near the target: the nearest zone whose radius reaches the attacker, none
 // past the far zone's.
 TEST_F(PedCombatTest, AnAttackPlaceIsTheNearestZoneThatReaches) {

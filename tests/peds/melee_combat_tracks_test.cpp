@@ -15,7 +15,9 @@
 #include "platform/crand.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"
+#include "services/weapon_service.h"
 #include "tests/support/scoped_service.h"
+#include "world/entities/physical.h"
 
 namespace {
 
@@ -23,7 +25,60 @@ namespace {
 std::map<const CPed*, CEntity*> g_targets;
 std::map<const CPed*, ActionController*> g_controllers;
 
+// The vehicle-attack track's orders and the current objective.
+struct CarOrder {
+  int count = 0;
+  CEntity* entity = nullptr;
+  uint32_t flags = 0;
+  float speed = 0.0f, radius = 0.0f;
+};
+CarOrder g_carOrder;
+bool g_carOrderOk = true;
+CEntity* g_lockedOn = nullptr;
+int32_t g_lockKind = -1;
+CEntity* g_targetVehicle = nullptr;
+int32_t g_objectiveKind = -1;
+CEntity* g_objectiveEntity = nullptr;
+// The prop-attack track's lock, prop target and beside order.
+CVector g_lockPoint;
+bool g_hasTargetPoint = false;
+CVector g_targetPointWorld;
+CEntity* g_propTarget = nullptr;
+int32_t g_propData = -1;
+CVector g_breakOffset;
+CVector g_besidePoint;
+CEntity* g_besideEntity = nullptr;
+
 struct FakeFighters : PedProvider {
+  bool MoveToEntity(CPed*, CEntity* e, uint32_t flags, float speed, float radius) override {
+    g_carOrder = {g_carOrder.count + 1, e, flags, speed, radius};
+    return g_carOrderOk;
+  }
+  void SetPedTarget(CPed*, CEntity* e, int32_t kind) override {
+    g_lockedOn = e;
+    g_lockKind = kind;
+  }
+  void SetTargetVehicle(CPed*, CEntity* v) override { g_targetVehicle = v; }
+  void SetPedTargetAt(CPed*, CEntity* e, int32_t kind, const CVector& point) override {
+    g_lockedOn = e;
+    g_lockKind = kind;
+    g_lockPoint = point;
+  }
+  bool TargetPointWorld(CPed*, CVector* point) override {
+    *point = g_targetPointWorld;
+    return g_hasTargetPoint;
+  }
+  void SetPropTarget(CPed*, CEntity* prop, int32_t data) override {
+    g_propTarget = prop;
+    g_propData = data;
+  }
+  bool MoveToBeside(CPed*, const CVector& point, uint32_t flags, float speed, float radius,
+                    CEntity* e) override {
+    g_carOrder = {g_carOrder.count + 1, e, flags, speed, radius};
+    g_besidePoint = point;
+    g_besideEntity = e;
+    return true;
+  }
   CEntity* TargetEntity(CPed* p) override {
     auto it = g_targets.find(p);
     return it == g_targets.end() ? nullptr : it->second;
@@ -42,6 +97,17 @@ struct TokenCall {
 };
 std::vector<TokenCall> g_calls;
 struct FakeCombat : AIService {
+  bool CurrentObjective(CPed*, int32_t* kind, CEntity** entity) override {
+    if (g_objectiveKind < 0) return false;
+    *kind = g_objectiveKind;
+    *entity = g_objectiveEntity;
+    return true;
+  }
+  bool BreakPropOffset(CPed*, CVector* offset) override {
+    if (g_objectiveKind != 8) return false;
+    *offset = g_breakOffset;
+    return true;
+  }
   void ReleaseFightTokensHeldBy(CPed* t, CPed* p) override {
     g_calls.push_back({"release", t, p, 0});
   }
@@ -297,6 +363,224 @@ TEST_F(MeleeTrackTest, TokenTracksActOnceOnTheRightRecord) {
   EXPECT_EQ(g_calls[1].a, &ped);
   EXPECT_EQ(g_calls[2].ms, 0);  // the default time
   EXPECT_EQ(g_calls[3].ms, 2500);
+}
+
+// --- AttackVehicle ----------------------------------------------------------------------
+
+class Car : public CPhysical {
+ public:
+  Car() { SetType(kEntityTypeVehicle); }
+};
+
+struct CarWeapons : WeaponService {
+  bool armed = false;
+  float range = 0.0f;
+  bool IsArmed(CPed*) override { return armed; }
+  float WeaponRange(CPed*) override { return range; }
+};
+
+class AttackVehicleTest : public MeleeTrackTest {
+ protected:
+  CarWeapons weapons_;
+  ScopedService<WeaponService> weaponGuard_{&weapons_};
+  Car car;
+  AttackVehicleTrack t;
+  void SetUp() override {
+    MeleeTrackTest::SetUp();
+    g_carOrder = CarOrder{};
+    g_carOrderOk = true;
+    g_lockedOn = g_targetVehicle = nullptr;
+    g_lockKind = -1;
+    g_objectiveKind = 11;
+    g_objectiveEntity = &car;
+    car.SetPositionXYZ(0.0f, 10.0f, 0.0f);
+    Context()->Controller = &mine.controller;
+    mine.controller.Elapsed = 0.0f;
+    ped.SetPedFlag(kPedFlagStrafing, 1);
+    ASSERT_TRUE(t.Start(Context()));
+  }
+  void TearDown() override {
+    Context()->Controller = nullptr;
+    MeleeTrackTest::TearDown();
+  }
+};
+
+TEST_F(AttackVehicleTest, WalksToTheCarItsObjectiveNames) {
+  EXPECT_TRUE(t.KeepAlive());
+  EXPECT_FLOAT_EQ(t.Image().Get<float>(24), 10.0f);
+  EXPECT_FLOAT_EQ(t.Image().Get<float>(28), 0.0f);
+  EXPECT_EQ(ped.GetPedFlag(kPedFlagStrafing), 0);
+  EXPECT_TRUE(t.Update(0.02f));
+  EXPECT_EQ(g_lockedOn, &car);
+  EXPECT_EQ(g_lockKind, 3);
+  EXPECT_EQ(g_targetVehicle, &car);
+  ASSERT_EQ(g_carOrder.count, 1);
+  EXPECT_EQ(g_carOrder.entity, &car);
+  EXPECT_EQ(g_carOrder.flags, 28u);
+  EXPECT_FLOAT_EQ(g_carOrder.speed, 1.0f);
+  EXPECT_FLOAT_EQ(g_carOrder.radius, 0.3f);
+}
+
+// The node time limit: twice the minimum when the maximum is below it, else a draw between them.
+struct CarTimeCase {
+  const char* name;
+  float minSeconds, maxSeconds, elapsed;
+  bool runs;
+};
+class AttackVehicleTimeTest : public AttackVehicleTest,
+                              public ::testing::WithParamInterface<CarTimeCase> {};
+
+TEST_P(AttackVehicleTimeTest, EndsOnceTheNodeTimePassesTheLimit) {
+  const CarTimeCase& c = GetParam();
+  t.Image().Set<float>(24, c.minSeconds);
+  t.Image().Set<float>(28, c.maxSeconds);
+  mine.controller.Elapsed = c.elapsed;
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(t.Update(0.02f), c.runs) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Car, AttackVehicleTimeTest,
+    ::testing::Values(CarTimeCase{"DefaultsRunUpToTwenty", 10.0f, 0.0f, 20.0f, true},
+                      CarTimeCase{"DefaultsEndPastTwenty", 10.0f, 0.0f, 20.01f, false},
+                      CarTimeCase{"BelowTheRangeRuns", 2.0f, 4.0f, 1.99f, true},
+                      CarTimeCase{"AboveTheRangeEnds", 2.0f, 4.0f, 4.01f, false},
+                      CarTimeCase{"EqualBoundsAreTheLimit", 3.0f, 3.0f, 3.01f, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Only an attack-a-vehicle objective that names a vehicle keeps the track.
+TEST_F(AttackVehicleTest, OtherObjectivesEndIt) {
+  struct {
+    int32_t kind;
+    CEntity* entity;
+  } cases[] = {{-1, &car}, {7, &car}, {11, nullptr}, {11, &target}};
+  for (const auto& c : cases) {
+    g_objectiveKind = c.kind;
+    g_objectiveEntity = c.entity;
+    EXPECT_FALSE(t.Update(0.02f)) << c.kind;
+  }
+  EXPECT_EQ(g_carOrder.count, 0);
+}
+
+// 25 units, or a long gun's range and 5 more, before the ped gives up.
+TEST_F(AttackVehicleTest, GivesUpBeyondItsDistance) {
+  struct {
+    bool armed;
+    float range, carY;
+    bool runs;
+  } cases[] = {{false, 0.0f, 25.0f, true},
+               {false, 0.0f, 25.1f, false},
+               {true, 20.0f, 25.1f, false},
+               {true, 30.0f, 34.9f, true},
+               {true, 30.0f, 35.1f, false}};
+  for (const auto& c : cases) {
+    weapons_.armed = c.armed;
+    weapons_.range = c.range;
+    car.SetPositionXYZ(0.0f, c.carY, 0.0f);
+    EXPECT_EQ(t.Update(0.02f), c.runs) << c.carY;
+  }
+}
+
+// Touching the car, or with no route to it, the ped faces the car's nearest point.
+TEST_F(AttackVehicleTest, TouchingOrRefusedItFacesTheCar) {
+  car.SetPositionXYZ(3.0f, 4.0f, 0.0f);
+  car.SetFlag(kEfRecordTouching, true);
+  car.touching[0] = ped.AsEntity();
+  car.touchingCount = 1;
+  EXPECT_TRUE(t.Update(0.02f));
+  EXPECT_EQ(g_carOrder.count, 0);
+  EXPECT_NEAR(ped.Requests()->IntentionDirection[0], 0.6f, 1e-5f);
+  EXPECT_NEAR(ped.Requests()->FaceDirection[1], 0.8f, 1e-5f);
+  car.touchingCount = 0;
+  car.touching[0] = nullptr;
+  g_carOrderOk = false;
+  ped.Requests()->FaceDirection[1] = 0.0f;
+  EXPECT_TRUE(t.Update(0.02f));
+  EXPECT_EQ(g_carOrder.count, 1);
+  EXPECT_NEAR(ped.Requests()->FaceDirection[1], 0.8f, 1e-5f);
+}
+
+// --- AttackProp -------------------------------------------------------------------------
+
+class AttackPropTest : public AttackVehicleTest {
+ protected:
+  CPhysical prop;
+  AttackPropTrack p;
+  void SetUp() override {
+    AttackVehicleTest::SetUp();
+    g_objectiveKind = 8;
+    g_objectiveEntity = &prop;
+    g_breakOffset = CVector();
+    g_hasTargetPoint = false;
+    g_targetPointWorld = CVector();
+    g_propTarget = nullptr;
+    g_propData = -1;
+    prop.SetPositionXYZ(2.0f, 6.0f, 0.0f);
+    ped.SetPedFlag(kPedFlagStrafing, 1);
+    ASSERT_TRUE(p.Start(Context()));
+  }
+};
+
+// With no offset, or no target to carry it, the ped walks beside the prop's nearest point; with
+// an offset and a target, to the offset carried into the world.
+struct PropPointCase {
+  const char* name;
+  CVector offset;
+  bool hasTarget;
+  CVector expected;
+};
+class AttackPropPointTest : public AttackPropTest,
+                            public ::testing::WithParamInterface<PropPointCase> {};
+
+TEST_P(AttackPropPointTest, WalksToTheObjectivesPointOnTheProp) {
+  const PropPointCase& c = GetParam();
+  EXPECT_EQ(ped.GetPedFlag(kPedFlagStrafing), 0);
+  g_breakOffset = c.offset;
+  g_hasTargetPoint = c.hasTarget;
+  g_targetPointWorld = CVector(2.0f, 7.0f, 1.0f);
+  EXPECT_TRUE(p.Update(0.02f));
+  EXPECT_EQ(g_lockedOn, &prop);
+  EXPECT_EQ(g_lockKind, 3);
+  EXPECT_FLOAT_EQ(g_lockPoint.y, c.offset.y);
+  EXPECT_EQ(g_propTarget, &prop);
+  EXPECT_EQ(g_propData, 0);
+  ASSERT_EQ(g_carOrder.count, 1);
+  EXPECT_EQ(g_besideEntity, &prop);
+  EXPECT_EQ(g_carOrder.flags, 0x14u);
+  EXPECT_FLOAT_EQ(g_carOrder.speed, 0.5f);
+  EXPECT_FLOAT_EQ(g_carOrder.radius, 0.45f);
+  EXPECT_FLOAT_EQ(g_besidePoint.x, c.expected.x);
+  EXPECT_FLOAT_EQ(g_besidePoint.y, c.expected.y);
+  EXPECT_FLOAT_EQ(g_besidePoint.z, c.expected.z);
+}
+
+INSTANTIATE_TEST_SUITE_P(Prop, AttackPropPointTest,
+                         ::testing::Values(
+                             // A prop with no bounds: its nearest point is its position.
+                             PropPointCase{"NoOffset", CVector(), true, CVector(2.0f, 6.0f, 0.0f)},
+                             PropPointCase{"OffsetWithoutTarget", CVector(0.0f, 1.0f, 1.0f), false,
+                                           CVector(2.0f, 6.0f, 0.0f)},
+                             PropPointCase{"OffsetOnTheTarget", CVector(0.0f, 1.0f, 1.0f), true,
+                                           CVector(2.0f, 7.0f, 1.0f)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AttackPropTest, OnlyABreakPropObjectiveKeepsItAndAGunsRangeIsTheSpeed) {
+  weapons_.armed = true;
+  weapons_.range = 12.0f;
+  EXPECT_TRUE(p.Update(0.02f));
+  EXPECT_FLOAT_EQ(g_carOrder.speed, 12.0f);
+  weapons_.range = 0.0f;
+  EXPECT_TRUE(p.Update(0.02f));
+  EXPECT_FLOAT_EQ(g_carOrder.speed, 0.5f);
+  struct {
+    int32_t kind;
+    CEntity* entity;
+  } cases[] = {{-1, &prop}, {11, &prop}, {8, nullptr}};
+  for (const auto& c : cases) {
+    g_objectiveKind = c.kind;
+    g_objectiveEntity = c.entity;
+    EXPECT_FALSE(p.Update(0.02f)) << c.kind;
+  }
+  EXPECT_EQ(g_carOrder.count, 2);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "peds/ped_provider.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"
+#include "services/weapon_service.h"
 #include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
 
@@ -36,6 +37,9 @@ bool g_inTether = true;
 CVector g_tetherPoint;
 uint8_t g_stationary = 0;
 int g_slotRequests = 0;
+bool g_attackLineClear = true;
+bool g_pullsToCentre = false;
+int g_attackLineTests = 0;
 
 struct LocoPeds : PedProvider {
   bool MoveTo(CPed*, const CVector& point, uint32_t flags, float speed, float radius) override {
@@ -72,6 +76,12 @@ struct LocoAI : AIService {
     EXPECT_FLOAT_EQ(margin, -0.3f);
     *point = g_tetherPoint;
   }
+  bool IsLineOfAttackClearFrom(CPed*, const CVector&, CEntity*, int32_t flags) override {
+    EXPECT_EQ(flags, 3);
+    ++g_attackLineTests;
+    return g_attackLineClear;
+  }
+  bool TetherMovesToCentre(CPed*) override { return g_pullsToCentre; }
   bool RequestAttackSlot(CPed*) override {
     ++g_slotRequests;
     return true;
@@ -101,6 +111,9 @@ class TargetLocoTest : public WorldTest {
     g_tetherPoint = CVector();
     g_stationary = 0;
     g_slotRequests = 0;
+    g_attackLineClear = true;
+    g_pullsToCentre = false;
+    g_attackLineTests = 0;
     ped.SetHeading(0.0f);  // forward +y
     ped.SetPositionXYZ(0.0f, 0.0f, 0.0f);
   }
@@ -349,5 +362,163 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{"AloneOutToTheInnerRing", -0.5f, false, 0.0f, 0.5f, 0.3125f, true},
         GuardCase{"IntruderOnThePostIsMetThere", 4.0f, true, 4.0f, 4.0f, 1.25f, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- WaitForTargetLoco ----------------------------------------------------------------------
+
+struct WaitWeapons : WeaponService {
+  int32_t ranged = 5;  // -1: no ranged weapon with ammunition
+  bool armed = false;
+  float range = 0.0f;
+  int32_t FirstRangedWeapon(CPed*) override { return ranged; }
+  bool IsArmed(CPed*) override { return armed; }
+  float WeaponRange(CPed*) override { return range; }
+};
+
+class WaitForTargetTest : public TargetLocoTest {
+ protected:
+  WaitWeapons weapons_;
+  ScopedService<WeaponService> weaponGuard_{&weapons_};
+  WaitForTargetLocoTrack t;
+  CVector Spot() {
+    return CVector(t.Image().Get<float>(52), t.Image().Get<float>(56), t.Image().Get<float>(60));
+  }
+  bool Chosen() { return t.Image().Get<uint8_t>(48) != 0; }
+  void SetUp() override {
+    TargetLocoTest::SetUp();
+    // The threat stands on a ledge 4 ahead and 2 up.
+    other.SetPositionXYZ(0.0f, 4.0f, 2.0f);
+    g_threat = &other;
+    ASSERT_TRUE(t.KeepAlive());
+    ASSERT_TRUE(t.Start(Context()));
+  }
+};
+
+// Without a gun with ammunition, or level with its threat, the ped only faces it.
+struct OnlyFacesCase {
+  const char* name;
+  int32_t ranged;
+  float threatZ;
+};
+class WaitOnlyFacesTest : public WaitForTargetTest,
+                          public ::testing::WithParamInterface<OnlyFacesCase> {};
+
+TEST_P(WaitOnlyFacesTest, FacesTheThreatAndOrdersNothing) {
+  weapons_.ranged = GetParam().ranged;
+  other.SetPositionXYZ(3.0f, 4.0f, GetParam().threatZ);
+  EXPECT_TRUE(t.Update(0.02f));
+  EXPECT_EQ(g_order.count, 0);
+  EXPECT_EQ(g_attackLineTests, 0);
+  EXPECT_TRUE(Strafing());
+  EXPECT_NEAR(Requests().FaceDirection[0], 0.6f, 1e-5f);
+  EXPECT_NEAR(Requests().FaceDirection[1], 0.8f, 1e-5f);
+  EXPECT_NEAR(Requests().IntentionDirection[1], 0.8f, 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Wait, WaitOnlyFacesTest,
+                         ::testing::Values(OnlyFacesCase{"NoRangedWeapon", -1, 2.0f},
+                                           OnlyFacesCase{"LevelWithTheThreat", 5, 1.0f},
+                                           OnlyFacesCase{"BelowByNoMoreThanOne", 5, -1.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WaitForTargetTest, NoThreatEndsAndStartAndEndClearStrafing) {
+  g_threat = nullptr;
+  EXPECT_FALSE(t.Update(0.02f));
+  ped.SetPedFlag(kPedFlagStrafing, 1);
+  EXPECT_TRUE(t.End());
+  EXPECT_FALSE(Strafing());
+  // The ped is not its own threat.
+  g_threat = &ped;
+  EXPECT_FALSE(t.Update(0.02f));
+}
+
+TEST_F(WaitForTargetTest, OutsideAReturningTetherWalksBackFirst) {
+  g_pullsToCentre = true;
+  g_inTether = false;
+  g_tetherPoint = CVector(1.0f, 2.0f, 0.0f);
+  EXPECT_TRUE(t.Update(0.02f));
+  ASSERT_EQ(g_order.count, 1);
+  EXPECT_FLOAT_EQ(g_order.point.x, 1.0f);
+  EXPECT_EQ(g_order.flags, 0u);
+  EXPECT_FLOAT_EQ(g_order.speed, 1.5f);
+  EXPECT_FLOAT_EQ(g_order.radius, 0.3f);
+  EXPECT_EQ(g_attackLineTests, 0);
+}
+
+// The first ring probe lies on the ped's side of the threat; once chosen the ped heads for it
+// and stops strafing while the order holds.
+TEST_F(WaitForTargetTest, ChoosesARingSpotThenRunsToIt) {
+  EXPECT_TRUE(t.Update(0.02f));
+  ASSERT_TRUE(Chosen());
+  EXPECT_EQ(g_order.count, 0);
+  EXPECT_TRUE(Strafing());
+  const float radius = t.Image().Get<float>(64);
+  const float step = t.Image().Get<float>(68);
+  EXPECT_GE(step, 1.0f);
+  EXPECT_LE(step, 3.0f);
+  EXPECT_FLOAT_EQ(radius, step);
+  EXPECT_NEAR(Spot().x, 0.0f, 1e-4f);
+  EXPECT_NEAR(Spot().y, 4.0f - step, 1e-4f);
+  EXPECT_TRUE(t.Update(0.02f));
+  ASSERT_EQ(g_order.count, 1);
+  EXPECT_EQ(g_order.flags, 0x2261Cu);
+  EXPECT_NEAR(g_order.point.y, 4.0f - step, 1e-4f);
+  EXPECT_FALSE(Strafing());
+  // A refused order leaves it strafing at the threat.
+  g_orderResult = false;
+  EXPECT_TRUE(t.Update(0.02f));
+  EXPECT_TRUE(Strafing());
+  // A spot that no longer fits is dropped and the rings start again.
+  g_attackLineClear = false;
+  EXPECT_TRUE(t.Update(0.02f));
+  EXPECT_FALSE(Chosen());
+  EXPECT_FLOAT_EQ(t.Image().Get<float>(64), 4.0f * step);
+}
+
+// A threat walking towards the ped, a little to its right, rules out the probes ahead of it: the
+// first fit is a quarter turn to its left, at the third ring.
+TEST_F(WaitForTargetTest, ProbesAheadOfAWalkingThreatFail) {
+  other.Requests()->IntentionSpeed = 1.0f;
+  other.Requests()->IntentionDirection[0] = 0.1f;
+  other.Requests()->IntentionDirection[1] = -1.0f;
+  EXPECT_TRUE(t.Update(0.02f));
+  ASSERT_TRUE(Chosen());
+  const float step = t.Image().Get<float>(68);
+  EXPECT_NEAR(Spot().x, -3.0f * step, 1e-3f);
+  EXPECT_NEAR(Spot().y, 4.0f, 1e-3f);
+  // Strafing, it keeps its spots whatever its heading.
+  other.SetPedFlag(kPedFlagStrafing, 1);
+  WaitForTargetLocoTrack fresh;
+  fresh.Start(Context());
+  EXPECT_TRUE(fresh.Update(0.02f));
+  EXPECT_NEAR(fresh.Image().Get<float>(56), 4.0f - fresh.Image().Get<float>(68), 1e-3f);
+}
+
+// Rings past the reach (1.5 unarmed) give way to one random probe a frame, between 1 and the
+// reach from the threat and a unit above the ped; a find restarts the rings.
+TEST_F(WaitForTargetTest, PastTheReachRandomProbesTakeOver) {
+  g_attackLineClear = false;
+  EXPECT_TRUE(t.Update(0.02f));
+  EXPECT_FALSE(Chosen());
+  EXPECT_GE(t.Image().Get<float>(64), 1.5f);
+  // A random probe behind the threat fails as well, so a few frames may pass.
+  g_attackLineClear = true;
+  for (int frame = 0; frame < 50 && !Chosen(); ++frame) EXPECT_TRUE(t.Update(0.02f));
+  ASSERT_TRUE(Chosen());
+  EXPECT_FLOAT_EQ(t.Image().Get<float>(64), 0.0f);
+  const CVector s = Spot();
+  const float d = std::hypot(s.x, s.y - 4.0f);
+  EXPECT_GE(d, 1.0f - 1e-4f);
+  EXPECT_LE(d, 1.5f + 1e-4f);
+  EXPECT_FLOAT_EQ(s.z, 1.0f);
+  // Armed, the reach is the weapon's range: the rings go on.
+  weapons_.armed = true;
+  weapons_.range = 100.0f;
+  WaitForTargetLocoTrack armed;
+  armed.Start(Context());
+  g_attackLineClear = false;
+  EXPECT_TRUE(armed.Update(0.02f));
+  EXPECT_TRUE(armed.Update(0.02f));
+  EXPECT_FLOAT_EQ(armed.Image().Get<float>(64), 8.0f * armed.Image().Get<float>(68));
+}
 
 }  // namespace
