@@ -352,6 +352,7 @@ CEntity* ObjectiveEntity(const Objective* o) {
   if (o->kind == kObjectiveBreakProp) return static_cast<const BreakPropObjective*>(o)->prop.Get();
   if (o->kind == kObjectiveEnterVehicle)
     return static_cast<const EnterVehicleObjective*>(o)->vehicle.Get();
+  if (o->kind == kObjectiveUseProp) return static_cast<const UsePropObjective*>(o)->prop.Get();
   return nullptr;
 }
 }  // namespace

@@ -369,6 +369,45 @@ TEST_F(PedQueryCommandsTest, ACheapPedSkipsTheQueuesCleanUp) {
   EXPECT_EQ(QueueOf(ped).count, 0u);
 }
 
+// A use-prop order targets the prop at once, names it to the AI's current
+// objective and ends when the prop is destroyed.
+TEST_F(PedQueryCommandsTest, AUsePropOrderTargetsItsPropUntilItIsDestroyed) {
+  struct TargetingPeds : HandleTablePeds {
+    PedProvider real;
+    void SetTargetProp(CPed* ped, CEntity* prop, HashID socket) override {
+      real.SetTargetProp(ped, prop, socket);
+    }
+  } peds;
+  ScopedService<PedService> guard(&peds);
+  ScopedProvider<AIService, AIProvider> ai;
+  constexpr int32_t kLockerModel = 42;
+  ASSERT_NE(CModelInfo::AddSimpleModel(kLockerModel, "locker"), nullptr);
+  CObject* locker = MakeObject(kLockerModel, CVector(5, 3, 0));
+  ASSERT_NE(locker, nullptr);
+  const int32_t h = HandledPed(CVector(3, 3, 0));
+  CPed* ped = PedOf(h);
+  lua_settop(L, 0);
+  lua_pushnumber(L, h);
+  lua_pushlightuserdata(L, reinterpret_cast<void*>(uintptr_t{ComputeNameHash("locker")}));
+  ScriptCmd_PedUseProp(L);
+  ASSERT_EQ(QueueOf(ped).count, 1u);
+  EXPECT_EQ(ped->propTarget.Get(), locker);
+  EXPECT_EQ(ped->propTargetSocket, 0);  // a plain model has no feet-sync spot
+  int32_t kind = -1;
+  CEntity* named = nullptr;
+  ASSERT_TRUE(svc::AI().CurrentObjective(ped, &kind, &named));
+  EXPECT_EQ(kind, kObjectiveUseProp);
+  EXPECT_EQ(named, locker);
+  QueueOf(ped).RemoveCompleted();
+  EXPECT_EQ(QueueOf(ped).count, 1u);
+  // An object is destroyed once it has lost its collision.
+  locker->SetFlag(kEfFlag11, false);
+  locker->SetFlag(kEfCollidable, false);
+  ASSERT_TRUE(locker->IsDestroyed());
+  QueueOf(ped).RemoveCompleted();
+  EXPECT_EQ(QueueOf(ped).count, 0u);
+}
+
 TEST_F(PedQueryCommandsTest, PathsArePickedUpOnlyWhenTheyCanBeFollowed) {
   PathManager::Create();
   PathManager* paths = PathManager::Get();
