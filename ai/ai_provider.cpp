@@ -116,16 +116,17 @@ bool AIProvider::CanReach(const CVector& from, const CVector& to, int32_t flags,
 }
 
 // A ped's control step: the sight cache ages, the best stimulus is taken, the
-// AI state and the objective queue step.
+// AI state and the objective queue step. A cheap ped skips the sight cache, the AI state, the
+// queue's clean-up and the emotions; its allies and combat still step.
 void AIProvider::StepRecords(CPed* ped) {
-  if (PedAI* ai = GetPedAI(ped)) ai->vision.AgeCache();
+  if (PedAI* ai = ped && !ped->cheap ? GetPedAI(ped) : nullptr) ai->vision.AgeCache();
   if (CPedAllyInfo* allies = FindPedAllyInfo(ped)) allies->Update();
 }
 void AIProvider::ProcessStimuli(CPed* ped) {
   SetPedCurrentStimulus(ped, CBroadcastStimulusManager::FindBestStimulusForPed(ped));
 }
 void AIProvider::EmotionsPreStep(CPed* ped) {
-  if (social::CPedEmotions* e = social::FindPedEmotions(ped)) {
+  if (social::CPedEmotions* e = ped && !ped->cheap ? social::FindPedEmotions(ped) : nullptr) {
     e->Update();
     e->UpdateSocialAnims();
   }
@@ -244,12 +245,12 @@ bool AIProvider::EmotionTowards(CPed* ped, CPed* other, int32_t* emotion) {
 }
 void AIProvider::StepAIState(CPed* ped) {
   if (PedAI* ai = GetPedAI(ped)) {
-    ai->state.Update();
+    if (!ped->cheap) ai->state.Update();
     ai->combat.Update();
   }
 }
 void AIProvider::StepObjectives(CPed* ped) {
-  if (PedAI* ai = GetPedAI(ped)) ai->queue.RemoveCompleted();
+  if (PedAI* ai = ped && !ped->cheap ? GetPedAI(ped) : nullptr) ai->queue.RemoveCompleted();
 }
 
 // A ped's movement order: the navigator steers it, excluder zones bar points,
@@ -353,6 +354,7 @@ CEntity* ObjectiveEntity(const Objective* o) {
     return static_cast<const EnterVehicleObjective*>(o)->vehicle.Get();
   if (o->kind == kObjectiveAttackVehicle)
     return static_cast<const AttackVehicleObjective*>(o)->vehicle.Get();
+  if (o->kind == kObjectiveUseProp) return static_cast<const UsePropObjective*>(o)->prop.Get();
   return nullptr;
 }
 }  // namespace

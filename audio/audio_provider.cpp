@@ -10,6 +10,7 @@
 #include "audio/emitter_queue.h"
 #include "audio/positional_loops.h"
 #include "audio/rat_sounds.h"
+#include "audio/speech/speech_event_names.h"
 #include "audio/speech/speech_manager.h"
 #include "audio/banks/sound_bank_slot.h"
 #include "audio/bank_manager.h"
@@ -94,8 +95,12 @@ void AudioProvider::StopEntityLoop(CEntity* entity, CEntity* prop, int32_t sound
   else
     PositionalLoops::Get().Stop(entity ? entity : prop, nullptr, sound);
 }
-bool AudioProvider::HasOwnedLoops(CEntity* ped) { return PositionalLoops::Get().Requested(ped) > 0; }
-void AudioProvider::CleanupOwnedLoops(CEntity* ped) { PositionalLoops::Get().StopForRequester(ped); }
+bool AudioProvider::HasOwnedLoops(CEntity* ped) {
+  return PositionalLoops::Get().Requested(ped) > 0;
+}
+void AudioProvider::CleanupOwnedLoops(CEntity* ped) {
+  PositionalLoops::Get().StopForRequester(ped);
+}
 void AudioProvider::PlayVehicleSkidSound(CEntity* vehicle, uint8_t surface, float) {
   PlayBikeSkid(vehicle, surface);
 }
@@ -210,6 +215,7 @@ bool AudioProvider::InteractiveMusicHoldsPlayer() {
   return InteractiveMusic::Get().HoldsMusicPlayer();
 }
 
+int32_t AudioProvider::SpeechEventNumber(const char* name) { return SpeechEventNumberOf(name); }
 int32_t AudioProvider::CurrentSpeechChannel() { return cSNDSpeechManager::Get().CurrentChannel(); }
 bool AudioProvider::SpeechChannelIdle(int32_t channel) {
   return cSNDSpeechManager::Get().ChannelIdle(channel);

@@ -76,6 +76,8 @@ class AudioProvider : public AudioService {
   bool InteractiveMusicHoldsPlayer() override;
   // The streaming conditions and the object data ask:
   int32_t CutsceneStreamState() override;
+  // The scripts and the dialogue tracks name speech events:
+  int32_t SpeechEventNumber(const char* name) override;
   int32_t CurrentSpeechChannel() override;
   bool SpeechChannelIdle(int32_t channel) override;
   bool IsPedSpeaking(CEntity* speaker) override;

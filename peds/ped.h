@@ -446,7 +446,7 @@ class CPed : public CPhysical {
   // player is carried through area changes; the cheap control step.
   uint8_t alwaysStrafe = 0;
   uint8_t canTeleportOnAreaTransition = 1;
-  uint8_t cheap = 1;
+  uint8_t cheap = 0;  // a new ped is cheap only when a script makes it so
   // A stealth-mission ped's behaviour (its mark is flag 33) and the two
   // functions it calls back.
   int32_t stealthBehaviour = 1;

@@ -334,6 +334,7 @@ class PedProvider : public PedService {
   bool DetachPedEffect(CPed* ped, int32_t effect, HashID socket, float fadeSeconds,
                        bool stopEmitting) override;
   bool SurfaceType(CPed* ped, int32_t* surface) override;
+  bool AttachedPropModels(CPed* ped, int32_t* out, int32_t max, int32_t* count) override;
 
   // The registration makes this provider's state the peds' own.
   void AdoptState() { state_.Adopt(); }

@@ -2,6 +2,7 @@
 #include "peds/ped.h"
 #include "peds/ped_effects.h"
 #include "peds/ped_provider.h"
+#include "services/weapon_service.h"
 
 namespace {
 int32_t SocketOf(CPed* ped, HashID key) {
@@ -40,4 +41,9 @@ bool PedProvider::SurfaceType(CPed* ped, int32_t* surface) {
   if (!ped || !surface) return false;
   *surface = ped->surfaceType;
   return true;
+}
+
+// The carried props are the weapons' to keep.
+bool PedProvider::AttachedPropModels(CPed* ped, int32_t* out, int32_t max, int32_t* count) {
+  return ped && svc::Weapons().CarriedPropModels(ped, out, max, count);
 }

@@ -28,7 +28,6 @@
 namespace {
 constexpr float kNearestCarRadius = 2.6f;
 constexpr int32_t kAnyVehicle = -1;
-constexpr int32_t kCoverLevel = 3;
 constexpr int32_t kCombatZones = 3;
 constexpr int32_t kMultipliers = 4;
 constexpr int32_t kWeaponFlags = 8;
@@ -115,13 +114,6 @@ int ScriptCmd_PedBikeBrawl(lua_State* L) {
   return 0;
 }
 
-int ScriptCmd_PedAutoCover(lua_State* L) {
-  CPed* ped = LuaIsNumber(L, 0) ? ScriptPedArg(L, 0) : nullptr;
-  if (LuaIsNumber(L, 1)) ScriptPedArg(L, 1);
-  if (ped) svc::AI().AddCoverOrder(ped, kCoverLevel);
-  return 0;
-}
-
 int ScriptCmd_PedAddCover(lua_State* L) {
   const int32_t index = LuaGetInt(L, 0) & 0xFFFF;
   CVector position;
@@ -192,6 +184,20 @@ int ScriptCmd_PedCoverSet(lua_State* L) {
     if (LuaIsNumber(L, 10 + i)) order->ints[i] = LuaGetInt(L, 10 + i);
   if (LuaIsBoolean(L, 14) || LuaIsNumber(L, 14))
     order->flag = LuaIsBoolean(L, 14) ? LuaGetBool(L, 14) : LuaGetInt(L, 14);
+  Queue(ped, order);
+  return 0;
+}
+
+// Cover wherever the ped finds it: no target and no point list.
+int ScriptCmd_PedAutoCover(lua_State* L) {
+  CPed* ped = LuaIsNumber(L, 0) ? ScriptPedArg(L, 0) : nullptr;
+  if (LuaIsNumber(L, 1)) ScriptPedArg(L, 1);
+  if (!ped) return 0;
+  auto* order = new CoverObjective(ped, nullptr, -1);
+  const CoverProfile defaults = CoverProfile::Defaults();
+  for (int i = 0; i < CoverObjective::kFloats; ++i) order->values[i] = defaults.values[i];
+  for (int i = 0; i < CoverObjective::kInts; ++i) order->ints[i] = defaults.ints[i];
+  order->flag = defaults.flag;
   Queue(ped, order);
   return 0;
 }

@@ -317,8 +317,10 @@ int ScriptCmd_PedSetSpecialRate(lua_State* L) {
   return 0;
 }
 
+// A negative count would leave the meter below empty, so it empties it.
 int ScriptCmd_PedSetSpecial(lua_State* L) {
-  if (CPed* ped = ScriptPedArg(L, 0)) ped->SetSpecialPoints(LuaGetInt(L, 1));
+  const int32_t points = LuaGetInt(L, 1);
+  if (CPed* ped = ScriptPedArg(L, 0)) ped->SetSpecialPoints(points > 0 ? points : 0);
   return 0;
 }
 

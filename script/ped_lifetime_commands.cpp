@@ -27,6 +27,7 @@
 #include "script/lua_script.h"
 #include "script/ped_movement_commands.h"
 #include "script/script_binding.h"
+#include "script/script_entity.h"
 #include "script/script_mgr.h"
 #include "services/action_tree_service.h"
 #include "services/ai_service.h"
@@ -388,6 +389,43 @@ int ScriptCmd_PedDontCleanup(lua_State* L) {
 }
 
 int ScriptCmd_PedSetAnim(lua_State* L) { return ScriptCmd_PedDontCleanup(L); }
+
+namespace {
+constexpr int kMaxCriticalCalls = 16;
+int32_t g_criticalCalls[kMaxCriticalCalls];
+int g_criticalCallCount = 0;
+}  // namespace
+
+void QueueMissionCriticalCall(CPed* ped) {
+  if (!ped) return;
+  const int32_t handle = CPed::GetScriptHandle(ped);
+  for (int i = 0; i < g_criticalCallCount; ++i)
+    if (g_criticalCalls[i] == handle) return;
+  if (g_criticalCallCount == kMaxCriticalCalls) {
+    plat::Log("mission-critical callback: %d peds already wait; ped %d not told", kMaxCriticalCalls,
+              handle);
+    return;
+  }
+  g_criticalCalls[g_criticalCallCount++] = handle;
+}
+
+void RunMissionCriticalCalls() {
+  // Taken first: a callback may hurt another ped and queue it for next time.
+  int32_t waiting[kMaxCriticalCalls];
+  const int count = g_criticalCallCount;
+  std::copy(g_criticalCalls, g_criticalCalls + count, waiting);
+  g_criticalCallCount = 0;
+  for (int i = 0; i < count; ++i) {
+    CPed* ped = ScriptPedFromHandle(waiting[i], 2);
+    if (!ped || ped->isDead || !ped->GetPedFlag(kPedFlagMissionCritical) ||
+        !ped->GetPedFlag(kPedFlagMissionCriticalCallbackMode) ||
+        !svc::Script().ObjectiveCallbackLive(ped->deathCallback))
+      continue;
+    svc::Script().CallObjectiveCallback(ped->deathCallback, ped);
+  }
+}
+
+void ResetMissionCriticalCalls() { g_criticalCallCount = 0; }
 
 // The callback is the ped's death callback: called once as its health
 // reaches 0 while it is critical; a ped no longer critical lets it go.

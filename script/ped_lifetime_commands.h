@@ -73,3 +73,13 @@ int ScriptCmd_ConversationMovePeds(lua_State* L);
 int ScriptCmd_PedStartConversation(lua_State* L);
 int ScriptCmd_PedInConversation(lua_State* L);
 int ScriptCmd_DebugMemCheck(lua_State* L);
+
+class CPed;
+// The player hurt a mission-critical ped that asked to be told: its callback
+// runs at the scripts' next step, never inside the hit (a callback may delete
+// the ped). Up to 16 peds wait; a ped already waiting is not queued twice.
+void QueueMissionCriticalCall(CPed* ped);
+// Each waiting ped still critical, still asking and still holding its
+// callback is called with its handle; the list is then empty.
+void RunMissionCriticalCalls();
+void ResetMissionCriticalCalls();

@@ -86,17 +86,24 @@ int ScriptCmd_PedAttackProp(lua_State* L) {
   const bool numeric = LuaIsNumber(L, 2);
   const int32_t level = numeric ? LuaGetInt(L, 2) : kDefaultPropLevel;
   const bool front = numeric && LuaGetBoolOrDefault(L, 3, false);
-  float x = 0.0f, y = 0.0f, z = 0.0f;
-  LuaGetVectorOrDefault(L, 4, &x, &y, &z, 0.0f, 0.0f, 0.0f);
+  float xyz[3] = {0.0f, 0.0f, 0.0f};
+  for (int i = 0; i < 3; ++i)
+    if (LuaIsNumber(L, 4 + i) && !LuaGetFiniteFloat(L, 4 + i, &xyz[i])) return 0;
+  const float x = xyz[0], y = xyz[1], z = xyz[2];
   AttackProp(ped, LuaGetInt(L, 1), level, front, CVector(x, y, z));
   return 0;
 }
 
 int ScriptCmd_PedAttackPropOffset(lua_State* L) {
   CPed* ped = ScriptPedArg(L, 0);
-  if (!ped || !LuaIsNumber(L, 1)) return 0;
+  float right = 0.0f, up = 0.0f;
+  // An endless offset would send the ped to no place at all.
+  if (!ped || !LuaIsNumber(L, 1) || !LuaGetFiniteFloat(L, 2, &right) ||
+      !LuaGetFiniteFloat(L, 3, &up))
+    return 0;
   const CMatrix& m = ped->GetMatrix();
-  const CVector offset = LuaGetFloat(L, 2) * m.right + LuaGetFloat(L, 3) * m.up;
+  const CVector offset = right * m.right + up * m.up;
+  if (!std::isfinite(offset.x) || !std::isfinite(offset.y) || !std::isfinite(offset.z)) return 0;
   AttackProp(ped, LuaGetInt(L, 1), kDefaultPropLevel, false, offset);
   return 0;
 }

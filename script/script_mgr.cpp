@@ -16,6 +16,7 @@
 #include "script/tutorial_tagging_commands.h"
 #include "script/mission_commands.h"
 #include "script/player_commands.h"
+#include "script/ped_lifetime_commands.h"
 #include "script/ped_stimulus_commands.h"
 #include "script/speech_commands.h"
 
@@ -563,6 +564,7 @@ void CScriptMgr::Shutdown() {
   ClearCollisionExclusions();
   // The scripts' social switches and their held speech line go with them.
   ResetPedSocialScriptState();
+  ResetMissionCriticalCalls();
   ResetSpeechPreload();
   lua_State* L = g_mgr.L;
   LuaCollectGarbage(L, false, "collection at shutdown");
@@ -596,6 +598,7 @@ void EndThreadsOverShare() {
 void CScriptMgr::Update(bool drawLoading) {
   if (g_mgr.inUpdate) return;
   g_mgr.inUpdate = true;
+  RunMissionCriticalCalls();
   for (int i = 0; i < g_mgr.count;) {
     CLuaScript* s = g_mgr.scripts[i];
     g_mgr.current = i;

@@ -12,6 +12,7 @@
 #include "script/mission_commands.h"
 #include "script/mission_script_binding.h"
 #include "script/player_commands.h"
+#include "script/ped_lifetime_commands.h"
 #include "script/ped_stimulus_commands.h"
 #include "script/script_binding.h"
 #include "script/script_entity.h"
@@ -73,6 +74,8 @@ bool ScriptProvider::ObjectiveCallbackLive(const ObjectiveCallbackSlot& slot) {
 void ScriptProvider::CallObjectiveCallback(const ObjectiveCallbackSlot& slot, CPed* ped) {
   if (ped) LuaCallCallback(SlotRef(slot), PushPedHandle, ped, 1);
 }
+
+void ScriptProvider::MissionCriticalAttacked(CPed* ped) { QueueMissionCriticalCall(ped); }
 
 namespace {
 struct SpawnedPed {

@@ -30,6 +30,7 @@ class ScriptProvider : public ScriptService {
   // The movement orders ask, of the script functions they hold:
   bool ObjectiveCallbackLive(const ObjectiveCallbackSlot& slot) override;
   void CallObjectiveCallback(const ObjectiveCallbackSlot& slot, CPed* ped) override;
+  void MissionCriticalAttacked(CPed* ped) override;
   void ReleaseObjectiveCallback(ObjectiveCallbackSlot& slot) override;
   void CallObjectiveCallbackNumbers(const ObjectiveCallbackSlot& slot, CPed* ped,
                                     const int32_t* numbers, int32_t count) override;

@@ -306,10 +306,9 @@ class AIService {
                                 int32_t /*ms*/) {
     return false;
   }
-  // The scripts' attack-vehicle and cover orders; false while those
-  // objectives have no behaviour.
+  // The scripts' attack-vehicle orders; false while that objective has no
+  // behaviour.
   virtual bool AddVehicleAttackOrder(CPed* /*ped*/, CEntity* /*vehicle*/) { return false; }
-  virtual bool AddCoverOrder(CPed* /*ped*/, int32_t /*level*/) { return false; }
   // Makes the attribute set of that name (exactly "Default" the default one)
   // the active one; false, the set unchanged, when there is none.
   virtual bool SelectAIButes(const char* /*name*/) { return false; }

@@ -80,6 +80,9 @@ class ScriptService {
   virtual bool ObjectiveCallbackLive(const ObjectiveCallbackSlot& /*slot*/) { return false; }
   // Calls it with the ped's script handle, its own script made current.
   virtual void CallObjectiveCallback(const ObjectiveCallbackSlot& /*slot*/, CPed* /*ped*/) {}
+  // The player hurt a mission-critical ped whose callback asks to hear of it; the call
+  // waits for the scripts' next step.
+  virtual void MissionCriticalAttacked(CPed* /*ped*/) {}
   // Lets go of it; the order empties the slot itself afterwards.
   virtual void ReleaseObjectiveCallback(ObjectiveCallbackSlot& /*slot*/) {}
   // Calls it with the ped's script handle and then the numbers (at most 4 are passed).

@@ -253,6 +253,12 @@ class WeaponService {
   }
   // The held prop moves to the sockets.
   virtual void MoveHeldProp(CPed* /*ped*/, const PropSockets& /*at*/) {}
+  // The model indices of the props in the ped's five carried slots (the default prop
+  // included, -1 for an empty model); false while no one knows.
+  virtual bool CarriedPropModels(CPed* /*ped*/, int32_t* /*out*/, int32_t /*max*/,
+                                 int32_t* /*count*/) {
+    return false;
+  }
   // The extra prop at the ped socket goes; every one for 0.
   virtual void DropExtraProps(CPed* /*ped*/, HashID /*pedSocket*/) {}
   // The first prop hung on the held prop at its socket comes off and is reset.

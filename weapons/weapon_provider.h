@@ -102,6 +102,7 @@ class WeaponProvider : public WeaponService {
   bool HoldProp(CPed* ped, int32_t model, int32_t hits, const PropSockets& at) override;
   bool HangExtraProp(CPed* ped, int32_t model, bool byModel, const PropSockets& at) override;
   void MoveHeldProp(CPed* ped, const PropSockets& at) override;
+  bool CarriedPropModels(CPed* ped, int32_t* out, int32_t max, int32_t* count) override;
   void DropExtraProps(CPed* ped, HashID pedSocket) override;
   void RemoveHeldSubProp(CPed* ped, HashID socket) override;
   bool AttachHeldSubProp(CPed* ped, int32_t model, const PropSockets& at,

@@ -255,6 +255,16 @@ void WeaponProvider::MoveHeldProp(CPed* ped, const PropSockets& at) {
   if (CWeapon* w = HeldProp(ped)) HangWeaponAt(w, ped->animModel, w->modelIndex, at);
 }
 
+bool WeaponProvider::CarriedPropModels(CPed* ped, int32_t* out, int32_t max, int32_t* count) {
+  if (!ped || !out || !count || max < 0) return false;
+  *count = 0;
+  // A ped that was never given a container carries nothing.
+  const WeaponAccessoryContainer* c = FindAccessoryContainerOf(ped);
+  for (int32_t i = 0; c && i < WeaponAccessoryContainer::kSlots && *count < max; ++i)
+    if (const CWeapon* w = c->GetProp(i)) out[(*count)++] = w->modelIndex;
+  return true;
+}
+
 void WeaponProvider::DropExtraProps(CPed* ped, HashID pedSocket) {
   WeaponAccessoryContainer* c = AccessoryContainerOf(ped);
   if (!c) return;

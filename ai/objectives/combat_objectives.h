@@ -47,11 +47,11 @@ class PickupObjective : public Objective {
   int32_t pickup = -1;
 };
 
-// Done once the prop is gone.
+// Done once the prop is gone or destroyed.
 class UsePropObjective : public Objective {
  public:
   UsePropObjective(CPed* owner, CEntity* entity);
-  bool IsComplete() override { return prop.Get() == nullptr; }
+  bool IsComplete() override;
   SafeEntityRef prop;
 };
 

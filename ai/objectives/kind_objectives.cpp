@@ -8,6 +8,8 @@
 #include "services/ai_service.h"
 #include "services/ped_service.h"
 #include "services/script_service.h"
+#include "world/models/model_info.h"
+#include "world/models/panim_model_info.h"
 
 namespace {
 void ReleaseSlot(ObjectiveCallbackSlot& slot) {
@@ -147,9 +149,21 @@ CoverObjective::CoverObjective(CPed* ownerPed, CEntity* targetPed, int32_t list)
 
 CoverObjective::~CoverObjective() { ReleaseSlot(onCoverCallback); }
 
+// The owner targets the prop at once, at its feet-sync spot when the prop is
+// an animated one.
 UsePropObjective::UsePropObjective(CPed* ownerPed, CEntity* entity)
     : Objective(ownerPed, kObjectiveUseProp) {
   prop.Set(entity);
+  if (!ownerPed || !entity) return;
+  const CBaseModelInfo* mi = CModelInfo::GetModelInfo(entity->modelIndex);
+  const bool animated = mi && mi->kind == kModelInfoPAnim;
+  svc::Peds().SetTargetProp(ownerPed, entity,
+                            animated ? CPAnimModelInfo::GetFeetSyncSocketKey(0) : 0);
+}
+
+bool UsePropObjective::IsComplete() {
+  const CEntity* e = prop.Get();
+  return !e || e->IsDestroyed();
 }
 
 bool AttackPedObjective::IsComplete() {

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "acttree/controller/action_controller.h"
+#include "ai/objectives/combat_objectives.h"
 #include "ai/objectives/objective.h"
 #include "ai/social/social_refs.h"
 #include "ai/paths/stimulus_manager.h"
@@ -34,6 +35,20 @@ bool HasAttackObjective(CPed* ped) {
   PedAI* ai = GetPedAI(ped);
   const Objective* o = ai ? ai->queue.GetCurrentObjective() : nullptr;
   return o && o->kind == kObjectiveAttackPed;
+}
+// The target of the current attack order, none without one.
+CEntity* AttackOrderTarget(CPed* ped) {
+  PedAI* ai = GetPedAI(ped);
+  const Objective* o = ai ? ai->queue.GetCurrentObjective() : nullptr;
+  return o && o->kind == kObjectiveAttackPed
+             ? static_cast<const AttackPedObjective*>(o)->target.Get()
+             : nullptr;
+}
+// The script hears of it at its next step, out of this hit.
+void TellMissionCritical(CPed* ped) {
+  if (IsMissionCritical(ped) && ped->GetPedFlag(kPedFlagMissionCriticalCallbackMode) == 1 &&
+      ped->deathCallback.callback)
+    svc::Script().MissionCriticalAttacked(ped);
 }
 bool IsScaredEmotion(int32_t e) { return e >= kVScared && e <= kIntimidated; }
 int32_t IntSqrtSigned(int32_t v) {
@@ -206,6 +221,7 @@ bool CPedEmotions::ShouldAllowApology() {
     if (attacker) {
       specialTarget.Set(attacker->AsEntity());
       this->attacker.Set(attacker->AsEntity());
+      if (player && attacker == player) TellMissionCritical(owner);
     }
     apologiser.Set(nullptr);
     return false;
@@ -215,6 +231,7 @@ bool CPedEmotions::ShouldAllowApology() {
   if (!playerHit || HasAttackObjective(owner)) {
     specialTarget.Set(attacker->AsEntity());
     this->attacker.Set(attacker->AsEntity());
+    if (player && AttackOrderTarget(owner) == player->AsEntity()) TellMissionCritical(owner);
     return false;
   }
   if (Refers(emotionTarget, player) && lockedEmotion != -1) flagsC |= kLockKept;
@@ -225,7 +242,10 @@ bool CPedEmotions::ShouldAllowApology() {
   specialTarget.Set(player->AsEntity());
   this->attacker.Set(player->AsEntity());
   apologiser.Set(nullptr);
-  if (already) return false;
+  if (already) {
+    TellMissionCritical(owner);
+    return false;
+  }
   emotionToKeep = e;
   // The town's grown-ups stay dismissive; the rest answer by how they felt.
   const int32_t f = owner->facts.Faction;

@@ -5,11 +5,13 @@
 #include "acttree/controller/action_controller.h"
 #include "acttree/nodes/action_node.h"
 #include "ai/objectives/combat_objectives.h"
+#include "ai/perception/ped_ai.h"
 #include "ai/social/ped_emotions.h"
 #include "ai/social/social_tables.h"
 #include "peds/ped_services_state.h"
 #include "peds/player_ped.h"
 #include "services/ped_service.h"
+#include "services/script_service.h"
 #include "tests/ai/ai_world_support.h"
 #include "tests/support/scoped_service.h"
 
@@ -189,6 +191,42 @@ TEST_F(SocialExchangeTest, HitByThePlayerATownpersonTurnsDismissiveAndHostile) {
     EXPECT_EQ(e->pendingAction, kNoAction) << c.name;
     // A second hit finds the player already to blame: nothing new opens.
     EXPECT_FALSE(e->ShouldAllowApology()) << c.name;
+    ped->lastAttacker.Set(nullptr);
+  }
+}
+
+// A critical ped that asked to hear of the player's hits tells the scripts,
+// which call it later: on a repeat hit and while it attacks the player.
+TEST_F(SocialExchangeTest, ACriticalPedTellsTheScriptsOfThePlayersHits) {
+  struct Scripts : ScriptService {
+    int told = 0;
+    void MissionCriticalAttacked(CPed*) override { ++told; }
+  } scripts;
+  ScopedService<ScriptService> guard(&scripts);
+  struct Case {
+    const char* name;
+    int32_t mode;
+    bool attackOrder;
+    int told;  // after the two hits
+  };
+  const Case cases[] = {
+      {"asks", 1, false, 1}, {"does not ask", 0, false, 0}, {"attacking the player", 1, true, 2}};
+  int held = 0;
+  for (const Case& c : cases) {
+    scripts.told = 0;
+    CPed* ped = MakePed(CVector(0, 0, 0), 0.0f, kFactionTownperson);
+    ped->SetPedFlag(kPedFlagMissionCritical, 1);
+    ped->SetPedFlag(kPedFlagMissionCriticalCallbackMode, c.mode);
+    ped->deathCallback.callback = &held;
+    if (c.attackOrder)
+      ASSERT_TRUE(
+          GetPedAI(ped)->queue.AddObjective(new AttackPedObjective(ped, Player()->AsEntity(), 3)));
+    ped->lastAttacker.Set(Player()->AsEntity());
+    CPedEmotions* e = GetPedEmotions(ped);
+    e->ShouldAllowApology();
+    e->ShouldAllowApology();
+    EXPECT_EQ(scripts.told, c.told) << c.name;
+    ped->deathCallback.callback = nullptr;
     ped->lastAttacker.Set(nullptr);
   }
 }

@@ -62,6 +62,30 @@ TEST_F(PedCombatTest, AttackingThePlayerTakesItsLevelFromTheFlags) {
   EXPECT_EQ(q.items[0]->kind, kObjectiveBikeBrawl);
 }
 
+// Cover wherever it is found: no target, no list, the default settings, and
+// the queue's current order.
+TEST_F(PedCombatTest, AutoCoverQueuesACoverOrderWithNoTargetOrList) {
+  const CoverProfile defaults = CoverProfile::Defaults();
+  Call(ScriptCmd_PedAutoCover, {double(ped_), double(playerHandle_)});
+  ObjectiveQueue& q = QueueOf(p_);
+  ASSERT_EQ(q.count, 1u);
+  auto* order = static_cast<CoverObjective*>(q.GetCurrentObjective());
+  ASSERT_EQ(order->kind, kObjectiveCover);
+  EXPECT_EQ(order->target.Get(), nullptr);
+  EXPECT_EQ(order->pointList, -1);
+  EXPECT_EQ(order->attackLevel, 3);
+  EXPECT_EQ(order->values[0], defaults.values[0]);
+  EXPECT_EQ(order->ints[0], defaults.ints[0]);
+  q.RemoveCompleted();
+  EXPECT_EQ(q.count, 1u);
+  // A ped that is no number, or does not resolve, gets nothing.
+  Call(ScriptCmd_PedAutoCover, {double(ped_ + 1)});
+  lua_settop(L, 0);
+  lua_pushstring(L, "ped");
+  ScriptCmd_PedAutoCover(L);
+  EXPECT_EQ(q.count, 1u);
+}
+
 TEST_F(PedCombatTest, AFourthProjectileDestinationIsIgnored) {
   PedAI* ai = GetPedAI(p_);
   ASSERT_NE(ai, nullptr);

@@ -98,7 +98,7 @@ TEST_F(PedHealthTest, TheSpecialMeterWrapsAndTheLevelStopsAtFive) {
     double points;
     float meter;
     int32_t level;
-  } cases[] = {{450, 50, 2}, {1300, 100, 5}, {0, 0, 0}};
+  } cases[] = {{450, 50, 2}, {1300, 100, 5}, {0, 0, 0}, {-450, 0, 0}, {-1e12, 0, 0}};
   for (const Case& c : cases) {
     Call(ScriptCmd_PedSetSpecial, {double(ped_), c.points});
     EXPECT_FLOAT_EQ(p_->facts.SpecialMeter, c.meter);

@@ -623,3 +623,66 @@ TEST_F(PedLifetimeTest, SetupPedObjectRefusesWhatItCannotUse) {
 }
 
 }  // namespace
+
+namespace {
+
+// The player's hits on a critical ped that asked to hear of them wait for
+// the scripts' step; by then the ped must still be critical, asking and
+// holding its callback.
+TEST_F(PedLifetimeHostTest, APlayersHitOnACriticalPedIsToldAtTheScriptsStep) {
+  auto critical = [&](int32_t h, bool onAttack) {
+    lua_settop(H, 0);
+    lua_pushnumber(H, h);
+    lua_pushboolean(H, 1);
+    ASSERT_EQ(luaL_dostring(H, "told = told or {} return function(h) told[#told + 1] = h end"), 0);
+    lua_pushboolean(H, onAttack);
+    ScriptCmd_PedSetMissionCritical(H);
+  };
+  auto told = [&]() {
+    lua_getglobal(H, "told");
+    const int n = lua_istable(H, -1) ? static_cast<int>(lua_objlen(H, -1)) : 0;
+    lua_pop(H, 1);
+    return n;
+  };
+  const int32_t asking = HandledPed({1, 1, 0});
+  const int32_t quiet = HandledPed({2, 2, 0});
+  const int32_t gone = HandledPed({3, 3, 0});
+  critical(asking, true);
+  critical(quiet, false);
+  critical(gone, true);
+  for (int32_t h : {asking, asking, quiet, gone}) svc::Script().MissionCriticalAttacked(PedOf(h));
+  EXPECT_EQ(told(), 0);
+  // Its handle no longer names a ped.
+  auto& handles = TestPedHandles().peds;
+  for (auto it = handles.begin(); it != handles.end();)
+    it = it->first == gone ? handles.erase(it) : it + 1;
+  RunMissionCriticalCalls();
+  ASSERT_EQ(told(), 1);
+  lua_getglobal(H, "told");
+  lua_rawgeti(H, -1, 1);
+  EXPECT_EQ(lua_tonumber(H, -1), asking);
+  lua_settop(H, 0);
+  RunMissionCriticalCalls();
+  EXPECT_EQ(told(), 1);
+  // No longer critical: nothing, though the hit was queued.
+  svc::Script().MissionCriticalAttacked(PedOf(asking));
+  HostCall(ScriptCmd_PedSetMissionCritical, {double(asking), 0});
+  RunMissionCriticalCalls();
+  EXPECT_EQ(told(), 1);
+  // A full list refuses the rest; a reset forgets what waits.
+  critical(asking, true);
+  for (int i = 0; i < 20; ++i) svc::Script().MissionCriticalAttacked(PedOf(HandledPed({4, 4, 0})));
+  svc::Script().MissionCriticalAttacked(PedOf(asking));
+  svc::Script().MissionCriticalAttacked(nullptr);
+  RunMissionCriticalCalls();
+  EXPECT_EQ(told(), 1);
+  svc::Script().MissionCriticalAttacked(PedOf(asking));
+  ResetMissionCriticalCalls();
+  RunMissionCriticalCalls();
+  EXPECT_EQ(told(), 1);
+  svc::Script().MissionCriticalAttacked(PedOf(asking));
+  RunMissionCriticalCalls();
+  EXPECT_EQ(told(), 2);
+}
+
+}  // namespace

@@ -1,9 +1,13 @@
 // The ped order, target, focus and attitude commands on real peds.
+#include <cmath>
 #include <limits>
+#include <vector>
 
 #include "ai/objectives/combat_objectives.h"
 #include "ai/paths/attitude_manager.h"
 #include "peds/ped_tree.h"
+#include "world/region/dat_manager.h"
+#include "world/region/triggers.h"
 #include "script/script_command_handlers.h"
 #include "tests/script/ped_command_support.h"
 
@@ -141,6 +145,46 @@ TEST_F(PedOrderTest, SleepRestsTheTaskController) {
   EXPECT_FLOAT_EQ(p_->minEngageDistance, 4.5f);
   Call(ScriptCmd_PedSetMinEngage, {double(ped_), std::numeric_limits<double>::quiet_NaN()});
   EXPECT_FLOAT_EQ(p_->minEngageDistance, 4.5f);
+}
+
+// Offsets that are not finite order nothing; finite ones order a
+// break-prop objective.
+TEST_F(PedOrderTest, PropOrdersRefuseEndlessOffsets) {
+  auto* trigger = new Trigger(-1);
+  ASSERT_NE(trigger, nullptr);
+  trigger->linkedEntity = PedOf(other_);
+  const double index = DATManager::TriggerPool()->GetIndex(trigger);
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    int (*command)(lua_State*);
+    std::vector<double> args;
+    bool orders;
+  } cases[] = {
+      {ScriptCmd_PedAttackPropOffset, {double(ped_), index, 1.0, 0.5}, true},
+      {ScriptCmd_PedAttackPropOffset, {double(ped_), index, inf, 0.0}, false},
+      {ScriptCmd_PedAttackPropOffset, {double(ped_), index, 0.0, -inf}, false},
+      {ScriptCmd_PedAttackPropOffset, {double(ped_), index, nan, 0.0}, false},
+      {ScriptCmd_PedAttackPropOffset, {double(ped_), -1, 1.0, 0.5}, false},
+      {ScriptCmd_PedAttackProp, {double(ped_), index, 3, 0, 1, 2, 3}, true},
+      {ScriptCmd_PedAttackProp, {double(ped_), index, 3, 0, inf, 2, 3}, false},
+      {ScriptCmd_PedAttackProp, {double(ped_), index, 3, 0, 1, nan, 3}, false},
+      {ScriptCmd_PedAttackProp, {double(ped_), index + 1, 3}, false},
+  };
+  for (const Case& c : cases) {
+    Call(ScriptCmd_PedClearObjectives, {double(ped_)});
+    Call(c.command, c.args);
+    Objective* order = Last(p_);
+    EXPECT_EQ(order != nullptr && order->kind == kObjectiveBreakProp, c.orders)
+        << c.args[2] << " " << (c.args.size() > 4 ? c.args[4] : 0.0);
+    if (order && order->kind == kObjectiveBreakProp) {
+      const CVector& o = static_cast<BreakPropObjective*>(order)->offset;
+      EXPECT_TRUE(std::isfinite(o.x) && std::isfinite(o.y) && std::isfinite(o.z));
+    }
+  }
+  Call(ScriptCmd_PedClearObjectives, {double(ped_)});
+  trigger->linkedEntity = nullptr;
+  delete trigger;
 }
 
 }  // namespace

@@ -10,6 +10,11 @@
 #include "ai/ai_provider.h"
 #include "peds/ped_provider.h"
 #include "services/ai_service.h"
+#include "tests/support/scoped_service.h"
+#include "weapons/weapon.h"
+#include "world/models/model_info.h"
+#include "weapons/weapon_accessory_container.h"
+#include "weapons/weapon_provider.h"
 
 #include "script/script_command_handlers.h"
 #include "tests/script/ped_command_support.h"
@@ -131,7 +136,7 @@ TEST_F(PedQueryCommandsTest, SettingsLandOnThePedTheyName) {
       {ScriptCmd_PedAllowCollisionResponse,
        [](const CPed* p) { return int32_t{p->GetFlag(kEfCollidable)}; }},
   };
-  EXPECT_EQ(ped->cheap, 1);
+  EXPECT_EQ(ped->cheap, 0);
   EXPECT_EQ(ped->canTeleportOnAreaTransition, 1);
   for (const Case& c : cases) {
     for (int on : {1, 0, 1}) {
@@ -299,6 +304,108 @@ TEST_F(PedQueryCommandsTest, APropByItsNameKeyIsUsedAndPropsAttachedAskThePeds) 
   ScriptCmd_PedAttachEffect(L);
   ScriptCmd_PedDetachAndKillEffect(L);
   EXPECT_EQ(PedOf(h)->effectAttachments, nullptr);
+}
+
+// The props a ped carries are the weapons' container slots, asked through
+// the real peds and weapons providers.
+TEST_F(PedQueryCommandsTest, PropsAttachedAreTheOnesThePedCarries) {
+  struct CarryingPeds : HandleTablePeds {
+    PedProvider real;
+    bool AttachedPropModels(CPed* ped, int32_t* out, int32_t max, int32_t* count) override {
+      return real.AttachedPropModels(ped, out, max, count);
+    }
+  } peds;
+  ScopedService<PedService> guard(&peds);
+  ScopedProvider<WeaponService, WeaponProvider> weapons;
+  const int32_t carrier = HandledPed(CVector(3, 3, 0));
+  const int32_t empty = HandledPed(CVector(6, 3, 0));
+  WeaponAccessoryContainer* c = AccessoryContainerOf(PedOf(carrier)->AsEntity());
+  ASSERT_NE(c, nullptr);
+  constexpr int32_t kBatModel = 41;
+  ASSERT_NE(CModelInfo::AddSimpleModel(kBatModel, "bat"), nullptr);
+  auto* prop = new CWeapon;
+  prop->modelIndex = kBatModel;
+  ASSERT_NE(c->AddProp(prop), WeaponAccessoryContainer::kSlots);
+  struct Case {
+    int32_t ped;
+    const char* name;
+    bool attached;
+  } cases[] = {{carrier, "Any", true}, {carrier, "aNY", true},   {carrier, "bat", true},
+               {carrier, "BAT", true}, {carrier, "bats", false}, {empty, "Any", false},
+               {empty, "bat", false},  {12345, "Any", false}};
+  for (const Case& k : cases) {
+    lua_settop(L, 0);
+    lua_pushnumber(L, k.ped);
+    lua_pushstring(L, k.name);
+    ASSERT_EQ(ScriptCmd_PedIsPropAttached(L), 1);
+    EXPECT_EQ(lua_toboolean(L, -1) != 0, k.attached) << k.ped << " " << k.name;
+  }
+  int32_t models[WeaponAccessoryContainer::kSlots] = {};
+  int32_t count = -1;
+  ASSERT_TRUE(svc::Peds().AttachedPropModels(PedOf(carrier), models, 5, &count));
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(models[0], kBatModel);
+  // No room asked for: nothing written.
+  EXPECT_TRUE(svc::Peds().AttachedPropModels(PedOf(carrier), models, 0, &count));
+  EXPECT_EQ(count, 0);
+  EXPECT_FALSE(svc::Peds().AttachedPropModels(nullptr, models, 5, &count));
+  ReleaseAccessoryContainers();
+}
+
+// A cheap ped keeps its finished orders until it is no longer cheap; a new
+// ped is not cheap.
+TEST_F(PedQueryCommandsTest, ACheapPedSkipsTheQueuesCleanUp) {
+  ScopedProvider<AIService, AIProvider> ai;
+  const int32_t h = HandledPed(CVector(3, 3, 0));
+  CPed* ped = PedOf(h);
+  ASSERT_NE(ped, nullptr);
+  EXPECT_EQ(ped->cheap, 0);
+  ASSERT_TRUE(QueueOf(ped).AddObjective(new UsePropObjective(ped, nullptr)));
+  Call(ScriptCmd_PedSetCheap, {double(h), 1});
+  svc::AI().StepObjectives(ped);
+  EXPECT_EQ(QueueOf(ped).count, 1u);
+  Call(ScriptCmd_PedSetCheap, {double(h), 0});
+  svc::AI().StepObjectives(ped);
+  EXPECT_EQ(QueueOf(ped).count, 0u);
+}
+
+// A use-prop order targets the prop at once, names it to the AI's current
+// objective and ends when the prop is destroyed.
+TEST_F(PedQueryCommandsTest, AUsePropOrderTargetsItsPropUntilItIsDestroyed) {
+  struct TargetingPeds : HandleTablePeds {
+    PedProvider real;
+    void SetTargetProp(CPed* ped, CEntity* prop, HashID socket) override {
+      real.SetTargetProp(ped, prop, socket);
+    }
+  } peds;
+  ScopedService<PedService> guard(&peds);
+  ScopedProvider<AIService, AIProvider> ai;
+  constexpr int32_t kLockerModel = 42;
+  ASSERT_NE(CModelInfo::AddSimpleModel(kLockerModel, "locker"), nullptr);
+  CObject* locker = MakeObject(kLockerModel, CVector(5, 3, 0));
+  ASSERT_NE(locker, nullptr);
+  const int32_t h = HandledPed(CVector(3, 3, 0));
+  CPed* ped = PedOf(h);
+  lua_settop(L, 0);
+  lua_pushnumber(L, h);
+  lua_pushlightuserdata(L, reinterpret_cast<void*>(uintptr_t{ComputeNameHash("locker")}));
+  ScriptCmd_PedUseProp(L);
+  ASSERT_EQ(QueueOf(ped).count, 1u);
+  EXPECT_EQ(ped->propTarget.Get(), locker);
+  EXPECT_EQ(ped->propTargetSocket, 0);  // a plain model has no feet-sync spot
+  int32_t kind = -1;
+  CEntity* named = nullptr;
+  ASSERT_TRUE(svc::AI().CurrentObjective(ped, &kind, &named));
+  EXPECT_EQ(kind, kObjectiveUseProp);
+  EXPECT_EQ(named, locker);
+  QueueOf(ped).RemoveCompleted();
+  EXPECT_EQ(QueueOf(ped).count, 1u);
+  // An object is destroyed once it has lost its collision.
+  locker->SetFlag(kEfFlag11, false);
+  locker->SetFlag(kEfCollidable, false);
+  ASSERT_TRUE(locker->IsDestroyed());
+  QueueOf(ped).RemoveCompleted();
+  EXPECT_EQ(QueueOf(ped).count, 0u);
 }
 
 TEST_F(PedQueryCommandsTest, PathsArePickedUpOnlyWhenTheyCanBeFollowed) {
