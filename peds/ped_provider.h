@@ -182,6 +182,13 @@ class PedProvider : public PedService {
   CPed* PedOfKind(CPed* ped, int32_t kind) override;
   CEntity* EntityOfKind(CPed* ped, int32_t kind) override;
   CEntity* TargetEntity(CPed* ped) override;
+  // Of the ped's targeting system, which the weapons keep:
+  CEntity* BestTargetEntity(CPed* ped) override;
+  CPed* BestTargetPed(CPed* ped) override;
+  CEntity* LockedTarget(CPed* ped) override;
+  void LockTarget(CPed* ped, CEntity* target) override;
+  bool LockHeld(CPed* ped) override;
+  bool NotTargetable(CPed* ped) override;
   void SetPedTarget(CPed* ped, CEntity* target, int32_t mode) override;
   bool AcquireTarget(CPed* ped) override;
   bool CanTarget(CPed* ped, CPed* other) override;
