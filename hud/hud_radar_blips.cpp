@@ -229,9 +229,8 @@ void HUDRadar::FlashBlip(BlipHandle handle) {
 BlipHandle HUDRadar::FindBlipByTag(int32_t tag) const {
   for (int32_t slot = 0; slot < kRadarBlipCount; ++slot) {
     const RadarBlip& b = blips[slot];
-    if (!(b.flags & kBlipInUse) || b.tag != tag) continue;
-    // A match in the first slot has always read as "none".
-    return slot == 0 ? kNoBlip : HandleOf(slot);
+    // The first slot's handle can be 0, so "none" is kNoBlip, never a slot's handle.
+    if ((b.flags & kBlipInUse) && b.tag == tag) return HandleOf(slot);
   }
   return kNoBlip;
 }

@@ -721,6 +721,23 @@ void PedProvider::SetPropTarget(CPed* p, CEntity* prop, int32_t data) {
   if (p->propTarget.Get() != prop) p->propTarget.Set(prop);
   p->propTargetSocket = data;
 }
+CEntity* PedProvider::BestTargetEntity(CPed* p) {
+  return p ? svc::Weapons().BestTarget(p) : nullptr;
+}
+CPed* PedProvider::BestTargetPed(CPed* p) { return LivePed(BestTargetEntity(p)); }
+CEntity* PedProvider::LockedTarget(CPed* p) {
+  CEntity* t = nullptr;
+  return p && svc::Weapons().SystemTarget(p, &t) ? t : nullptr;
+}
+// The system holds the target as forced; null lets the lock go.
+void PedProvider::LockTarget(CPed* p, CEntity* e) {
+  if (p) svc::Weapons().LockOn(p, e);
+}
+bool PedProvider::LockHeld(CPed* p) { return p && svc::Weapons().LockButtonHeld(p); }
+// The entity flag the scripts set to make an entity untargetable (the
+// targeting system's own name for it lives above the peds).
+constexpr int32_t kPedIgnoredByTargetSystem = 58;
+bool PedProvider::NotTargetable(CPed* p) { return p && p->GetFlag(kPedIgnoredByTargetSystem); }
 bool PedProvider::AcquireTarget(CPed* p) { return p && p->AcquireTarget() != nullptr; }
 bool PedProvider::CanTarget(CPed* p, CPed* other) { return p && p->CanTargetNew(other, 0, true); }
 bool PedProvider::IsFriendly(CPed* p, CPed* other) { return p && p->IsFriendly(other); }

@@ -184,6 +184,13 @@ class PedProvider : public PedService {
   CPed* PedOfKind(CPed* ped, int32_t kind) override;
   CEntity* EntityOfKind(CPed* ped, int32_t kind) override;
   CEntity* TargetEntity(CPed* ped) override;
+  // Of the ped's targeting system, which the weapons keep:
+  CEntity* BestTargetEntity(CPed* ped) override;
+  CPed* BestTargetPed(CPed* ped) override;
+  CEntity* LockedTarget(CPed* ped) override;
+  void LockTarget(CPed* ped, CEntity* target) override;
+  bool LockHeld(CPed* ped) override;
+  bool NotTargetable(CPed* ped) override;
   void SetPedTarget(CPed* ped, CEntity* target, int32_t mode) override;
   void SetPedTargetAt(CPed* ped, CEntity* target, int32_t mode, const CVector& point) override;
   bool TargetPointWorld(CPed* ped, CVector* point) override;

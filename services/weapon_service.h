@@ -195,6 +195,8 @@ class WeaponService {
   // The targeting system's lock progress (0..1) and mode word.
   virtual float LockProgress(const CPed* /*ped*/) { return 0.0f; }
   virtual int32_t TargetingMode(const CPed* /*ped*/) { return 0; }
+  // The lock button as the ped's targeting system last read it.
+  virtual bool LockButtonHeld(const CPed* /*ped*/) { return false; }
   // The point to aim at on a target (its body with `body`); false leaves its position.
   virtual bool TargetAimPointOf(CPed* /*ped*/, CEntity* /*target*/, bool /*body*/,
                                 CVector* /*at*/) {

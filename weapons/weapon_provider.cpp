@@ -533,6 +533,11 @@ int32_t WeaponProvider::TargetingMode(const CPed* ped) {
   return t ? static_cast<int32_t>(t->GetLockState()) : 0;
 }
 
+bool WeaponProvider::LockButtonHeld(const CPed* ped) {
+  const TargetingSystem* t = TargetingSystemOf(reinterpret_cast<const CEntity*>(ped));
+  return t && t->LockButton();
+}
+
 // The held weapon's effect marked for hand-over leaves it to travel with a projectile.
 void* HandOverEffect(CWeapon* w) {
   WeaponEffectSlot* s = w ? w->TakeHandOverEffect() : nullptr;

@@ -117,6 +117,7 @@ class WeaponProvider : public WeaponService {
   void SetTargetingParameters(CPed* ped, const TargetingParameters& parameters) override;
   // The lock state: 0 none, 1 locked, 2 forced, 3 lost.
   int32_t TargetingMode(const CPed* ped) override;
+  bool LockButtonHeld(const CPed* ped) override;
   bool TargetAimPointOf(CPed* ped, CEntity* target, bool body, CVector* at) override;
   // The weapon-state tracks ask, of the inventory and the slots:
   void SetInventorySlotFlag(CPed* ped, int32_t model, int32_t index, uint8_t value) override;

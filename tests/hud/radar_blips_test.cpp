@@ -153,14 +153,19 @@ TEST_F(RadarBlipsTest, RemovalKeepsTheShortRangedFlagUntilTheNextCreation) {
   EXPECT_EQ(b.flags & kBlipShortRanged, 0);
 }
 
-TEST_F(RadarBlipsTest, FindByTagSkipsTheFirstSlotAndFreeSlots) {
+TEST_F(RadarBlipsTest, FindByTagTakesTheFirstInUseMatchFromTheFirstSlotUp) {
   const BlipHandle first = Coord(1.0f);
   const BlipHandle second = Coord(2.0f);
   const BlipHandle third = Coord(3.0f);
-  radar->SetBlipTag(first, 5);
+  ASSERT_EQ(radar->SlotOf(first), 0);
   EXPECT_EQ(radar->FindBlipByTag(5), kNoBlip);
+  radar->SetBlipTag(first, 5);
+  EXPECT_EQ(radar->FindBlipByTag(5), first) << "the first slot is found like any other";
+  EXPECT_EQ(radar->SlotOf(radar->FindBlipByTag(5)), 0);
   radar->SetBlipTag(third, 5);
-  EXPECT_EQ(radar->FindBlipByTag(5), kNoBlip) << "the first match decides";
+  EXPECT_EQ(radar->FindBlipByTag(5), first) << "the first match decides";
+  radar->RemoveBlip(first);
+  EXPECT_EQ(radar->FindBlipByTag(5), third) << "a free slot is passed by";
   radar->SetBlipTag(second, 9);
   radar->SetBlipTag(third, 9);
   EXPECT_EQ(radar->FindBlipByTag(9), second);

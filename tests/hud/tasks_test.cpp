@@ -30,7 +30,7 @@ class TasksTest : public hudfixture::HudTest {
     CMissionMgr::GetMissionData(mission)->Image().Set<int32_t>(offsetof(MissionDataImage, kind),
                                                                kind);
   }
-  // A blip tagged with the mission, in a slot past the first.
+  // A blip tagged with the mission, in the next free slot.
   BlipHandle Tag(int mission, int32_t icon) {
     const BlipHandle h =
         radar->AddBlipForCoord(1, CVector(10.0f + float(mission), 5.0f, 0.0f), 0, 1, icon, false);
@@ -87,7 +87,7 @@ TEST_F(TasksTest, TheSelectedMissionsBlipIsHighlightedAndItsIconTaken) {
   SetInterimMissions({"1_01", "1_02", "1_03"});
   Offer(1);
   Offer(2);
-  Tag(0, 4);  // the first slot: no blip is ever found there
+  Tag(0, 4);  // the first slot, another mission's
   const BlipHandle b1 = Tag(1, 7);
   Tag(2, 9);
   tasks->NextMission();
@@ -98,7 +98,8 @@ TEST_F(TasksTest, TheSelectedMissionsBlipIsHighlightedAndItsIconTaken) {
   EXPECT_NE(radar->highlightedSlot, radar->SlotOf(b1));
 }
 
-TEST_F(TasksTest, AStartBlipInTheFirstSlotGivesItsIconButNoHighlight) {
+// A run's first blip lands in the first slot.
+TEST_F(TasksTest, AStartBlipInTheFirstSlotGivesItsIconAndIsHighlighted) {
   SetInterimMissions({"1_01", "1_02"});
   Offer(0);
   const BlipHandle first = Tag(0, 4);
@@ -106,7 +107,11 @@ TEST_F(TasksTest, AStartBlipInTheFirstSlotGivesItsIconButNoHighlight) {
   tasks->NextMission();
   EXPECT_EQ(tasks->mission, 0);
   EXPECT_EQ(tasks->missionIcon, 4);
-  EXPECT_NE(radar->highlightedSlot, 0);
+  EXPECT_EQ(radar->highlightedSlot, 0);
+  EXPECT_NE(radar->blips[0].blinkUntil, 0u);
+  tasks->Reset();
+  EXPECT_EQ(radar->highlightedSlot, -1);
+  EXPECT_EQ(radar->blips[0].blinkUntil, 0u) << "the reset finds the same blip to let go";
 }
 
 TEST_F(TasksTest, TheTitleShowsForASecondAndAHalfThenTheSelectionClears) {

@@ -26,21 +26,21 @@ void EntityEffectKeeper::operator delete(void* p) {
   if (CPool* pool = CPools::GetEntityEffectKeeperPool()) pool->Delete(p);
 }
 
-void EntityEffectKeeper::Release(EffectProxyAttach& proxy) {
+void EntityEffectKeeper::Release(EffectAttachRecord& proxy) {
   if (proxy.handle != 0) svc::Animation().DetachEffect(owner, proxy.handle);
   if (proxy.effect != 0) svc::Effects().StopEffect(proxy.effect);
-  proxy = EffectProxyAttach{};
+  proxy = EffectAttachRecord{};
 }
 
 void EntityEffectKeeper::StopAll() {
-  for (EffectProxyAttach& proxy : proxies) Release(proxy);
+  for (EffectAttachRecord& proxy : proxies) Release(proxy);
 }
 
 int32_t EntityEffectKeeper::Attach(const char* name, int32_t socket) {
   int32_t index = 0;
   while (index < kProxies && proxies[index].effect != 0) ++index;
   if (index == kProxies) return kProxies;
-  EffectProxyAttach& proxy = proxies[index];
+  EffectAttachRecord& proxy = proxies[index];
   uint32_t definition = 0;
   const int32_t effect = svc::Effects().CreateEffect(name, definition);
   if (effect == 0) return -1;
@@ -55,9 +55,9 @@ int32_t EntityEffectKeeper::Attach(const char* name, int32_t socket) {
   return index;
 }
 
-EffectProxyAttach* EntityEffectKeeper::Find(const char* name, int32_t socket) {
+EffectAttachRecord* EntityEffectKeeper::Find(const char* name, int32_t socket) {
   const uint32_t definition = svc::Effects().EffectDefinition(name);
-  for (EffectProxyAttach& proxy : proxies)
+  for (EffectAttachRecord& proxy : proxies)
     if (proxy.effect != 0 && proxy.definition == definition && proxy.socket == socket)
       return &proxy;
   return nullptr;
@@ -65,7 +65,7 @@ EffectProxyAttach* EntityEffectKeeper::Find(const char* name, int32_t socket) {
 
 void EntityEffectKeeper::Stop(const char* name, int32_t socket) {
   const uint32_t definition = svc::Effects().EffectDefinition(name);
-  for (EffectProxyAttach& proxy : proxies)
+  for (EffectAttachRecord& proxy : proxies)
     if (proxy.effect != 0 && proxy.definition == definition && proxy.socket == socket)
       Release(proxy);
 }

@@ -10,8 +10,9 @@
 class CEntity;
 
 // One effect attached to a socket: the effect the effect layer made (0 none),
-// its definition, the socket and the attachment handle.
-struct EffectProxyAttach {
+// its definition, the socket and the attachment handle. The effect layer's
+// own attach proxy is its `EffectProxyAttach`; this is the world's record of one.
+struct EffectAttachRecord {
   int32_t effect = 0;
   uint32_t definition = 0;
   int32_t socket = -1;
@@ -23,7 +24,7 @@ class EntityEffectKeeper {
   static constexpr int32_t kProxies = 7;
 
   CEntity* owner = nullptr;
-  EffectProxyAttach proxies[kProxies];
+  EffectAttachRecord proxies[kProxies];
 
   EntityEffectKeeper() = default;
   ~EntityEffectKeeper();
@@ -37,11 +38,11 @@ class EntityEffectKeeper {
   // when no effect was made.
   int32_t Attach(const char* name, int32_t socket);
   void Stop(const char* name, int32_t socket);
-  EffectProxyAttach* Find(const char* name, int32_t socket);
+  EffectAttachRecord* Find(const char* name, int32_t socket);
   // -1 when the owner's model has no sockets.
   int32_t FindNearestSocket(const CVector& point) const;
   int32_t AttachNearest(const char* name, const CVector& point);
 
  private:
-  void Release(EffectProxyAttach& proxy);
+  void Release(EffectAttachRecord& proxy);
 };
