@@ -29,6 +29,19 @@ struct KartEngine {
   int32_t enginePitch = 0;
 };
 KartEngine KartEngineAt(float s, float throttle, bool player, int32_t pitchOffset);
+// The scooter at smoothed speed S (0-1) and turn T (-1..1): the targets of
+// its idle, engine and turn loops; the player's idles louder off the throttle.
+struct ScooterEngine {
+  int32_t idleVolume = 0;
+  int32_t idlePitch = 0;
+  int32_t engineVolume = 0;
+  int32_t enginePitch = 0;
+  int32_t turnVolume = 0;
+  int32_t turnPitch = 0;
+};
+ScooterEngine ScooterEngineAt(float S, float T, float throttle, bool player);
+// A scooter's impact cue: the crash (a splash in water) above strength 0.5, else the hit.
+const char* ScooterImpactCue(float strength, bool inWater, bool hitPed);
 // A value moved toward its target by at most `step`.
 int32_t StepToward(int32_t now, int32_t target, int32_t step);
 
@@ -74,6 +87,8 @@ class VehicleSound {
   void UpdateCarEngine(const VehicleSoundFacts& f, float change);
   void UpdateDozer(const VehicleSoundFacts& f);
   void UpdateKartEngine(const VehicleSoundFacts& f);
+  void UpdateMowerEngine(const VehicleSoundFacts& f);
+  void UpdateScooterEngine(const VehicleSoundFacts& f);
   void UpdateSkid(const VehicleSoundFacts& f, float ratio);
 };
 
