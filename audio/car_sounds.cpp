@@ -133,6 +133,18 @@ ScooterEngine ScooterEngineAt(float S, float T, float throttle, bool player) {
   return k;
 }
 
+ArcadeEngine ArcadeEngineAt(float r, float throttle) {
+  ArcadeEngine k;
+  r = std::isfinite(r) ? std::clamp(r, 0.0f, 1.0f) : 0.0f;
+  k.idleVolume = r <= 0.7f ? 1.0f - r / 0.7f : 0.0f;
+  k.cruiseVolume = r <= 0.35f ? r / 0.35f : 1.0f;
+  k.idlePitch = static_cast<int32_t>((1.0f - k.idleVolume) * 1200.0f - 600.0f);
+  float pitch = r >= 0.5f ? r * 800.0f : r * 2200.0f - 700.0f;
+  if (std::isfinite(throttle) && throttle > 0.0f) pitch += throttle * 300.0f - 150.0f;
+  k.cruisePitch = static_cast<int32_t>(pitch);
+  return k;
+}
+
 const char* ScooterImpactCue(float strength, bool inWater, bool hitPed) {
   if (strength > 0.5f) return inWater ? "Dive_Splash" : "ScooterCrash";
   return hitPed ? "ScooterPedHit" : "ScooterHit";
@@ -450,6 +462,56 @@ void VehicleSound::UpdateScooterEngine(const VehicleSoundFacts& f) {
   UpdateSkid(f, S);
 }
 
+void VehicleSound::UpdateArcadeEngine(const VehicleSoundFacts& f) {
+  if (!svc::Peds().PlayerInVehicle()) return;
+  CEntity* mine = svc::Peds().PedVehicle(svc::Peds().PlayerPed());
+  VehicleSoundFacts own;
+  const bool haveOwn = mine && svc::Vehicles().SoundFacts(mine, own);
+  const bool player = mine == vehicle;
+  const float ratio = f.maxSpeed > 0.0f ? std::fabs(f.forwardSpeed) / f.maxSpeed : 0.0f;
+  const ArcadeEngine k = ArcadeEngineAt(ratio, f.throttle);
+  const CVector toMine = haveOwn ? position - mine->GetPosition() : CVector();
+  const float apart = std::sqrt(toMine.x * toMine.x + toMine.y * toMine.y);
+  float scale = 1024.0f;
+  if (!player) scale = haveOwn ? static_cast<float>(VolumeTable::GetVolume(apart, 1)) : 0.0f;
+  RaceStanding race;
+  const bool finished = svc::Minigames().GetRaceStanding(race) && race.playerFinished;
+  const bool reversing = f.forwardSpeed < 0.0f && f.brake > 0.0f;
+  const float mute = reversing || finished ? 0.0f : 1.0f;
+  volumes[0] = StepToward(volumes[0], static_cast<int32_t>(k.idleVolume * scale * mute), 64);
+  volumes[1] = StepToward(volumes[1], static_cast<int32_t>(k.cruiseVolume * scale * mute), 64);
+  idlePitch = StepToward(idlePitch, k.idlePitch, 50);
+  enginePitch = StepToward(enginePitch, k.cruisePitch, 50);
+  cSNDAudioManager::PlayLoop2D(&idle, cSNDAudioManager::GetSoundId("ArcEngine_Idle"), 0, 0,
+                               Category4(static_cast<float>(volumes[0])), idlePitch);
+  cSNDAudioManager::PlayLoop2D(&engine, cSNDAudioManager::GetSoundId("ArcEngine_Crz"), 0, 0,
+                               Category4(static_cast<float>(volumes[1])), enginePitch);
+  if (!player) {
+    if (!haveOwn || Playing(special) || !(apart < 8.0f) || !(f.maxSpeed > 0.0f)) return;
+    const CVector rel(f.velocity[0] - own.velocity[0], f.velocity[1] - own.velocity[1],
+                      f.velocity[2] - own.velocity[2]);
+    const float cap = f.maxSpeed / 6.0f;
+    const float passRatio = std::min(rel.Magnitude(), cap) / cap;
+    // Passing: the player's car changes sides against the closing velocity.
+    const float side = toMine.x * rel.x + toMine.y * rel.y;
+    const bool passed =
+        passSide != 0.0f && std::isfinite(side) && (side > 0.0f) != (passSide > 0.0f);
+    passSide = std::isfinite(side) ? side : 0.0f;
+    if (passRatio > 0.15f && passed) {
+      SFXItemHandle::Set(
+          &special, cSNDAudioManager::PlaySFX(cSNDAudioManager::GetSoundId("PassbyeZoom"), nullptr,
+                                              0, nullptr, 0, 0, 0, 0, nullptr, nullptr, 4, true,
+                                              static_cast<float>(Category4(1024.0f)) / 1024.0f));
+      if (SFXItem* item = special.Get()) SetHeldPitch(item, (passRatio - 0.15f) * 800.0f - 400.0f);
+    }
+    return;
+  }
+  if (finished || !std::isfinite(f.throttle) || f.throttle == 0.0f) return;
+  cSNDAudioManager::PlayLoop2D(
+      &special, cSNDAudioManager::GetSoundId(f.throttle > 0.0f ? "AcclButton" : "RevrsButton"), 0,
+      0, Category4(1024.0f), f.throttle > 0.0f ? k.cruisePitch : 0);
+}
+
 void VehicleSound::UpdateSkid(const VehicleSoundFacts& f, float ratio) {
   if (f.type == 8) {
     // The scooter's skid is a one-shot that follows the scooter's speed.
@@ -494,6 +556,23 @@ void VehicleSound::OnCollision(CEntity* other, float strength) {
         cSNDAudioManager::GetSoundId(ScooterImpactCue(s, f.inWater != 0, other && other->IsPed())),
         &position, kEngineCurve, &position, 0, 0, 0, 0, nullptr, nullptr, 6, true,
         level * stopped / (1024.0f * 1024.0f));
+    return;
+  }
+  if (f.type == 10) {
+    const bool player =
+        svc::Peds().PlayerInVehicle() && svc::Peds().PedVehicle(svc::Peds().PlayerPed()) == vehicle;
+    if (!player) return;
+    const float s = std::isfinite(strength) ? std::clamp(strength, 0.0f, 1.0f) : 0.0f;
+    const uint32_t now = CFrameTimer::m_gameTimeMs;
+    if (!(other && other->IsVehicle())) {
+      if (lastBump != 0 && now - lastBump < 500) return;
+      lastBump = now;
+    }
+    // Heard without position, at the impact's strength.
+    SFXItem* item = cSNDAudioManager::PlaySFX(
+        cSNDAudioManager::GetSoundId(other && other->IsVehicle() ? "MetalBangs" : "CurbBump"),
+        nullptr, 0, nullptr, 0, 0, 0, 0, nullptr, nullptr, 6, true, s);
+    if (item) item->SetVolume(Category4(s * 1024.0f));
     return;
   }
   if (f.type != 7) return;
@@ -545,7 +624,9 @@ void VehicleSound::Update() {
   const float distance = (cSNDAudioManager::GetListenerPosition() - position).Magnitude();
   const float change = lastDistance - distance;
   lastDistance = distance;
-  if (bank < 0)
+  if (bank < 0 && f.type == 10)
+    UpdateArcadeEngine(f);
+  else if (bank < 0)
     UpdateCarEngine(f, change);
   else
     UpdateDozer(f);
@@ -568,6 +649,9 @@ void VehicleSound::Release() {
   enginePitch = pitchOffset = 0;
   kartStart = 0;
   scooterSpeed = scooterTurn = 0.0f;
+  idlePitch = 0;
+  passSide = 0.0f;
+  lastBump = 0;
   for (int32_t& w : wheelSurfaces) w = -1;
   slot = -1;
 }

@@ -225,7 +225,10 @@ TEST(KartEngineTest, TheIdleFadesBetweenATenthAndEightTenthsOfTopSpeed) {
 
 struct Rider : PedService {
   CEntity* player = nullptr;
+  CEntity* playerVehicle = nullptr;
   CEntity* PlayerPedEntity() override { return player; }
+  bool PlayerInVehicle() override { return playerVehicle != nullptr; }
+  CEntity* PedVehicle(const CPed*) override { return playerVehicle; }
 };
 
 struct Pool : VehicleService {
@@ -281,6 +284,32 @@ TEST(ScooterEngineTest, LoopTargetsBySpeedTurnAndThrottle) {
   }
 }
 
+TEST(ArcadeEngineTest, IdleFadesToSeventyPercentAndTheCruisePitchIsContinuous) {
+  struct Case {
+    float r, throttle;
+    float idle, cruise;
+    int32_t idlePitch, cruisePitch;
+  };
+  const Case cases[] = {
+      {0.0f, 0.0f, 1.0f, 0.0f, -600, -700},
+      {0.35f, 0.0f, 0.5f, 1.0f, 0, 70},
+      {0.499f, 0.0f, 0.287f, 1.0f, 255, 397},  // just below the step
+      {0.5f, 0.0f, 0.286f, 1.0f, 257, 400},
+      {0.7f, 0.0f, 0.0f, 1.0f, 600, 560},
+      {1.0f, 1.0f, 0.0f, 1.0f, 600, 950},  // the throttle lifts the cruise
+      {0.2f, 0.5f, 0.714f, 0.571f, -257, -260},
+      {0.2f, -1.0f, 0.714f, 0.571f, -257, -260},  // reversing throttle: no lift
+      {std::nanf(""), std::nanf(""), 1.0f, 0.0f, -600, -700},
+  };
+  for (const Case& c : cases) {
+    const ArcadeEngine k = ArcadeEngineAt(c.r, c.throttle);
+    EXPECT_NEAR(k.idleVolume, c.idle, 1e-3f) << c.r;
+    EXPECT_NEAR(k.cruiseVolume, c.cruise, 1e-3f) << c.r;
+    EXPECT_NEAR(k.idlePitch, c.idlePitch, 1) << c.r;
+    EXPECT_NEAR(k.cruisePitch, c.cruisePitch, 1) << c.r;
+  }
+}
+
 TEST(ScooterImpactCueTest, CrashAboveHalfStrengthElseTheHit) {
   struct Case {
     float strength;
@@ -331,9 +360,12 @@ class VehicleSoundsTest : public SoundBankTest {
     const Bytes waves = WriteWaveBank("W", {{SineTone(300, 0.5, 22050, 0.5), 22050}});
     const Bytes sounds = WriteEngineSoundBank("W", {{"Tone1", 0, 255}});
     std::vector<SeaSound> cues;
-    for (const char* name : {"BIKE_ROAD", "BIKE_GRAVEL", "CoastSlow", "CrankReg", "Engage",
-                             "SKID_CEMENT_NEW", "Engine_Idle_D1", "Engine_Crz_D1", "Bike_Leap",
-                             "EngineIdle", "EngineAccel", "ScootIdle", "ScootEngine", "MunchLoop"})
+    for (const char* name :
+         {"BIKE_ROAD",       "BIKE_GRAVEL",    "CoastSlow",     "CrankReg",    "Engage",
+          "SKID_CEMENT_NEW", "Engine_Idle_D1", "Engine_Crz_D1", "Bike_Leap",   "EngineIdle",
+          "EngineAccel",     "ScootIdle",      "ScootEngine",   "MunchLoop",   "ArcEngine_Idle",
+          "ArcEngine_Crz",   "AcclButton",     "RevrsButton",   "PassbyeZoom", "CurbBump",
+          "MetalBangs"})
       cues.push_back({name, "Tone", 1.0f, {grain::Wave(1)}});
     ASSERT_NE(Sys().LoadBank(AddBank("V", WriteSeaFile(cues, sounds, waves)), false), nullptr);
     QMXact_DoWork(static_cast<int32_t>(CFrameTimer::m_gameTimeMs));
@@ -632,6 +664,92 @@ TEST_F(VehicleSoundsTest, TheMowerMunchesOnlyWhileItCutsAndMoves) {
     const bool playing = item && !item->IsReleased() && item->GetSoundId() == munch;
     EXPECT_EQ(playing, c.munch) << c.active << " " << c.kind << " " << c.cut << " " << c.speed;
   }
+}
+
+// The player's arcade car idles without position, its button loops follow
+// the throttle, and it falls silent reversing; nothing sounds while the
+// player is on foot.
+TEST_F(VehicleSoundsTest, ThePlayersArcadeCarIdlesPressesAndFallsSilentReversing) {
+  CEntity* car = Add(2.0f, 10, false, &player_);
+  pool_.Facts(car).maxSpeed = 1.0f;
+  pool_.Facts(car).forwardSpeed = 0.0f;
+  Frame();
+  VehicleSound* r = CarSoundManager::Get().FindVehicle(car);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->idle.Get(), nullptr) << "the player is on foot";
+  peds_.playerVehicle = car;
+  for (int i = 0; i < 20; ++i) Frame();
+  ASSERT_NE(r->idle.Get(), nullptr);
+  EXPECT_EQ(r->idle.Get()->GetSoundId(), cSNDAudioManager::GetSoundId("ArcEngine_Idle"));
+  EXPECT_EQ(r->volumes[0], 1024);
+  EXPECT_EQ(r->volumes[1], 0);
+  EXPECT_EQ(r->special.Get(), nullptr) << "no button without throttle";
+  const std::pair<float, const char*> buttons[] = {{1.0f, "AcclButton"}, {-1.0f, "RevrsButton"}};
+  for (const auto& [throttle, cue] : buttons) {
+    pool_.Facts(car).throttle = throttle;
+    Frame();
+    ASSERT_NE(r->special.Get(), nullptr) << cue;
+    EXPECT_EQ(r->special.Get()->GetSoundId(), cSNDAudioManager::GetSoundId(cue));
+  }
+  pool_.Facts(car).forwardSpeed = -0.1f;
+  pool_.Facts(car).brake = 1.0f;
+  const int32_t before = r->volumes[0];
+  Frame();
+  EXPECT_EQ(r->volumes[0], before - 64) << "steps down";
+  for (int i = 0; i < 20; ++i) Frame();
+  EXPECT_EQ(r->volumes[0], 0);
+  EXPECT_EQ(r->volumes[1], 0);
+}
+
+// Another arcade car zooms once it crosses past the player's close and fast.
+TEST_F(VehicleSoundsTest, AnArcadeCarPassingThePlayerZooms) {
+  CEntity* mine = Add(0.0f, 10, false, &player_);
+  Thing driver{kEntityTypePed};
+  CEntity* other = Add(-3.0f, 10, false, &driver);
+  for (CEntity* c : {mine, other}) pool_.Facts(c).maxSpeed = 1.0f;
+  pool_.Facts(other).velocity[0] = 0.5f;
+  peds_.playerVehicle = mine;
+  Frame();
+  VehicleSound* r = CarSoundManager::Get().FindVehicle(other);
+  ASSERT_NE(r, nullptr);
+  Frame();
+  EXPECT_EQ(r->special.Get(), nullptr) << "not passed yet";
+  other->SetPositionXYZ(3.0f, 0.0f, 0.0f);
+  Frame();
+  ASSERT_NE(r->special.Get(), nullptr);
+  EXPECT_EQ(r->special.Get()->GetSoundId(), cSNDAudioManager::GetSoundId("PassbyeZoom"));
+  // Slow, it passes back without a zoom.
+  r->special.Get()->Stop();
+  r->special.Clear();
+  pool_.Facts(other).velocity[0] = 0.02f;
+  other->SetPositionXYZ(-3.0f, 0.0f, 0.0f);
+  Frame();
+  Frame();
+  EXPECT_EQ(r->special.Get(), nullptr);
+}
+
+// The player's arcade car bangs on every vehicle it hits and bumps a kerb at
+// most every half second; another's impacts are not heard.
+TEST_F(VehicleSoundsTest, ArcadeImpactsBangOnVehiclesAndBumpKerbsEveryHalfSecond) {
+  CEntity* mine = Add(0.0f, 10, false, &player_);
+  Thing driver{kEntityTypePed};
+  CEntity* other = Add(4.0f, 10, false, &driver);
+  peds_.playerVehicle = mine;
+  Frame();
+  ASSERT_NE(CarSoundManager::Get().FindVehicle(mine), nullptr);
+  ASSERT_NE(CarSoundManager::Get().FindVehicle(other), nullptr);
+  const uint32_t start = cSNDAudioManager::EffectsStarted();
+  VehicleCollisionSound(mine, nullptr, 50.0f, false);  // a kerb
+  VehicleCollisionSound(mine, nullptr, 50.0f, false);  // too soon
+  EXPECT_EQ(cSNDAudioManager::EffectsStarted(), start + 1);
+  VehicleCollisionSound(mine, other, 50.0f, false);
+  VehicleCollisionSound(mine, other, 50.0f, false);
+  EXPECT_EQ(cSNDAudioManager::EffectsStarted(), start + 3);
+  VehicleCollisionSound(other, mine, 50.0f, false);
+  EXPECT_EQ(cSNDAudioManager::EffectsStarted(), start + 3);
+  CFrameTimer::m_gameTimeMs += 500;
+  VehicleCollisionSound(mine, nullptr, 50.0f, false);
+  EXPECT_EQ(cSNDAudioManager::EffectsStarted(), start + 4);
 }
 
 }  // namespace
