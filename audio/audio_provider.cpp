@@ -10,6 +10,7 @@
 #include "audio/emitter_queue.h"
 #include "audio/positional_loops.h"
 #include "audio/rat_sounds.h"
+#include "audio/skateboard_sounds.h"
 #include "audio/speech/speech_manager.h"
 #include "audio/banks/sound_bank_slot.h"
 #include "audio/bank_manager.h"
@@ -70,6 +71,7 @@ void AudioProvider::PlayPropBreakSound(CPropAnim* prop, const CVector& at) {
 }
 void AudioProvider::PlaySoundAt(const char* name, const CVector& at) { PlayNamedSound(name, at); }
 void AudioProvider::RatDied(CEntity* rat) { RatSounds::Get().OnRatDeath(rat); }
+void AudioProvider::OnSkateFrame(CEntity* ped) { SkateboardSounds::Get().OnSkateFrame(ped); }
 void AudioProvider::PlayVehicleCollisionSound(CEntity* vehicle, CEntity* other, float impulse,
                                               bool bump) {
   VehicleCollisionSound(vehicle, other, impulse, bump);
@@ -94,8 +96,12 @@ void AudioProvider::StopEntityLoop(CEntity* entity, CEntity* prop, int32_t sound
   else
     PositionalLoops::Get().Stop(entity ? entity : prop, nullptr, sound);
 }
-bool AudioProvider::HasOwnedLoops(CEntity* ped) { return PositionalLoops::Get().Requested(ped) > 0; }
-void AudioProvider::CleanupOwnedLoops(CEntity* ped) { PositionalLoops::Get().StopForRequester(ped); }
+bool AudioProvider::HasOwnedLoops(CEntity* ped) {
+  return PositionalLoops::Get().Requested(ped) > 0;
+}
+void AudioProvider::CleanupOwnedLoops(CEntity* ped) {
+  PositionalLoops::Get().StopForRequester(ped);
+}
 void AudioProvider::PlayVehicleSkidSound(CEntity* vehicle, uint8_t surface, float) {
   PlayBikeSkid(vehicle, surface);
 }
