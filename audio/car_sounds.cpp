@@ -520,6 +520,7 @@ void VehicleSound::UpdateSkid(const VehicleSoundFacts& f, float ratio) {
           &oneShot, cSNDAudioManager::PlaySFX(cSNDAudioManager::GetSoundId("TireTurns"), &position,
                                               kEngineCurve, &position, 0, 0, 0, 0,
                                               VehicleSkidCallback, vehicle, 6, true, 1.0f));
+    UpdateSkidOneShot(f);
     return;
   }
   // The kart's brake skid sits in the third handle: the turn loop holds the skid/turn one.
@@ -528,6 +529,14 @@ void VehicleSound::UpdateSkid(const VehicleSoundFacts& f, float ratio) {
                                  Category4(ratio * 1024.0f), 0, false, false);
   else
     StopHeld(third);
+}
+
+void VehicleSound::UpdateSkidOneShot(const VehicleSoundFacts& f) {
+  const bool braking = f.brake > 0.0f;
+  if (braking && !braked && f.wheelsOnGround > 0)
+    cSNDAudioManager::PlaySFX(cSNDAudioManager::GetSoundId("TireBrakeSkid"), &position,
+                              kEngineCurve, &position, 0, 0, 0, 0, nullptr, nullptr, 6, true, 1.0f);
+  braked = braking;
 }
 
 void VehicleSound::OnCollision(CEntity* other, float strength) {
@@ -652,6 +661,7 @@ void VehicleSound::Release() {
   idlePitch = 0;
   passSide = 0.0f;
   lastBump = 0;
+  braked = false;
   for (int32_t& w : wheelSurfaces) w = -1;
   slot = -1;
 }

@@ -92,6 +92,7 @@ class VehicleSound {
   int32_t idlePitch = 0;
   float passSide = 0.0f;
   uint32_t lastBump = 0;
+  bool braked = false;  // the scooter's brake as the last update saw it
   // The loops' volumes as last set: idle, cruise, third; the engine loop's pitch.
   int32_t volumes[3] = {};
   int32_t enginePitch = 0;
@@ -105,6 +106,7 @@ class VehicleSound {
   void UpdateScooterEngine(const VehicleSoundFacts& f);
   void UpdateArcadeEngine(const VehicleSoundFacts& f);
   void UpdateSkid(const VehicleSoundFacts& f, float ratio);
+  void UpdateSkidOneShot(const VehicleSoundFacts& f);
 };
 
 class CarSoundManager {

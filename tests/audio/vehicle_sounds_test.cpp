@@ -17,10 +17,10 @@
 #include "services/camera_service.h"
 #include "services/gameplay_service.h"
 #include "services/hud_service.h"
+#include "services/minigame_service.h"
 #include "services/ped_service.h"
 #include "services/story_service.h"
 #include "services/vehicle_service.h"
-#include "services/minigame_service.h"
 #include "services/world_service.h"
 #include "tests/audio/banks/sound_bank_fixture.h"
 #include "tests/support/scoped_service.h"
@@ -378,7 +378,7 @@ class VehicleSoundsTest : public SoundBankTest {
                           WriteWaveBank("W_" + name, {{SineTone(200, 0.1, 22050, 0.5), 22050}}));
     };
     AddBank("LWNMWR", own("LWNMWR", {"EngineStart", "EngineDecel", "EngineStop"}));
-    AddBank("SCOOTER", own("SCOOTER", {"ScootOff", "ScooterHit", "ScooterCrash"}));
+    AddBank("SCOOTER", own("SCOOTER", {"ScootOff", "ScooterHit", "ScooterCrash", "TireBrakeSkid"}));
     Put("Audio/CONFIG/bankinfo.txt", WriteBankInfo({{"V.bnk", "MANUAL", ""},
                                                     {"MINIGAME\\LwnMwr.bnk", "MANUAL", ""},
                                                     {"Vehicles\\Scooter.bnk", "MANUAL", ""}}));
@@ -750,6 +750,32 @@ TEST_F(VehicleSoundsTest, ArcadeImpactsBangOnVehiclesAndBumpKerbsEveryHalfSecond
   CFrameTimer::m_gameTimeMs += 500;
   VehicleCollisionSound(mine, nullptr, 50.0f, false);
   EXPECT_EQ(cSNDAudioManager::EffectsStarted(), start + 4);
+}
+
+// The player's scooter screeches once each time its brake goes on with a
+// wheel on the ground.
+TEST_F(VehicleSoundsTest, ThePlayersScooterScreechesOnceAsTheBrakeGoesOn) {
+  BankManager().ChangeArea();
+  CEntity* scooter = Add(3.0f, 8, false, &player_);
+  VehicleSoundFacts& f = pool_.Facts(scooter);
+  f.forwardSpeed = 0.1f;
+  for (int i = 0; i < 30; ++i) Frame();
+  ASSERT_NE(CarSoundManager::Get().FindVehicle(scooter), nullptr);
+  struct Step {
+    float brake;
+    uint8_t wheels;
+    uint32_t screeches;  // the effects started by the step
+  };
+  const Step steps[] = {{1.0f, 2, 1}, {1.0f, 2, 0}, {0.0f, 2, 0},
+                        {1.0f, 0, 0}, {0.0f, 0, 0}, {1.0f, 1, 1}};
+  for (const Step& s : steps) {
+    f.brake = s.brake;
+    f.wheelsOnGround = s.wheels;
+    const uint32_t before = cSNDAudioManager::EffectsStarted();
+    Frame();
+    EXPECT_EQ(cSNDAudioManager::EffectsStarted() - before, s.screeches)
+        << s.brake << " " << int(s.wheels);
+  }
 }
 
 }  // namespace
