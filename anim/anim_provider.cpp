@@ -1,10 +1,12 @@
 #include "anim/anim_provider.h"
 
 #include "anim/am_manager.h"
+#include "anim/am_model.h"
 #include "render/objects/rw_objects.h"
 #include "services/ped_service.h"
 #include "world/entities/entity.h"
 #include "world/entities/physical.h"
+#include "world/entities/prop_anim.h"
 #include "world/models/clump_model_info.h"
 #include "world/models/panim_model_info.h"
 #include "world/streaming/anim_group_view.h"
@@ -180,4 +182,19 @@ void AnimationProvider::AddPackageGroupRef(AM_Hierarchy* package, int32_t local)
 
 void AnimationProvider::ReleasePackageGroup(AM_Hierarchy* package, int32_t local, bool flag) {
   AM_Manager::ReleaseAnimGroup(package, local, flag);
+}
+
+bool AnimationProvider::HangPropAnimModel(CPropAnim* parent, int32_t parentSocket, CPropAnim* child,
+                                          int32_t childSocket) {
+  AM_RenObj* holder = parent ? parent->animModel : nullptr;
+  AM_RenObj* hung = child ? child->animModel : nullptr;
+  if (!holder || !hung || !hung->model) return false;
+  AM_Attachment* attachment = nullptr;
+  return AM_Manager::AttachModel(holder, parentSocket, nullptr, &attachment,
+                                 GetModelSocket(hung->model, childSocket), hung, nullptr) == 0;
+}
+
+void AnimationProvider::UnhangPropAnimModel(CPropAnim* parent, CPropAnim* child) {
+  if (parent && child && parent->animModel && child->animModel)
+    AM_Manager::DetachInstance(parent->animModel, child->animModel);
 }

@@ -16,6 +16,10 @@ class AnimationProvider : public AnimationService {
   void EnableRootMotion(CEntity* entity) override;
   bool SocketTransform(CEntity* entity, int32_t socket, CMatrix& out) override;
   void MarkSocketNeedsPose(CEntity* entity, int32_t socket) override;
+  // Prop-anims ask:
+  bool HangPropAnimModel(CPropAnim* parent, int32_t parentSocket, CPropAnim* child,
+                         int32_t childSocket) override;
+  void UnhangPropAnimModel(CPropAnim* parent, CPropAnim* child) override;
 
   // The world's process asks:
   void ClearFrozenAnimFlags() override;

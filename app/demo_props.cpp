@@ -31,12 +31,18 @@ constexpr const char* kBallModel = "demo_handball";
 struct State {
   int32_t pickup = -1;
   bool handling = false;
+  // Where the row found the two, so the rows after start as they would without it.
+  CVector playerFrom;
+  CVector civilianFrom;
+  bool civilianKnown = false;
 } g;
 
 void StepCivilian(int64_t f) {
   CPed* civilian = DemoCivilian(0);
   if (!civilian) return;
   if (f == kWalkFrom) {
+    g.civilianFrom = civilian->GetPosition();
+    g.civilianKnown = true;
     civilian->Teleport(kCivilianAt.x, kCivilianAt.y, kCivilianAt.z);
     const int32_t model = CModelInfo::GetModelIndexByName(kBallModel);
     if (model >= 0)
@@ -59,6 +65,7 @@ void StepDemoProps() {
   if (f < 0 || !player) return;
   if (f == 0) {
     g = State{};
+    g.playerFrom = player->GetPosition();
     player->actionTree.PlayMainNode(kPropsNode, kTreeFile);
   }
   if (f >= kWalkFrom) StepCivilian(f);
@@ -66,8 +73,11 @@ void StepDemoProps() {
   if (f < kWalkFrom) {
     ReleaseDemoWalkStick();
     const CVector off = player->GetPosition() - kStart;
-    if (off.x * off.x + off.y * off.y > 1.0f && !AreaTransitionManager::IsTransitionInProgress())
+    if (off.x * off.x + off.y * off.y > 1.0f && !AreaTransitionManager::IsTransitionInProgress()) {
+      // The row before's own move has landed by now.
+      g.playerFrom = player->GetPosition();
       AreaTransitionManager::RequestTeleport(kStart, 0.0f, 0, false);
+    }
     return;
   }
   if (IsDemoRowLastFrame(StepDemoProps)) {
@@ -75,9 +85,11 @@ void StepDemoProps() {
     ReleaseDemoWalkStick();
     player->actionTree.PlayMainNode(kWalkNode, kTreeFile);
     svc::Peds().SetTargetProp(player, nullptr, 0);
+    player->Teleport(g.playerFrom.x, g.playerFrom.y, g.playerFrom.z);
     if (CPed* civilian = DemoCivilian(0)) {
       svc::Peds().SetTargetProp(civilian, nullptr, 0);
       civilian->actionTree.PlayMainNode(kCivilianNode, kTreeFile);
+      if (g.civilianKnown) civilian->Teleport(g.civilianFrom.x, g.civilianFrom.y, g.civilianFrom.z);
     }
     return;
   }

@@ -100,6 +100,19 @@ class AudioProvider : public AudioService {
   void StopPropLoop(CEntity* prop, const char* name) override;
   void PlaySound2D(const char* name) override;
 
+  // The action trees' sound tracks ask (audio/track_sound_answers.cpp):
+  void PlayTrackSound(int32_t id, const CVector* at, int32_t rolloff, int32_t volume,
+                      bool flag) override;
+  bool IsPedMovementSound(int32_t id) override;
+  void PlayPedSound(CEntity* entity, int32_t id, int32_t rolloff) override;
+  bool LoadBankTimed(const char* fileName, int32_t time) override;
+  void PreloadStream(int32_t number, const char* name, float volume, bool flag) override;
+  void PlayPreloadedStream(int32_t number) override;
+  void StopStream() override;
+  void CrowdReaction(int32_t kind) override;
+  void SetFadeWithCamera(int32_t category, bool on) override;
+  void SetMusicDuringCutscenes(bool on) override;
+
  private:
   static constexpr int32_t kLoopSlots = 16;
   SFXItemHandle loops_[kLoopSlots];

@@ -405,6 +405,27 @@ void CameraProvider::SetFollowStartPointPullback(float first, float second, bool
     follow->SetStartPointPullback(first, second, flag);
 }
 
+void CameraProvider::SetCameraZoom(float fov, int32_t ms, int32_t kind, float speed,
+                                   int32_t flags) {
+  TheCamera.ZoomTo(fov, ms, kind, speed, flags);
+}
+int32_t CameraProvider::CameraZoomState() { return TheCamera.zoomMode; }
+float CameraProvider::CameraZoomTarget() { return TheCamera.zoomTo; }
+float CameraProvider::BaseFieldOfView() { return TheCamera.GetDefaultFOV(); }
+
+void CameraProvider::FreezeCamera() {
+  // The view where it is: the script camera on a one-point path at the
+  // camera's place, looking along its viewing axis.
+  const CameraTransform& frame = TheCamera.GetCameraTransform();
+  const CVector at = frame.position;
+  const CVector ahead = frame.forward;
+  TheCamera.SwitchToController(kCameraSlotScript);
+  if (ScriptCameraController* c = ScriptCamera()) {
+    c->SetPath(&at, 1, false);
+    c->LookAt(at + ahead, false);
+  }
+}
+
 int32_t CameraProvider::ActiveCameraSlot() { return TheCamera.GetActiveSlot(); }
 int32_t CameraProvider::PendingCameraSlot() { return TheCamera.desired.controller; }
 // The option byte is the camera tree's to read; the manager keeps none.

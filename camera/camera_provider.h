@@ -102,6 +102,11 @@ class CameraProvider : public CameraService {
   void SetFollowSafeZone(float first, float second, bool flag, const CVector& direction,
                          float angle1, float angle2) override;
   void SetFollowStartPointPullback(float first, float second, bool flag) override;
+  void SetCameraZoom(float fov, int32_t ms, int32_t kind, float speed, int32_t flags) override;
+  int32_t CameraZoomState() override;
+  float CameraZoomTarget() override;
+  float BaseFieldOfView() override;
+  void FreezeCamera() override;
   bool LoadCutsceneCameraFile(const char* path) override;
   bool CutsceneCameraFinished() override;
   void ReleaseCutsceneCameraPath() override;

@@ -1,5 +1,5 @@
 // The weapon accessory table's reader over arbitrary text: the blocks, their
-// keys and the hundred-entry limit.
+// keys, the hundred-entry limit and the shared name table's room.
 #include <cstddef>
 #include <cstdint>
 
@@ -18,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WeaponAccessoryManager::LoadFromArchive(archive);
   for (int32_t i = 0; i < WeaponAccessoryManager::Count(); ++i) {
     const WeaponAccessoryPedPair* p = WeaponAccessoryManager::Get(i);
-    if (!p || !AccessorySocketNames::GetName(p->pedName)) __builtin_trap();
+    if (!p) __builtin_trap();
+    for (uint16_t name : {p->pedName, p->propName, p->socketOnPed, p->socketOnProp})
+      if (!AccessorySocketNames::GetName(name)) __builtin_trap();
   }
   WeaponAccessoryManager::Clear();
   AccessorySocketNames::Clear();

@@ -161,6 +161,22 @@ class HudProvider : public HudService {
 
   // The registration makes this provider's state the HUD's and the front
   // end's own.
+  // The tracks' blips, save menu and photo viewfinder (hud/hud_provider_tracks.cpp):
+  int32_t AddTrackEntityBlip(int32_t kind, int32_t handle, int32_t display, int32_t icon) override;
+  int32_t AddTrackCoordBlip(int32_t kind, const CVector& at, int32_t display, int32_t icon,
+                            bool flag) override;
+  void OpenSaveMenu() override;
+  void SetCameraIris(float size) override;
+  float CameraIris() override;
+  void SetViewfinderMode(int32_t mode) override;
+  int32_t ViewfinderMode() override;
+  void SetPictureFreeze(bool on) override;
+  bool PictureFreeze() override;
+  bool HudFrozen() override;
+  void RequestPhotoShutter() override;
+  void ShowPhotoZoom(float level) override;
+  void ExitPhotoMode() override;
+
   void AdoptState() {
     state_.Adopt();
     frontEnd_.Adopt();

@@ -140,6 +140,13 @@ void MinigameProvider::ShowMissionCompletion(const char* titleKey, const char* d
                                              bool passed) {
   ShowCompletionMessage(titleKey, passed, 0.0f, detailKey, nullptr, 0);
 }
+
+void MinigameProvider::ShowTrackCompletion(const char* title, bool passed, float reward,
+                                           const char* subtitle, bool uber) {
+  ShowCompletionMessage(title, passed, reward, subtitle, nullptr, 0);
+  if (uber) SetUberCompletion();
+}
+
 bool MinigameProvider::CompletionMessageFading() { return IsFadingCompletionMessage(); }
 bool MinigameProvider::SchoolRulesSuspended() { return SchoolRulesSuspendedByMinigame(); }
 

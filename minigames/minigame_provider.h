@@ -20,6 +20,8 @@ class MinigameProvider : public MinigameService {
   void RenderMinigameResults() override;
   bool ShowingCompletionMessage() override;
   void ShowMissionCompletion(const char* titleKey, const char* detailKey, bool passed) override;
+  void ShowTrackCompletion(const char* title, bool passed, float reward, const char* subtitle,
+                           bool uber) override;
   bool CompletionMessageFading() override;
   bool SchoolRulesSuspended() override;
   void WriteHighScoreSection(uint8_t* section) override;

@@ -228,12 +228,15 @@ class CPed : public CPhysical {
   // Peds the collision search passes by (dead, riding, grappling each other).
   bool IgnoresPedCollision(const CEntity* entity) const;
   // The ped dies of `cause` (the kill counted for the attacker, the blips
-  // dropped, the death time noted); an immortal ped only answers its death
+  // dropped, the death time noted and its pickup left, or for the player the
+  // game told and the hand emptied); an immortal ped only answers its death
   // callback, a dead one nothing (peds/ped_death.cpp).
   void SetDead(int32_t cause, int32_t detail);
   void SetDead() { SetDead(0, 0); }
   // The radar's blips of kinds 2, 13 and 6 on the ped go.
   void RemoveRadarBlips();
+  // A dead ped leaves the pickup its statistics name, by their chance.
+  void DropDeathPickup();
   // Each frame: a dead ped fades out after a while, any other fades back in.
   void UpdateDeadFade();
   // Set by the scripts: the ped cannot die.
@@ -255,6 +258,10 @@ class CPed : public CPhysical {
   // The ped's drawn alpha, and whether its fading is switched off.
   uint8_t alpha = 255;
   uint8_t alphaFadeOff = 0;
+  // The model takes the alpha (held to 0-255), the ped keeps it for what it carries, and
+  // `lock` switches its fading off (peds/ped_render.cpp).
+  void SetAlpha(int32_t value, bool lock);
+  using CEntity::SetAlpha;
   // The game statistic the killing weapon's model selects grows by one
   // (peds/ped_death.cpp); the second-event flag picks which weapons count.
   void CountKillByWeapon(int32_t weaponModel, bool secondEvent);
@@ -521,6 +528,11 @@ class CPed : public CPhysical {
   bool IsPoseLocked() const { return jointDriversActive || GetPedFlag(kPedFlagSkitching); }
   // The entity's answer, or a grapple partner that needs the pose too.
   bool IsAnimPoseNeeded() const override;
+  // The entity's pose; a ped with a leader then walks where its pose took its root
+  // (peds/ped_body.cpp).
+  void UpdateAnimPose() override;
+  // Whether followers' poses move them; on from start-up.
+  static bool ms_followerPoseMoves;
 
   // --- Movement utilities (peds/ped_movement.cpp) ---
   // A four-entry ring of recent positions for the stuck test.

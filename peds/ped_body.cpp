@@ -6,7 +6,10 @@
 #include "acttree/nodes/butes_tree.h"
 #include "app/core/name_hash.h"
 #include "peds/ped.h"
+#include "services/ai_service.h"
 #include "services/animation_service.h"
+#include "app/core/frame_timer.h"
+#include "acttree/controller/ped_action_tree.h"
 #include "world/collision/builtin_col_models.h"
 #include "world/collision/col_model.h"
 #include "world/models/model_indices.h"
@@ -17,6 +20,9 @@ namespace {
 constexpr uint32_t kFirstPair = 24;
 constexpr uint32_t kPairSize = 8;
 constexpr float kNoPartDistance = 100000000.0f;
+constexpr int32_t kRootBone = 0;
+// A root this close to the ped's place has not moved it.
+constexpr float kRootDriftDeadZone = 0.02f;
 
 bool IsSpecialModel(int32_t mi) {
   return mi >= 0 && (mi == MI_Rat_Ped || mi == MI_Dog_Pitbull || mi == MI_Dog_Pitbull2 ||
@@ -63,6 +69,31 @@ bool CPed::GetBodyPartPoint(int32_t part, CVector& point) const {
   if (!standard || !standard->data || part >= standard->data->numSpheres) return false;
   point = GetPosition() + standard->data->spheres[part].centre;
   return true;
+}
+
+bool CPed::ms_followerPoseMoves = true;
+
+void CPed::UpdateAnimPose() {
+  CEntity::UpdateAnimPose();
+  if (!ms_followerPoseMoves || !svc::AI().HasLeader(this)) return;
+  if (svc::Animation().PedBoneCount(this) <= 0) return;
+  CVector root = GetPosition();
+  svc::Animation().PedBonePosition(this, kRootBone, root);
+  CVector d = root - GetPosition();
+  d.z = 0.0f;
+  const float m = d.Magnitude();
+  PedActionRequests& r = *Requests();
+  if (m <= kRootDriftDeadZone) {
+    r.IntentionSpeed = 0.0f;
+    return;
+  }
+  // A paused frame would divide by nothing.
+  const float step = CFrameTimer::m_timeStep;
+  if (!(step > 0.0f)) return;
+  r.IntentionSpeed = m / (kTimeStepUnitSeconds * step);
+  r.IntentionDirection[0] = d.x / m;
+  r.IntentionDirection[1] = d.y / m;
+  r.IntentionDirection[2] = 0.0f;
 }
 
 void CPed::GetNearestBoundPoint(CVector& out, const CVector&) const { out = GetPosition(); }

@@ -9,6 +9,10 @@
 #include "services/gameplay_service.h"
 #include "app/core/frame_timer.h"
 #include "services/hud_service.h"
+#include "services/story_service.h"
+#include "services/weapon_service.h"
+#include "peds/ped_stats.h"
+#include "platform/crand.h"
 #include "world/entities/pools.h"
 #include "world/models/model_indices.h"
 
@@ -92,7 +96,6 @@ void CPed::SetDead(int32_t cause, int32_t) {
     CallDeathCallback(false);
     return;
   }
-  (void)cause;
   CEntity* by = actionTree.actionState.Attacker;
   if (by) {
     // Those near hear of the death from this ped, the killer as its source.
@@ -114,10 +117,21 @@ void CPed::SetDead(int32_t cause, int32_t) {
   RemoveRadarBlips();
   if (IsPlayerType()) {
     svc::AI().DismissAllAllies(this);
+    svc::Story().PlayerDied(cause);
+    svc::Weapons().ResetHeldWeapon(this);
   } else {
     deathTime = CFrameTimer::m_gameTimeMs;
+    DropDeathPickup();
     target = nullptr;
   }
+}
+
+void CPed::DropDeathPickup() {
+  const int32_t model = stats[kPedStatDeathPickup];
+  const int32_t chance = stats[kPedStatDeathPickupChance];
+  if (model < 0 || chance <= 0) return;
+  if (static_cast<int32_t>(plat::CRand() % 100) >= chance) return;
+  svc::Gameplay().CreatePickup(model, GetPosition(), 1);
 }
 
 void CPed::RemoveRadarBlips() {

@@ -26,6 +26,7 @@
 #include "platform/call_record.h"
 #include "world/collision/builtin_col_models.h"
 #include "world/entities/pools.h"
+#include "world/entities/sectors.h"
 #include "world/entities/world.h"
 #include "world/models/model_indices.h"
 #include "world/models/model_info.h"
@@ -38,6 +39,8 @@
 #include "services/gameplay_service.h"
 #include "services/vehicle_service.h"
 #include "services/weapon_service.h"
+#include "services/script_service.h"
+#include "story/missions/gift_requirements.h"
 
 #include <algorithm>
 #include <cmath>
@@ -388,6 +391,19 @@ bool PedProvider::PlayerPosition(CVector& out) {
 float PedProvider::PlayerDepthBelowOrigin() {
   const CPed* player = FindPlayerPed();
   return player ? player->GetDepthBelowOrigin() : 0.0f;
+}
+
+void PedProvider::SetPedAlpha(CPed* ped, int32_t alpha, bool lock) {
+  if (ped) ped->SetAlpha(alpha, lock);
+}
+
+// Buildings only: what a ped stands on, raised on a slope.
+bool PedProvider::PedGroundHeight(const CVector& position, float& height) {
+  bool found = false;
+  const float z =
+      CWorld::GetPedGroundHeight(position.x, position.y, position.z, &found, kWorldListBuildings);
+  if (found) height = z;
+  return found;
 }
 
 void PedProvider::HoldPedsForLoading(bool hold) {
@@ -1309,5 +1325,50 @@ bool PedProvider::PropInUseForward(CPed* ped, CVector& out) {
   const CPed* p = LivePed(ped);
   if (!p || !p->propInUse) return false;
   p->propInUse->GetForward(out);
+  return true;
+}
+
+void PedProvider::SetRequiredGift(CPed* ped, int32_t item) {
+  if (ped) ped->SetRequiredGift(item);
+}
+
+void PedProvider::SetGiftRequired(CPed* ped, bool asks) {
+  if (ped) ped->giftRequired = asks ? 1 : 0;
+}
+
+void PedProvider::SetGiftReceived(CPed* ped) {
+  if (!ped) return;
+  ped->SetGiftReceived();
+  if (ped->socialGroup >= 0 && CGiftRequirementTable::Entry(ped->socialGroup))
+    ++CGiftRequirementTable::UseCount(ped->socialGroup);
+  svc::Hud().RemoveBlips(2, CPools::GetPedHandle(ped));
+}
+
+namespace {
+// The world marker of each marker kind 1-5 and its size.
+constexpr uint8_t kMarkerTypes[] = {2, 3, 10, 11, 12};
+constexpr float kMarkerSizes[] = {0.5f, 0.5f, 5.5f, 5.5f, 5.5f};
+constexpr int32_t kMarkerKindClear = 6;
+}  // namespace
+
+void PedProvider::SetMarkerKind(CPed* ped, int32_t kind) {
+  if (!ped) return;
+  ped->markerKind = kind;
+  if (kind == kMarkerKindClear) {
+    ped->markerKind = 0;
+    return;
+  }
+  if (kind < 1 || kind > 5) return;
+  svc::Hud().RequestWorldMarker(kMarkerTypes[kind - 1], ped->EyePosition(), kMarkerSizes[kind - 1],
+                                0.0f);
+}
+
+bool PedProvider::NotifyMissionCritical(CPed* ped, bool onlyMode1) {
+  if (!ped || !ped->GetPedFlag(kPedFlagMissionCritical) || !ped->deathCallback.callback)
+    return false;
+  if (onlyMode1 && ped->GetPedFlag(kPedFlagMissionCriticalCallbackMode) != 1) return false;
+  // The callback stays the ped's: its death may still call it.
+  if (!svc::Script().ObjectiveCallbackLive(ped->deathCallback)) return false;
+  svc::Script().CallObjectiveCallback(ped->deathCallback, ped);
   return true;
 }

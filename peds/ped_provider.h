@@ -102,6 +102,8 @@ class PedProvider : public PedService {
   int32_t AttitudeTowards(const CPed* ped, int32_t pedType) override;
   bool PlayerPosition(CVector& out) override;
   float PlayerDepthBelowOrigin() override;
+  void SetPedAlpha(CPed* ped, int32_t alpha, bool lock) override;
+  bool PedGroundHeight(const CVector& position, float& height) override;
   void HoldPedsForLoading(bool hold) override;
   // The pose collision model asks:
   void PosePlacement(const CPed* ped, CVector& position, float& heading) override;
@@ -317,6 +319,11 @@ class PedProvider : public PedService {
   bool PedHealth(CPed* ped, float* health, float* maxHealth) override;
   bool SkitchVehicleForward(CPed* ped, CVector& out) override;
   bool PropInUseForward(CPed* ped, CVector& out) override;
+  void SetRequiredGift(CPed* ped, int32_t item) override;
+  void SetGiftRequired(CPed* ped, bool asks) override;
+  void SetGiftReceived(CPed* ped) override;
+  void SetMarkerKind(CPed* ped, int32_t kind) override;
+  bool NotifyMissionCritical(CPed* ped, bool onlyMode1) override;
 
   // The ped's effect slots and ground (peds/ped_provider_effects.cpp):
   int32_t AttachPedEffect(CPed* ped, int32_t effect, HashID socket) override;

@@ -1,6 +1,8 @@
 // A ped's own draw over the entity's: passengers and drivers far from the
 // camera are left out, so a car full of peds costs one model at a distance;
 // the props a ped carries are pre-rendered and drawn with it.
+#include <algorithm>
+
 #include "peds/ped.h"
 #include "services/camera_service.h"
 #include "services/weapon_service.h"
@@ -9,6 +11,12 @@ namespace {
 // Beyond this many times the draw-distance factor a ped in a car is not drawn.
 constexpr float kInCarDrawRange = 25.0f;
 }  // namespace
+
+void CPed::SetAlpha(int32_t value, bool lock) {
+  alpha = static_cast<uint8_t>(std::clamp(value, 0, 255));
+  alphaFadeOff = lock ? 1 : 0;
+  CEntity::SetAlpha(alpha);
+}
 
 void CPed::PreRender() {
   CEntity::PreRender();

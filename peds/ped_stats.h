@@ -14,6 +14,9 @@ constexpr int32_t kPedTypeCop = 7;
 constexpr int32_t kPedTypeTeacher = 8;
 constexpr int32_t kPedTypePlayer1 = 13;
 constexpr int32_t kPedStatCount = 64;
+// The pickup model a ped drops when it dies (-1 none) and the chance of it in percent.
+constexpr int32_t kPedStatDeathPickup = 0;
+constexpr int32_t kPedStatDeathPickupChance = 1;
 
 struct PedTypeRecord {
   float typeValue1 = 0.0f;

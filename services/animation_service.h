@@ -90,6 +90,13 @@ class AnimationService {
   // A part carried on the prop's model: its attachment handle, 0 when unattached.
   virtual int32_t AttachPropPart(CPropAnim* /*prop*/, PropPart* /*part*/) { return 0; }
   virtual void DetachPropPart(CPropAnim* /*prop*/, PropPart* /*part*/) {}
+  // A prop-anim hung on another: true when the child's model is carried at the parent's
+  // socket by its own socket (-1: its origin).
+  virtual bool HangPropAnimModel(CPropAnim* /*parent*/, int32_t /*parentSocket*/,
+                                 CPropAnim* /*child*/, int32_t /*childSocket*/) {
+    return false;
+  }
+  virtual void UnhangPropAnimModel(CPropAnim* /*parent*/, CPropAnim* /*child*/) {}
   // A door's hinge: joint 1 of its hierarchy (10 for "CarnCurt"); unanswered, the prop's
   // position stays.
   virtual bool DoorHinge(const CPropAnim* /*door*/, CVector& /*out*/) { return false; }

@@ -213,6 +213,38 @@ class AudioService {
   virtual void ClearSpeechFilter() {}
   // The social exchanges ask: the speaker is saying a line or has one queued.
   virtual bool IsPedSpeaking(CEntity* /*speaker*/) { return false; }
+
+  // The action trees' sound tracks ask:
+  // A sound effect by its id (SoundId) at a point, or without one when null, with its rolloff
+  // curve, a volume 0-127 and the play flag.
+  virtual void PlayTrackSound(int32_t /*id*/, const CVector* /*at*/, int32_t /*rolloff*/,
+                              int32_t /*volume*/, bool /*flag*/) {}
+  // Whether the id is a ped movement sound, and one played through the entity's movement path.
+  virtual bool IsPedMovementSound(int32_t /*id*/) { return false; }
+  virtual void PlayPedSound(CEntity* /*entity*/, int32_t /*id*/, int32_t /*rolloff*/) {}
+  // An emitter group by its name key on or off.
+  virtual void EnableEmitterGroup(uint32_t /*key*/, bool /*on*/) {}
+  // A bank by file name held for the time; false when there is no such bank.
+  virtual bool LoadBankTimed(const char* /*fileName*/, int32_t /*time*/) { return false; }
+  // Of the music stream player (PlayStream, above, plays by stream number): a stream preloaded
+  // with that number, the preloaded one of a number (0 any) started, the current one stopped.
+  virtual void PreloadStream(int32_t /*number*/, const char* /*name*/, float /*volume*/,
+                             bool /*flag*/) {}
+  virtual void PlayPreloadedStream(int32_t /*number*/) {}
+  virtual void StopStream() {}
+  // The positional stream queue: a prop's stream request added (dropped when the three slots are
+  // taken), and the first of a name's key removed.
+  virtual void AddPositionalStream(const CVector& /*at*/, float /*volume*/, bool /*flag*/,
+                                   const char* /*name*/) {}
+  virtual void RemovePositionalStream(const char* /*name*/) {}
+  // A stream on the cutscene channel, once the channel is free.
+  virtual void PlayCutsceneStream(const char* /*name*/, float /*volume*/) {}
+  // The audio manager's ambience-off flag; the crowd's cheer (0), boo (1), excitement (2) and
+  // relaxing (3); a category's fade with the camera; the music-during-cutscenes switch.
+  virtual void SetAmbienceOff(bool /*off*/) {}
+  virtual void CrowdReaction(int32_t /*kind*/) {}
+  virtual void SetFadeWithCamera(int32_t /*category*/, bool /*on*/) {}
+  virtual void SetMusicDuringCutscenes(bool /*on*/) {}
 };
 
 namespace svc {

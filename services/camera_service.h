@@ -239,6 +239,19 @@ class CameraService {
                                  const CVector& /*direction*/, float /*angle1*/, float /*angle2*/) {
   }
   virtual void SetFollowStartPointPullback(float /*first*/, float /*second*/, bool /*flag*/) {}
+  // The photo camera's zoom tracks ask: a zoom (kind 0 none, 1 a field of view now, 2 back to
+  // the default over the time, 3 to a field of view over the time) with its overlay speed and
+  // flags; the zoom's kind now (2 and 3 running) and its target; the player's base field of view.
+  virtual void SetCameraZoom(float /*fov*/, int32_t /*ms*/, int32_t /*kind*/, float /*speed*/,
+                             int32_t /*flags*/) {}
+  virtual int32_t CameraZoomState() { return 0; }
+  virtual float CameraZoomTarget() { return 0.0f; }
+  virtual float BaseFieldOfView() { return 0.0f; }
+  // The freeze track asks: the view frozen where it is, the script camera holding it.
+  virtual void FreezeCamera() {}
+  // The shot track asks: the settings of that name key given to the active controller (and to
+  // its side of a running blend).
+  virtual void ApplyCameraShot(uint32_t /*shotKey*/) {}
 };
 
 namespace svc {

@@ -309,6 +309,29 @@ class HudService {
   virtual void CloseWeaponWheel(bool /*select*/) {}
   virtual void SetTagShape(int32_t /*shape*/) {}
   virtual void ClearBigScriptText() {}
+  // The radar-blip track asks: a blip of a kind on an entity's pool handle, or at a point (the
+  // flag its short-range mark), with a display value and an icon; -1 when none is made.
+  virtual int32_t AddTrackEntityBlip(int32_t /*kind*/, int32_t /*handle*/, int32_t /*display*/,
+                                     int32_t /*icon*/) {
+    return -1;
+  }
+  virtual int32_t AddTrackCoordBlip(int32_t /*kind*/, const CVector& /*at*/, int32_t /*display*/,
+                                    int32_t /*icon*/, bool /*flag*/) {
+    return -1;
+  }
+  // The save-game track asks: the save screen, opened as at a save point.
+  virtual void OpenSaveMenu() {}
+  // The photo camera's tracks ask, of the viewfinder: its iris (1 open) and mode (0 off); the
+  // photo component's freeze while the iris runs (PictureFreeze, above, reads it), its shutter
+  // asked for, the zoom level it shows, and the component reset.
+  virtual void SetCameraIris(float /*size*/) {}
+  virtual float CameraIris() { return 1.0f; }
+  virtual void SetViewfinderMode(int32_t /*mode*/) {}
+  virtual int32_t ViewfinderMode() { return 0; }
+  virtual void SetPictureFreeze(bool /*on*/) {}
+  virtual void RequestPhotoShutter() {}
+  virtual void ShowPhotoZoom(float /*level*/) {}
+  virtual void ExitPhotoMode() {}
 };
 
 namespace svc {

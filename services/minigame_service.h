@@ -123,6 +123,11 @@ class MinigameService {
   // The world's physical collision asks:
   // The darts game in its throwing state takes the dart's landing.
   virtual void DartLanded(CEntity* /*dart*/, const CColContact& /*contact*/) {}
+
+  // The completion-display track asks: the completion message of a title with its subtitle (either
+  // null), passed or not, paying the reward, and marked an uber completion when asked.
+  virtual void ShowTrackCompletion(const char* /*title*/, bool /*passed*/, float /*reward*/,
+                                   const char* /*subtitle*/, bool /*uber*/) {}
 };
 
 namespace svc {

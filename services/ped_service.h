@@ -1086,6 +1086,16 @@ class PedService {
   // and of the prop it uses; false when it has none.
   virtual bool SkitchVehicleForward(CPed* /*ped*/, CVector& /*out*/) { return false; }
   virtual bool PropInUseForward(CPed* /*ped*/, CVector& /*out*/) { return false; }
+  // The gift tracks ask, of a ped's gift state: the item it asks for, whether it asks for a gift
+  // at all, and the gift taken (its gift-requirement entry counts it, its gift blips go).
+  virtual void SetRequiredGift(CPed* /*ped*/, int32_t /*item*/) {}
+  virtual void SetGiftRequired(CPed* /*ped*/, bool /*asks*/) {}
+  virtual void SetGiftReceived(CPed* /*ped*/) {}
+  // The overhead-icon track asks: the ped's marker kind kept and its world marker asked for.
+  virtual void SetMarkerKind(CPed* /*ped*/, int32_t /*kind*/) {}
+  // The mission-critical track asks: a mission-critical ped's script callback called with its
+  // handle (with `onlyMode1`, only in callback mode 1); false when nothing was called.
+  virtual bool NotifyMissionCritical(CPed* /*ped*/, bool /*onlyMode1*/) { return false; }
 };
 
 namespace svc {

@@ -36,6 +36,8 @@ class StoryService {
   // The condition of a conditional placed instance, by its kind and then the mission's key; an
   // instance whose condition is unmet is not placed.
   virtual bool PlacementConditionMet(uint32_t /*kind*/, uint32_t /*key*/) { return false; }
+  // A dying player asks for the game's handling of its death, with the cause.
+  virtual void PlayerDied(int32_t /*cause*/) {}
   // A bump between peds asks:
   // The second special animal or a non-player mission ped on either side.
   virtual bool IsMissionBumpPair(const CPed* /*a*/, const CPed* /*b*/) { return false; }
@@ -230,6 +232,9 @@ class StoryService {
   virtual float LipValue(uint32_t /*handle*/) { return 0.0f; }
   // The mission track asks: starts the mission with the track's option.
   virtual void StartMissionFromTrack(int32_t /*mission*/, uint8_t /*option*/) {}
+  // The end-mission track asks: the primary and or the secondary slot's mission failed as ended
+  // by its tree, without a reason shown.
+  virtual void EndMissionFromTrack(bool /*primary*/, bool /*secondary*/) {}
   // The school-rule tracker asks, of the periods and the class missions (school_rule_facts.h):
   virtual bool SchoolDay(SchoolDayFacts* /*out*/) { return false; }
 };

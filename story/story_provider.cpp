@@ -203,6 +203,15 @@ void StoryProvider::StartMissionFromTrack(int32_t mission, uint8_t option) {
   CMissionMgr::StartMission(mission, option != 0);
 }
 
+void StoryProvider::EndMissionFromTrack(bool primary, bool secondary) {
+  // The fail marks the slot ended by its tree and not passed; its end
+  // processing (recorded as a fail, player, camera and scripts reset) runs at
+  // the slot's next step, as for any mission end.
+  for (CMissionSlot* slot : {primary ? CMissionMgr::GetPrimarySlot() : nullptr,
+                             secondary ? CMissionMgr::GetSecondarySlot() : nullptr})
+    if (slot) slot->Fail(true, false, false, true, false, nullptr, false);
+}
+
 void StoryProvider::CloseSpeakerMouth() {
   CPed* ped = ConversationParticipant(CConversationMgr::GetCurrentSpeaker());
   if (CFacialAnimation* face = ped ? ped->GetFacialAnimation() : nullptr) {

@@ -84,6 +84,7 @@ class StoryProvider : public StoryService {
   void SetConversationSpeaker(int32_t speaker) override;
   void FaceConversationPair() override;
   void StartMissionFromTrack(int32_t mission, uint8_t option) override;
+  void EndMissionFromTrack(bool primary, bool secondary) override;
   void CloseSpeakerMouth() override;
   bool ApplyFacialTrack(CPed* ped, int32_t kind, int32_t mode, const float* values,
                         bool ending) override;

@@ -513,7 +513,8 @@ head -c 5000 /dev/zero | tr '\0' 'x' > "$ROOT/Config/Dat/kewl.dat"
 check gallery-photo-damaged 0 "photo 0: its picture is damaged; shown black" GAME_FRAMES=2690
 
 # The weapon accessory table: no file, more than a hundred blocks, a block without its
-# chance. Each is one log line and the run goes on.
+# chance or its season flag, names past the shared name table. Each is one log line and
+# the run goes on.
 fresh acswpn-missing
 rm -f "$ROOT/Config/Dat/acswpn.dat"
 check acswpn-missing 0 "acswpn: cannot open"
@@ -523,6 +524,15 @@ check acswpn-too-many 0 "acswpn: more than 100 WeaponPedPair blocks"
 fresh acswpn-no-chance
 grep -v Probablility "$WORK/demo/Config/Dat/acswpn.dat" > "$ROOT/Config/Dat/acswpn.dat"
 check acswpn-no-chance 0 "acswpn: a WeaponPedPair without Probablility"
+fresh acswpn-no-season
+grep -v WinterOnly "$WORK/demo/Config/Dat/acswpn.dat" > "$ROOT/Config/Dat/acswpn.dat"
+check acswpn-no-season 0 "acswpn: a WeaponPedPair without WinterOnly"
+fresh acswpn-too-many-names
+for i in $(seq 20); do
+  printf 'WeaponPedPair\n\tBEGIN\n\t\tPed "p%d"\n\t\tWeapon "w%d"\n\t\tSocketOnPed "s%d"\n' "$i" "$i" "$i"
+  printf '\t\tSocketOnWeapon "t%d"\n\t\tProbablility 100\n\t\tWinterOnly 0\n\tEND\n' "$i"
+done > "$ROOT/Config/Dat/acswpn.dat"
+check acswpn-too-many-names 0 "acswpn: [0-9]+ WeaponPedPair blocks ignored: their names pass"
 
 # The radar's three text files: an exit index past the 36, a route line with
 # more than 64 values, an area type not in the list and a 10 MB line are

@@ -26,35 +26,50 @@ WeaponAccessoryPedPair g_pairs[WeaponAccessoryManager::kCapacity];
 int32_t g_count = 0;
 int32_t g_hung = 0;
 
-uint16_t NameIndex(Archive& archive, const char* key) {
+// The name's index in the shared table, or -1 when the table has no room for
+// it. A full table is not asked to add: it would log each name it refuses.
+int32_t NameIndex(Archive& archive, const char* key) {
   char text[kNameLength + 1] = {};
   archive.ReadString(text, sizeof text, key);  // missing: the empty name
-  const int32_t i = AccessorySocketNames::AddName(text);
-  return i < 0 ? 0 : static_cast<uint16_t>(i);
+  const int32_t count = AccessorySocketNames::GetCount();
+  for (int32_t i = 0; i < count; ++i) {
+    const char* name = AccessorySocketNames::GetName(i);
+    if (name && std::strcmp(name, text) == 0) return i;
+  }
+  if (count >= kAccessorySocketNameCapacity) return -1;
+  return AccessorySocketNames::AddName(text);
 }
 
 class WeaponAccessoryPedPairLoader : public IArchivable {
  public:
   explicit WeaponAccessoryPedPairLoader(WeaponAccessoryPedPair* pair) : pair_(pair) {}
   void Load(Archive& archive) override {
-    pair_->pedName = NameIndex(archive, "Ped");
-    pair_->propName = NameIndex(archive, "Weapon");
-    pair_->socketOnPed = NameIndex(archive, "SocketOnPed");
-    pair_->socketOnProp = NameIndex(archive, "SocketOnWeapon");
-    // A block without a chance never attaches; without the flag it is for
-    // every season.
+    const int32_t names[4] = {NameIndex(archive, "Ped"), NameIndex(archive, "Weapon"),
+                              NameIndex(archive, "SocketOnPed"),
+                              NameIndex(archive, "SocketOnWeapon")};
+    for (int32_t n : names) fits_ = fits_ && n >= 0;
+    pair_->pedName = static_cast<uint16_t>(fits_ ? names[0] : 0);
+    pair_->propName = static_cast<uint16_t>(fits_ ? names[1] : 0);
+    pair_->socketOnPed = static_cast<uint16_t>(fits_ ? names[2] : 0);
+    pair_->socketOnProp = static_cast<uint16_t>(fits_ ? names[3] : 0);
+    // A block without a chance never attaches; without the flag it is not
+    // winter-only.
     int32_t probability = 0;
     if (!archive.ReadInt(&probability, "Probablility"))
       plat::Log("acswpn: a WeaponPedPair without Probablility; it never attaches");
     pair_->probability = static_cast<uint8_t>(probability);
     bool winterOnly = false;
-    archive.ReadBool(&winterOnly, "WinterOnly");
+    if (!archive.ReadBool(&winterOnly, "WinterOnly"))
+      plat::Log("acswpn: a WeaponPedPair without WinterOnly; it is not winter-only");
     pair_->flags = winterOnly ? 1 : 0;
   }
   void Save(Archive&) override {}
+  // False when a name found the shared name table full.
+  bool Fits() const { return fits_; }
 
  private:
   WeaponAccessoryPedPair* pair_;
+  bool fits_ = true;
 };
 
 int32_t SocketIndex(const AM_RenObj* model, uint16_t name) {
@@ -67,17 +82,26 @@ int32_t SocketIndex(const AM_RenObj* model, uint16_t name) {
 }  // namespace
 
 void WeaponAccessoryManager::LoadFromArchive(Archive& archive) {
+  // A block whose names find no room would read another block's names.
+  int32_t unnamed = 0;
   for (;;) {
     if (g_count >= kCapacity) {
       if (archive.LoadObject(nullptr, "WeaponPedPair"))
         plat::Log("acswpn: more than %d WeaponPedPair blocks; the rest are ignored", kCapacity);
-      return;
+      break;
     }
     WeaponAccessoryPedPair pair;
     WeaponAccessoryPedPairLoader loader(&pair);
-    if (!archive.LoadObject(&loader, "WeaponPedPair")) return;
-    g_pairs[g_count++] = pair;
+    if (!archive.LoadObject(&loader, "WeaponPedPair")) break;
+    if (loader.Fits())
+      g_pairs[g_count++] = pair;
+    else
+      ++unnamed;
   }
+  if (unnamed > 0)
+    plat::Log(
+        "acswpn: %d WeaponPedPair blocks ignored: their names pass the %d the name table holds",
+        unnamed, kAccessorySocketNameCapacity);
 }
 
 void WeaponAccessoryManager::LoadWeaponAccessoryFile(const char* fileName) {

@@ -23,8 +23,9 @@ class WeaponAccessoryManager {
  public:
   static constexpr int32_t kCapacity = 100;
 
-  // Reads the file's "WeaponPedPair" blocks; a missing file or blocks past
-  // the hundredth are refused with one log line.
+  // Reads the file's "WeaponPedPair" blocks; a missing file, blocks past the
+  // hundredth and blocks whose names find the name table full are refused
+  // with one log line.
   static void LoadWeaponAccessoryFile(const char* fileName);
   static void LoadFromArchive(Archive& archive);
   static void MatchLookupToIndex();

@@ -5,9 +5,12 @@
 
 #include "acttree/nodes/action_context.h"
 #include "acttree/controller/ped_hooks.h"
+#include "acttree/core/hash_id.h"
 #include "app/core/frame_timer.h"
+#include "app/core/pad.h"
 #include "platform/crand.h"
 #include "services/camera_service.h"
+#include "services/hud_service.h"
 #include "services/ped_service.h"
 
 namespace {
@@ -256,5 +259,188 @@ bool CameraSetStartPointPullbackTrack::Start(ActionContext*) {
   svc::Camera().SetFollowStartPointPullback(Image().Get<float>(offsetof(Img, first)),
                                             Image().Get<float>(offsetof(Img, second)),
                                             Image().Get<uint8_t>(offsetof(Img, flag)) != 0);
+  return true;
+}
+
+namespace {
+constexpr int32_t kPadIrisHold = 15;
+constexpr int32_t kPadIrisMove = 19;
+constexpr int32_t kPadZoomIn = 2;
+constexpr int32_t kPadZoomOut = 3;
+}  // namespace
+
+CameraIrisControlTrack::CameraIrisControlTrack() : Track(sizeof(CameraIrisControlTrackImage)) {
+  using Img = CameraIrisControlTrackImage;
+  Image().Set<float>(kTrackStartTimeOffset, 0.0f);
+  Image().Set<float>(kTrackEndTimeOffset, -1.0f);
+  Image().Set<uint8_t>(offsetof(Img, takePhoto), 1);
+  Image().Set<uint8_t>(offsetof(Img, interactive), 1);
+  Image().Set<float>(offsetof(Img, largest), 1.0f);
+  Image().Set<float>(offsetof(Img, speed), 0.01f);
+}
+
+bool CameraIrisControlTrack::Start(ActionContext*) {
+  using Img = CameraIrisControlTrackImage;
+  svc::Hud().SetCameraIris(1.0f);
+  Image().Set<float>(offsetof(Img, direction), -1.0f);
+  svc::Hud().SetPictureFreeze(true);
+  Image().Set<float>(offsetof(Img, savedTimeScale), CFrameTimer::m_timeScale);
+  CFrameTimer::m_timeScale = 0.0f;
+  m_started = true;
+  return true;
+}
+
+bool CameraIrisControlTrack::Update(float) {
+  using Img = CameraIrisControlTrackImage;
+  const float smallest = Image().Get<float>(offsetof(Img, smallest));
+  const float largest = Image().Get<float>(offsetof(Img, largest));
+  const float speed = Image().Get<float>(offsetof(Img, speed));
+  float size = svc::Hud().CameraIris();
+  if (Image().Get<uint8_t>(offsetof(Img, interactive))) {
+    if (GetPadButtonValue(kPadIrisHold, kPrimaryPad) != 0.0f) return true;
+    size += GetPadButtonValue(kPadIrisMove, kPrimaryPad) * speed;
+    size = size < smallest ? smallest : (size > largest ? largest : size);
+    svc::Hud().SetCameraIris(size);
+    return true;
+  }
+  float direction = Image().Get<float>(offsetof(Img, direction));
+  size += speed * direction;
+  bool going = true;
+  if (size < smallest) {
+    size = smallest;
+    direction = 1.0f;
+  } else if (size > largest) {
+    size = largest;
+    // Opened once: the next overshoot ends the track.
+    if (direction == 2.0f) going = false;
+    direction = 2.0f;
+  }
+  Image().Set<float>(offsetof(Img, direction), direction);
+  svc::Hud().SetCameraIris(size);
+  return going;
+}
+
+bool CameraIrisControlTrack::End() {
+  using Img = CameraIrisControlTrackImage;
+  if (!m_started) return true;
+  m_started = false;
+  svc::Hud().SetCameraIris(1.0f);
+  if (Image().Get<uint8_t>(offsetof(Img, takePhoto))) {
+    svc::Hud().RequestPhotoShutter();
+    svc::Peds().SetPlayerPhotoFlag(true);
+  }
+  svc::Hud().SetPictureFreeze(false);
+  CFrameTimer::m_timeScale = Image().Get<float>(offsetof(Img, savedTimeScale));
+  return true;
+}
+
+namespace {
+// The zoom every zoom track shares: the step, and the analog level 0..1.
+struct ZoomShared {
+  int32_t step = 0;
+  float level = 0.0f;
+} g_zoom;
+
+constexpr int32_t kZoomNone = 0, kZoomNow = 1, kZoomBack = 2, kZoomTo = 3;
+
+int32_t ZoomMs(float seconds) {
+  const float ms = seconds * 1000.0f;
+  return ms > 0.0f ? (ms < 2.0e9f ? static_cast<int32_t>(ms) : 2000000000) : 0;
+}
+}  // namespace
+
+CameraZoomControlTrack::CameraZoomControlTrack() : Track(sizeof(CameraZoomControlTrackImage)) {
+  using Img = CameraZoomControlTrackImage;
+  Image().Set<float>(kTrackStartTimeOffset, 0.0f);
+  Image().Set<float>(kTrackEndTimeOffset, -1.0f);
+  Image().Set<float>(offsetof(Img, zoomTime), 1.0f);
+  Image().Set<float>(offsetof(Img, base), 2.0f);
+  Image().Set<float>(offsetof(Img, steps), 2.0f);
+  Image().Set<float>(offsetof(Img, rate), 0.1f);
+  Image().Set<int32_t>(offsetof(Img, viewfinder), 1);
+  Image().Set<float>(offsetof(Img, zoomSpeed), 0.1f);
+  Image().Set<int32_t>(offsetof(Img, zoomFlags), 128);
+  Image().Set<float>(offsetof(Img, unused1), 0.02f);
+  Image().Set<int32_t>(offsetof(Img, unused2), 1000);
+  Image().Set<uint8_t>(offsetof(Img, zoomMode), 1);
+}
+
+bool CameraZoomControlTrack::Start(ActionContext*) {
+  using Img = CameraZoomControlTrackImage;
+  Image().Set<int32_t>(offsetof(Img, cleared), 0);
+  svc::Hud().SetCameraIris(1.0f);
+  svc::Hud().SetViewfinderMode(Image().Get<int32_t>(offsetof(Img, viewfinder)));
+  g_zoom = ZoomShared{};
+  const float speed = Image().Get<float>(offsetof(Img, zoomSpeed));
+  const int32_t flags = Image().Get<int32_t>(offsetof(Img, zoomFlags));
+  if (Image().Get<uint8_t>(offsetof(Img, analog)))
+    svc::Camera().SetCameraZoom(svc::Camera().BaseFieldOfView(), 0, kZoomNow, speed, flags);
+  else
+    svc::Camera().SetCameraZoom(0.0f, ZoomMs(Image().Get<float>(offsetof(Img, zoomTime))),
+                                kZoomBack, speed, flags);
+  svc::Hud().ShowPhotoZoom(g_zoom.level);
+  return true;
+}
+
+bool CameraZoomControlTrack::Update(float) {
+  using Img = CameraZoomControlTrackImage;
+  if (svc::Hud().PictureFreeze()) return true;
+  const float input =
+      GetPadButtonValue(kPadZoomIn, kPrimaryPad) - GetPadButtonValue(kPadZoomOut, kPrimaryPad);
+  const float f0 = svc::Camera().BaseFieldOfView();
+  const float base = Image().Get<float>(offsetof(Img, base));
+  const float speed = Image().Get<float>(offsetof(Img, zoomSpeed));
+  const int32_t flags = Image().Get<int32_t>(offsetof(Img, zoomFlags));
+  const int32_t ms = ZoomMs(Image().Get<float>(offsetof(Img, zoomTime)));
+  if (!Image().Get<uint8_t>(offsetof(Img, analog))) {
+    const int32_t state = svc::Camera().CameraZoomState();
+    if (state == kZoomBack || state == kZoomTo || input == 0.0f) return true;
+    // The step the camera is at: the first power of the base past its view.
+    const float fov = svc::Camera().CurrentFieldOfView();
+    const float stepsF = Image().Get<float>(offsetof(Img, steps));
+    const int32_t steps = stepsF >= 1.0f ? (stepsF < 64.0f ? static_cast<int32_t>(stepsF) : 64) : 1;
+    int32_t current = 0;
+    for (float f = f0; current < steps; f *= base, ++current)
+      if (base < 1.0f ? f <= fov + 0.001f : f >= fov - 0.001f) break;
+    int32_t next = current + (input > 0.0f ? 1 : -1);
+    next = next < 0 ? 0 : (next > steps - 1 ? steps - 1 : next);
+    if (next != current) {
+      g_zoom.step = next;
+      if (next == 0)
+        svc::Camera().SetCameraZoom(0.0f, ms, kZoomBack, speed, flags);
+      else
+        svc::Camera().SetCameraZoom(f0 * std::pow(base, static_cast<float>(next)), ms, kZoomTo,
+                                    speed, flags);
+    }
+    return true;
+  }
+  const float b = input / 5.0f;
+  float level = g_zoom.level + Image().Get<float>(offsetof(Img, rate)) * b;
+  level = level > 1.0f ? 1.0f : (level < 0.0f ? 0.0f : level);
+  g_zoom.level = level;
+  svc::Hud().ShowPhotoZoom(level);
+  if (std::fabs(b) > 0.001f)
+    svc::Camera().SetCameraZoom(f0 * std::pow(base, level), 0, kZoomNow, speed, flags);
+  return true;
+}
+
+bool CameraZoomControlTrack::End() {
+  svc::Camera().SetCameraZoom(0.0f, 1000, kZoomNone, 0.5f, 0);
+  const int32_t mode = svc::Hud().ViewfinderMode();
+  svc::Hud().SetViewfinderMode(0);
+  if (mode == 2) svc::Hud().ExitPhotoMode();
+  return true;
+}
+
+bool CameraShotTrack::Start(ActionContext*) {
+  using Img = CameraShotTrackImage;
+  const HashID shot = Image().Get<uint32_t>(offsetof(Img, shot));
+  if (shot != 0 && shot != static_cast<HashID>(-1)) svc::Camera().ApplyCameraShot(shot);
+  if (Image().Get<uint8_t>(offsetof(Img, reset))) svc::Camera().ResetActiveCamera();
+  return true;
+}
+
+bool CameraFreezeTrack::Start(ActionContext*) {
+  svc::Camera().FreezeCamera();
   return true;
 }

@@ -104,3 +104,46 @@ class CameraSetStartPointPullbackTrack : public Track {
   bool Update(float) override { return true; }
   bool End() override { return true; }
 };
+
+// "CameraIrisControl": the photo camera's shutter. The world stands still
+// while it runs; the iris closes and opens (or follows the player's stick),
+// and the photo is taken as it ends.
+class CameraIrisControlTrack : public Track {
+ public:
+  CameraIrisControlTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+  bool End() override;
+
+ private:
+  bool m_started = false;
+};
+
+// "CameraZoomControl": the photo camera's zoom, in steps or analog, from the
+// player's zoom controls.
+class CameraZoomControlTrack : public Track {
+ public:
+  CameraZoomControlTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+  bool End() override;
+};
+
+// "CameraShot": named settings for the active controller, which may then
+// start again from its defaults.
+class CameraShotTrack : public Track {
+ public:
+  CameraShotTrack() : Track(sizeof(CameraShotTrackImage)) {}
+  bool Start(ActionContext* context) override;
+  bool Update(float) override { return false; }
+  bool End() override { return true; }
+};
+
+// "CameraFreeze": the view held where it is by the script camera.
+class CameraFreezeTrack : public Track {
+ public:
+  CameraFreezeTrack() : Track(sizeof(CameraFreezeTrackImage)) {}
+  bool Start(ActionContext* context) override;
+  bool Update(float) override { return false; }
+  bool End() override { return true; }
+};

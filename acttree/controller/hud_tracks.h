@@ -1,7 +1,8 @@
 #pragma once
 // The tracks through which tree data shows, hides and flashes HUD
 // components, flashes radar blips, closes the weapon wheel, sets the tagging
-// meter's shape and runs an on-screen timer. They own no display state: the
+// meter's shape, runs an on-screen timer, places radar blips and markers
+// over peds and shows a completion message. They own no display state: the
 // HUD answers through its service.
 #include "acttree/core/hud_track_images.h"
 #include "acttree/core/track.h"
@@ -62,4 +63,32 @@ class GameTimerTrack : public Track {
   bool Start(ActionContext* context) override;
   bool Update(float dt) override;
   bool End() override;
+};
+
+// "RadarBlip": a blip on the entity, at a point of a list or on a trigger's
+// entity, from the start to the first update.
+class AddRadarBlipTrack : public Track {
+ public:
+  AddRadarBlipTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float) override { return false; }
+  bool End() override;
+};
+
+// "SetOverheadIcon": the marker over the ped, or over its threat.
+class SetOverheadIconTrack : public Track {
+ public:
+  SetOverheadIconTrack() : Track(sizeof(SetOverheadIconTrackImage)) {}
+  bool Start(ActionContext* context) override;
+  bool Update(float) override { return false; }
+  bool End() override { return true; }
+};
+
+// "CompletionDisplay": the completion message with its reward paid.
+class CompletionDisplayTrack : public Track {
+ public:
+  CompletionDisplayTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float) override { return true; }
+  bool End() override { return true; }
 };

@@ -7,10 +7,14 @@
 #include "acttree/nodes/action_context.h"
 #include "anim/am_hierarchy.h"
 #include "anim/am_manager.h"
+#include "anim/am_model.h"
+#include "acttree/controller/prop_hold_tracks.h"
 #include "services/animation_service.h"
 #include "services/ped_service.h"
 #include "services/weapon_service.h"
 #include "world/entities/prop_anim.h"
+#include "world/entities/world.h"
+#include "world/models/base_model_info.h"
 #include "world/models/model_info.h"
 #include "world/region/area_transitions.h"
 #include "world/streaming/anim_group_view.h"
@@ -35,6 +39,14 @@ void RegisterOpenedDoor(const ActionContext* context) {
   if (door->trigger == AreaTransitionManager::GetTransitionDoor()) return;
   if (AreaTransitionManager::GetDoorArea(door->trigger) == 0xFF) return;
   AreaTransitionManager::SetTransitionDoor(door->trigger);
+}
+// The first prop-anim model of that name: the prop-anim models are not kept as one index range.
+int32_t PropAnimModelNamed(HashID key) {
+  for (int32_t i = 0; key != 0 && i < kNumModelInfos; ++i) {
+    const CBaseModelInfo* info = CModelInfo::GetModelInfo(i);
+    if (info && info->kind == kModelInfoPAnim && info->nameKey == key) return i;
+  }
+  return -1;
 }
 }  // namespace
 
@@ -128,7 +140,24 @@ PropAttachPropAnimationTrack::PropAttachPropAnimationTrack() : PropAnimationTrac
   SetP<int32_t>(offsetof(AImg, socketIndex), -1);
 }
 
-AM_RenObj* PropAttachPropAnimationTrack::ResolveModel() { return nullptr; }
+// The model hung at the chosen socket of the context's own prop-anim.
+AM_RenObj* PropAttachPropAnimationTrack::ResolveModel() {
+  SetP<int32_t>(offsetof(AImg, socketIndex), -1);
+  CEntity* own = m_context ? m_context->Object : nullptr;
+  const AM_RenObj* ownModel = own && own->IsPropAnim() ? own->animModel : nullptr;
+  int32_t socket = -1;
+  if (!ownModel || !ownModel->model ||
+      !FindModelSocket(ownModel->model, P<uint32_t>(offsetof(AImg, socket)), &socket))
+    socket = -1;
+  SetP<int32_t>(offsetof(AImg, socketIndex), socket);
+  CPropAnim* prop = Prop();
+  if (!prop || !prop->animModel || !prop->animModel->model || socket < 0) return nullptr;
+  SetP<uint32_t>(offsetof(AImg, propModel), static_cast<uint32_t>(prop->modelIndex));
+  const AM_Socket* record = GetModelSocket(prop->animModel->model, socket);
+  for (auto* n = prop->animModel->attachments.First(); n && record; n = n->next)
+    if (n->item->socket == record && n->item->attached) return n->item->attached;
+  return nullptr;
+}
 
 bool PropAttachPropAnimationTrack::Start(ActionContext* context) {
   m_context = context;
@@ -158,8 +187,33 @@ PropAnimAttachToPropAnimTrack::PropAnimAttachToPropAnimTrack()
 }
 
 bool PropAnimAttachToPropAnimTrack::Start(ActionContext* context) {
+  using Img = PropAnimHangTrackImage;
   CPropAnim* prop = GetActionContextPropAnim(context);
-  return prop && prop->animModel;
+  if (!prop || !prop->animModel || !prop->animModel->model) return false;
+  Image().Set<int32_t>(offsetof(Img, propSocketIndex),
+                       FindEntitySocket(prop, Image().Get<HashID>(offsetof(Img, propSocket))));
+  Image().Set<uint32_t>(offsetof(Img, propModel), static_cast<uint32_t>(prop->modelIndex));
+  const int32_t model = PropAnimModelNamed(Image().Get<HashID>(offsetof(Img, model)));
+  if (model <= 0) return true;
+  CMatrix identity;
+  identity.SetIdentity();
+  CEntity* made = CreatePropAnim(model, prop->areaCode, identity, 0, nullptr, 0, nullptr);
+  if (!made) return true;
+  auto* child = static_cast<CPropAnim*>(made);
+  CWorld::Add(child);
+  child->CreateRwObject(0);
+  prop->BindActionContext();
+  const int32_t childSocket =
+      FindEntitySocket(child, Image().Get<HashID>(offsetof(Img, childSocket)));
+  Image().Set<int32_t>(offsetof(Img, childSocketIndex), childSocket);
+  if (!CPropAnim::AttachPropAnim(prop, Image().Get<int32_t>(offsetof(Img, propSocketIndex)), child,
+                                 childSocket)) {
+    // Not hung, it would stand at the world's origin.
+    child->DeleteRwObject();
+    CWorld::Remove(child);
+    delete child;
+  }
+  return true;
 }
 
 PropAnimRemoveAttachmentTrack::PropAnimRemoveAttachmentTrack()
@@ -168,6 +222,12 @@ PropAnimRemoveAttachmentTrack::PropAnimRemoveAttachmentTrack()
 }
 
 bool PropAnimRemoveAttachmentTrack::Start(ActionContext* context) {
+  using Img = PropAnimUnhangTrackImage;
   CPropAnim* prop = GetActionContextPropAnim(context);
-  return prop && prop->animModel;
+  if (!prop || !prop->animModel || !prop->animModel->model) return false;
+  const int32_t socket = FindEntitySocket(prop, Image().Get<HashID>(offsetof(Img, socket)));
+  Image().Set<int32_t>(offsetof(Img, socketIndex), socket < 0 ? 0 : socket);
+  Image().Set<uint32_t>(offsetof(Img, propModel), static_cast<uint32_t>(prop->modelIndex));
+  CPropAnim::RemoveAttachedPropAnim(prop, socket < 0 ? 0 : socket);
+  return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The records of the camera tracks that shake the camera, limit where it may
-// look and tune the follow camera.
+// look, tune the follow camera and run the photo camera's iris and zoom.
 #include <cstddef>
 #include <cstdint>
 
@@ -64,3 +64,58 @@ struct CameraSetStartPointPullbackTrackImage {
   uint8_t pad[3];        // 33
 };
 static_assert(sizeof(CameraSetStartPointPullbackTrackImage) == 36);
+
+struct CameraIrisControlTrackImage {
+  TrackBaseImage track;  // 0 (start 0, end -1)
+  uint8_t takePhoto;     // 24 (1): at End
+  uint8_t interactive;   // 25 (1): the player moves the iris
+  uint8_t pad[2];        // 26
+  float smallest;        // 28 (0)
+  float largest;         // 32 (1)
+  float speed;           // 36 (0.01): a step each update
+  uint32_t context;      // 40 (run time)
+  float direction;       // 44: -1 closing, 1 opening, 2 opened once
+  float savedTimeScale;  // 48
+};
+static_assert(sizeof(CameraIrisControlTrackImage) == 52);
+static_assert(offsetof(CameraIrisControlTrackImage, direction) == 44);
+
+struct CameraZoomControlTrackImage {
+  TrackBaseImage track;  // 0 (start 0, end -1)
+  float zoomTime;        // 24 (1): seconds
+  float base;            // 28 (2): field of view = base one x base ^ level
+  float steps;           // 32 (2)
+  uint8_t analog;        // 36 (0)
+  uint8_t pad[3];        // 37
+  float rate;            // 40 (0.1): of the analog zoom
+  int32_t viewfinder;    // 44 (1): the viewfinder's mode
+  float zoomSpeed;       // 48 (0.1): handed to the zoom
+  int32_t zoomFlags;     // 52 (128)
+  float unused1;         // 56 (0.02): not read
+  int32_t unused2;       // 60 (1000): not read
+  uint8_t zoomMode;      // 64 (1): the manager's zoom-mode byte
+  uint8_t pad2[3];       // 65
+  uint32_t context;      // 68 (run time)
+  int32_t cleared;       // 72: cleared at Start
+  uint32_t sound;        // 76: the looping zoom sound's handle
+};
+static_assert(sizeof(CameraZoomControlTrackImage) == 80);
+static_assert(offsetof(CameraZoomControlTrackImage, zoomMode) == 64);
+
+struct CameraFreezeTrackImage {
+  TrackBaseImage track;  // 0
+  uint8_t unused;        // 24: set to 0, not read
+  uint8_t pad[3];        // 25
+  uint32_t context;      // 28 (run time)
+};
+static_assert(sizeof(CameraFreezeTrackImage) == 32);
+
+struct CameraShotTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t shot;         // 24: HashID of the camera settings (none)
+  uint8_t reset;         // 28 (0): the active controller reset afterwards
+  uint8_t pad[3];        // 29
+  uint32_t context;      // 32 (run time)
+};
+static_assert(sizeof(CameraShotTrackImage) == 36);
+static_assert(offsetof(CameraShotTrackImage, reset) == 28);

@@ -198,21 +198,21 @@
   X(SetEntityFlags, EntityFlagsTrack, EntityFlagsTrackImage, 36)                                  \
   X(SetVehicleEntityFlags, SetVehicleEntityFlagsTrack, EntityFlagsTrackImage, 36)                 \
   X(PedReset, PedResetTrack, ContextTrackImage, 28)                                               \
-  X(SoundFX, SoundTrack, PendingTrackImage<24>, 24)                                               \
-  X(SoundFXRecycle, SoundRecycleTrack, PendingTrackImage<24>, 24)                                 \
-  X(DialogSoundFX, DialogSoundFXTrack, PendingTrackImage<24>, 24)                                 \
-  X(SoundFXParametric, SoundParametricTrack, PendingTrackImage<24>, 24)                           \
-  X(SoundFX2D, SoundTrack2D, PendingTrackImage<24>, 24)                                           \
+  X(SoundFX, SoundTrack, SoundTrackImage, 44)                                                     \
+  X(SoundFXRecycle, SoundRecycleTrack, SoundRecycleTrackImage, 56)                                \
+  X(DialogSoundFX, DialogSoundFXTrack, DialogSoundFXTrackImage, 56)                               \
+  X(SoundFXParametric, SoundParametricTrack, SoundParametricTrackImage, 60)                       \
+  X(SoundFX2D, SoundTrack2D, SoundTrack2DImage, 40)                                               \
   X(SoundLoop, SoundLoopTrack, SoundLoopTrackImage, 48)                                           \
-  X(EmitterEnable, EmitterEnableTrack, PendingTrackImage<24>, 24)                                 \
-  X(SoundTimedBankLoad, SoundTimedBankLoadTrack, PendingTrackImage<24>, 24)                       \
+  X(EmitterEnable, EmitterEnableTrack, SoundNameWordTrackImage, 36)                               \
+  X(SoundTimedBankLoad, SoundTimedBankLoadTrack, SoundNameWordTrackImage, 36)                     \
   X(SpeechTrack, SpeechTrack, SpeechTrackImage, 76)                                               \
-  X(SoundStream, SoundStreamTrack, PendingTrackImage<24>, 24)                                     \
-  X(SoundPreloadStream, SoundPreloadStreamTrack, PendingTrackImage<24>, 24)                       \
-  X(SoundStreamFadeout, SoundStreamFadeoutTrack, PendingTrackImage<24>, 24)                       \
-  X(SoundPlayPreloadStream, PlayPreloadStreamTrack, PendingTrackImage<24>, 24)                    \
-  X(SoundAmbienceOn, SoundAmbienceOnTrack, PendingTrackImage<24>, 24)                             \
-  X(SoundAmbienceOff, SoundAmbienceOffTrack, PendingTrackImage<24>, 24)                           \
+  X(SoundStream, SoundStreamTrack, SoundStreamTrackImage, 48)                                     \
+  X(SoundPreloadStream, SoundPreloadStreamTrack, SoundPreloadStreamTrackImage, 48)                \
+  X(SoundStreamFadeout, SoundStreamFadeoutTrack, SoundWordTrackImage, 32)                         \
+  X(SoundPlayPreloadStream, PlayPreloadStreamTrack, SoundWordTrackImage, 32)                      \
+  X(SoundAmbienceOn, SoundAmbienceOnTrack, ContextTrackImage, 28)                                 \
+  X(SoundAmbienceOff, SoundAmbienceOffTrack, ContextTrackImage, 28)                               \
   X(SoundClearSpeechFilterTrack, SoundClearSpeechFilterTrack, ContextTrackImage, 28)              \
   X(SoundSetSpeechPriorityFilterTrack, SoundSetSpeechPriorityFilterTrack,                         \
     SpeechPriorityFilterTrackImage, 32)                                                           \
@@ -224,10 +224,10 @@
   X(StruggleButtonOff, StruggleButtonOffTrack, StruggleButtonOffTrackImage, 32)                   \
   X(SetPunishmentPoints, SetPunishmentPointsTrack, IntAmountTrackImage, 32)                       \
   X(HUDScreenFade, HudScreenFadeTrack, HudScreenFadeTrackImage, 36)                               \
-  X(SoundCrowdCheer, CrowdCheerTrack, PendingTrackImage<24>, 24)                                  \
-  X(SoundCrowdBoo, CrowdBooTrack, PendingTrackImage<24>, 24)                                      \
-  X(SoundCrowdAddExcitement, CrowdExciteTrack, PendingTrackImage<24>, 24)                         \
-  X(SoundCrowdAddRelax, CrowdRelaxTrack, PendingTrackImage<24>, 24)                               \
+  X(SoundCrowdCheer, CrowdCheerTrack, ContextTrackImage, 28)                                      \
+  X(SoundCrowdBoo, CrowdBooTrack, ContextTrackImage, 28)                                          \
+  X(SoundCrowdAddExcitement, CrowdExciteTrack, ContextTrackImage, 28)                             \
+  X(SoundCrowdAddRelax, CrowdRelaxTrack, ContextTrackImage, 28)                                   \
   X(HudComponentVisibility, HUDComponentVisiblityTrack, HudComponentVisibilityTrackImage, 36)     \
   X(HudComponentFlashing, HUDComponentFlashingTrack, HudComponentFlashingTrackImage, 36)          \
   X(HUDFlashBlip, HUDFlashBlipTrack, HudWordTrackImage, 32)                                       \
@@ -235,7 +235,7 @@
   X(HudFlashMoney, HudFlashMoneyTrack, HudFlashMoneyTrackImage, 28)                               \
   X(HUDSetTagShape, HUDSetTagShapeTrack, HudWordTrackImage, 32)                                   \
   X(ForceFeedback, VibrationTrack, VibrationTrackImage, 44)                                       \
-  X(RadarBlip, AddRadarBlipTrack, PendingTrackImage<24>, 24)                                      \
+  X(RadarBlip, AddRadarBlipTrack, AddRadarBlipTrackImage, 60)                                     \
   X(AttributesForCash, AttributesForCashTrack, AttributesForCashTrackImage, 48)                   \
   X(AddMoney, AddMoneyTrack, FloatAmountTrackImage, 32)                                           \
   X(HoldState, HoldStateTrack, ContextTrackImage, 28)                                             \
@@ -279,7 +279,7 @@
   X(PropRotateProxy, PropRotateProxyTrack, PropRotateProxyTrackImage, 36)                         \
   X(PropCollision, PropCollisionTrack, PropCollisionTrackImage, 536)                              \
   X(GameTimer, GameTimerTrack, GameTimerTrackImage, 44)                                           \
-  X(CameraFreeze, CameraFreezeTrack, PendingTrackImage<24>, 24)                                   \
+  X(CameraFreeze, CameraFreezeTrack, CameraFreezeTrackImage, 32)                                  \
   X(GuardLoco, GuardLocoTrack, GuardLocoTrackImage, 56)                                           \
   X(KeepDistanceLoco, KeepDistanceLocoTrack, KeepDistanceLocoTrackImage, 40)                      \
   X(TetherLoco, TetherLocoTrack, TetherLocoTrackImage, 208)                                       \
@@ -319,9 +319,9 @@
   X(CreateGiftRewardPickup, CreateGiftRewardPickupTrack, ContextTrackImage, 28)                   \
   X(TargetNearestCar, TargetNearestCarTrack, ContextTrackImage, 28)                               \
   X(TargetPlayer, TargetPlayerTrack, ContextTrackImage, 28)                                       \
-  X(SetOverheadIcon, SetOverheadIconTrack, PendingTrackImage<24>, 24)                             \
-  X(AcceptGift, AcceptGiftTrack, PendingTrackImage<24>, 24)                                       \
-  X(RemoveItem, RemoveItemTrack, PendingTrackImage<24>, 24)                                       \
+  X(SetOverheadIcon, SetOverheadIconTrack, SetOverheadIconTrackImage, 36)                         \
+  X(AcceptGift, AcceptGiftTrack, ContextTrackImage, 28)                                           \
+  X(RemoveItem, RemoveItemTrack, GiftWordTrackImage, 32)                                          \
   X(StatSetAsInt, StatSetAsIntTrack, StatSetTrackImage, 40)                                       \
   X(StatSetAsFloat, StatSetAsFloatTrack, StatSetTrackImage, 40)                                   \
   X(StatAddToInt, StatAddToIntTrack, StatSetTrackImage, 40)                                       \
@@ -347,10 +347,10 @@
     40)                                                                                           \
   X(CameraGetParametric, CameraGetParametricTrack, AxisParametricTrackImage, 32)                  \
   X(OffsetCameraMirror180, OffsetCameraMirror180Track, ContextTrackImage, 28)                     \
-  X(SetCanAcceptGift, SetCanAcceptGiftTrack, PendingTrackImage<24>, 24)                           \
+  X(SetCanAcceptGift, SetCanAcceptGiftTrack, SetCanAcceptGiftTrackImage, 36)                      \
   X(DisableMoveOutOfWay, DisableMoveOutOfWayTrack, ContextTrackImage, 28)                         \
   X(EquipRangedWeapon, EquipRangedWeaponTrack, ContextTrackImage, 28)                             \
-  X(CameraShot, CameraShotTrack, PendingTrackImage<24>, 24)                                       \
+  X(CameraShot, CameraShotTrack, CameraShotTrackImage, 36)                                        \
   X(CameraShake, CameraShakeTrack, CameraShakeTrackImage, 92)                                     \
   X(Cinematic, CinematicTrack, CinematicTrackImage, 52)                                           \
   X(DialogLine, DialogLineTrack, DialogLineTrackImage, 104)                                       \
@@ -409,11 +409,11 @@
   X(PropSpawn, PropSpawnTrack, PropSpawnTrackImage, 36)                                           \
   X(UpdateFirstPerson, UpdateFirstPersonTrack, PendingTrackImage<24>, 24)                         \
   X(RenderFirstPerson, RenderFirstPersonTrack, PendingTrackImage<24>, 24)                         \
-  X(CameraIrisControl, CameraIrisControlTrack, PendingTrackImage<24>, 24)                         \
+  X(CameraIrisControl, CameraIrisControlTrack, CameraIrisControlTrackImage, 52)                   \
   X(CameraSet, SetCameraTrack, SetCameraTrackImage, 40)                                           \
   X(CameraLock, CameraLockTrack, CameraLockTrackImage, 32)                                        \
   X(CameraSetDesiredActive, CameraSetDesiredActiveTrack, CameraSetDesiredActiveTrackImage, 28)    \
-  X(CameraZoomControl, CameraZoomControlTrack, PendingTrackImage<24>, 24)                         \
+  X(CameraZoomControl, CameraZoomControlTrack, CameraZoomControlTrackImage, 80)                   \
   X(CameraSetLimit, CameraSetLimitTrack, CameraSetLimitTrackImage, 64)                            \
   X(CameraFade, CameraFadeTrack, CameraFadeTrackImage, 36)                                        \
   X(SetWeaponFlags, SetWeaponFlagsTrack, SetWeaponFlagsTrackImage, 36)                            \
@@ -422,8 +422,8 @@
   X(SetSocialWaitTime, SetSocialWaitTimeTrack, SocialIntTrackImage, 32)                           \
   X(AISocialSpeechEvent, AISocialSpeechEventTrack, SocialSpeechEventTrackImage, 60)               \
   X(PlayerSocialSpeechEvent, PlayerSocialSpeechEventTrack, SocialSpeechEventTrackImage, 60)       \
-  X(SoundFadeWithCamera, SoundFadeWithCameraTrack, PendingTrackImage<24>, 24)                     \
-  X(MusicAllowPlayDuringCutscenes, MusicAllowPlayDuringCutscenesTrack, PendingTrackImage<24>, 24) \
+  X(SoundFadeWithCamera, SoundFadeWithCameraTrack, SoundFadeWithCameraTrackImage, 32)             \
+  X(MusicAllowPlayDuringCutscenes, MusicAllowPlayDuringCutscenesTrack, SoundWordTrackImage, 32)   \
   X(StopSocializing, StopSocializingTrack, ContextTrackImage, 28)                                 \
   X(IncKissCount, IncKissCountTrack, ContextTrackImage, 28)                                       \
   X(GiveArmorBonus, GiveArmorBonusTrack, GiveArmorBonusTrackImage, 32)                            \
@@ -440,8 +440,8 @@
   X(TargetAttackRightsAcquire, TargetAttackRightsAcquireTrack, BareTrackImage, 24)                \
   X(TargetAttackRightsRelease, TargetAttackRightsReleaseTrack, BareTrackImage, 24)                \
   X(TandemHelperClear, TandemHelperClearTrack, TrackBaseImage, 24)                                \
-  X(NotifyOnMissionCritical, NotifyOnMissionCriticalTrack, PendingTrackImage<24>, 24)             \
-  X(EndMission, EndMissionTrack, PendingTrackImage<24>, 24)                                       \
+  X(NotifyOnMissionCritical, NotifyOnMissionCriticalTrack, NotifyOnMissionCriticalTrackImage, 32) \
+  X(EndMission, EndMissionTrack, EndMissionTrackImage, 32)                                        \
   X(AnimationDriverRotation, AnimationDriverRotationTrack, TurnDriverTrackImage, 60)              \
   X(HeadtrackGetParametric, HeadtrackGetParametricTrack, AxisParametricTrackImage, 32)            \
   X(ClearLastVehicleUsed, ClearLastVehicleUsedTrack, ContextTrackImage, 28)                       \
@@ -461,7 +461,7 @@
   X(CleanupDeadSoundLoops, CleanupDeadSoundLoopsTrack, ContextTrackImage, 28)                     \
   X(TargetClear, TargetClearTrack, ContextTrackImage, 28)                                         \
   X(PropAttemptDoorTransition, PropAttemptDoorTransitionTrack, PropBareTrackImage, 24)            \
-  X(SaveGameTrack, SaveGameTrack, PendingTrackImage<24>, 24)                                      \
+  X(SaveGameTrack, SaveGameTrack, ContextTrackImage, 28)                                          \
   X(SpeechStartTrack, SpeechStartTrack, ContextTrackImage, 28)                                    \
   X(SpineControl, SpineControlTrack, SpineControlTrackImage, 40)                                  \
   X(SpineControlDisable, SpineControlDisableTrack, SpineControlDisableTrackImage, 36)             \
@@ -477,7 +477,7 @@
   X(ClearBlip, ClearBlipTrack, ContextTrackImage, 28)                                             \
   X(SlingerObjective, SlingerObjectiveTrack, BallObjectiveTrackImage, 32)                         \
   X(WeaponRemoveCollisionProjectile, WeaponRemoveCollisionProjectileTrack, TrackBaseImage, 24)    \
-  X(CompletionDisplay, CompletionDisplayTrack, PendingTrackImage<24>, 24)                         \
+  X(CompletionDisplay, CompletionDisplayTrack, CompletionDisplayTrackImage, 48)                   \
   X(GivePunishmentPointsToPlayer, GivePunishmentPointsToPlayerTrack, PunishmentPointsTrackImage,  \
     36)                                                                                           \
   X(WeaponPlayerFireAutoTarget, WeaponPlayerFireAutoTargetTrack, WeaponByteTrackImage, 32)        \

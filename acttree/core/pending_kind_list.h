@@ -1,52 +1,20 @@
 #pragma once
 // Generated from the kind table: the kinds whose classes are still to come.
-#define ACT_PENDING_TRACK_CLASSES(X)    \
-  X(AttackPropTrack)                    \
-  X(AttackVehicleTrack)                 \
-  X(ManageTargetsTrack)                 \
-  X(CMissionDoorTriggerTrack)           \
-  X(CMissionButtonTriggerTrack)         \
-  X(BikeSoundStateTrack)                \
-  X(ProjectileCoverTrack)               \
-  X(SoundTrack)                         \
-  X(SoundRecycleTrack)                  \
-  X(DialogSoundFXTrack)                 \
-  X(SoundParametricTrack)               \
-  X(SoundTrack2D)                       \
-  X(EmitterEnableTrack)                 \
-  X(SoundTimedBankLoadTrack)            \
-  X(SoundStreamTrack)                   \
-  X(SoundPreloadStreamTrack)            \
-  X(SoundStreamFadeoutTrack)            \
-  X(PlayPreloadStreamTrack)             \
-  X(SoundAmbienceOnTrack)               \
-  X(SoundAmbienceOffTrack)              \
-  X(CrowdCheerTrack)                    \
-  X(CrowdBooTrack)                      \
-  X(CrowdExciteTrack)                   \
-  X(CrowdRelaxTrack)                    \
-  X(AddRadarBlipTrack)                  \
-  X(PropEntityFlagsTrack)               \
-  X(CameraFreezeTrack)                  \
-  X(WaitForTargetLocoTrack)             \
-  X(PropSetUsageStateTrack)             \
-  X(PropReleaseUsageStateTrack)         \
-  X(SetOverheadIconTrack)               \
-  X(AcceptGiftTrack)                    \
-  X(RemoveItemTrack)                    \
-  X(SetCanAcceptGiftTrack)              \
-  X(CameraShotTrack)                    \
-  X(ScreenFxDizzyTrack)                 \
-  X(UpdateFirstPersonTrack)             \
-  X(RenderFirstPersonTrack)             \
-  X(CameraIrisControlTrack)             \
-  X(CameraZoomControlTrack)             \
-  X(SoundFadeWithCameraTrack)           \
-  X(MusicAllowPlayDuringCutscenesTrack) \
-  X(NotifyOnMissionCriticalTrack)       \
-  X(EndMissionTrack)                    \
-  X(SaveGameTrack)                      \
-  X(CompletionDisplayTrack)             \
+#define ACT_PENDING_TRACK_CLASSES(X) \
+  X(AttackPropTrack)                 \
+  X(AttackVehicleTrack)              \
+  X(ManageTargetsTrack)              \
+  X(CMissionDoorTriggerTrack)        \
+  X(CMissionButtonTriggerTrack)      \
+  X(BikeSoundStateTrack)             \
+  X(ProjectileCoverTrack)            \
+  X(PropEntityFlagsTrack)            \
+  X(WaitForTargetLocoTrack)          \
+  X(PropSetUsageStateTrack)          \
+  X(PropReleaseUsageStateTrack)      \
+  X(ScreenFxDizzyTrack)              \
+  X(UpdateFirstPersonTrack)          \
+  X(RenderFirstPersonTrack)          \
   X(SetTargetAsGrappleTargetTrack)
 
 #define ACT_PENDING_CONDITION_CLASSES(X)

@@ -34,6 +34,7 @@
 #include "app/demo_ped_cycles.h"
 #include "app/demo_ped_fight.h"
 #include "app/demo_scene.h"
+#include "app/demo_traffic.h"
 #include "app/demo_walk.h"
 #include "app/game_loop.h"
 #include "audio/audio_manager.h"
@@ -284,6 +285,15 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
        [] {
          EXPECT_GT(GetWorldDrawCounts().atomics, 0u);
          EXPECT_GT(GetWorldDrawCounts().techniques, 0u);
+       }},
+      // Ambient vehicles appeared on the road loop and drove it, and one was given its drive-to
+      // order.
+      {LastFrameOf("traffic"), "traffic",
+       [] {
+         const DemoTrafficSummary traffic = DemoTrafficCounts();
+         EXPECT_GT(traffic.created, 0);
+         EXPECT_GT(traffic.links, 0u);
+         EXPECT_TRUE(traffic.ordered);
        }},
       // The player and both civilians stand on the demo ped model, each with
       // its six body parts on its skeleton; the player, facing one way, has

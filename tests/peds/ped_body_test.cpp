@@ -3,7 +3,10 @@
 #include <vector>
 
 #include "acttree/nodes/butes_tree.h"
+#include "acttree/controller/ped_action_tree.h"
+#include "app/core/frame_timer.h"
 #include "peds/ped.h"
+#include "services/animation_service.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"
 #include "services/render_service.h"
@@ -13,6 +16,73 @@
 #include "world/entities/pools.h"
 
 namespace {
+
+struct Follower : AIService {
+  bool leader = true;
+  bool HasLeader(CPed*) override { return leader; }
+};
+
+struct PosedRoot : AnimationService {
+  CVector root;
+  int32_t bones = 9;
+  int32_t PedBoneCount(const CPed*) override { return bones; }
+  void PedBonePosition(const CPed*, int32_t index, CVector& out) override {
+    if (index == 0) out = root;
+  }
+};
+
+struct DriftCase {
+  const char* what;
+  bool leader, switchOn;
+  int32_t bones;
+  CVector rootOffset;
+  float timeStep;
+  float speed;  // -1: the intention is left as it was
+  float dirX, dirY;
+};
+
+// A follower walks where its pose took its root: the drift over one frame is its speed and
+// direction, a drift within 2 cm stands it still. Without a leader, a pose, the switch or a
+// running clock nothing is written.
+TEST(PedBodyTest, AFollowersPoseDriftBecomesItsMotion) {
+  CPools::Initialise();
+  const DriftCase cases[] = {
+      {"a drift of 0.05 east", true, true, 9, CVector(0.05f, 0.0f, 1.0f), 1.0f, 2.5f, 1.0f, 0.0f},
+      {"at half a step", true, true, 9, CVector(0.0f, -0.03f, 0.0f), 0.5f, 3.0f, 0.0f, -1.0f},
+      {"within the dead zone", true, true, 9, CVector(0.01f, 0.01f, 2.0f), 1.0f, 0.0f, 0.5f, 0.5f},
+      {"no leader", false, true, 9, CVector(0.05f, 0.0f, 0.0f), 1.0f, -1.0f, 0.5f, 0.5f},
+      {"switched off", true, false, 9, CVector(0.05f, 0.0f, 0.0f), 1.0f, -1.0f, 0.5f, 0.5f},
+      {"no pose", true, true, 0, CVector(0.05f, 0.0f, 0.0f), 1.0f, -1.0f, 0.5f, 0.5f},
+      {"a paused clock", true, true, 9, CVector(0.05f, 0.0f, 0.0f), 0.0f, -1.0f, 0.5f, 0.5f},
+  };
+  const float savedStep = CFrameTimer::m_timeStep;
+  for (const DriftCase& c : cases) {
+    Follower ai;
+    ai.leader = c.leader;
+    ScopedService<AIService> aiGuard{&ai};
+    PosedRoot anim;
+    anim.bones = c.bones;
+    ScopedService<AnimationService> animGuard{&anim};
+    ScopedService<PedService> noPeds;
+    CPed* ped = new CPed(-1, kPedCreatedAmbient);
+    ASSERT_NE(ped, nullptr);
+    ped->SetPositionXYZ(4.0f, 5.0f, 6.0f);
+    anim.root = ped->GetPosition() + c.rootOffset;
+    PedActionRequests& r = *ped->Requests();
+    r.IntentionSpeed = 7.0f;
+    r.IntentionDirection[0] = r.IntentionDirection[1] = 0.5f;
+    CFrameTimer::m_timeStep = c.timeStep;
+    CPed::ms_followerPoseMoves = c.switchOn;
+    ped->UpdateAnimPose();
+    EXPECT_NEAR(r.IntentionSpeed, c.speed < 0.0f ? 7.0f : c.speed, 1e-4f) << c.what;
+    EXPECT_NEAR(r.IntentionDirection[0], c.dirX, 1e-5f) << c.what;
+    EXPECT_NEAR(r.IntentionDirection[1], c.dirY, 1e-5f) << c.what;
+    CPed::ms_followerPoseMoves = true;
+    CFrameTimer::m_timeStep = savedStep;
+    delete ped;
+  }
+  CPools::ShutDown();
+}
 
 TEST(PedBodyTest, WithoutAFightingSetThePedTakesTheDefaultPairs) {
   CPools::Initialise();

@@ -14,6 +14,8 @@
 #include "services/gameplay_service.h"
 #include "services/ped_service.h"
 #include "services/script_service.h"
+#include "services/story_service.h"
+#include "services/weapon_service.h"
 #include "tests/support/case_names.h"
 #include "tests/support/scoped_service.h"
 #include "world/entities/pools.h"
@@ -23,7 +25,20 @@ namespace {
 
 struct StatLog : GameplayService {
   std::vector<int32_t> stats;
+  struct Dropped {
+    int32_t model;
+    CVector at;
+  };
+  std::vector<Dropped> pickups;
   void IncrementStat(int32_t stat, float) override { stats.push_back(stat); }
+  void CreatePickup(int32_t model, const CVector& at, int32_t) override {
+    pickups.push_back({model, at});
+  }
+};
+
+struct DeathHandling : StoryService {
+  std::vector<int32_t> causes;
+  void PlayerDied(int32_t cause) override { causes.push_back(cause); }
 };
 
 struct KillCase {
@@ -135,6 +150,53 @@ TEST_F(SetDeadTest, APedDiesOnceAndCountsThePlayersKillByItsType) {
   delete player;
 }
 
+struct HandLog : WeaponService {
+  std::vector<const CPed*> emptied;
+  void ResetHeldWeapon(CPed* ped) override { emptied.push_back(ped); }
+};
+
+struct DropCase {
+  const char* what;
+  bool player;
+  int32_t model, chance;
+  bool drops;
+};
+
+// A dead ped leaves the pickup its statistics name where it fell, by their chance; the player
+// leaves none: the game hears of its death with the cause, and its hand is emptied.
+TEST_F(SetDeadTest, ADeadPedLeavesItsPickupByChanceAndThePlayersDeathIsHandled) {
+  const DropCase cases[] = {
+      {"a sure drop", false, 5, 100, true},
+      {"no chance", false, 5, 0, false},
+      {"no pickup model", false, -1, 100, false},
+      {"the player", true, 5, 100, false},
+  };
+  for (const DropCase& c : cases) {
+    DeathHandling story;
+    ScopedService<StoryService> storyGuard{&story};
+    HandLog hand;
+    ScopedService<WeaponService> handGuard{&hand};
+    log.pickups.clear();
+    CPed* ped = c.player ? new CPlayerPed : new CPed(-1, kPedCreatedAmbient);
+    ASSERT_NE(ped, nullptr) << c.what;
+    if (c.player) ped->facts.Faction = kPedTypePlayer1;
+    ped->SetPosition(CVector(3.0f, 4.0f, 5.0f));
+    ped->stats[kPedStatDeathPickup] = c.model;
+    ped->stats[kPedStatDeathPickupChance] = c.chance;
+    ped->SetDead(6, 0);
+    ped->SetDead(6, 0);
+    ASSERT_EQ(log.pickups.size(), c.drops ? 1u : 0u) << c.what;
+    if (c.drops) {
+      EXPECT_EQ(log.pickups[0].model, c.model);
+      EXPECT_FLOAT_EQ(log.pickups[0].at.x, 3.0f);
+      EXPECT_FLOAT_EQ(log.pickups[0].at.z, 5.0f);
+    }
+    EXPECT_EQ(story.causes, c.player ? std::vector<int32_t>{6} : std::vector<int32_t>{}) << c.what;
+    EXPECT_EQ(hand.emptied.size(), c.player ? 1u : 0u) << c.what;
+    delete ped;
+  }
+}
+
 struct DeathHeard : AIService {
   std::vector<const CPed*> cleared, dismissed;
   struct Added {
@@ -215,6 +277,39 @@ TEST_F(SetDeadTest, AnImmortalPedStaysAlive) {
   EXPECT_EQ(ped->isDead, 0);
   EXPECT_TRUE(log.stats.empty());
   delete ped;
+}
+
+struct AlphaCase {
+  const char* what;
+  int32_t value;
+  bool lock;
+  uint8_t drawn, nextFrame;
+};
+
+// An alpha given to a ped is drawn, held to a byte's range; locked, the fade leaves it, else
+// the fade brings the ped back in.
+TEST_F(SetDeadTest, AGivenAlphaIsHeldWhenLockedAndFadesBackInOtherwise) {
+  const AlphaCase cases[] = {
+      {"locked", 100, true, 100, 100},
+      {"unlocked", 100, false, 100, 116},
+      {"above a byte", 300, true, 255, 255},
+      {"below nothing", -5, true, 0, 0},
+  };
+  for (const AlphaCase& c : cases) {
+    CPed* ped = new CPed(-1, kPedCreatedAmbient);
+    ASSERT_NE(ped, nullptr);
+    RwClumpModel* body = RwClumpModel::Create();
+    ped->rwObject = body;
+    ped->SetAlpha(c.value, c.lock);
+    EXPECT_EQ(ped->alpha, c.drawn) << c.what;
+    EXPECT_FLOAT_EQ(body->alpha, c.drawn) << c.what;
+    ped->UpdateDeadFade();
+    EXPECT_EQ(ped->alpha, c.nextFrame) << c.what;
+    EXPECT_FLOAT_EQ(body->alpha, c.nextFrame) << c.what;
+    ped->rwObject = nullptr;
+    RwClumpModel::Destroy(body);
+    delete ped;
+  }
 }
 
 // A dead ambient ped starts fading a minute after its death at the latest

@@ -4,6 +4,7 @@
 #include "acttree/controller/action_controller.h"
 #include "app/core/name_hash.h"
 #include "peds/ped.h"
+#include "peds/ped_provider.h"
 #include "tests/acttree/act_test_support.h"
 #include "tests/world/entities/world_col_support.h"
 
@@ -53,6 +54,22 @@ TEST_F(PedGroundWorldTest, TheSlopeProbeEndsTheSlideOnlyOverFlatGroundNearby) {
       delete floor;
     }
   }
+}
+
+// The ground a ped would stand on is the floor's top, found from above it; off the floor
+// there is none and the height given is left as it was.
+TEST_F(PedGroundWorldTest, TheGroundAPedStandsOnIsTheFloorBelow) {
+  CBuilding* floor = Building(kFloorModel, CVector(0, 0, 0.5f));
+  PedProvider peds;
+  float height = 7.0f;
+  EXPECT_TRUE(peds.PedGroundHeight(CVector(2, 3, 3), height));
+  EXPECT_NEAR(height, 0.5f, 1e-4f);
+  height = 7.0f;
+  EXPECT_FALSE(peds.PedGroundHeight(CVector(30, 3, 3), height));
+  EXPECT_FLOAT_EQ(height, 7.0f);
+  EXPECT_FALSE(peds.PedGroundHeight(CVector(2, 3, -2.0f), height)) << "the floor is above";
+  CWorld::Remove(floor);
+  delete floor;
 }
 
 struct FallCase {

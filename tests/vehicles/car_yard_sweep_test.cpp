@@ -27,6 +27,7 @@ constexpr int32_t kFloorModel = 301;
 constexpr int32_t kWallModel = 302;
 constexpr int32_t kCrateModel = 303;
 constexpr int32_t kPedModel = 304;
+constexpr int32_t kStackModel = 305;
 constexpr int32_t kHandlingId = 0;
 
 struct Night : GameplayService {
@@ -237,8 +238,46 @@ TEST_F(CarYardTest, ACarAtFullGasStaysOutOfAThinWall) {
     car->ProcessCollision(0);
     furthest = std::max(furthest, car->GetPosition().y);
   }
-  // The body reaches 2.2 ahead of the car's origin; the wall's near face is at 30.
-  EXPECT_LT(furthest, 30.0f - 2.2f + 0.3f);
+  // The front spheres' centres sit 1.6 ahead of the car's origin, the wall's near face is at 30:
+  // they may press in up to it, never on past.
+  EXPECT_LT(furthest, 30.0f - 1.6f + 0.1f);
+}
+
+// A stack of crates resting on the ground stands like a wall for a car: it settles, and a car at
+// full gas into it is held off while the stack stays put and at rest.
+TEST_F(CarYardTest, ARestingCrateStackStaysPutAndHoldsOffACar) {
+  BoxModel(kStackModel, CVector(-0.8f, -0.4f, 0.0f), CVector(0.8f, 0.4f, 1.6f));
+  CObject* stack = Object(kStackModel, CVector(0.0f, 18.0f, 0.0f), true);
+  ASSERT_NE(stack, nullptr);
+  made_.push_back(stack);
+  CAutomobile* car = Car(CVector(0.0f, 10.0f, 1.0f), 1);
+  ASSERT_NE(car, nullptr);
+  const CColData& body = *car->GetColModel()->data;
+  const CVector mn(-0.8f, 17.6f, 0.0f), mx(0.8f, 18.4f, 1.6f);
+  float deepest = 0.0f;
+  bool rested = false, reached = false;
+  for (int32_t frame = 0; frame < 600; ++frame) {
+    CFrameTimer::m_frameCounter = static_cast<uint32_t>(frame + 1);
+    CFrameTimer::m_gameTimeMs += 33;
+    car->gasPedal = 1.0f;
+    for (CEntity* e : made_) e->ProcessControl();
+    for (CEntity* e : made_) e->ProcessCollision(0);
+    rested = rested || stack->GetFlag(kEfStatic);
+    ASSERT_TRUE(Finite(car->GetPosition()) && Finite(car->moveSpeed)) << "frame " << frame;
+    for (int32_t i = 0; i < body.numSpheres; ++i) {
+      const CVector c = TransformPoint(car->GetMatrix(), body.spheres[i].centre);
+      const CVector p(std::clamp(c.x, mn.x, mx.x), std::clamp(c.y, mn.y, mx.y),
+                      std::clamp(c.z, mn.z, mx.z));
+      const float into = body.spheres[i].radius - (c - p).Magnitude();
+      deepest = std::max(deepest, into);
+      reached = reached || into > 0.0f;
+    }
+  }
+  EXPECT_TRUE(rested) << "the stack came to rest";
+  EXPECT_TRUE(reached) << "the car drove up to it";
+  EXPECT_TRUE(stack->GetFlag(kEfStatic)) << "the car's push did not wake it";
+  EXPECT_LT((stack->GetPosition() - CVector(0.0f, 18.0f, 0.0f)).Magnitude(), 0.01f);
+  EXPECT_LT(deepest, 0.3f) << "the car's body stayed out of the stack";
 }
 
 }  // namespace

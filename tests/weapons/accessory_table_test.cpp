@@ -1,6 +1,7 @@
 // The weapon accessory table: the file's blocks and their defaults, the
 // writer against hand-written text, the refusals (no file, more than 100
-// blocks), and the props a new ped gets by chance and season.
+// blocks, names past the name table), and the props a new ped gets by chance
+// and season.
 #include "weapons/weapon_accessory_table.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,7 @@ TEST_F(AccessoryTableTest, BlocksLoadWithTheirNamesAndTheMissingKeysDefault) {
   EXPECT_EQ(b->flags, 0);
   EXPECT_STREQ(AccessorySocketNames::GetName(b->socketOnProp), "");
   EXPECT_TRUE(LogMentions("without Probablility"));
+  EXPECT_TRUE(LogMentions("without WinterOnly"));
   WeaponAccessoryManager::MatchLookupToIndex();
   EXPECT_EQ(a->pedModel, kPedModel);
   EXPECT_EQ(a->propModel, -1);  // no such model
@@ -93,6 +95,30 @@ TEST_F(AccessoryTableTest, NoFileAndMoreThanAHundredBlocksAreRefusedWithOneLine)
   Load(WriteWeaponPedPairs(std::vector<WeaponPedPairText>(101, Pair(5))));
   EXPECT_EQ(WeaponAccessoryManager::Count(), WeaponAccessoryManager::kCapacity);
   EXPECT_TRUE(LogMentions("more than 100 WeaponPedPair blocks"));
+}
+
+TEST_F(AccessoryTableTest, BlocksWhoseNamesFindTheNameTableFullAreIgnoredWithOneLine) {
+  // Four new names a block: twelve fill 48 of the 50 names, the thirteenth
+  // runs out half-way, and the rest find no room. A block of known names
+  // still fits after them.
+  std::vector<WeaponPedPairText> blocks;
+  for (int i = 0; i < 20; ++i) {
+    WeaponPedPairText p = Pair(100);
+    const std::string n = std::to_string(i);
+    p.ped = "ped" + n, p.weapon = "prop" + n;
+    p.socketOnPed = "on" + n, p.socketOnWeapon = "at" + n;
+    blocks.push_back(p);
+  }
+  blocks.push_back(blocks[3]);
+  Load(WriteWeaponPedPairs(blocks));
+  ASSERT_EQ(WeaponAccessoryManager::Count(), 13);
+  EXPECT_STREQ(AccessorySocketNames::GetName(WeaponAccessoryManager::Get(11)->socketOnProp),
+               "at11");
+  const WeaponAccessoryPedPair* again = WeaponAccessoryManager::Get(12);
+  EXPECT_STREQ(AccessorySocketNames::GetName(again->pedName), "ped3");
+  EXPECT_STREQ(AccessorySocketNames::GetName(again->socketOnProp), "at3");
+  EXPECT_TRUE(LogMentions("acswpn: 8 WeaponPedPair blocks ignored"));
+  EXPECT_FALSE(LogMentions("names taken"));
 }
 
 TEST_F(AccessoryTableTest, ANewPedGetsEverySureOutOfSeasonPropButNoWinterOne) {

@@ -377,40 +377,30 @@ bool SweptSphereBoxTouchesTriangle(const CVector& s, const CVector& m, float r, 
 
 namespace {
 
-// The side a sphere overlapping the box is in by: away from the nearest point of the box, or,
-// with the centre inside, the nearest face (the one it came in by unless pushed past the middle).
+// A sphere whose centre is in the box comes out by the nearest face (the one it came in by unless
+// pushed past the middle). One whose centre is still outside is left to the face sweeps and the
+// overlap pass: stopping it too would hold a ped or a wheel resting a little in the ground.
 bool SphereInBoxGoesDeeper(const CVector& mn, const CVector& mx, const CSphere& sphere,
                            const CVector& movement, CVector& normal, CVector& point,
                            int32_t& kind) {
   const CVector& c = sphere.centre;
-  const float r = sphere.radius;
-  const CVector p(std::fmin(std::fmax(c.x, mn.x), mx.x), std::fmin(std::fmax(c.y, mn.y), mx.y),
-                  std::fmin(std::fmax(c.z, mn.z), mx.z));
-  const CVector d = c - p;
-  const float d2 = d.MagnitudeSqr();
+  if (c.x < mn.x || c.x > mx.x || c.y < mn.y || c.y > mx.y || c.z < mn.z || c.z > mx.z)
+    return false;
+  const CVector m = (mn + mx) * 0.5f;
+  const float fx = c.x <= m.x ? c.x - mn.x : mx.x - c.x;
+  const float fy = c.y <= m.y ? c.y - mn.y : mx.y - c.y;
+  const float fz = c.z <= m.z ? c.z - mn.z : mx.z - c.z;
   CVector n;
-  int32_t k = kSweepContactFace;
-  if (d2 > 0.0f) {
-    if (d2 >= r * r) return false;
-    n = d * (1.0f / std::sqrt(d2));
-    const int32_t outside = (d.x != 0.0f) + (d.y != 0.0f) + (d.z != 0.0f);
-    if (outside > 1) k = kSweepContactEdge;
-  } else {
-    const CVector m = (mn + mx) * 0.5f;
-    const float fx = c.x <= m.x ? c.x - mn.x : mx.x - c.x;
-    const float fy = c.y <= m.y ? c.y - mn.y : mx.y - c.y;
-    const float fz = c.z <= m.z ? c.z - mn.z : mx.z - c.z;
-    if (fx < fy && fx < fz)
-      n = CVector(c.x > m.x ? 1.0f : -1.0f, 0.0f, 0.0f);
-    else if (fy < fx && fy < fz)
-      n = CVector(0.0f, c.y > m.y ? 1.0f : -1.0f, 0.0f);
-    else
-      n = CVector(0.0f, 0.0f, c.z > m.z ? 1.0f : -1.0f);
-  }
+  if (fx < fy && fx < fz)
+    n = CVector(c.x > m.x ? 1.0f : -1.0f, 0.0f, 0.0f);
+  else if (fy < fx && fy < fz)
+    n = CVector(0.0f, c.y > m.y ? 1.0f : -1.0f, 0.0f);
+  else
+    n = CVector(0.0f, 0.0f, c.z > m.z ? 1.0f : -1.0f);
   if (!(movement.Dot(n) < 0.0f)) return false;
   normal = n;
-  point = p;
-  kind = k;
+  point = c;
+  kind = kSweepContactFace;
   return true;
 }
 

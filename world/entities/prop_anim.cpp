@@ -202,6 +202,19 @@ CPropAnim::CPropAnim(int32_t modelIndex, TriggerRecord* owner) : trigger(owner) 
   PropAnimDoors::ApplyLockerState(this);
 }
 
+namespace {
+void DestroyHung(CPropAnim* holder, HungPropAnim& slot) {
+  CEntity* child = slot.prop;
+  ReleaseSafeReference(&slot.prop);
+  slot = HungPropAnim{};
+  if (!child) return;
+  svc::Animation().UnhangPropAnimModel(holder, static_cast<CPropAnim*>(child));
+  child->DeleteRwObject();
+  CWorld::Remove(child);
+  delete child;
+}
+}  // namespace
+
 CPropAnim::~CPropAnim() {
   ReleaseSoundBank();
   StoreTag(false);
@@ -237,6 +250,9 @@ CPropAnim::~CPropAnim() {
   MemFree(parts);
   parts = nullptr;
   partCount = partCapacity = 0;
+  for (int32_t i = 0; hung && i < kHungPropAnimSlots; ++i) DestroyHung(this, hung[i]);
+  MemFree(hung);
+  hung = nullptr;
   if (controller) svc::ActionTrees().DestroyPropController(this, controller);
   controller = nullptr;
   ReleaseSafeReference(&usage.user);
@@ -937,6 +953,52 @@ int32_t CPropAnim::RemovePartByKey(HashID key) {
     return i;
   }
   return -1;
+}
+
+// --- Hung prop-anims -----------------------------------------------------------------
+
+bool CPropAnim::AttachPropAnim(CPropAnim* parent, int32_t parentSocket, CPropAnim* child,
+                               int32_t childSocket) {
+  if (!parent || !child || child == parent || !parent->animModel || !child->animModel ||
+      !parent->animModel->model || !child->animModel->model) {
+    plat::Log("CPropAnim::AttachPropAnim: a prop-anim without a model");
+    return false;
+  }
+  if (!parent->hung) {
+    ScopedMemoryTag tag(MemoryTagName::kPropAnims);
+    parent->hung =
+        static_cast<HungPropAnim*>(MemAllocate(sizeof(HungPropAnim) * kHungPropAnimSlots));
+    if (!parent->hung) {
+      plat::Log("CPropAnim::AttachPropAnim: no memory for the hanging slots");
+      return false;
+    }
+    for (int32_t i = 0; i < kHungPropAnimSlots; ++i) new (&parent->hung[i]) HungPropAnim;
+  }
+  HungPropAnim* slot = nullptr;
+  for (int32_t i = 0; i < kHungPropAnimSlots && !slot; ++i)
+    if (!parent->hung[i].prop) slot = &parent->hung[i];
+  if (!slot) {
+    plat::Log("CPropAnim::AttachPropAnim: all %d hanging slots taken", kHungPropAnimSlots);
+    return false;
+  }
+  if (!svc::Animation().HangPropAnimModel(parent, parentSocket, child, childSocket)) {
+    plat::Log("CPropAnim::AttachPropAnim: the model was not hung");
+    return false;
+  }
+  if (!SetEntitySafeReference(&slot->prop, child)) {
+    svc::Animation().UnhangPropAnimModel(parent, child);
+    return false;
+  }
+  slot->socket = parentSocket;
+  return true;
+}
+
+void CPropAnim::RemoveAttachedPropAnim(CPropAnim* prop, int32_t parentSocket) {
+  for (int32_t i = 0; prop && prop->hung && i < kHungPropAnimSlots; ++i)
+    if (prop->hung[i].prop && prop->hung[i].socket == parentSocket) {
+      DestroyHung(prop, prop->hung[i]);
+      return;
+    }
 }
 
 // --- Creation -------------------------------------------------------------------------

@@ -84,6 +84,14 @@ struct PropPart {
   int32_t handle = 0;
 };
 
+// A prop-anim hung on one of another's sockets, its model carried by the
+// holder's model.
+constexpr int32_t kHungPropAnimSlots = 4;
+struct HungPropAnim {
+  CEntity* prop = nullptr;  // a prop-anim; registered safe reference
+  int32_t socket = -1;      // the holder's socket index
+};
+
 // A screen prop's start as the screen effects keep it for its trigger: the
 // node to play (found again by its stored path; null when the tree no longer
 // holds it), the tree it belongs to and the value its first matching track
@@ -145,7 +153,8 @@ class CPropAnim : public CEntity {
   PropPart* parts = nullptr;
   int32_t partCapacity = 0;
   int32_t partCount = 0;
-  void* attachedModel = nullptr;
+  // kHungPropAnimSlots slots in the game heap from the first hanging on; null before.
+  HungPropAnim* hung = nullptr;
   int32_t attachedModelKey = 0;
   // Set by scripts: the negation of "may be locked on to".
   int32_t targetLock = 0;
@@ -236,6 +245,13 @@ class CPropAnim : public CEntity {
   int32_t AddPart(HashID key, CEntity* entity, int32_t value);
   // -1 when no part has that key.
   int32_t RemovePartByKey(HashID key);
+  // Hangs `child` on the parent's socket in its next free slot; false (logged)
+  // without both models or a free slot.
+  static bool AttachPropAnim(CPropAnim* parent, int32_t parentSocket, CPropAnim* child,
+                             int32_t childSocket);
+  // Takes the prop-anim hung at that socket off and destroys it; none there:
+  // nothing happens.
+  static void RemoveAttachedPropAnim(CPropAnim* prop, int32_t parentSocket);
 
   static bool IsValidPointer(const CEntity* pointer);
   // The prop's attributes: the data records', else its model's Butes; false

@@ -105,16 +105,15 @@ TEST(Sweeps, ASphereAlreadyInABoxIsStoppedGoingDeeper) {
     int32_t kind;
   };
   const Case cases[] = {
-      {{4, -0.3f, 1.5f}, {0, 0.2f, 0}, true, {0, -1, 0}, kSweepContactFace},  // through the face
-      {{4, 0.3f, 1.5f}, {0, 0.2f, 0}, true, {0, -1, 0}, kSweepContactFace},   // centre inside
-      {{4, 0.3f, 1.5f}, {0, -0.2f, 0}, false, {}, 0},                         // backing out
-      {{4, -0.3f, 1.5f}, {0.2f, 0, 0}, false, {}, 0},                         // along the face
-      {{4, 0.7f, 1.5f}, {0, -0.2f, 0}, true, {0, 1, 0}, kSweepContactFace},   // from the far side
-      {{-0.3f, -0.3f, 1.5f},
-       {0.1f, 0.1f, 0},
-       true,
-       {-0.7071068f, -0.7071068f, 0},
-       kSweepContactEdge},  // at an edge
+      {{4, 0.3f, 1.5f}, {0, 0.2f, 0}, true, {0, -1, 0}, kSweepContactFace},     // centre inside
+      {{4, 0.3f, 1.5f}, {0, -0.2f, 0}, false, {}, 0},                           // backing out
+      {{4, 0.7f, 1.5f}, {0, -0.2f, 0}, true, {0, 1, 0}, kSweepContactFace},     // from the far side
+      {{0.2f, 0.4f, 1.5f}, {0.1f, 0, 0}, true, {-1, 0, 0}, kSweepContactFace},  // by the end face
+      // A centre still outside is left to the overlap pass, so that what rests a little in the
+      // ground (a ped's or a wheel's sphere) is not held where it stands.
+      {{4, -0.3f, 1.5f}, {0, 0.2f, 0}, false, {}, 0},         // through the face
+      {{4, -0.3f, 1.5f}, {0.2f, 0, 0}, false, {}, 0},         // along the face
+      {{-0.3f, -0.3f, 1.5f}, {0.1f, 0.1f, 0}, false, {}, 0},  // at an edge
   };
   for (const Case& k : cases) {
     float d = -1;
