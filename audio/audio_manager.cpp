@@ -16,6 +16,7 @@
 #include "audio/crowd_sound.h"
 #include "audio/fight_crowd.h"
 #include "audio/rat_sounds.h"
+#include "audio/skateboard_sounds.h"
 #include "audio/emitter_queue.h"
 #include "audio/fire_alarm.h"
 #include "audio/landmark_sounds.h"
@@ -207,6 +208,7 @@ void cSNDAudioManager::ShutDownForRestart() {
   CarSoundManager::Get().StopAll();
   PositionalLoops::Get().StopAll();
   RatSounds::Get().StopAll();
+  SkateboardSounds::Get().Release();
   FireAlarm::Get().Stop();
   if (g.queue) g.queue->StopAll();
   ResetScriptState();
@@ -221,6 +223,7 @@ void cSNDAudioManager::Shutdown() {
   CarSoundManager::Get().StopAll();
   PositionalLoops::Get().StopAll();
   RatSounds::Get().StopAll();
+  SkateboardSounds::Get().Release();
   FireAlarm::Get().Stop();
   if (g.queue) g.queue->StopAll();
   cSNDStreamManager::Get().StopAll();
@@ -275,6 +278,7 @@ void cSNDAudioManager::Update() {
   PositionalLoops::Get().Update();
   RatSounds::Get().Scan();
   RatSounds::Get().Update();
+  SkateboardSounds::Get().Update();
   FightCrowd::Get().Update();
   CrowdSound::Get().Update();
   if (!g.paused) {
@@ -868,6 +872,7 @@ void ResetAudioManagerState() {
   FireAlarm::Get().Reset();
   PositionalLoops::Get().StopAll();
   RatSounds::Get().StopAll();
+  SkateboardSounds::Get().Release();
   CrowdSound::Get().Reset();
   FightCrowd::Get().Reset();
   LandmarkSounds::Get().Reset();

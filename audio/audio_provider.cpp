@@ -10,6 +10,7 @@
 #include "audio/emitter_queue.h"
 #include "audio/positional_loops.h"
 #include "audio/rat_sounds.h"
+#include "audio/skateboard_sounds.h"
 #include "audio/speech/speech_event_names.h"
 #include "audio/speech/speech_manager.h"
 #include "audio/banks/sound_bank_slot.h"
@@ -71,6 +72,7 @@ void AudioProvider::PlayPropBreakSound(CPropAnim* prop, const CVector& at) {
 }
 void AudioProvider::PlaySoundAt(const char* name, const CVector& at) { PlayNamedSound(name, at); }
 void AudioProvider::RatDied(CEntity* rat) { RatSounds::Get().OnRatDeath(rat); }
+void AudioProvider::OnSkateFrame(CEntity* ped) { SkateboardSounds::Get().OnSkateFrame(ped); }
 void AudioProvider::PlayVehicleCollisionSound(CEntity* vehicle, CEntity* other, float impulse,
                                               bool bump) {
   VehicleCollisionSound(vehicle, other, impulse, bump);

@@ -31,6 +31,7 @@ class AudioProvider : public AudioService {
   void PlayPropBreakSound(CPropAnim* prop, const CVector& at) override;
   void PlaySoundAt(const char* name, const CVector& at) override;
   void RatDied(CEntity* rat) override;
+  void OnSkateFrame(CEntity* ped) override;
   void PlayVehicleSkidSound(CEntity* vehicle, uint8_t surface, float level) override;
   void StartEntityLoop(CEntity* on, int32_t sound, int32_t curve, CEntity* owner) override;
   void StartPointLoop(const CVector* at, int32_t sound, int32_t curve, CEntity* owner) override;

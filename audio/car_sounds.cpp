@@ -5,11 +5,13 @@
 #include <cstdio>
 
 #include "app/core/frame_timer.h"
+#include "app/core/pad.h"
 #include "audio/audio_manager.h"
 #include "audio/bank_manager.h"
 #include "audio/positional_loops.h"
 #include "audio/volume_rules.h"
 #include "audio/xact/speaker_levels.h"
+#include "services/minigame_service.h"
 #include "services/ped_service.h"
 #include "services/vehicle_service.h"
 #include "world/entities/entity.h"
@@ -38,6 +40,12 @@ void StopHeld(SFXItemHandle& h) {
 }
 
 bool Playing(const SFXItemHandle& h) { return h.Get() && !h.Get()->IsReleased(); }
+
+void SetHeldPitch(SFXItem* item, float pitchValue) {
+  const float pitch = PitchValueToSemitones(static_cast<int32_t>(pitchValue));
+  item->SetPitch(pitch);
+  item->SetCuesPitch(pitch);
+}
 
 int32_t Bank(const char* name) { return BankManager().FindBankByFileName(name); }
 
@@ -105,6 +113,41 @@ KartEngine KartEngineAt(float s, float throttle, bool player, int32_t pitchOffse
   k.engineVolume = static_cast<int32_t>(engine);
   k.enginePitch = static_cast<int32_t>(pitch);
   return k;
+}
+
+ScooterEngine ScooterEngineAt(float S, float T, float throttle, bool player) {
+  ScooterEngine k;
+  S = std::isfinite(S) ? std::clamp(S, 0.0f, 1.0f) : 0.0f;
+  T = std::isfinite(T) ? std::clamp(T, -1.0f, 1.0f) : 0.0f;
+  const bool offThrottle = !(std::fabs(throttle) >= 0.05f);  // not a number: off
+  k.idleVolume = S <= 0.8f ? static_cast<int32_t>(0.8f * 1024.0f * (1.0f - S)) : 0;
+  k.idlePitch = static_cast<int32_t>(1000.0f * S - 500.0f);
+  if (player && offThrottle) k.idleVolume = std::max(k.idleVolume, 900);
+  float engine = S < 0.1f ? 7000.0f * S : 700.0f + (S - 0.1f) / 0.9f * 324.0f;
+  k.enginePitch = static_cast<int32_t>(S < 0.4f ? S / 0.4f * 250.0f - 400.0f
+                                                : (S - 0.4f) / 0.6f * 500.0f - 150.0f);
+  if (player && offThrottle) engine *= S < 0.5f ? (2.0f * S * 0.65f + 0.35f) * 0.95f : 0.95f;
+  k.engineVolume = static_cast<int32_t>(engine);
+  k.turnVolume = S > 0.1f ? static_cast<int32_t>(700.0f + 324.0f * std::fabs(T)) : 0;
+  k.turnPitch = static_cast<int32_t>(500.0f * S + 200.0f * std::fabs(T));
+  return k;
+}
+
+ArcadeEngine ArcadeEngineAt(float r, float throttle) {
+  ArcadeEngine k;
+  r = std::isfinite(r) ? std::clamp(r, 0.0f, 1.0f) : 0.0f;
+  k.idleVolume = r <= 0.7f ? 1.0f - r / 0.7f : 0.0f;
+  k.cruiseVolume = r <= 0.35f ? r / 0.35f : 1.0f;
+  k.idlePitch = static_cast<int32_t>((1.0f - k.idleVolume) * 1200.0f - 600.0f);
+  float pitch = r >= 0.5f ? r * 800.0f : r * 2200.0f - 700.0f;
+  if (std::isfinite(throttle) && throttle > 0.0f) pitch += throttle * 300.0f - 150.0f;
+  k.cruisePitch = static_cast<int32_t>(pitch);
+  return k;
+}
+
+const char* ScooterImpactCue(float strength, bool inWater, bool hitPed) {
+  if (strength > 0.5f) return inWater ? "Dive_Splash" : "ScooterCrash";
+  return hitPed ? "ScooterPedHit" : "ScooterHit";
 }
 
 int32_t StepToward(int32_t now, int32_t target, int32_t step) {
@@ -306,7 +349,180 @@ void VehicleSound::UpdateKartEngine(const VehicleSoundFacts& f) {
   }
 }
 
+void VehicleSound::UpdateMowerEngine(const VehicleSoundFacts& f) {
+  if (bank >= 0) BankManager().RequestBankFor(bank, kBankHoldMs, false);
+  if (bank < 0 || !BankManager().IsBankLoaded(bank)) return;
+  const auto once = [this](SFXItemHandle& h, const char* cue) {
+    SFXItemHandle::Set(
+        &h, cSNDAudioManager::PlaySFX(cSNDAudioManager::GetSoundId(cue), &position, kEngineCurve,
+                                      &position, 0, 0, 0, 0, nullptr, nullptr, 6, true, 1.0f));
+  };
+  if (!f.driver) {
+    if (Playing(idle) || Playing(engine)) {
+      StopHeld(idle);
+      StopHeld(engine);
+      StopHeld(oneShot);
+      once(stopStart, "EngineStop");
+    }
+    idleId = -1;  // the next driver starts it again
+    return;
+  }
+  const int32_t level =
+      Category4(static_cast<float>(VolumeTable::GetVolume(lastDistance, kEngineCurve)));
+  constexpr int32_t kLawnMowingKind = 11;
+  const float cut = svc::Minigames().MowerCutAmount();
+  const float speed = std::isfinite(f.speed2D) ? f.speed2D : 0.0f;
+  if (svc::Minigames().MinigameActive() &&
+      svc::Minigames().CurrentMinigameKind() == kLawnMowingKind && cut > 0.2f &&
+      speed * speed > 0.00005f)
+    cSNDAudioManager::PlayLoop3D(&special, cSNDAudioManager::GetSoundId("MunchLoop"), position,
+                                 kEngineCurve, level, 0, false, false);
+  const float throttle = std::isfinite(f.throttle) ? f.throttle : 0.0f;
+  // Pulling away counts as started: the engine winds down to its idle after.
+  if (throttle > 0.1f || throttle < -0.1f) idleId = cSNDAudioManager::GetSoundId("EngineIdle");
+  if (throttle > 0.1f) {
+    StopHeld(idle);
+    StopHeld(oneShot);
+    cSNDAudioManager::PlayLoop3D(&engine, cSNDAudioManager::GetSoundId("EngineAccel"), position,
+                                 kEngineCurve, level, 0, false, true);
+    return;
+  }
+  if (throttle < -0.1f) {
+    StopHeld(idle);
+    StopHeld(engine);
+    cSNDAudioManager::PlayLoop3D(&oneShot, cSNDAudioManager::GetSoundId("EngineRvsAcel"), position,
+                                 kEngineCurve, level, 0, false, true);
+    return;
+  }
+  // Off the pedal: the engine winds down from where it was, else idles.
+  if (Playing(engine)) {
+    StopHeld(engine);
+    once(stopStart, "EngineDecel");
+  } else if (Playing(oneShot)) {
+    StopHeld(oneShot);
+    once(stopStart, "EngineRvrDecel");
+  } else if (idleId == -1) {
+    once(stopStart, "EngineStart");
+    idleId = cSNDAudioManager::GetSoundId("EngineIdle");
+  }
+  if (!Playing(stopStart))
+    cSNDAudioManager::PlayLoop3D(&idle, idleId, position, kEngineCurve, level, 0, false, true);
+}
+
+void VehicleSound::UpdateScooterEngine(const VehicleSoundFacts& f) {
+  if (bank >= 0) BankManager().RequestBankFor(bank, kBankHoldMs, false);
+  if (bank < 0 || !BankManager().IsBankLoaded(bank)) return;
+  const auto play = [this](SFXItemHandle& h, const char* cue, bool flat) {
+    SFXItemHandle::Set(
+        &h, cSNDAudioManager::PlaySFX(cSNDAudioManager::GetSoundId(cue), &position, kEngineCurve,
+                                      &position, 0, 0, 0, 0, nullptr, nullptr, 6, flat, 1.0f));
+  };
+  const bool player = f.driver && f.driver == svc::Peds().PlayerPedEntity();
+  float s = std::isfinite(f.forwardSpeed) ? std::fabs(f.forwardSpeed) / 0.38f : 0.0f;
+  if (f.driver && !player) s *= 8.0f;
+  s = std::min(s, 1.0f);
+  const float turn = std::isfinite(f.yawRate) ? std::clamp(f.yawRate / 0.015f, -1.0f, 1.0f) : 0.0f;
+  scooterSpeed = std::clamp(s, scooterSpeed - 0.1f, scooterSpeed + 0.1f);
+  scooterTurn = std::clamp(turn, scooterTurn - 0.2f, scooterTurn + 0.2f);
+  const float S = scooterSpeed;
+  const float T = scooterTurn;
+  const float throttle = std::isfinite(f.throttle) ? f.throttle : 0.0f;
+  const ScooterEngine k = ScooterEngineAt(S, T, throttle, player);
+  if (player && GetPadButtonValue(8, 0) > 0.1f)
+    cSNDAudioManager::PlayLoop3D(&third, cSNDAudioManager::GetSoundId("ScooterHorn"), position,
+                                 kEngineCurve, Category4(1024.0f), 0, false, false);
+  volumes[0] = StepToward(volumes[0], k.idleVolume, 80);
+  volumes[1] = StepToward(volumes[1], k.engineVolume, 80);
+  if (!f.driver) {
+    // Nobody aboard: the loops are not asked for again and die; the engine is heard going off.
+    if ((Playing(idle) || Playing(engine)) && !Playing(burnOut)) play(burnOut, "ScootOff", true);
+    return;
+  }
+  if (!Playing(idle) && !Playing(engine)) play(burnOut, "ScootOff", true);
+  const int32_t level =
+      Category4(static_cast<float>(VolumeTable::GetVolume(lastDistance, kEngineCurve)));
+  cSNDAudioManager::PlayLoop3D(&idle, cSNDAudioManager::GetSoundId("ScootIdle"), position,
+                               kEngineCurve, level * volumes[0] / 1024, k.idlePitch, false, true);
+  cSNDAudioManager::PlayLoop3D(&engine, cSNDAudioManager::GetSoundId("ScootEngine"), position,
+                               kEngineCurve, level * volumes[1] / 1024, k.enginePitch, false, true);
+  if (!player) return;
+  if (std::fabs(T) > 0.01f && f.brake < 0.05f)
+    cSNDAudioManager::PlayLoop3D(
+        &skidTurn, cSNDAudioManager::GetSoundId(T >= 0.0f ? "ScooterTurnR" : "ScooterTurnL"),
+        position, kEngineCurve, level * k.turnVolume / 1024, k.turnPitch, false, false);
+  if (IsPadButtonBeingPressed(7, 0)) {
+    StopHeld(burnOut);
+    if (!stopStart.Get()) play(stopStart, "ScootAcel", false);
+    if (SFXItem* item = stopStart.Get()) SetHeldPitch(item, 500.0f * S - 300.0f);
+  } else if (IsPadButtonBeingReleased(7, 0)) {
+    StopHeld(stopStart);
+    if (!burnOut.Get() && S < 0.75f) play(burnOut, "ScootDecel", false);
+    if (SFXItem* item = burnOut.Get()) SetHeldPitch(item, 500.0f * S);
+  }
+  UpdateSkid(f, S);
+}
+
+void VehicleSound::UpdateArcadeEngine(const VehicleSoundFacts& f) {
+  if (!svc::Peds().PlayerInVehicle()) return;
+  CEntity* mine = svc::Peds().PedVehicle(svc::Peds().PlayerPed());
+  VehicleSoundFacts own;
+  const bool haveOwn = mine && svc::Vehicles().SoundFacts(mine, own);
+  const bool player = mine == vehicle;
+  const float ratio = f.maxSpeed > 0.0f ? std::fabs(f.forwardSpeed) / f.maxSpeed : 0.0f;
+  const ArcadeEngine k = ArcadeEngineAt(ratio, f.throttle);
+  const CVector toMine = haveOwn ? position - mine->GetPosition() : CVector();
+  const float apart = std::sqrt(toMine.x * toMine.x + toMine.y * toMine.y);
+  float scale = 1024.0f;
+  if (!player) scale = haveOwn ? static_cast<float>(VolumeTable::GetVolume(apart, 1)) : 0.0f;
+  RaceStanding race;
+  const bool finished = svc::Minigames().GetRaceStanding(race) && race.playerFinished;
+  const bool reversing = f.forwardSpeed < 0.0f && f.brake > 0.0f;
+  const float mute = reversing || finished ? 0.0f : 1.0f;
+  volumes[0] = StepToward(volumes[0], static_cast<int32_t>(k.idleVolume * scale * mute), 64);
+  volumes[1] = StepToward(volumes[1], static_cast<int32_t>(k.cruiseVolume * scale * mute), 64);
+  idlePitch = StepToward(idlePitch, k.idlePitch, 50);
+  enginePitch = StepToward(enginePitch, k.cruisePitch, 50);
+  cSNDAudioManager::PlayLoop2D(&idle, cSNDAudioManager::GetSoundId("ArcEngine_Idle"), 0, 0,
+                               Category4(static_cast<float>(volumes[0])), idlePitch);
+  cSNDAudioManager::PlayLoop2D(&engine, cSNDAudioManager::GetSoundId("ArcEngine_Crz"), 0, 0,
+                               Category4(static_cast<float>(volumes[1])), enginePitch);
+  if (!player) {
+    if (!haveOwn || Playing(special) || !(apart < 8.0f) || !(f.maxSpeed > 0.0f)) return;
+    const CVector rel(f.velocity[0] - own.velocity[0], f.velocity[1] - own.velocity[1],
+                      f.velocity[2] - own.velocity[2]);
+    const float cap = f.maxSpeed / 6.0f;
+    const float passRatio = std::min(rel.Magnitude(), cap) / cap;
+    // Passing: the player's car changes sides against the closing velocity.
+    const float side = toMine.x * rel.x + toMine.y * rel.y;
+    const bool passed =
+        passSide != 0.0f && std::isfinite(side) && (side > 0.0f) != (passSide > 0.0f);
+    passSide = std::isfinite(side) ? side : 0.0f;
+    if (passRatio > 0.15f && passed) {
+      SFXItemHandle::Set(
+          &special, cSNDAudioManager::PlaySFX(cSNDAudioManager::GetSoundId("PassbyeZoom"), nullptr,
+                                              0, nullptr, 0, 0, 0, 0, nullptr, nullptr, 4, true,
+                                              static_cast<float>(Category4(1024.0f)) / 1024.0f));
+      if (SFXItem* item = special.Get()) SetHeldPitch(item, (passRatio - 0.15f) * 800.0f - 400.0f);
+    }
+    return;
+  }
+  if (finished || !std::isfinite(f.throttle) || f.throttle == 0.0f) return;
+  cSNDAudioManager::PlayLoop2D(
+      &special, cSNDAudioManager::GetSoundId(f.throttle > 0.0f ? "AcclButton" : "RevrsButton"), 0,
+      0, Category4(1024.0f), f.throttle > 0.0f ? k.cruisePitch : 0);
+}
+
 void VehicleSound::UpdateSkid(const VehicleSoundFacts& f, float ratio) {
+  if (f.type == 8) {
+    // The scooter's skid is a one-shot that follows the scooter's speed.
+    if (f.brake > 0.0f && f.forwardSpeed > 0.02f && !Playing(oneShot))
+      SFXItemHandle::Set(
+          &oneShot, cSNDAudioManager::PlaySFX(cSNDAudioManager::GetSoundId("TireTurns"), &position,
+                                              kEngineCurve, &position, 0, 0, 0, 0,
+                                              VehicleSkidCallback, vehicle, 6, true, 1.0f));
+    UpdateSkidOneShot(f);
+    return;
+  }
   // The kart's brake skid sits in the third handle: the turn loop holds the skid/turn one.
   if (f.wheelsOnGround >= 4 && f.brake > 0.0f && f.forwardSpeed > 0.02f)
     cSNDAudioManager::PlayLoop3D(&third, cSNDAudioManager::GetSoundId("TireBrakeSkid"), position, 3,
@@ -315,9 +531,60 @@ void VehicleSound::UpdateSkid(const VehicleSoundFacts& f, float ratio) {
     StopHeld(third);
 }
 
+void VehicleSound::UpdateSkidOneShot(const VehicleSoundFacts& f) {
+  const bool braking = f.brake > 0.0f;
+  if (braking && !braked && f.wheelsOnGround > 0)
+    cSNDAudioManager::PlaySFX(cSNDAudioManager::GetSoundId("TireBrakeSkid"), &position,
+                              kEngineCurve, &position, 0, 0, 0, 0, nullptr, nullptr, 6, true, 1.0f);
+  braked = braking;
+}
+
 void VehicleSound::OnCollision(CEntity* other, float strength) {
   VehicleSoundFacts f;
-  if (!vehicle || !svc::Vehicles().SoundFacts(vehicle, f) || f.type != 7) return;
+  if (!vehicle || !svc::Vehicles().SoundFacts(vehicle, f)) return;
+  if (f.type == 6) {
+    if (Playing(burnOut)) return;
+    const float v = std::isfinite(f.speed2D) ? std::fabs(f.speed2D) * 1000.0f * 15.5f : 0.0f;
+    SFXItemHandle::Set(
+        &burnOut, cSNDAudioManager::PlaySFX(cSNDAudioManager::GetSoundId("MowerHit"), &position,
+                                            kEngineCurve, &position, 0, 0, 0, 0, nullptr, nullptr,
+                                            6, true, static_cast<float>(Category4(v)) / 1024.0f));
+    return;
+  }
+  if (f.type == 8) {
+    const float s = std::isfinite(strength) ? std::clamp(strength, 0.0f, 1.0f) : 0.0f;
+    const bool player = f.driver && f.driver == svc::Peds().PlayerPedEntity();
+    const float stopped =
+        std::isfinite(f.forwardSpeed) && std::fabs(f.forwardSpeed) > 0.02f ? s * 1024.0f : 700.0f;
+    // Another's scooter fades with distance; the player's is heard at its strength.
+    const float level =
+        player ? 1024.0f
+               : static_cast<float>(VolumeTable::GetVolume(
+                     (cSNDAudioManager::GetListenerPosition() - position).Magnitude(), 4));
+    cSNDAudioManager::PlaySFX(
+        cSNDAudioManager::GetSoundId(ScooterImpactCue(s, f.inWater != 0, other && other->IsPed())),
+        &position, kEngineCurve, &position, 0, 0, 0, 0, nullptr, nullptr, 6, true,
+        level * stopped / (1024.0f * 1024.0f));
+    return;
+  }
+  if (f.type == 10) {
+    const bool player =
+        svc::Peds().PlayerInVehicle() && svc::Peds().PedVehicle(svc::Peds().PlayerPed()) == vehicle;
+    if (!player) return;
+    const float s = std::isfinite(strength) ? std::clamp(strength, 0.0f, 1.0f) : 0.0f;
+    const uint32_t now = CFrameTimer::m_gameTimeMs;
+    if (!(other && other->IsVehicle())) {
+      if (lastBump != 0 && now - lastBump < 500) return;
+      lastBump = now;
+    }
+    // Heard without position, at the impact's strength.
+    SFXItem* item = cSNDAudioManager::PlaySFX(
+        cSNDAudioManager::GetSoundId(other && other->IsVehicle() ? "MetalBangs" : "CurbBump"),
+        nullptr, 0, nullptr, 0, 0, 0, 0, nullptr, nullptr, 6, true, s);
+    if (item) item->SetVolume(Category4(s * 1024.0f));
+    return;
+  }
+  if (f.type != 7) return;
   float s = std::isfinite(strength) ? std::clamp(strength, 0.0f, 1.0f) : 0.0f;
   const char* cue = "CartDmge";
   if (!other && s == 0.0f) {
@@ -352,16 +619,23 @@ void VehicleSound::Update() {
     UpdateKartEngine(f);
     return;
   }
-  // The mower and the scooter keep their banks; their own sounds are not built.
-  if (f.type == 6 || f.type == 8) {
-    if (bank >= 0) BankManager().RequestBankFor(bank, kBankHoldMs, false);
+  if (f.type == 6) {
+    lastDistance = (cSNDAudioManager::GetListenerPosition() - position).Magnitude();
+    UpdateMowerEngine(f);
+    return;
+  }
+  if (f.type == 8) {
+    lastDistance = (cSNDAudioManager::GetListenerPosition() - position).Magnitude();
+    UpdateScooterEngine(f);
     return;
   }
   Request(kEngineBank);
   const float distance = (cSNDAudioManager::GetListenerPosition() - position).Magnitude();
   const float change = lastDistance - distance;
   lastDistance = distance;
-  if (bank < 0)
+  if (bank < 0 && f.type == 10)
+    UpdateArcadeEngine(f);
+  else if (bank < 0)
     UpdateCarEngine(f, change);
   else
     UpdateDozer(f);
@@ -383,6 +657,11 @@ void VehicleSound::Release() {
   volumes[0] = volumes[1] = volumes[2] = 0;
   enginePitch = pitchOffset = 0;
   kartStart = 0;
+  scooterSpeed = scooterTurn = 0.0f;
+  idlePitch = 0;
+  passSide = 0.0f;
+  lastBump = 0;
+  braked = false;
   for (int32_t& w : wheelSurfaces) w = -1;
   slot = -1;
 }

@@ -29,6 +29,28 @@ struct KartEngine {
   int32_t enginePitch = 0;
 };
 KartEngine KartEngineAt(float s, float throttle, bool player, int32_t pitchOffset);
+// The scooter at smoothed speed S (0-1) and turn T (-1..1): the targets of
+// its idle, engine and turn loops; the player's idles louder off the throttle.
+struct ScooterEngine {
+  int32_t idleVolume = 0;
+  int32_t idlePitch = 0;
+  int32_t engineVolume = 0;
+  int32_t enginePitch = 0;
+  int32_t turnVolume = 0;
+  int32_t turnPitch = 0;
+};
+ScooterEngine ScooterEngineAt(float S, float T, float throttle, bool player);
+// The arcade-race car at speed ratio r (forward speed over top speed): idle
+// and cruise volumes (0-1) and pitches.
+struct ArcadeEngine {
+  float idleVolume = 0.0f;
+  float cruiseVolume = 0.0f;
+  int32_t idlePitch = 0;
+  int32_t cruisePitch = 0;
+};
+ArcadeEngine ArcadeEngineAt(float r, float throttle);
+// A scooter's impact cue: the crash (a splash in water) above strength 0.5, else the hit.
+const char* ScooterImpactCue(float strength, bool inWater, bool hitPed);
 // A value moved toward its target by at most `step`.
 int32_t StepToward(int32_t now, int32_t target, int32_t step);
 
@@ -65,6 +87,12 @@ class VehicleSound {
   bool bankLoaded = false;
   float scooterSpeed = 0.0f;
   float scooterTurn = 0.0f;
+  // The arcade car's idle pitch as last set, the side of the player's car it
+  // was on (for the pass-by) and its last kerb bump, game ms.
+  int32_t idlePitch = 0;
+  float passSide = 0.0f;
+  uint32_t lastBump = 0;
+  bool braked = false;  // the scooter's brake as the last update saw it
   // The loops' volumes as last set: idle, cruise, third; the engine loop's pitch.
   int32_t volumes[3] = {};
   int32_t enginePitch = 0;
@@ -74,7 +102,11 @@ class VehicleSound {
   void UpdateCarEngine(const VehicleSoundFacts& f, float change);
   void UpdateDozer(const VehicleSoundFacts& f);
   void UpdateKartEngine(const VehicleSoundFacts& f);
+  void UpdateMowerEngine(const VehicleSoundFacts& f);
+  void UpdateScooterEngine(const VehicleSoundFacts& f);
+  void UpdateArcadeEngine(const VehicleSoundFacts& f);
   void UpdateSkid(const VehicleSoundFacts& f, float ratio);
+  void UpdateSkidOneShot(const VehicleSoundFacts& f);
 };
 
 class CarSoundManager {

@@ -68,6 +68,8 @@ class AudioService {
   virtual void PlaySoundAt(const char* /*name*/, const CVector& /*at*/) {}
   // A rat died: its squeal, and its scurry stops.
   virtual void RatDied(CEntity* /*rat*/) {}
+  // The ped's control step, each frame the ped rides a skateboard.
+  virtual void OnSkateFrame(CEntity* /*ped*/) {}
   // The sound-loop tracks ask: a loop of the sound on an entity, ped or prop, or at a point (null:
   // where the listener is), with `owner` (null none) as its requester; the loop of that sound
   // stopped on the entity, else on the prop, else at a point; and the loops a ped requested.

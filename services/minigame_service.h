@@ -55,6 +55,8 @@ class MinigameService {
   // kind word; -1 without a minigame.
   virtual int32_t CurrentMinigameCategory() { return -1; }
   virtual int32_t CurrentMinigameSecondKind() { return -1; }
+  // The mower's sounds ask: how much grass the lawn-mowing game's mower cuts now (0-1).
+  virtual float MowerCutAmount() { return 0.0f; }
   virtual bool DodgeballBallCollision(CEntity* /*ball*/) { return false; }
   virtual bool DodgeballFriction(const CEntity* /*ball*/, BallFriction& /*out*/) { return false; }
   // The tagging conditions ask:

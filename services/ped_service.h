@@ -28,6 +28,18 @@ struct PedCrowdFacts {
   bool crowdVoice = false;  // it may shout at the fight it watches
 };
 
+// A ped on a skateboard as its rolling and skidding sounds read it.
+struct SkateSoundFacts {
+  bool boardActive = false;
+  int32_t pedType = 0;
+  float turnRate = 0.0f;  // about the vertical axis
+  float speed2D = 0.0f;
+  bool braking = false;
+  float skidAmount = 0.0f;
+  bool secondBoardValue = false;  // set: no skid is heard
+  float travelFacingCos = 1.0f;   // of the angle between the travel and the facing
+};
+
 // What the locomotion tracks move on a ped: its gravity per time step and its
 // locomotion velocity (jumps, slides and buoyancy add to it).
 struct PedLocomotionBody {
@@ -877,6 +889,8 @@ class PedService {
   // The board model asks:
   // The ped as a board rider (body, flags, kick timer, footing); false without one.
   virtual bool BoardRiderState(CPed* /*ped*/, BoardRider& /*out*/) { return false; }
+  // The skateboard's sounds ask, of a riding ped; false: nothing known.
+  virtual bool SkateFacts(CEntity* /*ped*/, SkateSoundFacts& /*out*/) { return false; }
 
   // The stick track asks, of the ped and the player:
   // What the stick needs to know of the ped; false: nothing known.

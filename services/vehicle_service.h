@@ -36,6 +36,7 @@ struct VehicleSoundFacts {
   float steer = 0.0f;
   float yawRate = 0.0f;
   float revs = 0.0f;
+  float velocity[3] = {};
   uint8_t wheelsOnGround = 0;
   uint8_t inWater = 0;
   uint8_t surfaces[4] = {};

@@ -602,6 +602,9 @@ bool VehicleProvider::SoundFacts(CEntity* vehicle, VehicleSoundFacts& out) {
   out.brake = v->brakePedal;
   out.steer = v->steerAngle;
   out.yawRate = v->turnSpeed.z;
+  out.velocity[0] = v->moveSpeed.x;
+  out.velocity[1] = v->moveSpeed.y;
+  out.velocity[2] = v->moveSpeed.z;
   out.inWater = v->inWater;
   if (v->IsA(CBike::TypeId())) {
     const auto* b = static_cast<const CBike*>(v);

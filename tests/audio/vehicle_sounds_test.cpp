@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/core/frame_timer.h"
 #include "audio/audio_manager.h"
+#include "audio/bank_manager.h"
 #include "audio/bike_sounds.h"
 #include "audio/car_sounds.h"
 #include "audio/vehicle_banks.h"
@@ -15,12 +17,14 @@
 #include "services/camera_service.h"
 #include "services/gameplay_service.h"
 #include "services/hud_service.h"
+#include "services/minigame_service.h"
 #include "services/ped_service.h"
 #include "services/story_service.h"
 #include "services/vehicle_service.h"
 #include "services/world_service.h"
 #include "tests/audio/banks/sound_bank_fixture.h"
 #include "tests/support/scoped_service.h"
+#include "tools/lib/audio_config_writer.h"
 #include "world/entities/entity.h"
 
 namespace {
@@ -221,7 +225,10 @@ TEST(KartEngineTest, TheIdleFadesBetweenATenthAndEightTenthsOfTopSpeed) {
 
 struct Rider : PedService {
   CEntity* player = nullptr;
+  CEntity* playerVehicle = nullptr;
   CEntity* PlayerPedEntity() override { return player; }
+  bool PlayerInVehicle() override { return playerVehicle != nullptr; }
+  CEntity* PedVehicle(const CPed*) override { return playerVehicle; }
 };
 
 struct Pool : VehicleService {
@@ -247,8 +254,91 @@ struct Pool : VehicleService {
   }
 };
 
+TEST(ScooterEngineTest, LoopTargetsBySpeedTurnAndThrottle) {
+  struct Case {
+    float S, T, throttle;
+    bool player;
+    ScooterEngine want;
+  };
+  const float nan = std::nanf("");
+  const Case cases[] = {
+      {0.0f, 0.0f, 1.0f, false, {819, -500, 0, -400, 0, 0}},
+      {0.0f, 0.0f, 0.0f, true, {900, -500, 0, -400, 0, 0}},  // idles at least at 900
+      {0.05f, 0.0f, 1.0f, false, {778, -450, 350, -368, 0, 25}},
+      {0.5f, -0.5f, 1.0f, false, {409, 0, 844, -66, 862, 350}},
+      {0.5f, 0.0f, 0.0f, true, {900, 0, 801, -66, 700, 250}},  // x 0.95 off the throttle
+      {0.25f, 0.0f, 0.01f, true, {900, -250, 483, -243, 700, 125}},
+      {0.9f, 0.0f, 1.0f, false, {0, 400, 988, 266, 700, 450}},
+      {1.0f, 1.0f, 1.0f, true, {0, 500, 1024, 350, 1024, 700}},
+      {nan, nan, nan, true, {900, -500, 0, -400, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const ScooterEngine k = ScooterEngineAt(c.S, c.T, c.throttle, c.player);
+    const std::string at = std::to_string(c.S) + " " + std::to_string(c.T);
+    EXPECT_NEAR(k.idleVolume, c.want.idleVolume, 1) << at;
+    EXPECT_NEAR(k.idlePitch, c.want.idlePitch, 1) << at;
+    EXPECT_NEAR(k.engineVolume, c.want.engineVolume, 1) << at;
+    EXPECT_NEAR(k.enginePitch, c.want.enginePitch, 1) << at;
+    EXPECT_NEAR(k.turnVolume, c.want.turnVolume, 1) << at;
+    EXPECT_NEAR(k.turnPitch, c.want.turnPitch, 1) << at;
+  }
+}
+
+TEST(ArcadeEngineTest, IdleFadesToSeventyPercentAndTheCruisePitchIsContinuous) {
+  struct Case {
+    float r, throttle;
+    float idle, cruise;
+    int32_t idlePitch, cruisePitch;
+  };
+  const Case cases[] = {
+      {0.0f, 0.0f, 1.0f, 0.0f, -600, -700},
+      {0.35f, 0.0f, 0.5f, 1.0f, 0, 70},
+      {0.499f, 0.0f, 0.287f, 1.0f, 255, 397},  // just below the step
+      {0.5f, 0.0f, 0.286f, 1.0f, 257, 400},
+      {0.7f, 0.0f, 0.0f, 1.0f, 600, 560},
+      {1.0f, 1.0f, 0.0f, 1.0f, 600, 950},  // the throttle lifts the cruise
+      {0.2f, 0.5f, 0.714f, 0.571f, -257, -260},
+      {0.2f, -1.0f, 0.714f, 0.571f, -257, -260},  // reversing throttle: no lift
+      {std::nanf(""), std::nanf(""), 1.0f, 0.0f, -600, -700},
+  };
+  for (const Case& c : cases) {
+    const ArcadeEngine k = ArcadeEngineAt(c.r, c.throttle);
+    EXPECT_NEAR(k.idleVolume, c.idle, 1e-3f) << c.r;
+    EXPECT_NEAR(k.cruiseVolume, c.cruise, 1e-3f) << c.r;
+    EXPECT_NEAR(k.idlePitch, c.idlePitch, 1) << c.r;
+    EXPECT_NEAR(k.cruisePitch, c.cruisePitch, 1) << c.r;
+  }
+}
+
+TEST(ScooterImpactCueTest, CrashAboveHalfStrengthElseTheHit) {
+  struct Case {
+    float strength;
+    bool water, ped;
+    const char* cue;
+  };
+  const Case cases[] = {
+      {0.8f, false, false, "ScooterCrash"}, {0.8f, false, true, "ScooterCrash"},
+      {0.9f, true, false, "Dive_Splash"},   {0.5f, false, false, "ScooterHit"},
+      {0.3f, false, true, "ScooterPedHit"}, {0.3f, true, false, "ScooterHit"},
+  };
+  for (const Case& c : cases)
+    EXPECT_STREQ(ScooterImpactCue(c.strength, c.water, c.ped), c.cue) << c.strength;
+}
+
+// The bank files from the table; the loaded flags reach the bank manager's
+// records, as the audio provider's answer wires them.
+struct RegistryFlagsAudio : TableBankAudio {
+  bool SoundBankInfo(int32_t index, SoundBankInfoRef& out) override {
+    if (!TestInfo(index, &out)) return false;
+    if (BankRecord* r = BankManager().Bank(index)) out.flags = &r->flags;
+    return true;
+  }
+};
+
 class VehicleSoundsTest : public SoundBankTest {
  protected:
+  RegistryFlagsAudio flagsAudio_;
+  ScopedService<AudioService> flagsAudioGuard_{&flagsAudio_};
   Rider peds_;
   Pool pool_;
   Winter gameplay_;
@@ -268,13 +358,30 @@ class VehicleSoundsTest : public SoundBankTest {
     CFrameTimer::m_gameTimeMs = 1000;
     CFrameTimer::m_timeStep = 1.0f;
     const Bytes waves = WriteWaveBank("W", {{SineTone(300, 0.5, 22050, 0.5), 22050}});
-    const Bytes sounds = WriteEngineSoundBank("W", {{"Tone", 0, 255}});
+    const Bytes sounds = WriteEngineSoundBank("W", {{"Tone1", 0, 255}});
     std::vector<SeaSound> cues;
-    for (const char* name : {"BIKE_ROAD", "BIKE_GRAVEL", "CoastSlow", "CrankReg", "Engage",
-                             "SKID_CEMENT_NEW", "Engine_Idle_D1", "Engine_Crz_D1", "Bike_Leap"})
+    for (const char* name :
+         {"BIKE_ROAD",       "BIKE_GRAVEL",    "CoastSlow",     "CrankReg",    "Engage",
+          "SKID_CEMENT_NEW", "Engine_Idle_D1", "Engine_Crz_D1", "Bike_Leap",   "EngineIdle",
+          "EngineAccel",     "ScootIdle",      "ScootEngine",   "MunchLoop",   "ArcEngine_Idle",
+          "ArcEngine_Crz",   "AcclButton",     "RevrsButton",   "PassbyeZoom", "CurbBump",
+          "MetalBangs"})
       cues.push_back({name, "Tone", 1.0f, {grain::Wave(1)}});
     ASSERT_NE(Sys().LoadBank(AddBank("V", WriteSeaFile(cues, sounds, waves)), false), nullptr);
     QMXact_DoWork(static_cast<int32_t>(CFrameTimer::m_gameTimeMs));
+    // The mower's and the scooter's own banks, second and third in the
+    // registry as in the bank list; their sounds play once.
+    const auto own = [](const std::string& name, std::vector<const char*> names) {
+      std::vector<SeaSound> own;
+      for (const char* n : names) own.push_back({n, "Tone", 1.0f, {grain::Wave(1)}});
+      return WriteSeaFile(own, WriteEngineSoundBank("W_" + name, {{"Tone1", 0, 0}}),
+                          WriteWaveBank("W_" + name, {{SineTone(200, 0.1, 22050, 0.5), 22050}}));
+    };
+    AddBank("LWNMWR", own("LWNMWR", {"EngineStart", "EngineDecel", "EngineStop"}));
+    AddBank("SCOOTER", own("SCOOTER", {"ScootOff", "ScooterHit", "ScooterCrash", "TireBrakeSkid"}));
+    Put("Audio/CONFIG/bankinfo.txt", WriteBankInfo({{"V.bnk", "MANUAL", ""},
+                                                    {"MINIGAME\\LwnMwr.bnk", "MANUAL", ""},
+                                                    {"Vehicles\\Scooter.bnk", "MANUAL", ""}}));
     cSNDAudioManager::InitialiseBankManager();
     cSNDAudioManager::Initialise();
     peds_.player = &player_;
@@ -305,6 +412,7 @@ class VehicleSoundsTest : public SoundBankTest {
   void Frame() {
     CFrameTimer::m_gameTimeMs += 20;
     plat::clock::AdvanceMs(20);
+    Sys().Update();  // the bank layer's loads go on
     cSNDAudioManager::Update();
   }
 };
@@ -428,6 +536,246 @@ TEST_F(VehicleSoundsTest, ImpactsAreHeardOnlyThroughAKartsRecord) {
   Thing loose{kEntityTypeVehicle};
   VehicleCollisionSound(&loose, nullptr, 500.0f, false);
   EXPECT_EQ(cSNDAudioManager::EffectsStarted(), before);
+}
+
+// A driven mower waits for its bank, starts, idles, accelerates on the
+// pedal and winds down off it; left alone it stops once.
+TEST_F(VehicleSoundsTest, AMowerStartsIdlesAcceleratesAndStops) {
+  BankManager().ChangeArea();  // into area 0: the bank manager's update runs from here
+  Thing driver{kEntityTypePed};
+  CEntity* mower = Add(3.0f, 6, false, &driver);
+  pool_.Facts(mower).forwardSpeed = 0.0f;
+  Frame();
+  VehicleSound* r = CarSoundManager::Get().FindVehicle(mower);
+  ASSERT_NE(r, nullptr);
+  ASSERT_GE(r->bank, 0) << "the mower's bank is known";
+  for (int i = 0; i < 20 && !r->stopStart.Get(); ++i) Frame();
+  ASSERT_NE(r->stopStart.Get(), nullptr);
+  EXPECT_EQ(r->stopStart.Get()->GetSoundId(), cSNDAudioManager::GetSoundId("EngineStart"));
+  for (int i = 0; i < 60 && !r->idle.Get(); ++i) Frame();
+  ASSERT_NE(r->idle.Get(), nullptr) << "idles once started";
+  EXPECT_EQ(r->idle.Get()->GetSoundId(), cSNDAudioManager::GetSoundId("EngineIdle"));
+  pool_.Facts(mower).throttle = 0.5f;
+  Frame();
+  ASSERT_NE(r->engine.Get(), nullptr);
+  EXPECT_EQ(r->engine.Get()->GetSoundId(), cSNDAudioManager::GetSoundId("EngineAccel"));
+  EXPECT_EQ(r->idle.Get(), nullptr);
+  pool_.Facts(mower).throttle = 0.0f;
+  Frame();
+  EXPECT_EQ(r->engine.Get(), nullptr);
+  ASSERT_NE(r->stopStart.Get(), nullptr);
+  EXPECT_EQ(r->stopStart.Get()->GetSoundId(), cSNDAudioManager::GetSoundId("EngineDecel"));
+  for (int i = 0; i < 60 && !r->idle.Get(); ++i) Frame();
+  ASSERT_NE(r->idle.Get(), nullptr);
+  // The driver gets off: the engine stops once.
+  pool_.Facts(mower).driver = nullptr;
+  r->Update();
+  EXPECT_EQ(r->idle.Get(), nullptr);
+  ASSERT_NE(r->stopStart.Get(), nullptr);
+  EXPECT_EQ(r->stopStart.Get()->GetSoundId(), cSNDAudioManager::GetSoundId("EngineStop"));
+  const SFXItem* stop = r->stopStart.Get();
+  r->Update();
+  EXPECT_EQ(r->stopStart.Get(), stop) << "only once";
+}
+
+// A scooter someone else rides waits for its bank, is heard switching on,
+// then runs its idle and engine loops, the engine stepping toward its
+// target; a hard impact is heard; left alone it is heard going off and its
+// loops die.
+TEST_F(VehicleSoundsTest, ARiddenScooterSwitchesOnRunsAndGoesOff) {
+  BankManager().ChangeArea();
+  Thing driver{kEntityTypePed};
+  CEntity* scooter = Add(3.0f, 8, false, &driver);
+  pool_.Facts(scooter).forwardSpeed = 0.2f;  // x 8 for another's rider: full speed
+  Frame();
+  VehicleSound* r = CarSoundManager::Get().FindVehicle(scooter);
+  ASSERT_NE(r, nullptr);
+  ASSERT_GE(r->bank, 0) << "the scooter's bank is known";
+  for (int i = 0; i < 20 && !r->idle.Get(); ++i) Frame();
+  ASSERT_NE(r->idle.Get(), nullptr);
+  EXPECT_EQ(r->idle.Get()->GetSoundId(), cSNDAudioManager::GetSoundId("ScootIdle"));
+  ASSERT_NE(r->engine.Get(), nullptr);
+  EXPECT_EQ(r->engine.Get()->GetSoundId(), cSNDAudioManager::GetSoundId("ScootEngine"));
+  ASSERT_NE(r->burnOut.Get(), nullptr) << "switched on";
+  EXPECT_EQ(r->burnOut.Get()->GetSoundId(), cSNDAudioManager::GetSoundId("ScootOff"));
+  int32_t last = r->volumes[1];
+  for (int i = 0; i < 16; ++i) {
+    Frame();
+    EXPECT_LE(r->volumes[1] - last, 80) << "the engine never jumps";
+    last = r->volumes[1];
+  }
+  EXPECT_EQ(r->volumes[1], 1024);
+  EXPECT_FLOAT_EQ(r->scooterSpeed, 1.0f);
+  const uint32_t before = cSNDAudioManager::EffectsStarted();
+  VehicleCollisionSound(scooter, nullptr, 90.0f, false);
+  EXPECT_EQ(cSNDAudioManager::EffectsStarted(), before + 1);
+  if (SFXItem* off = r->burnOut.Get()) off->Stop();
+  r->burnOut.Clear();
+  pool_.Facts(scooter).driver = nullptr;
+  pool_.Facts(scooter).driverPresent = false;
+  r->Update();
+  ASSERT_NE(r->burnOut.Get(), nullptr) << "heard going off";
+  EXPECT_EQ(r->burnOut.Get()->GetSoundId(), cSNDAudioManager::GetSoundId("ScootOff"));
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_EQ(r->idle.Get(), nullptr);
+  EXPECT_EQ(r->engine.Get(), nullptr);
+}
+
+struct Mowing : MinigameService {
+  bool active = true;
+  int32_t kind = 11;
+  float cut = 0.0f;
+  bool MinigameActive() override { return active; }
+  int32_t CurrentMinigameKind() override { return kind; }
+  float MowerCutAmount() override { return cut; }
+};
+
+// The blades munch only in a running lawn-mowing game, cutting more than a
+// fifth and moving.
+TEST_F(VehicleSoundsTest, TheMowerMunchesOnlyWhileItCutsAndMoves) {
+  Mowing game;
+  ScopedService<MinigameService> guard{&game};
+  BankManager().ChangeArea();
+  CEntity* mower = Add(3.0f, 6, false, &player_);
+  struct Case {
+    bool active;
+    int32_t kind;
+    float cut, speed;
+    bool munch;
+  };
+  const Case cases[] = {
+      {true, 11, 0.5f, 0.01f, true},   {true, 11, 0.2f, 0.01f, false},
+      {true, 11, 0.5f, 0.007f, false}, {true, 8, 0.5f, 0.01f, false},
+      {false, 11, 0.5f, 0.01f, false}, {true, 11, std::nanf(""), 0.01f, false},
+      {true, 11, 0.5f, -0.01f, true},
+  };
+  for (int i = 0; i < 10; ++i) Frame();
+  VehicleSound* r = CarSoundManager::Get().FindVehicle(mower);
+  ASSERT_NE(r, nullptr);
+  const int32_t munch = cSNDAudioManager::GetSoundId("MunchLoop");
+  for (const Case& c : cases) {
+    game.active = c.active;
+    game.kind = c.kind;
+    game.cut = c.cut;
+    pool_.Facts(mower).speed2D = c.speed;
+    Frame();
+    Frame();
+    const SFXItem* item = r->special.Get();
+    const bool playing = item && !item->IsReleased() && item->GetSoundId() == munch;
+    EXPECT_EQ(playing, c.munch) << c.active << " " << c.kind << " " << c.cut << " " << c.speed;
+  }
+}
+
+// The player's arcade car idles without position, its button loops follow
+// the throttle, and it falls silent reversing; nothing sounds while the
+// player is on foot.
+TEST_F(VehicleSoundsTest, ThePlayersArcadeCarIdlesPressesAndFallsSilentReversing) {
+  CEntity* car = Add(2.0f, 10, false, &player_);
+  pool_.Facts(car).maxSpeed = 1.0f;
+  pool_.Facts(car).forwardSpeed = 0.0f;
+  Frame();
+  VehicleSound* r = CarSoundManager::Get().FindVehicle(car);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->idle.Get(), nullptr) << "the player is on foot";
+  peds_.playerVehicle = car;
+  for (int i = 0; i < 20; ++i) Frame();
+  ASSERT_NE(r->idle.Get(), nullptr);
+  EXPECT_EQ(r->idle.Get()->GetSoundId(), cSNDAudioManager::GetSoundId("ArcEngine_Idle"));
+  EXPECT_EQ(r->volumes[0], 1024);
+  EXPECT_EQ(r->volumes[1], 0);
+  EXPECT_EQ(r->special.Get(), nullptr) << "no button without throttle";
+  const std::pair<float, const char*> buttons[] = {{1.0f, "AcclButton"}, {-1.0f, "RevrsButton"}};
+  for (const auto& [throttle, cue] : buttons) {
+    pool_.Facts(car).throttle = throttle;
+    Frame();
+    ASSERT_NE(r->special.Get(), nullptr) << cue;
+    EXPECT_EQ(r->special.Get()->GetSoundId(), cSNDAudioManager::GetSoundId(cue));
+  }
+  pool_.Facts(car).forwardSpeed = -0.1f;
+  pool_.Facts(car).brake = 1.0f;
+  const int32_t before = r->volumes[0];
+  Frame();
+  EXPECT_EQ(r->volumes[0], before - 64) << "steps down";
+  for (int i = 0; i < 20; ++i) Frame();
+  EXPECT_EQ(r->volumes[0], 0);
+  EXPECT_EQ(r->volumes[1], 0);
+}
+
+// Another arcade car zooms once it crosses past the player's close and fast.
+TEST_F(VehicleSoundsTest, AnArcadeCarPassingThePlayerZooms) {
+  CEntity* mine = Add(0.0f, 10, false, &player_);
+  Thing driver{kEntityTypePed};
+  CEntity* other = Add(-3.0f, 10, false, &driver);
+  for (CEntity* c : {mine, other}) pool_.Facts(c).maxSpeed = 1.0f;
+  pool_.Facts(other).velocity[0] = 0.5f;
+  peds_.playerVehicle = mine;
+  Frame();
+  VehicleSound* r = CarSoundManager::Get().FindVehicle(other);
+  ASSERT_NE(r, nullptr);
+  Frame();
+  EXPECT_EQ(r->special.Get(), nullptr) << "not passed yet";
+  other->SetPositionXYZ(3.0f, 0.0f, 0.0f);
+  Frame();
+  ASSERT_NE(r->special.Get(), nullptr);
+  EXPECT_EQ(r->special.Get()->GetSoundId(), cSNDAudioManager::GetSoundId("PassbyeZoom"));
+  // Slow, it passes back without a zoom.
+  r->special.Get()->Stop();
+  r->special.Clear();
+  pool_.Facts(other).velocity[0] = 0.02f;
+  other->SetPositionXYZ(-3.0f, 0.0f, 0.0f);
+  Frame();
+  Frame();
+  EXPECT_EQ(r->special.Get(), nullptr);
+}
+
+// The player's arcade car bangs on every vehicle it hits and bumps a kerb at
+// most every half second; another's impacts are not heard.
+TEST_F(VehicleSoundsTest, ArcadeImpactsBangOnVehiclesAndBumpKerbsEveryHalfSecond) {
+  CEntity* mine = Add(0.0f, 10, false, &player_);
+  Thing driver{kEntityTypePed};
+  CEntity* other = Add(4.0f, 10, false, &driver);
+  peds_.playerVehicle = mine;
+  Frame();
+  ASSERT_NE(CarSoundManager::Get().FindVehicle(mine), nullptr);
+  ASSERT_NE(CarSoundManager::Get().FindVehicle(other), nullptr);
+  const uint32_t start = cSNDAudioManager::EffectsStarted();
+  VehicleCollisionSound(mine, nullptr, 50.0f, false);  // a kerb
+  VehicleCollisionSound(mine, nullptr, 50.0f, false);  // too soon
+  EXPECT_EQ(cSNDAudioManager::EffectsStarted(), start + 1);
+  VehicleCollisionSound(mine, other, 50.0f, false);
+  VehicleCollisionSound(mine, other, 50.0f, false);
+  EXPECT_EQ(cSNDAudioManager::EffectsStarted(), start + 3);
+  VehicleCollisionSound(other, mine, 50.0f, false);
+  EXPECT_EQ(cSNDAudioManager::EffectsStarted(), start + 3);
+  CFrameTimer::m_gameTimeMs += 500;
+  VehicleCollisionSound(mine, nullptr, 50.0f, false);
+  EXPECT_EQ(cSNDAudioManager::EffectsStarted(), start + 4);
+}
+
+// The player's scooter screeches once each time its brake goes on with a
+// wheel on the ground.
+TEST_F(VehicleSoundsTest, ThePlayersScooterScreechesOnceAsTheBrakeGoesOn) {
+  BankManager().ChangeArea();
+  CEntity* scooter = Add(3.0f, 8, false, &player_);
+  VehicleSoundFacts& f = pool_.Facts(scooter);
+  f.forwardSpeed = 0.1f;
+  for (int i = 0; i < 30; ++i) Frame();
+  ASSERT_NE(CarSoundManager::Get().FindVehicle(scooter), nullptr);
+  struct Step {
+    float brake;
+    uint8_t wheels;
+    uint32_t screeches;  // the effects started by the step
+  };
+  const Step steps[] = {{1.0f, 2, 1}, {1.0f, 2, 0}, {0.0f, 2, 0},
+                        {1.0f, 0, 0}, {0.0f, 0, 0}, {1.0f, 1, 1}};
+  for (const Step& s : steps) {
+    f.brake = s.brake;
+    f.wheelsOnGround = s.wheels;
+    const uint32_t before = cSNDAudioManager::EffectsStarted();
+    Frame();
+    EXPECT_EQ(cSNDAudioManager::EffectsStarted() - before, s.screeches)
+        << s.brake << " " << int(s.wheels);
+  }
 }
 
 }  // namespace

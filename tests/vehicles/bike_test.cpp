@@ -1383,6 +1383,9 @@ TEST_F(BikeTest, TheSoundsReadTheBikesSpeedWheelsAndPedalling) {
   EXPECT_TRUE(f.bike);
   EXPECT_FLOAT_EQ(f.forwardSpeed, 0.2f);
   EXPECT_FLOAT_EQ(f.speed2D, 0.5f);
+  EXPECT_FLOAT_EQ(f.velocity[0], 0.3f);
+  EXPECT_FLOAT_EQ(f.velocity[1], 0.4f);
+  EXPECT_FLOAT_EQ(f.velocity[2], 0.5f);
   EXPECT_FLOAT_EQ(f.movedDistance, 0.25f);
   EXPECT_FLOAT_EQ(f.maxSpeed, 0.5f);
   EXPECT_EQ(f.wheelsOnGround, 2);
