@@ -409,11 +409,13 @@ void RwRenderStateProperties::Update() {
     m_spAlpha->SetAlphaTesting(false);
   }
   if (g_fogState.on) {
-    const NiFogProperty* fog = GetRenderStateFog();
+    // Read from a property of the moment: a draw leaves no layer fog behind.
+    NiFogProperty fog;
+    FillFromFogState(fog);
     m_spFog->SetFog(true);
-    m_spFog->SetFogFunction(fog->GetFogFunction());
-    m_spFog->m_kColor = fog->m_kColor;
-    m_spFog->m_fDepth = fog->m_fDepth < 0.0f ? 0.0f : fog->m_fDepth;
+    m_spFog->SetFogFunction(fog.GetFogFunction());
+    m_spFog->m_kColor = fog.m_kColor;
+    m_spFog->m_fDepth = fog.m_fDepth < 0.0f ? 0.0f : fog.m_fDepth;
   } else {
     m_spFog->SetFog(false);
   }
