@@ -9,6 +9,8 @@
 local frames = 0
 local student = -1
 local goal = { x = -5, y = 10, z = 1 }
+local bin = { model = "demo_bin", x = -45, y = -12, z = 0 }
+local binOpenFrames = 30
 -- The shot's frames as the count thread sees them: it runs one frame
 -- behind the mission row's start, so the shot spans the script-shot row.
 local shotFrom = 39
@@ -23,6 +25,22 @@ function count()
     frames = frames + 1
     PlayerSetScriptSavedData(2, frames)
   end
+end
+
+-- The bin stands open while the student walks, then goes back to its idle
+-- rest for the props that come later. An area change can unload the yard,
+-- bin and all; its handle is then stale and the closing does nothing.
+function openBin()
+  local handle, kind = PAnimGetPoolIndex(bin.model, bin.x, bin.y, bin.z, 1.0)
+  if handle < 0 then
+    return
+  end
+  PAnimOpenDoor(handle, kind)
+  for i = 1, binOpenFrames do
+    Wait(0)
+  end
+  PAnimCloseDoor(handle, kind)
+  PAnimReset(handle, kind)
 end
 
 local function Arrived()
@@ -47,12 +65,18 @@ function main()
   PedSetPedToTypeAttitude(student, 13, 3)
   PlayerAddMoney(100)
   MissionObjectiveAdd("DEMO_OBJ_WALK")
-  -- The student carries a blip while it walks and a hint names the task;
-  -- the clock is read and paused for no time at all.
+  -- The student carries a blip while it walks and a hint names the task.
   local blip = AddBlipForChar(student, 0, 4)
   TutorialShowMessage("DEMO_OBJ_WALK", 300)
-  ClockGet()
+  -- A coin waits beside the goal until the student gets there, and the bin
+  -- across the yard stands open meanwhile.
+  local coin = ObjectCreateXYZ("demo_coin", goal.x, goal.y + 1, goal.z)
+  CreateThread("openBin")
+  -- The clock is set while paused to the time it shows: setting it back
+  -- from any other time would pass a whole day.
+  local hour, minute = ClockGet()
   PauseGameClock()
+  ClockSet(hour, minute)
   UnpauseGameClock()
   MissionTimerStart(30)
   TextPrintBig("DEMO_OBJ_WALK", 3, 1)
@@ -61,6 +85,7 @@ function main()
     Wait(100)
     waited = waited + 100
   end
+  ObjectDelete(coin)
   if Arrived() then
     SoundPlay2D("DemoBlip")
     while frames < shotFrom do
