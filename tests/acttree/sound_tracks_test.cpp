@@ -19,8 +19,10 @@
 #include "tests/acttree/track_kind_support.h"
 #include "tests/acttree/track_texts.h"
 #include "tests/support/scoped_service.h"
+#include "tests/support/world_fixture.h"
 #include "world/entities/building.h"
 #include "world/entities/entity.h"
+#include "world/entities/prop_anim.h"
 
 namespace {
 
@@ -357,21 +359,28 @@ struct SamePeds : PedService {
   CEntity* PedEntity(CPed* p) override { return reinterpret_cast<CEntity*>(p); }
 };
 
-class SoundTracksTest : public ::testing::Test {
+class SoundTracksTest : public WorldTest {
  protected:
   LoopAudio audio_;
   SamePeds peds_;
   ScopedService<AudioService> audioGuard_{&audio_};
   ScopedService<PedService> pedsGuard_{&peds_};
   Thing ped_{kEntityTypePed};
-  Thing prop_{kEntityTypePropAnim};
+  // A prop-anim of its own: the tracks read the context's prop as one.
+  CPropAnim* prop_ = nullptr;
   std::vector<uint8_t> body_ = std::vector<uint8_t>(16, 0);
   TreeBody tree_{nullptr, 0};
 
   void SetUp() override {
+    WorldTest::SetUp();
+    prop_ = new CPropAnim(-1, nullptr);
     std::memcpy(body_.data() + 1, "Hum", 4);
     std::memcpy(body_.data() + 6, "Nope", 5);
     tree_ = TreeBody(body_.data(), static_cast<uint32_t>(body_.size()));
+  }
+  void TearDown() override {
+    delete prop_;
+    WorldTest::TearDown();
   }
   ActionContext PedContext() {
     ActionContext c;
@@ -406,9 +415,9 @@ TEST_F(SoundTracksTest, TheDefaultsStartAnOwnedLoopAtRolloffOne) {
 TEST_F(SoundTracksTest, TheLoopGoesOnTheEntityThePropOrAPoint) {
   ActionContext onPed = PedContext();
   ActionContext onProp;
-  onProp.Object = &prop_;
+  onProp.Object = prop_;
   ActionContext both = PedContext();
-  both.Object = &prop_;
+  both.Object = prop_;
   struct Case {
     int32_t action;
     uint8_t prop, entity, owned;
@@ -424,11 +433,11 @@ TEST_F(SoundTracksTest, TheLoopGoesOnTheEntityThePropOrAPoint) {
       {0, 0, 1, 1, &onPed, "start", &ped_, nullptr, false, 5, &ped_},
       {0, 0, 1, 0, &onPed, "start", &ped_, nullptr, false, 5, nullptr},
       {1, 0, 1, 1, &onPed, "stop", &ped_, nullptr, false, 0, nullptr},
-      {0, 1, 0, 1, &onProp, "start", &prop_, nullptr, false, 5, nullptr},
-      {1, 1, 0, 1, &onProp, "stop", nullptr, &prop_, false, 0, nullptr},
+      {0, 1, 0, 1, &onProp, "start", prop_, nullptr, false, 5, nullptr},
+      {1, 1, 0, 1, &onProp, "stop", nullptr, prop_, false, 0, nullptr},
       {0, 1, 0, 1, &onPed, "point", nullptr, nullptr, true, 5, &ped_},
       {1, 1, 0, 1, &onPed, "stop", nullptr, nullptr, false, 0, nullptr},
-      {0, 1, 0, 1, &both, "start", &prop_, nullptr, false, 5, &ped_},
+      {0, 1, 0, 1, &both, "start", prop_, nullptr, false, 5, &ped_},
       {0, 0, 0, 1, &onPed, "point", nullptr, nullptr, false, 2, &ped_},
       {1, 0, 0, 1, &onPed, "stop", nullptr, nullptr, false, 0, nullptr},
   };
