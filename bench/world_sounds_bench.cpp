@@ -77,7 +77,8 @@ void BM_EmitterQueueFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EmitterQueueFrame)->Arg(8)->Arg(32)->Arg(128);
 
-void BM_EmitterPlainLoop(benchmark::State& state) {
+// The peer of a sound frame: each point's volume on a curve and its pan, nothing else.
+void PlainVolumeAndPan(benchmark::State& state, int32_t curve) {
   const int n = static_cast<int>(state.range(0));
   VolumeTable::Init();
   std::vector<CVector> points;
@@ -87,7 +88,7 @@ void BM_EmitterPlainLoop(benchmark::State& state) {
   for (auto _ : state) {
     for (int i = 0; i < n; ++i) {
       const CVector d = points[static_cast<size_t>(i)] - listener;
-      volume[static_cast<size_t>(i)] = VolumeTable::GetVolume(d.Magnitude(), kCurve);
+      volume[static_cast<size_t>(i)] = VolumeTable::GetVolume(d.Magnitude(), curve);
       pan[static_cast<size_t>(i)] =
           static_cast<int32_t>(std::atan2(d.y, d.x) * 57.29578f + 360.0f) % 360;
     }
@@ -96,6 +97,8 @@ void BM_EmitterPlainLoop(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
+
+void BM_EmitterPlainLoop(benchmark::State& state) { PlainVolumeAndPan(state, kCurve); }
 BENCHMARK(BM_EmitterPlainLoop)->Arg(8)->Arg(32)->Arg(128);
 
 class BenchVehicle : public CEntity {
@@ -152,25 +155,7 @@ void BM_VehicleSoundsFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_VehicleSoundsFrame)->Arg(8)->Arg(32)->Arg(128);
 
-void BM_VehicleSoundsPlainLoop(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  VolumeTable::Init();
-  std::vector<CVector> points;
-  for (int i = 0; i < n; ++i) points.push_back(PointAt(i, n));
-  const CVector listener(0.0f, 0.0f, 1.0f);
-  std::vector<int32_t> volume(static_cast<size_t>(n)), pan(static_cast<size_t>(n));
-  for (auto _ : state) {
-    for (int i = 0; i < n; ++i) {
-      const CVector d = points[static_cast<size_t>(i)] - listener;
-      volume[static_cast<size_t>(i)] = VolumeTable::GetVolume(d.Magnitude(), 2);
-      pan[static_cast<size_t>(i)] =
-          static_cast<int32_t>(std::atan2(d.y, d.x) * 57.29578f + 360.0f) % 360;
-    }
-    benchmark::DoNotOptimize(volume.data());
-    benchmark::DoNotOptimize(pan.data());
-  }
-  state.SetItemsProcessed(state.iterations() * n);
-}
+void BM_VehicleSoundsPlainLoop(benchmark::State& state) { PlainVolumeAndPan(state, 2); }
 BENCHMARK(BM_VehicleSoundsPlainLoop)->Arg(8)->Arg(32)->Arg(128);
 
 }  // namespace
