@@ -7,6 +7,7 @@
 #include "peds/player_ped.h"
 #include "peds/player_slot.h"
 #include "services/ai_service.h"
+#include "services/audio_service.h"
 #include "services/camera_service.h"
 #include "services/ped_service.h"
 #include "services/world_service.h"
@@ -60,7 +61,10 @@ void CPed::ProcessControl() {
     SetPedFlag(127, 0);
   }
   svc::AI().EmotionsPreStep(this);
-  if (IsOnBoardOrHoldingBoard()) UpdatePadVibration();
+  if (IsOnBoardOrHoldingBoard()) {
+    svc::Audio().OnSkateFrame(this);
+    UpdatePadVibration();
+  }
   if (skipNextControl && !skippedControl) {
     skippedControl = 1;
     return;

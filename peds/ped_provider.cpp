@@ -22,6 +22,7 @@
 #include "peds/player_rewards.h"
 #include "peds/saved_player_state.h"
 #include "app/core/frame_timer.h"
+#include "app/core/pad.h"
 #include "app/core/pool.h"
 #include "platform/call_record.h"
 #include "world/collision/builtin_col_models.h"
@@ -609,6 +610,25 @@ bool PedProvider::BoardRiderState(CPed* p, BoardRider& out) {
       svc::Gameplay().AdhesiveLimit(p->groundContact.surfaceA, p->groundContact.surfaceB);
   out.floorDriverActive = p->floorDriver && p->floorDriver->IsActive();
   out.floorOffset = p->floorDriver ? p->floorDriver->GetPosition() : CVector();
+  return true;
+}
+bool PedProvider::SkateFacts(CEntity* e, SkateSoundFacts& out) {
+  CPed* p = LivePed(e);
+  if (!p) return false;
+  out = SkateSoundFacts{};
+  out.boardActive = p->GetPedFlag(kPedFlagOnSkateboard) != 0;
+  out.pedType = p->facts.Faction;
+  out.turnRate = p->turnSpeed.z;
+  const CVector& v = p->moveSpeed;
+  out.speed2D = std::sqrt(v.x * v.x + v.y * v.y);
+  // Only the player's board brakes, on the brake button past the board's own threshold; no
+  // ped state holds a skid amount or the second board value.
+  out.braking = out.boardActive && p->IsPlayerType() && GetPadButtonValue(6, 0) > 0.1f;
+  CVector f;
+  p->GetForward(f);
+  const float fl = std::sqrt(f.x * f.x + f.y * f.y);
+  if (out.speed2D > 0.0f && fl > 0.0f)
+    out.travelFacingCos = (v.x * f.x + v.y * f.y) / (out.speed2D * fl);
   return true;
 }
 namespace {

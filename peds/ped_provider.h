@@ -169,6 +169,7 @@ class PedProvider : public PedService {
   bool PedJointPosition(CPed* ped, int32_t joint, CVector* out) override;
   bool LocomotionBody(CPed* ped, PedLocomotionBody& out) override;
   bool BoardRiderState(CPed* ped, BoardRider& out) override;
+  bool SkateFacts(CEntity* ped, SkateSoundFacts& out) override;
   bool StartBalance(CPed* ped, const PedBalanceSettings& settings) override;
   bool StepBalance(CPed* ped, float input, bool pumping, float* ratio) override;
   void StopBalance(CPed* ped) override;

@@ -279,3 +279,31 @@ TEST_F(PedConditionServicesTest, TheCamerasFadeThePedThroughItsEntityAlpha) {
 }
 
 }  // namespace
+
+// The board's sounds read the board flag, the ped's type and its body's motion; the travel
+// across the facing gives a cosine of 0, a ped at rest keeps 1.
+TEST_F(PedConditionServicesTest, SkateFactsReadTheBoardFlagAndTheBodysMotion) {
+  CPed* a = Make();
+  ASSERT_TRUE(a);
+  PedProvider h;
+  SkateSoundFacts f;
+  ASSERT_TRUE(h.SkateFacts(a, f));
+  EXPECT_FALSE(f.boardActive);
+  EXPECT_FLOAT_EQ(f.speed2D, 0.0f);
+  EXPECT_FLOAT_EQ(f.travelFacingCos, 1.0f);
+  a->SetPedFlag(kPedFlagOnSkateboard, 1);
+  a->facts.Faction = kPedTypePlayer1;
+  a->SetHeading(0.0f);
+  a->moveSpeed = CVector(0.03f, 0.0f, 0.5f);  // sideways; the fall is not counted
+  a->turnSpeed = CVector(0.0f, 0.0f, -0.02f);
+  ASSERT_TRUE(h.SkateFacts(a, f));
+  EXPECT_TRUE(f.boardActive);
+  EXPECT_EQ(f.pedType, kPedTypePlayer1);
+  EXPECT_FLOAT_EQ(f.turnRate, -0.02f);
+  EXPECT_FLOAT_EQ(f.speed2D, 0.03f);
+  EXPECT_NEAR(f.travelFacingCos, 0.0f, 1e-6f);
+  a->moveSpeed = CVector(0.0f, 0.04f, 0.0f);
+  ASSERT_TRUE(h.SkateFacts(a, f));
+  EXPECT_NEAR(f.travelFacingCos, 1.0f, 1e-6f);
+  EXPECT_FALSE(h.SkateFacts(nullptr, f));
+}

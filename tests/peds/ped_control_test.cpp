@@ -12,6 +12,7 @@
 #include "peds/player_ped.h"
 #include "peds/player_slot.h"
 #include "services/ai_service.h"
+#include "services/audio_service.h"
 #include "services/camera_service.h"
 #include "services/ped_service.h"
 #include "services/world_service.h"
@@ -226,6 +227,25 @@ TEST_F(PedControlTest, FadeStopsAtItsEndsAndSkipNextControlSkipsOnce) {
   EXPECT_EQ(p->skippedControl, 1);
   EXPECT_FLOAT_EQ(p->frameRandom, -1.0f);
   EXPECT_EQ(p->GetPedFlag(kPedFlagNavigateEveryFrame), 0);
+}
+
+// A ped on its board is heard every control step, even one that skips the rest of the step;
+// a ped off it is not.
+TEST_F(PedControlTest, APedOnItsBoardIsHeardEveryControlStep) {
+  struct SkateEars : AudioService {
+    std::vector<CEntity*> heard;
+    void OnSkateFrame(CEntity* ped) override { heard.push_back(ped); }
+  } ears;
+  ScopedService<AudioService> guard{&ears};
+  CPed* rider = Make();
+  CPed* walker = Make(5.0f, 0.0f);
+  ASSERT_TRUE(rider && walker);
+  rider->SetPedFlag(kPedFlagOnSkateboard, 1);
+  rider->ProcessControl();
+  walker->ProcessControl();
+  rider->skipNextControl = 1;
+  rider->ProcessControl();
+  EXPECT_EQ(ears.heard, (std::vector<CEntity*>{rider->AsEntity(), rider->AsEntity()}));
 }
 
 // A driver that is always ready, held by the test as well.
