@@ -29,6 +29,7 @@
 #include "app/demo_scene.h"
 #include "app/demo_social.h"
 #include "app/demo_sound.h"
+#include "app/demo_sounds.h"
 #include "app/demo_throw.h"
 #include "app/demo_traffic.h"
 #include "app/demo_walk.h"
@@ -166,6 +167,8 @@ constexpr uint32_t kPropsFrames = 150;
 constexpr uint32_t kErrandsFrames = 60;
 // The two civilians meet and talk through an exchange.
 constexpr uint32_t kSocialFrames = 60;
+// Past the machine, into the dormitory and out to the town clock, which strikes noon.
+constexpr uint32_t kSoundsFrames = 150;
 // As GAME_FRAMES is bounded.
 constexpr uint32_t kMaxScreenshotFrame = 100000000;
 
@@ -218,7 +221,8 @@ constexpr uint32_t kLockFirst = kKeepUpsFirst + kKeepUpsFrames;
 constexpr uint32_t kDodgeballFirst = kLockFirst + kLockFrames;
 constexpr uint32_t kLawnFirst = kDodgeballFirst + kDodgeballFrames;
 constexpr uint32_t kPropsFirst = kLawnFirst + kLawnFrames;
-constexpr uint32_t kYardFirst = kPropsFirst + kPropsFrames;
+constexpr uint32_t kSoundsFirst = kPropsFirst + kPropsFrames;
+constexpr uint32_t kYardFirst = kSoundsFirst + kSoundsFrames;
 
 // The earlier rows end inside the dormitory, whose area streams the yard
 // out: the player is taken back outside to stand under the yard's spot
@@ -506,6 +510,10 @@ const DemoPhaseRow kTimeline[] = {
     // The player is taken to the bin in the yard's south-west corner and walks up to it, looking
     // for props as it goes, until the bin's use prompt shows.
     {"props", kPropsFirst, kPropsFrames, StepDemoProps},
+    // The world's sounds: the player walks east past the yard's humming machine, is taken into
+    // the dormitory (its bed, its room's reverb) and out to the square north of the machine,
+    // where the town clock, set to two minutes to noon, strikes twelve; then it is put back.
+    {"sounds", kSoundsFirst, kSoundsFrames, StepDemoSounds},
     // Free roaming in the yard until noon; the cutscene is deleted as it starts and a
     // student sets off on the yard's patrol path.
     {"yard", kYardFirst, kYardFrames, StepYard},
@@ -629,6 +637,7 @@ void InstallDemoPhases() {
     ResetDemoSceneState();
     ResetDemoActorState();
     ResetDemoSoundState();
+    ResetDemoSoundsState();
     ResetDemoMissionState();
     ResetDemoPedAIState();
     ResetDemoFightState();

@@ -46,6 +46,7 @@
 #include "minigames/framework/minigame_factory.h"
 #include "audio/audio_manager.h"
 #include "audio/emitter_queue.h"
+#include "audio/landmark_sounds.h"
 #include "audio/reverb_manager.h"
 #include "audio/speech/speech_manager.h"
 #include "audio/streams/interactive_music.h"
@@ -494,6 +495,7 @@ int main(int argc, char** argv) {
   else
     SUMMARY_FIELD(" amb=none");
   SUMMARY_FIELD(" rev=%" PRIu32, ReverbManager::Get().Applied());
+  SUMMARY_FIELD(" chime=%" PRIu32, LandmarkSounds::Get().Struck());
   const DemoWeatherSummary weather = DemoWeatherSeen();
   SUMMARY_FIELD(" weather=%d>%d:%d", weather.from, weather.to, weather.percent);
   const DemoPickSummary pick = DemoPickCounts();

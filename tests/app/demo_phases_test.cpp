@@ -37,7 +37,11 @@
 #include "app/demo_traffic.h"
 #include "app/demo_walk.h"
 #include "app/game_loop.h"
+#include "audio/ambience_manager.h"
 #include "audio/audio_manager.h"
+#include "audio/bank_manager.h"
+#include "audio/landmark_sounds.h"
+#include "audio/reverb_manager.h"
 #include "app/headless_run.h"
 #include "frontend/front_end.h"
 #include "gameplay/game_clock.h"
@@ -184,6 +188,8 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   };
   // Options, two steps lower, as the options row leaves it.
   int32_t music = 0;
+  // The reverb presets applied before the sounds row.
+  uint32_t reverbs = 0;
   const uint32_t menusFirst = LastFrameOf("menus") + 1 - 400;
   const std::filesystem::path slot1 =
       std::filesystem::path(plat::SaveFolder()) / SaveSlotFileName(1);
@@ -374,10 +380,27 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
          EXPECT_EQ(lying, 1);
        }},
       {LastFrameOf("props"), "props: the walk back",
-       [] {
+       [&reverbs] {
          const CPlayerPed* player = FindPlayerPed();
          ASSERT_NE(player, nullptr);
          EXPECT_EQ(player->propTarget.Get(), nullptr);
+         EXPECT_EQ(LandmarkSounds::Get().Struck(), 0u) << "no chime before the sounds row";
+         reverbs = ReverbManager::Get().Applied();
+       }},
+      // The sounds row: in the dormitory its room's reverb is applied; out in the clock's
+      // square the town clock strikes once as the clock reaches noon, and the bed plays.
+      {LastFrameOf("sounds") - 60, "sounds: in the dormitory",
+       [&reverbs] {
+         EXPECT_EQ(cSNDBankManager::GameAreaCode(), 14);
+         EXPECT_GT(ReverbManager::Get().Applied(), reverbs);
+         EXPECT_EQ(LandmarkSounds::Get().Struck(), 0u);
+       }},
+      {LastFrameOf("sounds") - 1, "sounds: the chime",
+       [] {
+         EXPECT_EQ(cSNDBankManager::GameAreaCode(), 0);
+         EXPECT_EQ(LandmarkSounds::Get().Struck(), 1u);
+         EXPECT_EQ(CGameClock::GetHours(), 12);
+         EXPECT_NE(cSNDAmbienceManager::Get().CurrentStream(), 0u);
        }},
       // The lamp's sparks are one impact, drawn through the phase and gone by
       // its end; the player's footfalls raised dust from the ground's entry.

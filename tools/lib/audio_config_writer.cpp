@@ -77,6 +77,8 @@ bool WriteDemoAudioConfig(const std::string& root) {
     plat::Log("demo data: cannot create '%s'", folder.c_str());
     return false;
   }
+  const std::string townClockBank =
+      std::string("EMITTERS\\MainMap\\") + kTownClockBankName + ".bnk";
   const std::string bankInfo =
       WriteBankInfo({{std::string("OBJECTS\\") + kDemoSoundBankName + ".bnk", "STATIC", ""},
                      {std::string("MINIGAME\\") + kEngClassBankName + ".bnk", "MANUAL", ""},
@@ -87,7 +89,8 @@ bool WriteDemoAudioConfig(const std::string& root) {
                      {std::string("MINIGAME\\") + kDemoCabinetBank + ".bnk", "MANUAL", ""},
                      {std::string("MINIGAME\\") + kDemoDartsBank + ".bnk", "MANUAL", ""},
                      {std::string("MINIGAME\\") + kDemoLockBank + ".bnk", "MANUAL", ""},
-                     {std::string("MINIGAME\\") + kDemoLawnBank + ".bnk", "MANUAL", ""}});
+                     {std::string("MINIGAME\\") + kDemoLawnBank + ".bnk", "MANUAL", ""},
+                     {townClockBank, "MANUAL", ""}});
   const std::string empty = "# none\n";
   const std::string triggerAmbience =
       WriteAmbience({{kDemoYardAmbienceTrigger, kDemoAmbienceBed, 0.6f, 0, 0, 23, 59, 1000, 1000}});

@@ -43,6 +43,8 @@ std::string WriteReverb(const std::vector<ReverbLine>& lines);
 
 // The demo yard's ambience trigger.
 constexpr const char* kDemoYardAmbienceTrigger = "AMB_Yard";
+// The town clock is heard inside this trigger: a small square north of the yard's machine.
+constexpr const char* kDemoTownClockTrigger = "AMB_BUSINESS_AREA";
 
 // The demo tree's audio configuration: the demo bank resident for the run, the English
 // lesson's bank loaded by hand, the yard's ambience bed, the dormitory's bed and its room.

@@ -143,7 +143,8 @@ bool WriteDemoDoors(const std::string& root) {
     course.points.push_back(p);
   }
   // The yard's sounds: a trigger over the whole yard that its ambience bed
-  // plays in, and a humming machine by the tower's north-west corner.
+  // plays in, a humming machine by the tower's north-west corner, and a square
+  // north of it where the town clock is heard.
   DatTriggerSpec yard;
   yard.name = kDemoYardAmbienceTrigger;
   yard.position[0] = -40.0f;
@@ -151,6 +152,13 @@ bool WriteDemoDoors(const std::string& root) {
   DatPerimeterSpec yardOutline;
   yardOutline.points = {{0, 0}, {80, 0}, {80, 80}, {0, 80}};
   yardOutline.triggers = {yard};
+  DatTriggerSpec business;
+  business.name = kDemoTownClockTrigger;
+  business.position[0] = -6.0f;
+  business.position[1] = 28.0f;
+  DatPerimeterSpec businessOutline;
+  businessOutline.points = {{0, 0}, {6, 0}, {6, 6}, {0, 6}};
+  businessOutline.triggers = {business};
   DatPointSpec machine;
   machine.position[0] = -10.0f;
   machine.position[1] = 24.0f;
@@ -197,7 +205,7 @@ bool WriteDemoDoors(const std::string& root) {
     return l;
   };
   DatFileSpec spec;
-  spec.perimeters = {outline, yardOutline};
+  spec.perimeters = {outline, yardOutline, businessOutline};
   spec.paths = {patrol, course};
   spec.pointLists = {leads,
                      walk,

@@ -195,6 +195,22 @@ WaveSpec Tone(double hz, double seconds, double amplitude) {
 }
 }  // namespace
 
+Bytes TownClockSeaFile() {
+  return LessonSeaFile(kTownClockBankName, "ClockBell", {Tone(392.0, 1.2, 0.5)},
+                       {{"Clock Tower 01", 1},
+                        {"Clock Tower 02", 1},
+                        {"Clock Tower 03", 1},
+                        {"Clock Tower 04", 1},
+                        {"Clock Tower 05", 1},
+                        {"Clock Tower 06", 1},
+                        {"Clock Tower 07", 1},
+                        {"Clock Tower 08", 1},
+                        {"Clock Tower 09", 1},
+                        {"Clock Tower 10", 1},
+                        {"Clock Tower 11", 1},
+                        {"Clock Tower 12", 1}});
+}
+
 Bytes EngClassSeaFile() {
   return LessonSeaFile(kEngClassBankName, "EngChalk",
                        {Tone(1760.0, 0.06, 0.3), Tone(1480.0, 0.2, 0.3), Tone(330.0, 0.35, 0.3),
@@ -286,7 +302,8 @@ bool WriteDemoSounds(const std::string& root) {
         {kBioClassBankName, BioClassSeaFile()},
         {kGeoClassBankName, GeoClassSeaFile()},
         {kMthClassBankName, MthClassSeaFile()},
-        {kArtClassBankName, ArtClassSeaFile()}})
+        {kArtClassBankName, ArtClassSeaFile()},
+        {kTownClockBankName, TownClockSeaFile()}})
     if (!plat::WriteFileAtomic(root + "/audio/xact/" + name + ".sea", bytes.data(), bytes.size())) {
       plat::Log("demo data: cannot write the sound bank '%s' under '%s'", name, root.c_str());
       return false;

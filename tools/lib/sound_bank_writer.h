@@ -61,6 +61,10 @@ constexpr const char* kDemoMachineHumSound = "DemoMachineHum";
 constexpr const char* kDemoFootstepSound = "Walk";
 Bytes DemoSeaFile();
 
+// The town clock tower's manual bank "clcktwr": its twelve hours, each a bell tone.
+constexpr const char* kTownClockBankName = "clcktwr";
+Bytes TownClockSeaFile();
+
 // The English lesson's manual bank "EngClass": its chalk, wipe, warning and
 // scramble sounds, each a short tone.
 constexpr const char* kEngClassBankName = "EngClass";
