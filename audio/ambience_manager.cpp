@@ -15,6 +15,7 @@
 #include "audio/streams/sound_stream.h"
 #include "audio/streams/stream_player.h"
 #include "gameplay/game_clock.h"
+#include "services/ai_service.h"
 #include "services/camera_service.h"
 #include "services/story_service.h"
 
@@ -30,6 +31,12 @@ constexpr uint32_t kFireAlarmQuietMs = 2500;
 constexpr uint32_t kFirstAnnouncementFrom = 90001;
 constexpr uint32_t kFirstAnnouncementTo = 159999;
 constexpr uint32_t kAnnouncementGapMs = 160000;
+constexpr uint32_t kAnnouncerAboutMs = 5000;
+// The character whose presence keeps the public address quiet.
+uint32_t AnnouncerCharacterKey() {
+  static const uint32_t key = ComputeNameHash("Principal");
+  return key;
+}
 constexpr int32_t kOfficeLateHour = 13;
 
 cSNDStreamPlayer& Player() { return cSNDAudioManager::SecondPlayer(); }
@@ -307,6 +314,12 @@ void cSNDAmbienceManager::Update() {
 void cSNDAmbienceManager::UpdateAnnouncements(uint32_t now) {
   if (m_announcementsStopped) {
     m_lastAnnouncement = now;
+    return;
+  }
+  // While the announcer is about in person, the school is quiet; the next one comes 5 s
+  // sooner once it is gone.
+  if (svc::AI().CharacterPresent(AnnouncerCharacterKey())) {
+    m_lastAnnouncement = now - kAnnouncerAboutMs;
     return;
   }
   const int32_t hour = CGameClock::GetHours();

@@ -12,6 +12,7 @@
 #include "gameplay/game_clock.h"
 #include "platform/log.h"
 #include "services/gameplay_service.h"
+#include "services/ped_service.h"
 #include "services/shell_service.h"
 #include "world/region/triggers.h"
 
@@ -66,6 +67,7 @@ bool MatchesWeather(uint8_t letters) {
     case kSpring:
       return (letters & kWeatherSpring) != 0;
     case kWinter:
+      if (svc::Peds().PlayerSecondWinter() == 1) return (letters & kWeatherSecondWinter) != 0;
       return (letters & kWeatherWinter) != 0;
     default:
       return (letters & kWeatherSummer) != 0;

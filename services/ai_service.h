@@ -428,6 +428,8 @@ class AIService {
   virtual bool POIGroupsEnabled() { return false; }
   // A ped the population made.
   virtual bool IsPopulationPed(CEntity* /*ped*/) { return false; }
+  // The population's presence test: a ped of the character (its name key) is present.
+  virtual bool CharacterPresent(uint32_t /*characterKey*/) { return false; }
   // A group joined and left, and the member in a slot (null for an empty one).
   virtual void POIGroupAddMember(CPOIGroup* /*group*/, CEntity* /*ped*/) {}
   virtual void POIGroupRemoveMember(CPOIGroup* /*group*/, CEntity* /*ped*/) {}

@@ -316,6 +316,9 @@ class PedService {
   // The audio manager's heartbeat asks: the player's heartbeat state is on and its second
   // heartbeat value is 0 (the heartbeat sound plays then).
   virtual bool PlayerHeartbeatSounds() { return false; }
+  // The weather letters ask: the player slot's second-winter value (1: the winter letter
+  // gives way to the second winter's).
+  virtual int32_t PlayerSecondWinter() { return 0; }
 
   // The IPL store asks:
   // The model of the prop-anim the player holds; while it holds, a prop-anim of that model keeps

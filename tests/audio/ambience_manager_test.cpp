@@ -13,8 +13,10 @@
 #include "audio/sound_conditions.h"
 #include "gameplay/chapter_info.h"
 #include "gameplay/game_clock.h"
+#include "services/ai_service.h"
 #include "services/camera_service.h"
 #include "services/gameplay_service.h"
+#include "services/ped_service.h"
 #include "services/shell_service.h"
 #include "services/story_service.h"
 #include "tests/audio/streams/stream_fixture.h"
@@ -107,6 +109,7 @@ struct WeatherCase {
   int32_t season;
   int32_t weather;
   bool matches;
+  int32_t secondWinter = 0;  // the player slot's value
 };
 class WeatherLettersTest : public ::testing::TestWithParam<WeatherCase> {};
 TEST_P(WeatherLettersTest, LettersAgainstSeasonAndRain) {
@@ -114,25 +117,37 @@ TEST_P(WeatherLettersTest, LettersAgainstSeasonAndRain) {
   Weather w;
   w.type = c.weather;
   ScopedService<GameplayService> guard{&w};
+  struct Slot : PedService {
+    int32_t value = 0;
+    int32_t PlayerSecondWinter() override { return value; }
+  } slot;
+  slot.value = c.secondWinter;
+  ScopedService<PedService> slotGuard{&slot};
   const int32_t saved = CChapterInfo::s_season;
   CChapterInfo::s_season = c.season;
   EXPECT_EQ(MatchesWeather(ParseWeatherLetters(c.letters)), c.matches);
   CChapterInfo::s_season = saved;
 }
-INSTANTIATE_TEST_SUITE_P(Cases, WeatherLettersTest,
-                         ::testing::Values(WeatherCase{"FourSeasonsInSummer", "FWPS", 0, 0, true},
-                                           WeatherCase{"FourSeasonsInFall", "fwps", 1, 1, true},
-                                           WeatherCase{"FourSeasonsInWinter", "FWPS", 2, 0, true},
-                                           WeatherCase{"FourSeasonsInSpring", "FWPS", 3, 4, true},
-                                           WeatherCase{"FourSeasonsInRain", "FWPS", 0, 2, false},
-                                           WeatherCase{"FourSeasonsInAHurricane", "FWPS", 1, 5,
-                                                       false},
-                                           WeatherCase{"RainInRain", "R", 2, 2, true},
-                                           WeatherCase{"RainInSun", "R", 0, 0, false},
-                                           WeatherCase{"AllInRain", "ALL", 0, 2, true},
-                                           WeatherCase{"EmptyIsAll", "", 3, 0, true},
-                                           WeatherCase{"SummerInFall", "S", 1, 0, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WeatherLettersTest,
+    ::testing::Values(WeatherCase{"FourSeasonsInSummer", "FWPS", 0, 0, true},
+                      WeatherCase{"FourSeasonsInFall", "fwps", 1, 1, true},
+                      WeatherCase{"FourSeasonsInWinter", "FWPS", 2, 0, true},
+                      WeatherCase{"FourSeasonsInSpring", "FWPS", 3, 4, true},
+                      WeatherCase{"FourSeasonsInRain", "FWPS", 0, 2, false},
+                      WeatherCase{"FourSeasonsInAHurricane", "FWPS", 1, 5, false},
+                      WeatherCase{"RainInRain", "R", 2, 2, true},
+                      WeatherCase{"RainInSun", "R", 0, 0, false},
+                      WeatherCase{"AllInRain", "ALL", 0, 2, true},
+                      WeatherCase{"EmptyIsAll", "", 3, 0, true},
+                      WeatherCase{"SummerInFall", "S", 1, 0, false},
+                      WeatherCase{"SecondWinterTakesX", "X", 2, 0, true, 1},
+                      WeatherCase{"SecondWinterIgnoresW", "W", 2, 0, false, 1},
+                      WeatherCase{"FirstWinterIgnoresX", "X", 2, 0, false},
+                      WeatherCase{"SecondWinterOnlyInWinter", "S", 0, 0, true, 1},
+                      WeatherCase{"SecondWinterValueTwoIsWinter", "W", 2, 0, true, 2},
+                      WeatherCase{"RainOutranksSecondWinter", "X", 2, 2, false, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The writer's bytes, written out by hand.
 TEST_F(AmbienceTest, TheAmbienceWriterWritesTheReadersFormat) {
@@ -234,6 +249,32 @@ TEST_F(AmbienceTest, AnnouncementsWaitForTheSchoolDayAndTheirGap) {
   CFrameTimer::m_gameTimeMs = 400000;
   Choose();
   EXPECT_EQ(m_->LastAnnouncement(), 400000u);
+  CFrameTimer::m_gameTimeMs = 0;
+}
+
+// While the announcer's character is present no announcement is made, even one due, and the
+// last one is kept 5 s back; once it has gone the due one comes.
+TEST_F(AmbienceTest, TheAnnouncerAboutInPersonKeepsThePublicAddressQuiet) {
+  struct Population : AIService {
+    bool present = true;
+    uint32_t asked = 0;
+    bool CharacterPresent(uint32_t key) override {
+      asked = key;
+      return present;
+    }
+  } population;
+  ScopedService<AIService> guard{&population};
+  SwitchCurrentArea(2);
+  CGameClock::SetTime(10, 0);
+  CFrameTimer::m_gameTimeMs = 120000;
+  Choose();
+  EXPECT_EQ(population.asked, ComputeNameHash("Principal"));
+  EXPECT_EQ(m_->LastAnnouncementEvent(), 0);
+  EXPECT_EQ(m_->LastAnnouncement(), 115000u);
+  population.present = false;
+  Choose();
+  EXPECT_EQ(m_->LastAnnouncementEvent(), kSpeechGeneralPA);
+  EXPECT_EQ(m_->LastAnnouncement(), 120000u);
   CFrameTimer::m_gameTimeMs = 0;
 }
 

@@ -47,5 +47,6 @@ constexpr const char* kDemoYardAmbienceTrigger = "AMB_Yard";
 constexpr const char* kDemoTownClockTrigger = "AMB_BUSINESS_AREA";
 
 // The demo tree's audio configuration: the demo bank resident for the run, the English
-// lesson's bank loaded by hand, the yard's ambience bed, the dormitory's bed and its room.
+// lesson's bank loaded by hand, the yard's ambience bed, the dormitory's bed and its room, and
+// the town clock's bank loaded by hand.
 bool WriteDemoAudioConfig(const std::string& root);
