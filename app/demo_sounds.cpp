@@ -23,6 +23,8 @@ constexpr int64_t kIntoDorm = 45;
 constexpr int64_t kOutOfDorm = 95;
 // Late enough for the square's check (every 16th frame) and the bank's load after it.
 constexpr int64_t kChimeFrame = 130;
+// The teleport back lands before the row ends.
+constexpr int64_t kBackFrame = 135;
 
 struct State {
   CVector playerFrom;
@@ -49,11 +51,10 @@ void StepDemoSounds() {
   if (f == kIntoDorm) AreaTransitionManager::RequestTeleport(kDormSpot, 0.0f, kDormArea, false);
   if (f == kOutOfDorm) AreaTransitionManager::RequestTeleport(kClockSquare, 0.0f, 0, false);
   if (f == kChimeFrame) CGameClock::SetTime(12, 0);
-  // Back where the row found it, so the rows after start as they would without it.
-  if (IsDemoRowLastFrame(StepDemoSounds)) {
-    player->Teleport(g.playerFrom.x, g.playerFrom.y, g.playerFrom.z);
-    player->facts.Heading = g.headingFrom;
-  }
+  // Back where the row found it, facing its way, so the rows after start as they would
+  // without it.
+  if (f == kBackFrame)
+    AreaTransitionManager::RequestTeleport(g.playerFrom, g.headingFrom, 0, false);
 }
 
 void ResetDemoSoundsState() { g = State{}; }
