@@ -38,6 +38,7 @@
 #include "app/core/frame_timer.h"
 #include "hud/hud_manager.h"
 #include "hud/hud_signs.h"
+#include "hud/hud_tasks.h"
 #include "hud/hud_state.h"
 #include "app/demo_traffic.h"
 #include "app/demo_walk.h"
@@ -208,6 +209,12 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
          EXPECT_FALSE(CurrentFrontEnd().startMenuActive);
          EXPECT_TRUE(IsDemoWalkDone());
          EXPECT_EQ(DemoMissionResult(), "none:0/-") << "the mission waits for its phase";
+         // The task list still names the mission on offer, with its start blip's icon.
+         const HUDTasks* tasks = HUDManager::Get<HUDTasks>(kHudTasks);
+         ASSERT_NE(tasks, nullptr);
+         EXPECT_GE(tasks->mission, 0);
+         EXPECT_EQ(tasks->missionIcon, 0);
+         EXPECT_GT(tasks->timer, 0.0f);
        }},
       {LastFrameOf("mission"), "mission",
        [] {
