@@ -27,6 +27,7 @@
 #include "app/demo_ped_fight.h"
 #include "app/demo_actor.h"
 #include "app/demo_scene.h"
+#include "app/demo_sign.h"
 #include "app/demo_social.h"
 #include "app/demo_sound.h"
 #include "app/demo_sounds.h"
@@ -163,6 +164,8 @@ constexpr uint32_t kDodgeballFrames = 400;
 constexpr uint32_t kLawnFrames = 300;
 // The player walks up to the yard's bin until its use prompt shows.
 constexpr uint32_t kPropsFrames = 150;
+// The walk to the notice board, the card's flight and its message read, then the exit.
+constexpr uint32_t kSignFrames = 120;
 // The second civilian walks the yard's patrol path through its AI tree.
 constexpr uint32_t kErrandsFrames = 60;
 // The two civilians meet and talk through an exchange.
@@ -221,7 +224,8 @@ constexpr uint32_t kLockFirst = kKeepUpsFirst + kKeepUpsFrames;
 constexpr uint32_t kDodgeballFirst = kLockFirst + kLockFrames;
 constexpr uint32_t kLawnFirst = kDodgeballFirst + kDodgeballFrames;
 constexpr uint32_t kPropsFirst = kLawnFirst + kLawnFrames;
-constexpr uint32_t kSoundsFirst = kPropsFirst + kPropsFrames;
+constexpr uint32_t kSignFirst = kPropsFirst + kPropsFrames;
+constexpr uint32_t kSoundsFirst = kSignFirst + kSignFrames;
 constexpr uint32_t kYardFirst = kSoundsFirst + kSoundsFrames;
 
 // The earlier rows end inside the dormitory, whose area streams the yard
@@ -510,6 +514,9 @@ const DemoPhaseRow kTimeline[] = {
     // The player is taken to the bin in the yard's south-west corner and walks up to it, looking
     // for props as it goes, until the bin's use prompt shows.
     {"props", kPropsFirst, kPropsFrames, StepDemoProps},
+    // The player walks up to the notice board east of the bin and reads it: the card flies in
+    // with its message and the game pauses under it until the exit button closes it.
+    {"sign", kSignFirst, kSignFrames, StepDemoSign},
     // The world's sounds: the player walks east past the yard's humming machine, is taken into
     // the dormitory (its bed, its room's reverb) and out to the square north of the machine,
     // where the town clock, set to two minutes to noon, strikes twelve; then it is put back.

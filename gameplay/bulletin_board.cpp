@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/log.h"
+#include "render/objects/txd_store.h"
 #include "services/story_service.h"
 
 namespace {
@@ -39,7 +40,10 @@ bool Visible(const Message& m) {
 }  // namespace
 
 void CBulletinBoard::SetupTexture(const char* name) {
-  g_board.texture = name ? ComputeNameHash(name) : 0;
+  // Keyed as the texture store keys its dictionaries, without a season letter: the
+  // whole name's key would find no slot for "BoardW".
+  uint8_t variant = 0;
+  g_board.texture = name ? CTxdStore::ParseName(name, &variant, nullptr) : 0;
 }
 
 HashID CBulletinBoard::TextureKey() { return g_board.texture; }

@@ -34,6 +34,12 @@
 #include "app/demo_ped_cycles.h"
 #include "app/demo_ped_fight.h"
 #include "app/demo_scene.h"
+#include "app/demo_sign.h"
+#include "app/core/frame_timer.h"
+#include "hud/hud_manager.h"
+#include "hud/hud_signs.h"
+#include "hud/hud_tasks.h"
+#include "hud/hud_state.h"
 #include "app/demo_traffic.h"
 #include "app/demo_walk.h"
 #include "app/game_loop.h"
@@ -142,6 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShotCase{"ped_cycles", "ped-cycles", std::nullopt, "ped-cycles", false},
                       ShotCase{"sky_view", "sky-view", std::nullopt, "sky-view", false},
                       ShotCase{"school", "school", std::nullopt, "school", false},
+                      ShotCase{"sign", "sign", std::nullopt, "sign", false},
                       ShotCase{"yard", "yard", std::nullopt, "yard", false},
                       ShotCase{"first", "1", 1u, nullptr, false},
                       ShotCase{"later", "250", 250u, nullptr, false},
@@ -208,6 +215,12 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
          EXPECT_FALSE(CurrentFrontEnd().startMenuActive);
          EXPECT_TRUE(IsDemoWalkDone());
          EXPECT_EQ(DemoMissionResult(), "none:0/-") << "the mission waits for its phase";
+         // The task list still names the mission on offer, with its start blip's icon.
+         const HUDTasks* tasks = HUDManager::Get<HUDTasks>(kHudTasks);
+         ASSERT_NE(tasks, nullptr);
+         EXPECT_GE(tasks->mission, 0);
+         EXPECT_EQ(tasks->missionIcon, 0);
+         EXPECT_GT(tasks->timer, 0.0f);
        }},
       {LastFrameOf("mission"), "mission",
        [] {
@@ -401,6 +414,35 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
          EXPECT_EQ(LandmarkSounds::Get().Struck(), 1u);
          EXPECT_EQ(CGameClock::GetHours(), 12);
          EXPECT_NE(cSNDAmbienceManager::Get().CurrentStream(), 0u);
+       }},
+      // The sign row: the player read the notice board. The card came in from the board's
+      // socket with its dictionary streamed, finished its flight and showed the board's one
+      // message, the game paused under it; the exit button closed it on the row's last frame,
+      // the game going on and the other components back.
+      {LastFrameOf("sign") - 1, "sign",
+       [] {
+         const HUD2DSigns* signs = HUDManager::Get<HUD2DSigns>(kHud2DSigns);
+         ASSERT_NE(signs, nullptr);
+         EXPECT_TRUE(signs->IsVisible());
+         EXPECT_EQ(signs->active, &signs->board);
+         EXPECT_NE(signs->texture.Get(), nullptr) << "the card's dictionary streamed in";
+         EXPECT_FLOAT_EQ(signs->zoom, 1.0f);
+         EXPECT_NEAR(signs->start[2], 1.5f, 1e-4f) << "the card starts at the board's socket";
+         EXPECT_EQ(signs->board.count, 1);
+         EXPECT_NE(signs->board.textKey, 0u);
+         EXPECT_TRUE(CFrameTimer::IsAnyPauseSet());
+         EXPECT_EQ(CurrentHudState().signsOpened, 1);
+         EXPECT_GT(GetDemoSignFigures().framesShown, 60);
+       }},
+      {LastFrameOf("sign"), "sign: closed",
+       [] {
+         const HUD2DSigns* signs = HUDManager::Get<HUD2DSigns>(kHud2DSigns);
+         ASSERT_NE(signs, nullptr);
+         EXPECT_FALSE(signs->IsVisible());
+         EXPECT_EQ(signs->dictionarySlot, -1);
+         EXPECT_FALSE(CFrameTimer::IsAnyPauseSet());
+         EXPECT_GT(HUDManager::CountVisibleComponents(), 0) << "the rest of the HUD is back";
+         EXPECT_EQ(CurrentHudState().signsOpened, 1);
        }},
       // The lamp's sparks are one impact, drawn through the phase and gone by
       // its end; the player's footfalls raised dust from the ground's entry.

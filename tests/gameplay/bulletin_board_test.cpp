@@ -104,11 +104,21 @@ TEST_F(BulletinBoardTest, TheBoardHoldsFortyAndIgnoresMore) {
   EXPECT_EQ(CBulletinBoard::MessageCount(), 0);
 }
 
+// Keyed as the texture store keys a dictionary, so the sign finds its slot: a last upper-case
+// season letter is not part of the key.
 TEST_F(BulletinBoardTest, TheTextureKeyComesFromItsName) {
-  CBulletinBoard::SetupTexture("bboard");
-  EXPECT_EQ(CBulletinBoard::TextureKey(), ComputeNameHash("bboard"));
-  CBulletinBoard::SetupTexture(nullptr);
-  EXPECT_EQ(CBulletinBoard::TextureKey(), 0u);
+  const struct {
+    const char* name;
+    HashID key;
+  } cases[] = {{"bboard", ComputeNameHash("bboard")},
+               {"BBoardW", ComputeNameHash("BBoard")},
+               {"BBoardS", ComputeNameHash("BBoard")},
+               {"bboardw", ComputeNameHash("bboardw")},
+               {nullptr, 0u}};
+  for (const auto& c : cases) {
+    CBulletinBoard::SetupTexture(c.name);
+    EXPECT_EQ(CBulletinBoard::TextureKey(), c.key) << (c.name ? c.name : "null");
+  }
 }
 
 TEST_F(BulletinBoardTest, TheSectionMatchesBytesWrittenByHand) {

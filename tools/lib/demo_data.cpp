@@ -29,6 +29,7 @@
 #include "tools/lib/demo_act_trees.h"
 #include "tools/lib/demo_actor.h"
 #include "tools/lib/demo_anims.h"
+#include "tools/lib/demo_sign_data.h"
 #include "tools/lib/demo_gsa.h"
 #include "tools/lib/demo_scenes.h"
 #include "tools/lib/demo_markers.h"
@@ -220,6 +221,7 @@ bool BuildDemoText(const std::string& root) {
   AddDemoPlayTexts(&general);
   AddDemoBioMusicTexts(&general);
   AddDemoDartsLockTexts(&general);
+  AddDemoSignTexts(&general);
   // The English lesson: a level-1 word set, its screen and the grades.
   general.Add("MGCE_T1G01WORDS", u"4")
       .Add("MGCE_T1G01W01", u"CAT")
@@ -741,7 +743,7 @@ bool BuildDemoDataTree(const std::string& root) {
       !WriteDemoDartsLockBanks(root) || !WriteDemoLawnBank(root))
     return false;
   if (!WriteDemoMusicChart(root)) return false;
-  if (!BuildDemoAnimations(root)) return false;
+  if (!BuildDemoAnimations(root) || !WriteDemoSignDescription(root)) return false;
   if (!BuildDemoLevel(root)) {
     plat::Log("demo data: cannot write the level files under '%s'", root.c_str());
     return false;

@@ -49,6 +49,10 @@ constexpr int32_t kLampModel = 650;
 constexpr int32_t kMowerModel = 651;
 // The bin in the yard's south-west corner: a prop-anim the player may use.
 constexpr int32_t kBinModel = 652;
+// The notice board east of the bin, facing south, and the prop read in its place: a proxy
+// prop-anim, drawn never, whose description's "Sign" socket places the card it shows.
+constexpr int32_t kSignModel = 653;
+constexpr int32_t kBoardModel = 654;
 
 struct Placed {
   int32_t model;
@@ -64,7 +68,9 @@ constexpr Placed kWest[] = {{kYardModel, {-30.0f, 10.0f, 0.0f, 0.0f}, 0.0f},
                             {kWalkableModel, {-10.0f, -4.0f, 0.0f, 0.0f}, 0.0f},
                             {kWalkableLoopModel, {-43.5f, -3.5f, 0.0f, 0.0f}, 0.0f},
                             {kLampModel, {-22.5f, 39.5f, 0.0f, 0.0f}, 0.0f},
-                            {kBinModel, {-45.0f, -12.0f, 0.0f, 0.0f}, 0.0f}};
+                            {kBinModel, {-45.0f, -12.0f, 0.0f, 0.0f}, 0.0f},
+                            {kBoardModel, {-38.0f, -12.0f, 0.0f, 0.0f}, 0.0f},
+                            {kSignModel, {-38.0f, -12.0f, 0.0f, 0.0f}, 0.0f}};
 constexpr Placed kEast[] = {{kShedModel, {310.0f, -75.0f, 2.0f, 1.5f}, 0.0f},
                             {kPropModel, {330.0f, -60.0f, 0.0f, 1.0f}, 0.0f}};
 constexpr Placed kDorm[] = {{kYardModel, {-20.0f, 20.0f, 0.0f, 0.0f}, 14.0f},
@@ -328,7 +334,13 @@ bool BuildDemoLevel(const std::string& root) {
   defs.Weapons({ball}, kBallModel, kBallModel);
   IdePAnimRecord bin;
   bin.index = kBinModel, bin.name = "demo_bin", bin.txd = "demo_box";
-  WritePAnimSection(defs, {bin}, kBinModel, kBinModel);
+  IdeObjectRecord board;
+  board.index = kBoardModel, board.name = "demo_board", board.txd = "demo_box";
+  board.distances = {120.0f};
+  defs.Objects({board}, false, kBoardModel, kBoardModel);
+  IdePAnimRecord sign;
+  sign.index = kSignModel, sign.name = "px2DSign", sign.txd = "demo_box";
+  WritePAnimSection(defs, {bin, sign}, kBinModel, kSignModel);
 
   return WriteDemoDoors(root) && Write(root + "/Config/Dat/default.dat", defaults.Text()) &&
          Write(root + "/Config/world.dat", world.Text()) &&

@@ -198,6 +198,28 @@ NiNode* Bin() {
   root->AttachChild(body);
   return root;
 }
+// The notice board: two posts and a board between them facing south. The prop read in its
+// place is a proxy, drawn never, whose "Sign" socket lies at the board's middle.
+NiNode* NoticeBoard() {
+  NiNode* root = Root("demo_board", "");
+  for (float x : {-0.7f, 0.7f}) {
+    NiTriShape* post = Column({x, 0, 0}, 0.05f, 1.9f, 2);
+    Texture(post, "demo_brick");
+    root->AttachChild(post);
+  }
+  NiTriShape* board = Quad({0, -0.06f, 1.5f}, 0.65f, 0.4f, false);
+  Texture(board, "demo_marker");
+  root->AttachChild(board);
+  return root;
+}
+// The proxy read in the board's place: a mark at the socket, for a model viewer's eyes only.
+NiNode* SignProxy() {
+  NiNode* root = Root("px2DSign", "");
+  NiTriShape* mark = Quad({0, 0, 1.5f}, 0.05f, 0.05f, false);
+  Texture(mark, "demo_marker");
+  root->AttachChild(mark);
+  return root;
+}
 NiNode* Marker() {
   NiNode* root = Root("nogo_demo_marker", "marker = nogo");
   // The billboard turns its local z to the camera: the face lies across x, y.
@@ -493,6 +515,8 @@ std::vector<DemoModelFile> BuildDemoModelFiles() {
                                       {"nogo_demo_marker.nif", Bytes(Marker())},
                                       {"demo_lamp.nif", Bytes(Lamp())},
                                       {"demo_bin.nif", Bytes(Bin())},
+                                      {"demo_board.nif", Bytes(NoticeBoard())},
+                                      {"px2DSign.nif", Bytes(SignProxy())},
                                       {"demo_ped.nif", Bytes(Ped())},
                                       {"bike.nif", Bytes(Bike())},
                                       {"car.nif", Bytes(Car())},

@@ -210,7 +210,10 @@ bool CEntity::GetSocketPosition(HashID key, CMatrix& out, bool skipWhenOffScreen
       svc::Animation().MarkSocketNeedsPose(this, index);
       return false;
     }
-    return svc::Animation().SocketTransform(this, index, out);
+    if (svc::Animation().SocketTransform(this, index, out)) return true;
+    // A prop-anim's instance slot is there from its construction, but the instance is made
+    // with its render object, and a proxy's never is: such a prop asks its model.
+    if (!IsPropAnim()) return false;
   }
   if (IsPropAnim()) {
     out = GetMatrix();

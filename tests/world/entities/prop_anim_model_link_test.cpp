@@ -22,6 +22,7 @@ class PropAnimModelLinkTest : public WorldTest {
       *out = g_socket;
       return g_haveSocket;
     }
+    int32_t ModelSocketIndex(const AM_Model*, HashID) override { return g_haveSocket ? 0 : -1; }
   } sockets_;
   std::optional<ScopedService<AnimationService>> socketsGuard_;
   static constexpr int32_t kModel = 70;
@@ -87,6 +88,24 @@ TEST_F(PropAnimModelLinkTest, PropWithoutAnimatedInstanceAsksItsModelForSockets)
   g_socket.kind = 2;
   EXPECT_FALSE(b->GetSocketPosition(ComputeNameHash("Hinge"), out, false));
   delete b;
+}
+
+// A prop-anim has its instance slot from its construction, but no instance until its render
+// object is made, and a proxy's never is: its sockets come from its model meanwhile.
+TEST_F(PropAnimModelLinkTest, PropAnimWithoutItsInstanceMadeAsksItsModelForSockets) {
+  info_->amModel = LoadTestModel("models\\wprops\\gate", {});
+  auto* p = new CPropAnim(kModel, nullptr);
+  p->SetModelIndexNoCreate(kModel);
+  p->SetPositionXYZ(10.0f, 20.0f, 30.0f);
+  CMatrix out;
+  EXPECT_FALSE(p->GetSocketPosition(ComputeNameHash("Sign"), out, false));
+  g_haveSocket = true;
+  g_socket.position = CVector(0.0f, 0.0f, 1.5f);
+  ASSERT_TRUE(p->GetSocketPosition(ComputeNameHash("Sign"), out, false));
+  EXPECT_FLOAT_EQ(out.position.x, 10.0f);
+  EXPECT_FLOAT_EQ(out.position.y, 20.0f);
+  EXPECT_FLOAT_EQ(out.position.z, 31.5f);
+  delete p;
 }
 
 }  // namespace

@@ -139,6 +139,8 @@ TEST_F(ModelSceneTest, TheDemoModelsConvertAndCountTheirSceneObjects) {
                                                     {"nogo_demo_marker.nif", 1},
                                                     {"demo_lamp.nif", 0},
                                                     {"demo_bin.nif", 0},
+                                                    {"demo_board.nif", 0},
+                                                    {"px2DSign.nif", 0},
                                                     {"demo_ped.nif", 2},
                                                     {"bike.nif", 0},
                                                     {"car.nif", 0},
