@@ -249,18 +249,20 @@ void CameraManager::ActivateController(const CameraRequest& request) {
   desired.controller = 0;
 }
 
-void CameraManager::SetActiveShot(const char* shot) {
+void CameraManager::SetActiveShot(const char* shot) { SetActiveShotKey(ComputeNameHash(shot)); }
+
+void CameraManager::SetActiveShotKey(HashID shot) {
   if (!allowChange) return;
   CameraController* c = GetController(active);
   if (!c) return;
   if (!blend.active) {
-    c->SetButes(shot);
+    c->SetButesKey(shot);
     return;
   }
   for (CameraBlendSlot& s : blend.slots) {
     if (s.controller != active) continue;
     LoadBlendSlot(s);
-    c->SetButes(shot);
+    c->SetButesKey(shot);
     UpdateHeading();
     StoreBlendSlot(s);
   }

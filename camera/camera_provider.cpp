@@ -426,6 +426,8 @@ void CameraProvider::FreezeCamera() {
   }
 }
 
+void CameraProvider::ApplyCameraShot(uint32_t shotKey) { TheCamera.SetActiveShotKey(shotKey); }
+
 int32_t CameraProvider::ActiveCameraSlot() { return TheCamera.GetActiveSlot(); }
 int32_t CameraProvider::PendingCameraSlot() { return TheCamera.desired.controller; }
 // The option byte is the camera tree's to read; the manager keeps none.

@@ -107,6 +107,7 @@ class CameraProvider : public CameraService {
   float CameraZoomTarget() override;
   float BaseFieldOfView() override;
   void FreezeCamera() override;
+  void ApplyCameraShot(uint32_t shotKey) override;
   bool LoadCutsceneCameraFile(const char* path) override;
   bool CutsceneCameraFinished() override;
   void ReleaseCutsceneCameraPath() override;

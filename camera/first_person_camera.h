@@ -23,6 +23,7 @@ struct FirstPersonCamButes {
   float probeDistance = 0.5f;   // 56
   // "FirstPersonCamShots"/name; false when the trees hold no such record.
   static bool Find(const char* name, FirstPersonCamButes* out);
+  static bool FindKey(HashID name, FirstPersonCamButes* out);
   static void Read(const LaidOutButes& set, FirstPersonCamButes* out);
   // The tree's default set of the type, or the built-in values.
   static FirstPersonCamButes Defaults();
@@ -36,7 +37,7 @@ class FirstPersonCameraController : public CameraController {
   void Leave() override;
   void InitFromDefaults() override;
   void Process() override;
-  bool SetButes(const char* shot) override;
+  bool SetButesKey(HashID shot) override;
 
   CVector GetEyePosition() const;
   CVector GetViewDirection() const;
