@@ -58,6 +58,12 @@ class FirstPersonCameraController : public CameraController {
   bool justActivated = false;
   FirstPersonCamButes butes;
   bool nearClipClose = false;
+  // What an aiming track hands over: the look's scale, three values and
+  // damping (kept for the look; nothing reads them yet), and the flags word.
+  struct Look {
+    float scale = 1.0f, value2 = 1.0f, value3 = 0.0f, value4 = 0.0f, damping = 0.0f;
+  } look;
+  int32_t flags = 1;
 };
 
 // Polar angle of a frame's view direction: arccos of its z, 0 beyond 1.
