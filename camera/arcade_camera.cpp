@@ -7,7 +7,7 @@
 #include "world/entities/entity.h"
 
 ArcadeRaceCameraButes ArcadeRaceCameraButes::Find(const char* name) {
-  return FindKey(ComputeNameHash(name));
+  return FindKey(name ? ComputeNameHash(name) : 0);
 }
 
 ArcadeRaceCameraButes ArcadeRaceCameraButes::FindKey(HashID name) {

@@ -34,7 +34,7 @@ class CameraController {
   // Selects the named shot set; null (or an empty name) goes back to the
   // controller's own choice. False when a controller with its own shots does
   // not know the name.
-  bool SetButes(const char* shot) { return SetButesKey(ComputeNameHash(shot)); }
+  bool SetButes(const char* shot) { return SetButesKey(shot ? ComputeNameHash(shot) : 0); }
   // The same by the name's key, as action-tree records hold it; 0 is none.
   virtual bool SetButesKey(HashID shot) {
     (void)shot;

@@ -249,7 +249,9 @@ void CameraManager::ActivateController(const CameraRequest& request) {
   desired.controller = 0;
 }
 
-void CameraManager::SetActiveShot(const char* shot) { SetActiveShotKey(ComputeNameHash(shot)); }
+void CameraManager::SetActiveShot(const char* shot) {
+  SetActiveShotKey(shot ? ComputeNameHash(shot) : 0);
+}
 
 void CameraManager::SetActiveShotKey(HashID shot) {
   if (!allowChange) return;

@@ -50,7 +50,7 @@ void FirstPersonCamButes::Read(const LaidOutButes& set, FirstPersonCamButes* out
 }
 
 bool FirstPersonCamButes::Find(const char* name, FirstPersonCamButes* out) {
-  return FindKey(ComputeNameHash(name), out);
+  return FindKey(name ? ComputeNameHash(name) : 0, out);
 }
 
 bool FirstPersonCamButes::FindKey(HashID name, FirstPersonCamButes* out) {

@@ -64,7 +64,7 @@ void FollowCam3Butes::Lerp(FollowCam3Butes& out, const FollowCam3Butes& a, const
 }
 
 bool FollowCam3Butes::Find(const char* name, FollowCam3Butes* out) {
-  return FindKey(ComputeNameHash(name), out);
+  return FindKey(name ? ComputeNameHash(name) : 0, out);
 }
 
 bool FollowCam3Butes::FindKey(HashID name, FollowCam3Butes* out) {

@@ -32,7 +32,7 @@ float Sign(float v) { return v < 0.0f ? -1.0f : (v > 0.0f ? 1.0f : 0.0f); }
 FightCamButes::FightCamButes() { WriteLayoutDefaults("FightCamButes", bytes, kSize); }
 
 bool FightCamButes::Find(const char* name, FightCamButes* out) {
-  return FindKey(ComputeNameHash(name), out);
+  return FindKey(name ? ComputeNameHash(name) : 0, out);
 }
 
 bool FightCamButes::FindKey(HashID name, FightCamButes* out) {

@@ -64,7 +64,7 @@ void OffsetCamButes::Read(const LaidOutButes& set, OffsetCamButes* out) {
 }
 
 bool OffsetCamButes::Find(const char* name, OffsetCamButes* out) {
-  return FindKey(ComputeNameHash(name), out);
+  return FindKey(name ? ComputeNameHash(name) : 0, out);
 }
 
 bool OffsetCamButes::FindKey(HashID name, OffsetCamButes* out) {

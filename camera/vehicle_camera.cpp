@@ -38,7 +38,7 @@ bool LookKey(HashID name, VehicleCameraController::Named* out) {
 }
 
 bool Look(const char* name, VehicleCameraController::Named* out) {
-  return LookKey(ComputeNameHash(name), out);
+  return LookKey(name ? ComputeNameHash(name) : 0, out);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "acttree/nodes/butes_tree.h"
 #include "camera/follow_camera_fight.h"
+#include "platform/log.h"
 #include "services/camera_service.h"
 #include "tests/camera/camera_fixture.h"
 #include "tools/lib/act_tree_writer.h"
@@ -68,9 +69,16 @@ TEST_F(CameraShotKeyTest, AKeyAndItsNameChooseTheSameSet) {
   FightCamButes fight;
   ASSERT_TRUE(FightCamButes::FindKey(ComputeNameHash("Close"), &fight));
   EXPECT_FLOAT_EQ(fight.F(180), 9.0f);
-  // Key 0 names no set, as a null or empty name does.
+  // Key 0 names no set, as a null or empty name does, and a null name is
+  // no fault worth a log line.
+  plat::ClearLog();
   EXPECT_FALSE(FollowCam3Butes::FindKey(0, &byKey));
   EXPECT_FALSE(FollowCam3Butes::Find("", &byKey));
+  EXPECT_FALSE(FollowCam3Butes::Find(nullptr, &byKey));
+  EXPECT_FALSE(FightCamButes::Find(nullptr, &fight));
+  EXPECT_TRUE(Follow().SetButes(nullptr));
+  TheCamera.SetActiveShot(nullptr);
+  EXPECT_EQ(plat::LogLineCount(), 0u) << plat::RecentLogLines().back();
 }
 
 }  // namespace
