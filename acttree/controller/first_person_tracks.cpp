@@ -47,13 +47,6 @@ const LaidOutButes* CrosshairSet(HashID name) {
   return dynamic_cast<const LaidOutButes*>(FindButes(path, ComputeNameHash("CrosshairButes")));
 }
 
-// The first set under "Weapons"/"Crosshairs".
-const LaidOutButes* FirstCrosshairSet() {
-  const HashIDPath path{ComputeNameHash("Weapons"), ComputeNameHash("Crosshairs")};
-  return dynamic_cast<const LaidOutButes*>(
-      FindButesInGroup(path, 0, ComputeNameHash("CrosshairButes")));
-}
-
 uint8_t Channel(const LaidOutButes& set, uint32_t offset, uint32_t i) {
   return static_cast<uint8_t>(set.I32(offset + 4 * i) & 0xFF);
 }
@@ -96,7 +89,7 @@ bool UpdateFirstPersonTrack::Start(ActionContext* context) {
                                     Image().Get<uint8_t>(offsetof(Img, flagBit1)) << 1);
   m_targetSet = CrosshairSet(Image().Get<uint32_t>(offsetof(Img, targetSet)));
   m_noTargetSet = CrosshairSet(Image().Get<uint32_t>(offsetof(Img, noTargetSet)));
-  if (!m_noTargetSet) m_noTargetSet = m_targetSet ? m_targetSet : FirstCrosshairSet();
+  if (!m_noTargetSet) m_noTargetSet = m_targetSet;
   return true;
 }
 

@@ -10,6 +10,8 @@
 #include "acttree/controller/first_person_tracks.h"
 #include "acttree/controller/weapon_fire_tracks.h"
 #include "acttree/nodes/action_context.h"
+#include "acttree/nodes/action_tree_loader.h"
+#include "acttree/nodes/butes_tree.h"
 #include "app/core/pad.h"
 #include "services/camera_service.h"
 #include "services/effect_service.h"
@@ -17,8 +19,13 @@
 #include "services/ped_service.h"
 #include "services/render_service.h"
 #include "services/weapon_service.h"
+#include "services/world_service.h"
+#include "world/entities/entity.h"
+#include "platform/log.h"
+#include "tests/acttree/act_test_support.h"
 #include "tests/acttree/track_kind_support.h"
 #include "tests/support/scoped_service.h"
+#include "tools/lib/act_tree_writer.h"
 
 namespace {
 
@@ -76,6 +83,14 @@ struct Camera : CameraService {
     *n = 0.5f, *f = 300.0f, *t = 5.0f;
     return true;
   }
+  bool CameraPosition(CVector& out) override {
+    out = CVector(0.0f, 0.0f, 1.0f);
+    return true;
+  }
+  bool CameraDirection(CVector& out) override {
+    out = CVector(0.0f, 1.0f, 0.0f);
+    return true;
+  }
   void SetMainCameraClip(float n, float f, float t) override {
     calls.push_back("clip " + F(n) + " " + F(f) + " " + F(t));
   }
@@ -94,8 +109,8 @@ struct Weapons : WeaponService {
     calls.push_back("view " + std::to_string(socket) + " " + F(at.x) + " " + F(d));
   }
   void HideReticle() override { calls.push_back("hide"); }
-  void ShowReticle(int32_t, float, uint8_t, uint8_t, uint8_t, uint8_t) override {
-    calls.push_back("show");
+  void ShowReticle(int32_t, float size, uint8_t r, uint8_t, uint8_t, uint8_t) override {
+    calls.push_back("show " + F(size) + " " + std::to_string(r));
   }
   int32_t AddFirstPersonRenderCallback(FirstPersonRenderCallback* c) override {
     listed.push_back(c);
@@ -105,6 +120,52 @@ struct Weapons : WeaponService {
     std::erase(listed, c);
   }
   void RenderHeldWeaponFirstPerson(CPed*) override { calls.push_back("weapon"); }
+  bool armed = false;
+  CEntity* target = nullptr;
+  bool HeldWeapon(CPed*, HeldWeaponFacts* out) override {
+    if (!armed) return false;
+    out->model = 7;
+    out->charge = 1.5f;  // held to 1: the far range
+    out->minAimDistance = 2.0f;
+    out->maxAimDistance = 10.0f;
+    return true;
+  }
+  CEntity* CameraTarget(const CEntity*) override { return target; }
+  bool TargetAimPoint(const CEntity*, CVector& at, float& lock) override {
+    at = CVector(0.0f, 5.0f, 1.0f);
+    lock = 1.0f;
+    return true;
+  }
+};
+
+// A line's answers in order; each call takes the next and keeps where it went.
+struct World : WorldService {
+  struct Hit {
+    bool hit;
+    CVector at;
+    CEntity* entity;
+  };
+  std::vector<Hit> hits;
+  std::vector<std::pair<CVector, uint32_t>> lines;
+  bool FirstLineHit(const CVector&, const CVector& to, uint32_t flags, CVector* at,
+                    CEntity** entity) override {
+    lines.push_back({to, flags});
+    const size_t i = lines.size() - 1;
+    if (i >= hits.size() || !hits[i].hit) return false;
+    if (at) *at = hits[i].at;
+    *entity = hits[i].entity;
+    return true;
+  }
+};
+
+struct Thing : CEntity {
+  void SetupLighting() override {}
+};
+
+struct Breakable : Thing {
+  float threshold = 0.0f;
+  bool IsDestructible() const override { return true; }
+  float GetDestructionThreshold() const override { return threshold; }
 };
 
 struct Render : RenderService {
@@ -151,6 +212,8 @@ class FirstPersonTracks : public ::testing::Test {
   Render render_;
   Effects effects_;
   Hud hud_;
+  World world_;
+  ScopedService<WorldService> worldGuard_{&world_};
   ScopedService<PedService> pedGuard_{&peds_};
   ScopedService<CameraService> cameraGuard_{&camera_};
   ScopedService<WeaponService> weaponGuard_{&weapons_};
@@ -306,6 +369,123 @@ TEST_F(FirstPersonTracks, NoWeaponMeansNothingUnderTheCrosshair) {
   auto t = Aim();
   t->Start(&context_);
   EXPECT_FALSE(t->IsTargetUnderCrosshair());
+  EXPECT_TRUE(world_.lines.empty());
+}
+
+TEST_F(FirstPersonTracks, WhatIsUnderTheCrosshairIsAPedOrSomethingThatBreaksEasily) {
+  Thing ped, wall;
+  ped.SetType(kEntityTypePed);
+  Breakable crate, safe;
+  crate.threshold = 500.0f;
+  safe.threshold = 30000.0f;
+  const CVector near(0.0f, 4.0f, 1.0f);
+  using Hit = World::Hit;
+  const struct {
+    const char* what;
+    CEntity* target;
+    std::vector<Hit> hits;
+    bool under;
+  } cases[] = {
+      {"a target in clear view", &ped, {}, true},
+      {"a target behind a wall", &ped, {{true, near, &wall}}, false},
+      {"the target hit first", &ped, {{true, near, &ped}}, true},
+      {"nothing ahead", nullptr, {}, false},
+      {"a ped ahead", nullptr, {{true, near, &ped}, {true, near, &ped}}, true},
+      {"a wall ahead", nullptr, {{true, near, &wall}, {true, near, &wall}}, false},
+      {"a crate ahead", nullptr, {{true, near, &crate}, {true, near, &crate}}, true},
+      {"a safe ahead", nullptr, {{true, near, &safe}, {true, near, &safe}}, false},
+      // The second line misses: the first line's entity stands.
+      {"a ped the second line misses", nullptr, {{true, near, &ped}, {false, {}, nullptr}}, true},
+  };
+  weapons_.armed = true;
+  for (const auto& c : cases) {
+    world_.hits = c.hits;
+    world_.lines.clear();
+    weapons_.target = c.target;
+    auto t = Aim();
+    t->Start(&context_);
+    EXPECT_EQ(t->IsTargetUnderCrosshair(), c.under) << c.what;
+    ASSERT_FALSE(world_.lines.empty()) << c.what;
+    if (c.target) {
+      EXPECT_EQ(world_.lines.size(), 1u) << c.what;
+      EXPECT_EQ(world_.lines[0].second, 395u);
+      EXPECT_FLOAT_EQ(world_.lines[0].first.y, 5.0f);  // the aim point
+    } else {
+      EXPECT_EQ(world_.lines.size(), 2u) << c.what;
+      EXPECT_EQ(world_.lines[0].second, 271u);
+      EXPECT_FLOAT_EQ(world_.lines[0].first.y, 10.0f);  // the far range
+      // The second line ends where the first hit.
+      if (!c.hits.empty()) EXPECT_FLOAT_EQ(world_.lines[1].first.y, 4.0f) << c.what;
+    }
+  }
+}
+
+// Two crosshair sets, "Aimed" and "Loose", told apart by size and the red of
+// the colour their case reads.
+class FirstPersonCrosshairs : public FirstPersonTracks {
+ protected:
+  void SetUp() override {
+    FirstPersonTracks::SetUp();
+    plat::SetLogMuted(true);
+    StartTreeSystemWithoutArchive();
+    ActTreeWriter w;
+    auto set = [&w](float size, uint32_t offRed, uint32_t onRed) {
+      return w.AddTemplate("CrosshairButes", {ActPatch::F32(28, size), ActPatch::U32(32, offRed),
+                                              ActPatch::U32(48, onRed)});
+    };
+    const int aimed = set(8.0f, 11, 12);
+    const int loose = set(4.0f, 21, 22);
+    w.SetRoot(ActNodeSpec::Bank("GlobalsBank")
+                  .Add(ActNodeSpec::Playable("Globals").Add(ActNodeSpec::Bank("Weapons").Add(
+                      ActNodeSpec::Bank("Crosshairs")
+                          .Add(ActNodeSpec::Leaf("Aimed").Plays(aimed))
+                          .Add(ActNodeSpec::Leaf("Loose").Plays(loose))))));
+    const std::vector<uint8_t> tree = w.Build();
+    ASSERT_NE(LoadActionTreeFromBuffer(static_cast<uint32_t>(tree.size()), tree.data(), nullptr),
+              nullptr);
+    BuildGlobalButes();
+  }
+  void TearDown() override {
+    ResetButesTree();
+    ShutdownActionTrees();
+    plat::SetLogMuted(false);
+  }
+};
+
+TEST_F(FirstPersonCrosshairs, TheSetFollowsWhatIsUnderTheCrosshair) {
+  Thing ped;
+  ped.SetType(kEntityTypePed);
+  const struct {
+    const char* aimed;
+    const char* loose;
+    bool target;
+    const char* shown;  // null: none shown
+  } cases[] = {
+      {"Aimed", "Loose", true, "show 8.000 12"},  // the target colour
+      {"Aimed", "Loose", false, "show 4.000 21"},
+      {"Aimed", "Missing", false, "show 8.000 11"},  // the second set falls back to the first
+      {"Missing", "Missing", false, nullptr},
+  };
+  weapons_.armed = true;
+  for (const auto& c : cases) {
+    weapons_.target = c.target ? &ped : nullptr;
+    world_.hits.clear();
+    world_.lines.clear();
+    auto t = Aim();
+    t->Image().Set<uint32_t>(offsetof(UpdateFirstPersonTrackImage, targetSet),
+                             ComputeNameHash(c.aimed));
+    t->Image().Set<uint32_t>(offsetof(UpdateFirstPersonTrackImage, noTargetSet),
+                             ComputeNameHash(c.loose));
+    t->Start(&context_);
+    Clear();
+    ASSERT_TRUE(t->Update(0.1f));
+    const Calls expected = c.shown ? Calls{"hide", c.shown, "view 3 0.250 1.000"}
+                                   : Calls{"hide", "view 3 0.250 1.000"};
+    EXPECT_EQ(weapons_.calls, expected) << c.aimed << " " << c.loose << " " << c.target;
+    // With a target the look is slowed by the track's factor 0.4.
+    if (c.target) EXPECT_EQ(camera_.calls, Calls{"look 0.300 1.000 -0.00 -0.00 0.004"});
+    t->End();
+  }
 }
 
 TEST_F(FirstPersonTracks, TheRenderTrackIsListedFromStartToEndAndDrawsWithItsPlanes) {
