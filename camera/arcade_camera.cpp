@@ -7,11 +7,14 @@
 #include "world/entities/entity.h"
 
 ArcadeRaceCameraButes ArcadeRaceCameraButes::Find(const char* name) {
+  return FindKey(name ? ComputeNameHash(name) : 0);
+}
+
+ArcadeRaceCameraButes ArcadeRaceCameraButes::FindKey(HashID name) {
   ArcadeRaceCameraButes out;
   uint8_t bytes[36] = {};
   WriteLayoutDefaults("ArcadeRaceCameraButes", bytes, sizeof bytes);
-  const LaidOutButes* b =
-      name ? FindCameraShot("ArcadeRaceCameraShots", name, "ArcadeRaceCameraButes") : nullptr;
+  const LaidOutButes* b = FindCameraShotKey("ArcadeRaceCameraShots", name, "ArcadeRaceCameraButes");
   if (!b) b = DefaultCameraButes("ArcadeRaceCameraButes");
   if (b) CopyButesImage(*b, bytes, sizeof bytes);
   std::memcpy(&out.lookAtHeight, bytes + 24, sizeof(float));

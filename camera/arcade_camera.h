@@ -16,6 +16,7 @@ struct ArcadeRaceCameraButes {
   // The default record, or "ArcadeRaceCameraShots"/name; the layout's
   // values when the data holds neither.
   static ArcadeRaceCameraButes Find(const char* name);
+  static ArcadeRaceCameraButes FindKey(HashID name);
 };
 
 class ArcadeCameraController : public CameraController {
@@ -24,8 +25,8 @@ class ArcadeCameraController : public CameraController {
   void InitFromDefaults() override { shot = ArcadeRaceCameraButes::Find(nullptr); }
   void InitFromCurrentView() override { InitFromDefaults(); }
   void Process() override;
-  bool SetButes(const char* name) override {
-    shot = ArcadeRaceCameraButes::Find(name);
+  bool SetButesKey(HashID name) override {
+    shot = ArcadeRaceCameraButes::FindKey(name);
     return true;
   }
 

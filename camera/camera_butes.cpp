@@ -34,8 +34,13 @@ int32_t PlayerButesI32(uint32_t offset) {
 }
 
 const LaidOutButes* FindCameraShot(const char* group, const char* name, const char* type) {
-  if (!group || !name || !*name || !type) return nullptr;
-  const HashIDPath path{ComputeNameHash(group), ComputeNameHash(name)};
+  if (!name || !*name) return nullptr;
+  return FindCameraShotKey(group, ComputeNameHash(name), type);
+}
+
+const LaidOutButes* FindCameraShotKey(const char* group, HashID name, const char* type) {
+  if (!group || name == 0 || !type) return nullptr;
+  const HashIDPath path{ComputeNameHash(group), name};
   return dynamic_cast<const LaidOutButes*>(FindButes(path, ComputeNameHash(type)));
 }
 

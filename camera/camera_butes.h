@@ -5,6 +5,8 @@
 // the data does not hold is the layout's default.
 #include <cstdint>
 
+#include "app/core/name_hash.h"
+
 class LaidOutButes;
 
 // Offsets in "PlayerButes".
@@ -29,6 +31,8 @@ int32_t PlayerButesI32(uint32_t offset);
 // The set of `type` named `name` under the group `group`; null when the data
 // holds none (or holds a set of another shape).
 const LaidOutButes* FindCameraShot(const char* group, const char* name, const char* type);
+// The same by the shot's name key; key 0 names no set.
+const LaidOutButes* FindCameraShotKey(const char* group, HashID name, const char* type);
 // "Weapons"/"Crosshairs"/name, a "CrosshairButes" set; null when none.
 const LaidOutButes* FindCameraCrosshair(const char* name);
 // The tree's default set of a type, or null.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "app/core/vector.h"
+#include "app/core/name_hash.h"
 
 struct UserInput;
 struct CameraTransform;
@@ -30,7 +31,12 @@ class CameraController {
   // A controller without its own update hands the view back to the follow
   // camera at once.
   virtual void Process();
-  virtual bool SetButes(const char* shot) {
+  // Selects the named shot set; null (or an empty name) goes back to the
+  // controller's own choice. False when a controller with its own shots does
+  // not know the name.
+  bool SetButes(const char* shot) { return SetButesKey(shot ? ComputeNameHash(shot) : 0); }
+  // The same by the name's key, as action-tree records hold it; 0 is none.
+  virtual bool SetButesKey(HashID shot) {
     (void)shot;
     return true;
   }

@@ -250,17 +250,21 @@ void CameraManager::ActivateController(const CameraRequest& request) {
 }
 
 void CameraManager::SetActiveShot(const char* shot) {
+  SetActiveShotKey(shot ? ComputeNameHash(shot) : 0);
+}
+
+void CameraManager::SetActiveShotKey(HashID shot) {
   if (!allowChange) return;
   CameraController* c = GetController(active);
   if (!c) return;
   if (!blend.active) {
-    c->SetButes(shot);
+    c->SetButesKey(shot);
     return;
   }
   for (CameraBlendSlot& s : blend.slots) {
     if (s.controller != active) continue;
     LoadBlendSlot(s);
-    c->SetButes(shot);
+    c->SetButesKey(shot);
     UpdateHeading();
     StoreBlendSlot(s);
   }

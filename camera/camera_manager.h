@@ -105,6 +105,8 @@ class CameraManager {
   CameraController* SwitchToController(int32_t slot);
   void ActivateController(const CameraRequest& request);
   void SetActiveShot(const char* shot);
+  // The same by the shot name's key, as action-tree records hold it.
+  void SetActiveShotKey(HashID shot);
   void SetControllerShot(int32_t slot, const char* shot);
   void ResetActiveController();
   void ResetWithDirection(float x, float y, float z);

@@ -8,6 +8,7 @@
 #include "camera/camera_world.h"
 #include "camera/conversation_camera.h"
 #include "camera/cutscene_camera.h"
+#include "camera/first_person_camera.h"
 #include "camera/offset_camera.h"
 #include "camera/follow_camera.h"
 #include "camera/script_camera.h"
@@ -424,6 +425,52 @@ void CameraProvider::FreezeCamera() {
     c->SetPath(&at, 1, false);
     c->LookAt(at + ahead, false);
   }
+}
+
+void CameraProvider::ApplyCameraShot(uint32_t shotKey) { TheCamera.SetActiveShotKey(shotKey); }
+
+namespace {
+FirstPersonCameraController* FirstPersonCamera() {
+  return dynamic_cast<FirstPersonCameraController*>(
+      TheCamera.GetController(kCameraSlotFirstPerson));
+}
+}  // namespace
+
+float CameraProvider::FirstPersonHeading() {
+  const FirstPersonCameraController* c = FirstPersonCamera();
+  return c ? c->heading * 3.1415927f / 180.0f : 0.0f;
+}
+
+void CameraProvider::SetFirstPersonLook(float scale, float value2, float value3, float value4,
+                                        float damping) {
+  if (FirstPersonCameraController* c = FirstPersonCamera())
+    c->look = {scale, value2, value3, value4, damping};
+}
+
+void CameraProvider::RestoreFirstPersonLook() {
+  if (FirstPersonCameraController* c = FirstPersonCamera()) c->look = {};
+}
+
+void CameraProvider::SetFirstPersonFlags(int32_t flags) {
+  if (FirstPersonCameraController* c = FirstPersonCamera()) c->flags = flags;
+}
+
+// The third distance is the render camera's fog distance.
+bool CameraProvider::MainCameraClip(float* nearClip, float* farClip, float* third) {
+  const RwCamera* c = TheCamera.renderCamera;
+  if (!c) return false;
+  *nearClip = RwCamera::GetNearClipPlane(c);
+  *farClip = RwCamera::GetFarClipPlane(c);
+  *third = c->fogDistance;
+  return true;
+}
+
+void CameraProvider::SetMainCameraClip(float nearClip, float farClip, float third) {
+  RwCamera* c = TheCamera.renderCamera;
+  if (!c) return;
+  RwCamera::SetNearClipPlane(c, nearClip);
+  RwCamera::SetFarClipPlane(c, farClip);
+  c->fogDistance = third;
 }
 
 int32_t CameraProvider::ActiveCameraSlot() { return TheCamera.GetActiveSlot(); }

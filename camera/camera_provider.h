@@ -107,6 +107,14 @@ class CameraProvider : public CameraService {
   float CameraZoomTarget() override;
   float BaseFieldOfView() override;
   void FreezeCamera() override;
+  void ApplyCameraShot(uint32_t shotKey) override;
+  float FirstPersonHeading() override;
+  void SetFirstPersonLook(float scale, float value2, float value3, float value4,
+                          float damping) override;
+  void RestoreFirstPersonLook() override;
+  void SetFirstPersonFlags(int32_t flags) override;
+  bool MainCameraClip(float* nearClip, float* farClip, float* third) override;
+  void SetMainCameraClip(float nearClip, float farClip, float third) override;
   bool LoadCutsceneCameraFile(const char* path) override;
   bool CutsceneCameraFinished() override;
   void ReleaseCutsceneCameraPath() override;

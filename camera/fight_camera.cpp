@@ -73,10 +73,10 @@ void FightCamCtrl::Enter() {
   ChooseDefaultButes();
 }
 
-bool FightCamCtrl::SetButes(const char* shot) {
-  if (shot) {
+bool FightCamCtrl::SetButesKey(HashID shot) {
+  if (shot != 0) {
     FightCamButes found;
-    if (!FightCamButes::Find(shot, &found)) {
+    if (!FightCamButes::FindKey(shot, &found)) {
       butes = FightCamButes{};
       butesByName = false;
       areaChoice = -1;

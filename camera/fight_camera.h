@@ -24,7 +24,7 @@ class FightCamCtrl : public CameraController {
   void InitFromDefaults() override;
   void InitFromCurrentView() override;
   void Process() override;
-  bool SetButes(const char* shot) override;
+  bool SetButesKey(HashID shot) override;
 
   void ChooseDefaultButes();
   CVector GetOpponentPoint() const;

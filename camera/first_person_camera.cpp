@@ -50,7 +50,11 @@ void FirstPersonCamButes::Read(const LaidOutButes& set, FirstPersonCamButes* out
 }
 
 bool FirstPersonCamButes::Find(const char* name, FirstPersonCamButes* out) {
-  const LaidOutButes* b = FindCameraShot("FirstPersonCamShots", name, "FirstPersonCamButes");
+  return FindKey(name ? ComputeNameHash(name) : 0, out);
+}
+
+bool FirstPersonCamButes::FindKey(HashID name, FirstPersonCamButes* out) {
+  const LaidOutButes* b = FindCameraShotKey("FirstPersonCamShots", name, "FirstPersonCamButes");
   if (!b) return false;
   Read(*b, out);
   return true;
@@ -80,9 +84,9 @@ void FirstPersonCameraController::Enter() {
 
 void FirstPersonCameraController::Leave() { butes = FirstPersonCamButes::Defaults(); }
 
-bool FirstPersonCameraController::SetButes(const char* shot) {
+bool FirstPersonCameraController::SetButesKey(HashID shot) {
   FirstPersonCamButes found;
-  if (FirstPersonCamButes::Find(shot, &found) || FirstPersonCamButes::Find("Regular", &found))
+  if (FirstPersonCamButes::FindKey(shot, &found) || FirstPersonCamButes::Find("Regular", &found))
     butes = found;
   else
     butes = FirstPersonCamButes::Defaults();

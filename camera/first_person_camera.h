@@ -23,6 +23,7 @@ struct FirstPersonCamButes {
   float probeDistance = 0.5f;   // 56
   // "FirstPersonCamShots"/name; false when the trees hold no such record.
   static bool Find(const char* name, FirstPersonCamButes* out);
+  static bool FindKey(HashID name, FirstPersonCamButes* out);
   static void Read(const LaidOutButes& set, FirstPersonCamButes* out);
   // The tree's default set of the type, or the built-in values.
   static FirstPersonCamButes Defaults();
@@ -36,7 +37,7 @@ class FirstPersonCameraController : public CameraController {
   void Leave() override;
   void InitFromDefaults() override;
   void Process() override;
-  bool SetButes(const char* shot) override;
+  bool SetButesKey(HashID shot) override;
 
   CVector GetEyePosition() const;
   CVector GetViewDirection() const;
@@ -57,6 +58,12 @@ class FirstPersonCameraController : public CameraController {
   bool justActivated = false;
   FirstPersonCamButes butes;
   bool nearClipClose = false;
+  // What an aiming track hands over: the look's scale, three values and
+  // damping (kept for the look; nothing reads them yet), and the flags word.
+  struct Look {
+    float scale = 1.0f, value2 = 1.0f, value3 = 0.0f, value4 = 0.0f, damping = 0.0f;
+  } look;
+  int32_t flags = 1;
 };
 
 // Polar angle of a frame's view direction: arccos of its z, 0 beyond 1.

@@ -64,7 +64,11 @@ void FollowCam3Butes::Lerp(FollowCam3Butes& out, const FollowCam3Butes& a, const
 }
 
 bool FollowCam3Butes::Find(const char* name, FollowCam3Butes* out) {
-  const LaidOutButes* b = FindCameraShot("FollowCam3Shots", name, "FollowCam3Butes");
+  return FindKey(name ? ComputeNameHash(name) : 0, out);
+}
+
+bool FollowCam3Butes::FindKey(HashID name, FollowCam3Butes* out) {
+  const LaidOutButes* b = FindCameraShotKey("FollowCam3Shots", name, "FollowCam3Butes");
   return b && CopyButesImage(*b, out->bytes, kSize);
 }
 
@@ -916,10 +920,10 @@ void FollowCameraController3::BlendShot(float f) {
   FollowCam3Butes::Lerp(working, working, useFight ? fightShot : target, 1.0f - f, f);
 }
 
-bool FollowCameraController3::SetButes(const char* shot) {
-  if (shot) {
+bool FollowCameraController3::SetButesKey(HashID shot) {
+  if (shot != 0) {
     FollowCam3Butes found;
-    if (!FollowCam3Butes::Find(shot, &found)) {
+    if (!FollowCam3Butes::FindKey(shot, &found)) {
       shotLocked = 0;
       UpdateVehicleMode();
       SelectShot();

@@ -37,6 +37,7 @@ class FollowCam3Butes {
   // The shot "FollowCam3Shots"/name; false when the trees hold none (or one
   // too short to be this record).
   static bool Find(const char* name, FollowCam3Butes* out);
+  static bool FindKey(HashID name, FollowCam3Butes* out);
 
   uint8_t bytes[kSize] = {};
 };
@@ -223,7 +224,7 @@ class FollowCameraController3 : public FollowCameraBase {
   void ResetWithDirection(float x, float y, float z) override;
   void ResetToPosition(float x, float y, float z, bool test) override;
   void Process() override;
-  bool SetButes(const char* shot) override;
+  bool SetButesKey(HashID shot) override;
 
   void SelectShot();
   void BlendShot(float f);

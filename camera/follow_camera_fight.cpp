@@ -32,7 +32,11 @@ float Sign(float v) { return v < 0.0f ? -1.0f : (v > 0.0f ? 1.0f : 0.0f); }
 FightCamButes::FightCamButes() { WriteLayoutDefaults("FightCamButes", bytes, kSize); }
 
 bool FightCamButes::Find(const char* name, FightCamButes* out) {
-  const LaidOutButes* b = FindCameraShot("FightCamShots", name, "FightCamButes");
+  return FindKey(name ? ComputeNameHash(name) : 0, out);
+}
+
+bool FightCamButes::FindKey(HashID name, FightCamButes* out) {
+  const LaidOutButes* b = FindCameraShotKey("FightCamShots", name, "FightCamButes");
   return b && CopyButesImage(*b, out->bytes, kSize);
 }
 

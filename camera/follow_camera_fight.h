@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "app/core/name_hash.h"
 #include "app/core/vector.h"
 
 class CEntity;
@@ -28,6 +29,7 @@ struct FightCamButes {
   uint8_t B(uint32_t offset) const { return bytes[offset]; }
   // "FightCamShots"/name; false when the trees hold no such record.
   static bool Find(const char* name, FightCamButes* out);
+  static bool FindKey(HashID name, FightCamButes* out);
   uint8_t bytes[kSize] = {};
 };
 

@@ -64,7 +64,11 @@ void OffsetCamButes::Read(const LaidOutButes& set, OffsetCamButes* out) {
 }
 
 bool OffsetCamButes::Find(const char* name, OffsetCamButes* out) {
-  const LaidOutButes* b = FindCameraShot("OffsetCamShots", name, "OffsetCamButes");
+  return FindKey(name ? ComputeNameHash(name) : 0, out);
+}
+
+bool OffsetCamButes::FindKey(HashID name, OffsetCamButes* out) {
+  const LaidOutButes* b = FindCameraShotKey("OffsetCamShots", name, "OffsetCamButes");
   if (!b) return false;
   Read(*b, out);
   return true;
@@ -242,8 +246,8 @@ void OffsetCameraController::Mirror180() {
   }
 }
 
-bool OffsetCameraController::SelectButes(const char* name) {
-  if (!OffsetCamButes::Find(name, &butes)) butes = OffsetCamButes::Defaults();
+bool OffsetCameraController::SelectButes(HashID name) {
+  if (!OffsetCamButes::FindKey(name, &butes)) butes = OffsetCamButes::Defaults();
   HideCameraCrosshair();
   onCrosshair = FindCameraCrosshair(butes.onTargetCrosshair);
   offCrosshair = FindCameraCrosshair(butes.offTargetCrosshair);
@@ -258,7 +262,7 @@ bool OffsetCameraController::SelectButes(const char* name) {
   return true;
 }
 
-bool OffsetCameraController::SetButes(const char* shot) { return SelectButes(shot); }
+bool OffsetCameraController::SetButesKey(HashID shot) { return SelectButes(shot); }
 
 // The weapons' own reach test (no target picked) waits for the weapon
 // entity; without a muzzle nothing is on target.

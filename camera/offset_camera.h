@@ -47,6 +47,7 @@ struct OffsetCamButes {
   const char* reticleSocket = nullptr;       // 128
   // "OffsetCamShots"/name; false when the trees hold no such record.
   static bool Find(const char* name, OffsetCamButes* out);
+  static bool FindKey(HashID name, OffsetCamButes* out);
   static void Read(const LaidOutButes& set, OffsetCamButes* out);
   // The tree's default set of the type, or the built-in values.
   static OffsetCamButes Defaults();
@@ -58,9 +59,9 @@ class OffsetCameraController : public CameraController {
   ~OffsetCameraController() override;
   void InitFromDefaults() override;
   void Process() override;
-  bool SetButes(const char* shot) override;
+  bool SetButesKey(HashID shot) override;
 
-  bool SelectButes(const char* name);
+  bool SelectButes(HashID name);
   void SetHeading(float h);
   void ApplyYaw();
   void ApplyPitch();

@@ -31,10 +31,14 @@ CVector VelocityOf(const CEntity* e) {
   return physical ? physical->moveSpeed : CVector();
 }
 
-bool Look(const char* name, VehicleCameraController::Named* out) {
-  const LaidOutButes* b = FindCameraShot("VehicleCamShots", name, "VehicleCamButes");
+bool LookKey(HashID name, VehicleCameraController::Named* out) {
+  const LaidOutButes* b = FindCameraShotKey("VehicleCamShots", name, "VehicleCamButes");
   out->found = b && CopyButesImage(*b, out->record.bytes, VehicleCamButes::kSize);
   return out->found;
+}
+
+bool Look(const char* name, VehicleCameraController::Named* out) {
+  return LookKey(name ? ComputeNameHash(name) : 0, out);
 }
 
 }  // namespace
@@ -231,8 +235,8 @@ void VehicleCameraController::InitFromCurrentView() {
   lookBackBefore = lookBack;
 }
 
-bool VehicleCameraController::SetButes(const char* shot) {
-  if (!shot || !Look(shot, &overrideShot)) overrideShot.found = false;
+bool VehicleCameraController::SetButesKey(HashID shot) {
+  if (shot == 0 || !LookKey(shot, &overrideShot)) overrideShot.found = false;
   return true;
 }
 

@@ -57,7 +57,7 @@ class VehicleCameraController : public CameraController {
   void InitFromDefaults() override;
   void InitFromCurrentView() override;
   void Process() override;
-  bool SetButes(const char* shot) override;
+  bool SetButesKey(HashID shot) override;
 
   // One update for the follow camera at its rate; the outputs below.
   void UpdateAsCalculator(float rate);

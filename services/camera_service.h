@@ -252,6 +252,19 @@ class CameraService {
   // The shot track asks: the settings of that name key given to the active controller (and to
   // its side of a running blend).
   virtual void ApplyCameraShot(uint32_t /*shotKey*/) {}
+  // The first-person tracks ask: the first-person camera's heading as a ped's heading
+  // (radians); its look settings (scale, three look values, damping), and the two defaults
+  // the settings' end puts back; its flags word.
+  virtual float FirstPersonHeading() { return 0.0f; }
+  virtual void SetFirstPersonLook(float /*scale*/, float /*value2*/, float /*value3*/,
+                                  float /*value4*/, float /*damping*/) {}
+  virtual void RestoreFirstPersonLook() {}
+  virtual void SetFirstPersonFlags(int32_t /*flags*/) {}
+  // The main camera's near and far clip and its third distance; false when there is no camera.
+  virtual bool MainCameraClip(float* /*nearClip*/, float* /*farClip*/, float* /*third*/) {
+    return false;
+  }
+  virtual void SetMainCameraClip(float /*nearClip*/, float /*farClip*/, float /*third*/) {}
 };
 
 namespace svc {

@@ -185,6 +185,9 @@ class EffectService {
   virtual uint16_t SurfaceEffectId(int32_t /*surface*/, HashID /*key*/) { return 0xFFFF; }
   // The remembered impacts of the effect inside the trigger.
   virtual int32_t CountImpactsInside(int16_t /*effectId*/, const Trigger* /*trigger*/) { return 0; }
+  // The first-person weapon pass asks: the visible effects list cleared and the effects on the
+  // camera drawn.
+  virtual void RenderCameraEffects() {}
 };
 
 namespace svc {

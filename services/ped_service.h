@@ -385,6 +385,8 @@ class PedService {
   // The weapon the AI or a track asked the ped's tree for (-1 none); Take leaves 0.
   virtual void SetWeaponRequest(CPed* /*ped*/, int32_t /*model*/) {}
   virtual int32_t TakeWeaponRequest(CPed* /*ped*/) { return 0; }
+  // The same request looked at and left in place.
+  virtual int32_t PendingWeaponRequest(CPed* /*ped*/) { return -1; }
   // Who threw what the ped caught.
   virtual void SetCaughtFrom(CPed* /*ped*/, CEntity* /*thrower*/) {}
   // The prop the ped targets.

@@ -50,6 +50,10 @@ class RenderService {
   // A ped's, vehicle's or weapon's lighting set-up just before it draws: the frame's point
   // lights that reach the place.
   virtual void SetupEntityLighting(const CVector& /*position*/) {}
+  // The first-person weapon pass asks: whether drawing is switched off this frame, and the
+  // depth buffer cleared for a pass drawn over the world.
+  virtual bool RenderingSuppressed() { return false; }
+  virtual void ClearDepthBuffer() {}
   // A ped goes: the world markers that follow it let it go.
   virtual void ForgetMarkerOwner(const CEntity* /*entity*/) {}
   // A thrown item lying at rest asks for its marker this frame.

@@ -1,6 +1,7 @@
 #pragma once
 // What the rest of the game asks of weapons, projectiles, targeting and reticles (`weapons/`).
 // Not built yet: the neutral answers below are the whole of it.
+#include "services/first_person_render_callback.h"
 #include "services/service_slot.h"
 #include "services/service_types.h"
 
@@ -84,6 +85,30 @@ class WeaponService {
   virtual void DrawReticleQuads() {}
   virtual void DrawReticle() {}
   virtual void RenderFirstPersonWeapon() {}
+
+  // The first-person tracks ask, while the player aims through the first-person camera:
+  // The pass's list of render callbacks: the callback's place, -1 when the list is full.
+  virtual int32_t AddFirstPersonRenderCallback(FirstPersonRenderCallback* /*callback*/) {
+    return -1;
+  }
+  virtual void RemoveFirstPersonRenderCallback(FirstPersonRenderCallback* /*callback*/) {}
+  // The index of the socket of that name on the held weapon's model; -1 when the ped holds no
+  // weapon with a model, or the model has no such socket.
+  virtual int32_t HeldWeaponSocket(CPed* /*ped*/, HashID /*socket*/) { return -1; }
+  // The held weapon off its hand socket with its attached effects on (true), or back on the
+  // hand socket with them off.
+  virtual void HoldWeaponInView(CPed* /*ped*/, bool /*inView*/) {}
+  // Where the player's update places the held weapon in the view: a socket, an offset and a
+  // distance (socket -2: none, the rest left as it was); nothing when the weapon has no scene
+  // frame.
+  virtual void SetFirstPersonWeaponView(CPed* /*ped*/, int32_t /*socket*/,
+                                        const CVector& /*offset*/, float /*distance*/) {}
+  // The ped's lighting set up and its held weapon drawn.
+  virtual void RenderHeldWeaponFirstPerson(CPed* /*ped*/) {}
+  // The main crosshair in a style slot, centred, at a size and colour; and hidden.
+  virtual void ShowReticle(int32_t /*style*/, float /*size*/, uint8_t /*r*/, uint8_t /*g*/,
+                           uint8_t /*b*/, uint8_t /*a*/) {}
+  virtual void HideReticle() {}
 
   // The world's process asks:
   // The projectiles' step of the world's frame.

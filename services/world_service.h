@@ -172,6 +172,12 @@ class WorldService {
   virtual bool LineHitsEntity(const CVector& /*from*/, const CVector& /*to*/, CEntity* /*entity*/) {
     return false;
   }
+  // The first-person crosshair asks: the first thing a line meets among the lists the flags
+  // name, its point and its entity (null for none); false when nothing is hit.
+  virtual bool FirstLineHit(const CVector& /*from*/, const CVector& /*to*/, uint32_t /*flags*/,
+                            CVector* /*at*/, CEntity** /*entity*/) {
+    return false;
+  }
 
   // The rides and prop-anims ask of the area transitions:
   // The current area as the transitions keep it; false while nobody keeps one (every prop then

@@ -135,18 +135,18 @@ void SetWeaponModelsDeletable(int32_t model) {
 // --- First-person render tracks -------------------------------------------------------
 
 namespace {
-RenderFirstPersonTrack* g_tracks[RenderFirstPersonRegistry::kCapacity] = {};
+FirstPersonRenderCallback* g_tracks[RenderFirstPersonRegistry::kCapacity] = {};
 int32_t g_trackCount = 0;
 }  // namespace
 
-int32_t RenderFirstPersonRegistry::Add(RenderFirstPersonTrack* track) {
+int32_t RenderFirstPersonRegistry::Add(FirstPersonRenderCallback* track) {
   // Its callers must not register more than ten: an eleventh is refused.
   if (!track || g_trackCount >= kCapacity) return -1;
   g_tracks[g_trackCount] = track;
   return g_trackCount++;
 }
 
-void RenderFirstPersonRegistry::Remove(RenderFirstPersonTrack* track) {
+void RenderFirstPersonRegistry::Remove(FirstPersonRenderCallback* track) {
   for (int32_t i = 0; i < g_trackCount; ++i) {
     if (g_tracks[i] != track) continue;
     for (int32_t j = i + 1; j < g_trackCount; ++j) g_tracks[j - 1] = g_tracks[j];

@@ -5,8 +5,9 @@
 // into, and the first-person render tracks the frame draws.
 #include <cstdint>
 
+#include "services/weapon_service.h"
+
 class CWeapon;
-class RenderFirstPersonTrack;
 struct AM_RenObj;
 
 class WeaponSystem {
@@ -48,19 +49,12 @@ void SetWeaponModelsDeletable(int32_t model);
 // The weapon model of a name key in the weapon range; -1 for none.
 int32_t FindWeaponModel(uint32_t key);
 
-// A track that draws over the world while it runs.
-class RenderFirstPersonTrack {
- public:
-  virtual ~RenderFirstPersonTrack() = default;
-  virtual void Render() = 0;
-};
-
 class RenderFirstPersonRegistry {
  public:
   static constexpr int32_t kCapacity = 10;
   // The track's index; -1 on a full registry, which keeps what it has.
-  static int32_t Add(RenderFirstPersonTrack* track);
-  static void Remove(RenderFirstPersonTrack* track);
+  static int32_t Add(FirstPersonRenderCallback* track);
+  static void Remove(FirstPersonRenderCallback* track);
   static void RenderAll();
   static int32_t Count();
   static void Clear();

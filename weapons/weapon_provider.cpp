@@ -136,6 +136,18 @@ void WeaponProvider::UpdateWeaponsAndProjectiles() {
 }
 
 void WeaponProvider::RenderFirstPersonWeapon() { RenderFirstPersonRegistry::RenderAll(); }
+int32_t WeaponProvider::AddFirstPersonRenderCallback(FirstPersonRenderCallback* callback) {
+  return RenderFirstPersonRegistry::Add(callback);
+}
+void WeaponProvider::RemoveFirstPersonRenderCallback(FirstPersonRenderCallback* callback) {
+  RenderFirstPersonRegistry::Remove(callback);
+}
+void WeaponProvider::ShowReticle(int32_t style, float size, uint8_t r, uint8_t g, uint8_t b,
+                                 uint8_t a) {
+  CrosshairSystem::SetStyle(style);
+  CrosshairSystem::Show(size, r, g, b, a);
+}
+void WeaponProvider::HideReticle() { CrosshairSystem::Hide(); }
 
 void WeaponProvider::LoadAccessoryPedPairs(const char* path) {
   WeaponAccessoryManager::LoadWeaponAccessoryFile(path);

@@ -15,6 +15,10 @@ class WeaponProvider : public WeaponService {
   void ShutdownWeapons() override;
   void UpdateWeaponsAndProjectiles() override;
   void RenderFirstPersonWeapon() override;
+  int32_t AddFirstPersonRenderCallback(FirstPersonRenderCallback* callback) override;
+  void RemoveFirstPersonRenderCallback(FirstPersonRenderCallback* callback) override;
+  void ShowReticle(int32_t style, float size, uint8_t r, uint8_t g, uint8_t b, uint8_t a) override;
+  void HideReticle() override;
   // The weapon accessory table, read and resolved at start-up.
   void LoadAccessoryPedPairs(const char* path) override;
   void MatchLookupToIndex() override;

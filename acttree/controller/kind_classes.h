@@ -11,6 +11,7 @@
 #include "acttree/controller/economy_tracks.h"
 #include "acttree/controller/effect_tracks.h"
 #include "acttree/controller/flag_tracks.h"
+#include "acttree/controller/first_person_tracks.h"
 #include "acttree/controller/flee_tracks.h"
 #include "acttree/controller/hit_sync_tracks.h"
 #include "acttree/controller/joint_driver_tracks.h"

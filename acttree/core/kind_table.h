@@ -14,6 +14,7 @@
 #include "acttree/core/effect_track_images.h"
 #include "acttree/core/errand_track_images.h"
 #include "acttree/core/fight_track_images.h"
+#include "acttree/core/first_person_track_images.h"
 #include "acttree/core/gift_item_track_images.h"
 #include "acttree/core/hud_track_images.h"
 #include "acttree/core/kind_images.h"
@@ -407,8 +408,8 @@
   X(PropGetDesired, PropGetDesiredTrack, PropContextTrackImage, 28)                               \
   X(PropSetDesired, PropSetDesiredTrack, PropSetDesiredTrackImage, 36)                            \
   X(PropSpawn, PropSpawnTrack, PropSpawnTrackImage, 36)                                           \
-  X(UpdateFirstPerson, UpdateFirstPersonTrack, PendingTrackImage<24>, 24)                         \
-  X(RenderFirstPerson, RenderFirstPersonTrack, PendingTrackImage<24>, 24)                         \
+  X(UpdateFirstPerson, UpdateFirstPersonTrack, UpdateFirstPersonTrackImage, 108)                  \
+  X(RenderFirstPerson, RenderFirstPersonTrack, RenderFirstPersonTrackImage, 40)                   \
   X(CameraIrisControl, CameraIrisControlTrack, CameraIrisControlTrackImage, 52)                   \
   X(CameraSet, SetCameraTrack, SetCameraTrackImage, 40)                                           \
   X(CameraLock, CameraLockTrack, CameraLockTrackImage, 32)                                        \

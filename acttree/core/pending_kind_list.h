@@ -10,8 +10,6 @@
   X(PropSetUsageStateTrack)          \
   X(PropReleaseUsageStateTrack)      \
   X(ScreenFxDizzyTrack)              \
-  X(UpdateFirstPersonTrack)          \
-  X(RenderFirstPersonTrack)          \
   X(SetTargetAsGrappleTargetTrack)
 
 #define ACT_PENDING_CONDITION_CLASSES(X)

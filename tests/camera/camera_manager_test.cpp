@@ -22,12 +22,12 @@ class FixedController : public CameraController {
     TheCamera.SetLookAt(at_, look_);
     TheCamera.fieldOfView = fov_;
   }
-  bool SetButes(const char* shot) override {
+  bool SetButesKey(HashID shot) override {
     lastShot = shot;
     return true;
   }
   int32_t starts = 0, updates = 0;
-  const char* lastShot = nullptr;
+  HashID lastShot = 0;
 
  private:
   CVector at_, look_;
@@ -104,7 +104,7 @@ TEST_F(BlendTest, RequestsForTheActiveSlotAndLockedCameras) {
   TheCamera.SetDesiredController(5, 0, true, nullptr, 0);  // fresh, no shot: unchanged
   EXPECT_EQ(a_->starts, starts);
   TheCamera.SetDesiredController(5, 0, true, "Close", 0);  // shot and restart
-  EXPECT_STREQ(a_->lastShot, "Close");
+  EXPECT_EQ(a_->lastShot, ComputeNameHash("Close"));
   EXPECT_EQ(a_->starts, starts + 1);
   TheCamera.allowChange = 0;
   TheCamera.SetDesiredController(6, 0, true, nullptr, 0);

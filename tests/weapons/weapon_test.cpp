@@ -372,7 +372,7 @@ TEST_F(WeaponTest, ScatteringWithNoChanceDropsNothing) {
   c.DeleteAll();
 }
 
-struct Track : RenderFirstPersonTrack {
+struct Track : FirstPersonRenderCallback {
   std::vector<int>* log = nullptr;
   int id = 0;
   void Render() override { log->push_back(id); }
