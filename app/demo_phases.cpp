@@ -585,6 +585,7 @@ void InstallDemoPhases() {
     PlaceDemoWorldEntities();
     StopDemoPedProduction();
     LoadDemoDoors();
+    LoadDemoCarriedProps();
     SpawnDemoWalker();
     DropBallOnCivilian();
     StartDemoPedAI();

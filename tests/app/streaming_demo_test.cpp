@@ -23,15 +23,16 @@ class StreamingDemoTest : public ShellTest {};
 TEST_F(StreamingDemoTest, FramesLoadTheDemoItems) {
   RunWinMain(12);
   // The lip-sync file at start-up; both collision files read once when the
-  // scripts start, with the two default prop trees; the yard's ground, tower,
+  // scripts start, with the two default prop trees; the handball the second
+  // civilian carries, loaded before the peds are made; the yard's ground, tower,
   // marker and lamp and their dictionary, and the bin's two items,
   // asked for by region streaming round the player during the frames (the
   // shed is out of reach); the bike of the ride and the car of the drive with
   // its wheel, made ahead once their collision is in; the radar's six tile
   // dictionaries round the player. The placement files were read once to
   // measure them and are placed from the bytes kept.
-  EXPECT_EQ(CStreaming::GetItemsConvertedCount(), 21u);
-  EXPECT_EQ(LeastFormConversions(StreamingKind::Model), 8u);
+  EXPECT_EQ(CStreaming::GetItemsConvertedCount(), 22u);
+  EXPECT_EQ(LeastFormConversions(StreamingKind::Model), 9u);
   // The lip file went to the lip-sync table, which released the item.
   EXPECT_EQ(LeastFormConversions(StreamingKind::LipSync), 0u);
   EXPECT_EQ(CLipSyncTable::FilesRegistered(), 1);
