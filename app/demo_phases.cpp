@@ -600,6 +600,7 @@ void InstallDemoPhases() {
     PlaceDemoWorldEntities();
     StopDemoPedProduction();
     LoadDemoDoors();
+    LoadDemoCarriedProps();
     SpawnDemoWalker();
     DropBallOnCivilian();
     StartDemoPedAI();

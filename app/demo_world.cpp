@@ -17,6 +17,8 @@
 #include "world/models/model_info.h"
 #include "world/entities/world_collision.h"
 #include "services/ped_service.h"
+#include "services/weapon_service.h"
+#include "world/streaming/streaming.h"
 
 namespace {
 struct Mover {
@@ -285,6 +287,12 @@ void DropBallOnCivilian() {
   o->moveSpeed = CVector(0.0f, 0.0f, -0.01f);
   KeepFromTidying(o);
   AddInMemory(o);
+}
+
+void LoadDemoCarriedProps() {
+  const int32_t ball = CModelInfo::GetModelIndexByName("demo_handball");
+  if (ball < 0 || svc::Weapons().RequestWeaponModels(ball, 0)) return;
+  CStreaming::LoadAllRequestedModels(false);
 }
 
 void PlaceDemoWorldEntities() {

@@ -10,6 +10,9 @@ class CVector;
 void PlaceDemoWorldEntities();
 // A ball dropped onto the first civilian, once the peds are out.
 void DropBallOnCivilian();
+// The ball the civilians' body carries from its making, loaded before they are made: a weapon
+// whose model is not in when its ped is made is hung without one.
+void LoadDemoCarriedProps();
 // A ball model made in memory (a sphere of `radius`), or the one of that name; -1 when none
 // could be made.
 int32_t MakeDemoBallModel(const char* name, float radius);

@@ -756,8 +756,7 @@ void PedProvider::LockTarget(CPed* p, CEntity* e) {
 bool PedProvider::LockHeld(CPed* p) { return p && svc::Weapons().LockButtonHeld(p); }
 // The entity flag the scripts set to make an entity untargetable (the
 // targeting system's own name for it lives above the peds).
-constexpr int32_t kPedIgnoredByTargetSystem = 58;
-bool PedProvider::NotTargetable(CPed* p) { return p && p->GetFlag(kPedIgnoredByTargetSystem); }
+bool PedProvider::NotTargetable(CPed* p) { return p && p->GetFlag(kEfIgnoredByTargetSystem); }
 bool PedProvider::AcquireTarget(CPed* p) { return p && p->AcquireTarget() != nullptr; }
 bool PedProvider::CanTarget(CPed* p, CPed* other) { return p && p->CanTargetNew(other, 0, true); }
 bool PedProvider::IsFriendly(CPed* p, CPed* other) { return p && p->IsFriendly(other); }

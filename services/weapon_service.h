@@ -10,7 +10,7 @@ class WeaponService {
   virtual ~WeaponService() = default;
 
   // The action trees' melee collision track asks:
-  // Wears the weapon a hit ped holds.
+  // Shakes loose the props a hit ped carries, the hit's damage the chance of each.
   virtual void DamageHeldWeapon(CPed* /*ped*/, float /*amount*/) {}
   // The world's placement files ask:
   // A projectile object placed from a record; null when none was made.

@@ -7,11 +7,8 @@
 #include <cstdint>
 
 #include "app/core/vector.h"
+#include "world/entities/entity.h"
 #include "world/entities/safe_ref.h"
-
-// The entity flag word scripts set to take an entity out of every target
-// search (the world's flag table does not name it yet).
-constexpr int32_t kEfIgnoredByTargetSystem = 58;
 
 class CEntity;
 class CPed;

@@ -163,6 +163,12 @@ void WeaponProvider::RenderWeaponAccessories(CEntity* ped) {
   if (WeaponAccessoryContainer* c = FindAccessoryContainerOf(ped)) c->RenderAll();
 }
 
+void WeaponProvider::DamageHeldWeapon(CPed* ped, float amount) {
+  if (!ped) return;
+  if (WeaponAccessoryContainer* c = FindAccessoryContainerOf(ped->AsEntity()))
+    c->ScatterProps(amount);
+}
+
 uint8_t PlayerWeaponAlpha(uint8_t pedAlpha) {
   const int32_t a = pedAlpha;
   return static_cast<uint8_t>(std::max(0, a - (255 - a) / 4));

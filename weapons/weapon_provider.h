@@ -26,6 +26,9 @@ class WeaponProvider : public WeaponService {
   void ReleasePedWeapons(CEntity* ped) override;
   void RenderWeaponAccessories(CEntity* ped) override;
   void PreRenderPedWeapons(CEntity* ped) override;
+  // A hit of the generic collision track shakes the props a ped carries loose, its damage
+  // the chance of each.
+  void DamageHeldWeapon(CPed* ped, float amount) override;
 
   // The peds, pickups, commands and conditions ask of a ped's held weapon and
   // its inventory (made when the ped is first given something):

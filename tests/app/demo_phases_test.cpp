@@ -72,6 +72,8 @@
 #include "story/save/save_game_mgr.h"
 #include "shell_harness.h"
 #include "tests/support/log_lines.h"
+#include "weapons/weapon.h"
+#include "weapons/weapon_accessory_container.h"
 
 namespace shelltest {
 namespace {
@@ -221,6 +223,18 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
          EXPECT_GE(tasks->mission, 0);
          EXPECT_EQ(tasks->missionIcon, 0);
          EXPECT_GT(tasks->timer, 0.0f);
+         // The second civilian's body carries the handball from its making: hung on its
+         // right hand, with its model.
+         const CPed* carrier = DemoCivilian(1);
+         ASSERT_NE(carrier, nullptr);
+         const WeaponAccessoryContainer* props = FindAccessoryContainerOf(carrier);
+         ASSERT_NE(props, nullptr);
+         const int32_t slot = props->FindByModel(CModelInfo::GetModelIndexByName("demo_handball"));
+         ASSERT_GE(slot, 0);
+         const CWeapon* ball = props->GetProp(slot);
+         EXPECT_NE(ball->rwObject, nullptr);
+         EXPECT_NE(ball->attachment, 0);
+         EXPECT_GE(ball->holderSocket, 0);
        }},
       {LastFrameOf("mission"), "mission",
        [] {

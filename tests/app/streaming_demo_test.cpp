@@ -23,7 +23,8 @@ class StreamingDemoTest : public ShellTest {};
 TEST_F(StreamingDemoTest, FramesLoadTheDemoItems) {
   RunWinMain(12);
   // The lip-sync file at start-up; both collision files read once when the
-  // scripts start, with the two default prop trees; the yard's ground, tower,
+  // scripts start, with the two default prop trees; the handball the second
+  // civilian carries, loaded before the peds are made; the yard's ground, tower,
   // marker and lamp and their dictionary, the bin's two items, the notice board and the proxy
   // read in its place,
   // asked for by region streaming round the player during the frames (the
@@ -31,8 +32,8 @@ TEST_F(StreamingDemoTest, FramesLoadTheDemoItems) {
   // its wheel, made ahead once their collision is in; the radar's six tile
   // dictionaries round the player. The placement files were read once to
   // measure them and are placed from the bytes kept.
-  EXPECT_EQ(CStreaming::GetItemsConvertedCount(), 23u);
-  EXPECT_EQ(LeastFormConversions(StreamingKind::Model), 10u);
+  EXPECT_EQ(CStreaming::GetItemsConvertedCount(), 24u);
+  EXPECT_EQ(LeastFormConversions(StreamingKind::Model), 11u);
   // The lip file went to the lip-sync table, which released the item.
   EXPECT_EQ(LeastFormConversions(StreamingKind::LipSync), 0u);
   EXPECT_EQ(CLipSyncTable::FilesRegistered(), 1);

@@ -220,6 +220,34 @@ TEST_F(AccessoryTableTest, APedsDrawDrawsThePropsItCarries) {
   ReleaseAccessoryContainerOf(ped);
 }
 
+// A hit's damage is the chance that each carried prop comes loose: none comes loose without
+// damage, a melee blow's (above 1, so sure) loosens every one but the ped's own weapon.
+TEST_F(AccessoryTableTest, AHitLoosensThePropsAPedCarriesByItsDamage) {
+  ScopedProvider<WeaponService, WeaponProvider> weapons;
+  CPed* ped = new CPed(kPedModel, 0);
+  ASSERT_NE(ped, nullptr);
+  svc::Weapons().DamageHeldWeapon(ped, 30.0f);  // no container yet: nothing made
+  EXPECT_EQ(FindAccessoryContainerOf(ped->AsEntity()), nullptr);
+  WeaponAccessoryContainer* c = AccessoryContainerOf(ped->AsEntity());
+  ASSERT_NE(c, nullptr);
+  int draws = 0;
+  CountedProp own;
+  own.draws = &draws;
+  c->SetDefaultProp(&own);
+  for (int32_t i = 0; i < 2; ++i)
+    ASSERT_EQ(WeaponAccessoryManager::AttachAccessory(ped->AsEntity(), -1, 0, 0), i + 1);
+  for (float none : {0.0f, -5.0f}) svc::Weapons().DamageHeldWeapon(ped, none);
+  EXPECT_EQ(c->CountProps(), 3);
+  svc::Weapons().DamageHeldWeapon(ped, 30.0f);
+  EXPECT_EQ(c->CountProps(), 1);
+  EXPECT_EQ(c->GetProp(0), &own);
+  EXPECT_EQ(c->GetProp(1), nullptr);
+  svc::Weapons().DamageHeldWeapon(nullptr, 30.0f);
+  c->defaultProp = nullptr;
+  c->slots[0] = nullptr;
+  delete ped;
+}
+
 TEST_F(AccessoryTableTest, AFullContainerTakesNoMoreProps) {
   CObject* ped = MakeObject(kPedModel, CVector());
   ped->SetType(kEntityTypePed);

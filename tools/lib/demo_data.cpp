@@ -553,8 +553,8 @@ bool BuildDemoDataTree(const std::string& root) {
   // The demo's ped model carries a ball in its right hand.
   WeaponPedPairText ball;
   ball.ped = "demo_ped";
-  ball.weapon = "demo_ball";
-  ball.socketOnPed = "Right";
+  ball.weapon = "demo_handball";
+  ball.socketOnPed = "RightHand";
   ball.socketOnWeapon = "Root";
   if (!WriteFile(root + "/Config/Dat/acswpn.dat", WriteWeaponPedPairs({ball}))) {
     plat::Log("demo data: cannot write '%s'", (root + "/Config/Dat/acswpn.dat").c_str());

@@ -220,6 +220,14 @@ NiNode* SignProxy() {
   root->AttachChild(mark);
   return root;
 }
+// The ball a civilian carries and another picks up: a small block round its root.
+NiNode* Handball() {
+  NiNode* root = Root("demo_handball", "");
+  NiTriShape* body = Column({0, 0, -0.12f}, 0.12f, 0.24f, 2);
+  Texture(body, "demo_marker");
+  root->AttachChild(body);
+  return root;
+}
 NiNode* Marker() {
   NiNode* root = Root("nogo_demo_marker", "marker = nogo");
   // The billboard turns its local z to the camera: the face lies across x, y.
@@ -517,6 +525,7 @@ std::vector<DemoModelFile> BuildDemoModelFiles() {
                                       {"demo_bin.nif", Bytes(Bin())},
                                       {"demo_board.nif", Bytes(NoticeBoard())},
                                       {"px2DSign.nif", Bytes(SignProxy())},
+                                      {"demo_handball.nif", Bytes(Handball())},
                                       {"demo_ped.nif", Bytes(Ped())},
                                       {"bike.nif", Bytes(Bike())},
                                       {"car.nif", Bytes(Car())},

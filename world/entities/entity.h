@@ -75,6 +75,8 @@ enum EntityFlag : int32_t {
   kEfSharedEmptyCol = 54,
   kEfFlag55 = 55,
   kEfAlwaysCollidedWith = 57,
+  // Set by scripts to take an entity out of every target search.
+  kEfIgnoredByTargetSystem = 58,
   // Read and written by the world scan and the back-to-front lists.
   kEfDistanceFade = 59,
   kEfDrawLast = 60,
