@@ -9,6 +9,7 @@
 #include "app/demo_areas.h"
 #include "app/demo_ai.h"
 #include "app/demo_bike.h"
+#include "app/demo_board.h"
 #include "app/demo_car.h"
 #include "app/demo_effects.h"
 #include "app/demo_conversation.h"
@@ -85,6 +86,9 @@ constexpr uint32_t kPedCyclesFrames = 90;
 // The teleport back out to the yard, then the follow camera settles behind
 // the standing player.
 constexpr uint32_t kWorldViewFrames = 60;
+// On the board: the push, a carve, a kick turn and the stop, the step off; then the grind
+// along the yard's rail to its end and the walk off.
+constexpr uint32_t kBoardFrames = 240;
 // Out of the dormitory to stand under the yard's spot light; the follow
 // camera swings round behind the player to the tower by the magenta light.
 constexpr uint32_t kAreaLightsFrames = 40;
@@ -218,7 +222,8 @@ constexpr uint32_t kLockFirst = kKeepUpsFirst + kKeepUpsFrames;
 constexpr uint32_t kDodgeballFirst = kLockFirst + kLockFrames;
 constexpr uint32_t kLawnFirst = kDodgeballFirst + kDodgeballFrames;
 constexpr uint32_t kPropsFirst = kLawnFirst + kLawnFrames;
-constexpr uint32_t kYardFirst = kPropsFirst + kPropsFrames;
+constexpr uint32_t kBoardFirst = kPropsFirst + kPropsFrames;
+constexpr uint32_t kYardFirst = kBoardFirst + kBoardFrames;
 
 // The earlier rows end inside the dormitory, whose area streams the yard
 // out: the player is taken back outside to stand under the yard's spot
@@ -506,6 +511,10 @@ const DemoPhaseRow kTimeline[] = {
     // The player is taken to the bin in the yard's south-west corner and walks up to it, looking
     // for props as it goes, until the bin's use prompt shows.
     {"props", kPropsFirst, kPropsFrames, StepDemoProps},
+    // The player rides the board down a slab of the yard, pushing, carving and kicking round,
+    // brakes and steps off; then grinds the yard's rail to its end and walks off, and is put
+    // back where it stood.
+    {"board", kBoardFirst, kBoardFrames, StepDemoBoard},
     // Free roaming in the yard until noon; the cutscene is deleted as it starts and a
     // student sets off on the yard's patrol path.
     {"yard", kYardFirst, kYardFrames, StepYard},
@@ -643,6 +652,7 @@ void InstallDemoPhases() {
     ResetDemoDodgeballState();
     ResetDemoPhotoState();
     ResetDemoBikeState();
+    ResetDemoBoardState();
     ResetDemoCarState();
     ResetDemoEffectsState();
     ResetDemoTrafficState();
