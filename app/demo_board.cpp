@@ -35,19 +35,19 @@ constexpr float kSouth = 3.1415927f;
 
 // The row's frames: on the board and a moment still, the push, a carve to the
 // left, a kick turn leaning hard, a roll, the brake, the step off; then the
-// player at the rail, the grind, and the walk off south.
+// player at the rail, the grind, and the walk off north, back into the yard.
 constexpr int64_t kMountAt = 2;
-constexpr int64_t kPushFrom = 10, kPushTo = 60;
-constexpr int64_t kCarveFrom = 60, kCarveTo = 90;
-constexpr int64_t kKickFrom = 95, kKickTo = 108;
-constexpr int64_t kBrakeFrom = 125, kBrakeTo = 145;
-constexpr int64_t kStepOffAt = 145;
-constexpr int64_t kRailAt = 155, kGrindAt = 158;
+constexpr int64_t kPushFrom = 10, kPushTo = 50;
+constexpr int64_t kCarveFrom = 50, kCarveTo = 78;
+constexpr int64_t kKickFrom = 80, kKickTo = 92;
+constexpr int64_t kBrakeFrom = 100, kBrakeTo = 120;
+constexpr int64_t kStepOffAt = 120;
+constexpr int64_t kRailAt = 126, kGrindAt = 129;
 constexpr float kCarve = -0.9f;
 constexpr float kKickLean = -1.0f;
 constexpr float kWalkOff = 0.01f;
 // The player goes back to where it stood this far into the row.
-constexpr int64_t kBackAt = 210;
+constexpr int64_t kBackAt = 180;
 // The step off the rail's end takes this long before the walk.
 constexpr int32_t kLandFrames = 8;
 
@@ -170,17 +170,18 @@ void StepDemoBoard() {
     ReleaseDemoWalkStick();
   }
   if (f >= kBackAt) {
-    // Back where the row found it, in time for the camera to settle behind it again.
+    // Back where the row found it, in time for the camera to settle behind it again; held
+    // there while the walk's last steps die away.
     if (f == kBackAt) {
       HoldDemoWalkButtons(0);
       if (g.onBoard) StepOff(player);
       player->actionTree.PlayMainNode(kWalkNode, kTreeFile);
-      Place(player, g.from, g.fromHeading);
       for (int32_t i = 0; i < 2; ++i)
         if (CPed* c = DemoCivilian(i); c && g.civilianKnown[i])
           c->Teleport(g.civilianFrom[i].x, g.civilianFrom[i].y, g.civilianFrom[i].z);
     }
     ReleaseDemoWalkStick();
+    Place(player, g.from, g.fromHeading);
     return;
   }
   if (f == kMountAt) Mount(player);
@@ -208,7 +209,7 @@ void StepDemoBoard() {
   if (g.walkingOff && ++g.offFrames == kLandFrames)
     player->actionTree.PlayMainNode(kWalkNode, kTreeFile);
   if (g.walkingOff && g.offFrames >= kLandFrames)
-    HoldDemoWalkStick(CVector(0.0f, -1.0f, 0.0f), kWalkOff);
+    HoldDemoWalkStick(CVector(0.0f, 1.0f, 0.0f), kWalkOff);
 }
 
 DemoBoardSummary DemoBoardCounts() { return g.summary; }
