@@ -128,14 +128,22 @@ void GetOn(CPed* player, CBike* bike) {
   TheCamera.SetDesiredController(kCameraSlotVehicle, 0, true, nullptr, 0);
 }
 
+// The get-off node's boarding track, started and ended at once: the rider leaves the seat and
+// lets go of the bike, and lands on the ground beside it, where the get-off's animation would
+// have stepped it.
 void GetOff(CPed* player, CBike* bike) {
-  bike->RemoveDriver();
-  // The get-off leaves the bike on its stand.
-  bike->bikeFlags |= kBikeOnStand;
+  GetOffVehicleTrack off;
+  off.Start(BoardingContext(player));
   const CVector side = bike->GetPosition() + 1.0f * bike->GetMatrix().right;
-  player->SetFlag(kEfUsesCollision, true);
   player->SetFlag(kEfCollidable, true);
   player->Teleport(side.x, side.y, g_ride.standZ);
+  off.End();
+  if (player->vehicle == bike) {
+    plat::Log("demo: the get-off left the player on the bike; it is taken off");
+    bike->RemoveDriver();
+  }
+  // The get-off leaves the bike on its stand.
+  bike->bikeFlags |= kBikeOnStand;
   player->moveSpeed = CVector();
   g_ride.riding = false;
   ReleaseDemoWalkStick();

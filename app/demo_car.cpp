@@ -78,7 +78,8 @@ void PlaceCar(CPed* player) {
     return;
   }
   const CVector& at = player->GetPosition();
-  float ground = DemoGroundBelow(at);
+  // From a unit up: a player standing on the ground has its feet on the surface itself.
+  float ground = DemoGroundBelow(at + CVector(0.0f, 0.0f, 1.0f));
   // The slab sits a little above the yard so that its top is the ground the wheels find.
   ground += 0.02f;
   g_drive.standZ = at.z;
@@ -125,6 +126,8 @@ void GetOut(CPed* player, CAutomobile* car) {
   player->moveSpeed = CVector();
   g_drive.driving = false;
   g_drive.summary.wheelsOnGround = car->wheelsOnGround;
+  // The barrier goes with the drive: left standing, it lay across the later rows' ways.
+  RemoveDemoGroundSlab(g_drive.wall);
   ReleaseDemoWalkStick();
   TheCamera.SetDesiredController(kCameraSlotFollow, 0, true, nullptr, 0);
 }

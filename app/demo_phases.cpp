@@ -9,6 +9,7 @@
 #include "app/demo_areas.h"
 #include "app/demo_ai.h"
 #include "app/demo_bike.h"
+#include "app/demo_board.h"
 #include "app/demo_car.h"
 #include "app/demo_effects.h"
 #include "app/demo_conversation.h"
@@ -87,6 +88,9 @@ constexpr uint32_t kPedCyclesFrames = 90;
 // The teleport back out to the yard, then the follow camera settles behind
 // the standing player.
 constexpr uint32_t kWorldViewFrames = 60;
+// On the board: the push, a carve, a kick turn and the stop, the step off; then the grind
+// along the yard's rail to its end and the walk off.
+constexpr uint32_t kBoardFrames = 240;
 // Out of the dormitory to stand under the yard's spot light; the follow
 // camera swings round behind the player to the tower by the magenta light.
 constexpr uint32_t kAreaLightsFrames = 40;
@@ -224,7 +228,8 @@ constexpr uint32_t kLockFirst = kKeepUpsFirst + kKeepUpsFrames;
 constexpr uint32_t kDodgeballFirst = kLockFirst + kLockFrames;
 constexpr uint32_t kLawnFirst = kDodgeballFirst + kDodgeballFrames;
 constexpr uint32_t kPropsFirst = kLawnFirst + kLawnFrames;
-constexpr uint32_t kSignFirst = kPropsFirst + kPropsFrames;
+constexpr uint32_t kBoardFirst = kPropsFirst + kPropsFrames;
+constexpr uint32_t kSignFirst = kBoardFirst + kBoardFrames;
 constexpr uint32_t kSoundsFirst = kSignFirst + kSignFrames;
 constexpr uint32_t kYardFirst = kSoundsFirst + kSoundsFrames;
 
@@ -514,13 +519,10 @@ const DemoPhaseRow kTimeline[] = {
     // The player is taken to the bin in the yard's south-west corner and walks up to it, looking
     // for props as it goes, until the bin's use prompt shows.
     {"props", kPropsFirst, kPropsFrames, StepDemoProps},
-    // The player walks up to the notice board east of the bin and reads it: the card flies in
-    // with its message and the game pauses under it until the exit button closes it.
-    {"sign", kSignFirst, kSignFrames, StepDemoSign},
-    // The world's sounds: the player walks east past the yard's humming machine, is taken into
-    // the dormitory (its bed, its room's reverb) and out to the square north of the machine,
-    // where the town clock, set to two minutes to noon, strikes twelve; then it is put back.
-    {"sounds", kSoundsFirst, kSoundsFrames, StepDemoSounds},
+constexpr uint32_t kBoardFirst = kPropsFirst + kPropsFrames;
+constexpr uint32_t kSignFirst = kBoardFirst + kBoardFrames;
+constexpr uint32_t kSoundsFirst = kSignFirst + kSignFrames;
+constexpr uint32_t kYardFirst = kSoundsFirst + kSoundsFrames;
     // Free roaming in the yard until noon; the cutscene is deleted as it starts and a
     // student sets off on the yard's patrol path.
     {"yard", kYardFirst, kYardFrames, StepYard},
@@ -660,6 +662,7 @@ void InstallDemoPhases() {
     ResetDemoDodgeballState();
     ResetDemoPhotoState();
     ResetDemoBikeState();
+    ResetDemoBoardState();
     ResetDemoCarState();
     ResetDemoEffectsState();
     ResetDemoTrafficState();

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "app/demo_cutscene.h"
 #include "app/demo_ai.h"
 #include "app/demo_bike.h"
+#include "app/demo_board.h"
 #include "app/demo_car.h"
 #include "app/demo_effects.h"
 #include "app/demo_ambient.h"
@@ -452,6 +454,12 @@ int main(int argc, char** argv) {
     SUMMARY_FIELD(" ride=%.1f/%" PRIu32, static_cast<double>(ride.metres), ride.status);
   else
     SUMMARY_FIELD(" ride=none");
+  const DemoBoardSummary board = DemoBoardCounts();
+  if (board.rode)
+    SUMMARY_FIELD(" board=%" PRId32 "/%" PRId32,
+                  static_cast<int32_t>(std::lround(board.metres * 10.0f)), board.railPoints);
+  else
+    SUMMARY_FIELD(" board=none");
   const DemoDriveSummary drive = DemoDriveCounts();
   if (drive.made)
     SUMMARY_FIELD(" drive=%.1f/%" PRIu32 "/%.0f", static_cast<double>(drive.metres), drive.status,

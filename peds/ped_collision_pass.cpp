@@ -163,6 +163,10 @@ void CPed::ApplyMoveSpeed() {
   (void)frameVelocity;
   if (!GetPedFlag(kPedFlagAirborne) && !isDead) SetHeading(facts.Heading);
   if (GetPedFlag(kPedFlagBoardPhysics)) {
+    // The board's forces move the ped: the cycles' root motion is not kept for after the ride.
+    rootMotionDelta = CVector();
+    rootMotionPending = 0;
+    ownVelocity = CVector();
     CPhysical::ApplyMoveSpeed();
     return;
   }

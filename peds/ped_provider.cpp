@@ -131,6 +131,27 @@ bool PedProvider::BeamState(CPed* player, ConditionBeamState* out) {
   out->recorded = p->beamRecorded;
   return true;
 }
+bool PedProvider::RailPlayerView(RailPlayer& out) {
+  CPlayerPed* p = FindPlayerPed();
+  if (!p) return false;
+  out.position = p->GetPosition();
+  p->GetForward(out.forward);
+  // The player code names no grab offset: the probe starts at the player.
+  out.grabOffset = CVector();
+  out.heading = p->facts.Heading;
+  out.playingJump = false;
+  return true;
+}
+PlayerRailState* PedProvider::RailStateOfPlayer() {
+  CPlayerPed* p = FindPlayerPed();
+  return p ? &p->railState : nullptr;
+}
+void PedProvider::ResetPlayerRailState() {
+  CPlayerPed* p = FindPlayerPed();
+  if (!p) return;
+  const CEntity* inUse = PropAnimInUse(p);
+  ClearRailState(p->railState, inUse && inUse->modelIndex == kRailPropModel);
+}
 void PedProvider::DetachAll(CPed* ped) {
   if (ped) ped->DetachAll();
 }

@@ -26,6 +26,9 @@ class PedProvider : public PedService {
   // The beam tracks and conditions read the player's beam state.
   bool BeamSafePlace(CPed* player, CVector* position, float* heading) override;
   bool BeamState(CPed* player, ConditionBeamState* out) override;
+  bool RailPlayerView(RailPlayer& out) override;
+  PlayerRailState* RailStateOfPlayer() override;
+  void ResetPlayerRailState() override;
 
   // The action trees' animation tracks and joint drivers ask:
   bool PedStat(CPed* ped, int32_t index, int32_t& out) override;

@@ -5,6 +5,7 @@
 
 #include "peds/balance_meter.h"
 #include "peds/ped.h"
+#include "world/entities/rail_prop.h"
 
 class CPlayerPed : public CPed {
  public:
@@ -59,6 +60,8 @@ class CPlayerPed : public CPed {
   CVector beamSafePosition;
   float beamSafeHeading = 0.0f;
   CVector beamRecorded;
+  // The rail the player is about to ride or holds, as the rail props' tests left it.
+  PlayerRailState railState;
 };
 
 // The romance candidates' model names: eight girls, then six boys.

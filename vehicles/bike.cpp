@@ -211,6 +211,9 @@ void CBike::SetRider(CPed* ped) {
   moveSpeed = CVector();
   turnSpeed = CVector();
   if (!ped) return;
+  // A rider already on the seat is taken off first: left linked, it kept the bike as its
+  // vehicle for good once the new rider had the seat.
+  if (CPed* previous = GetDriver(); previous && previous != ped) RemoveDriver();
   SetStatus(ped->IsPlayer() ? kStatusPlayer : kStatusAISteered);
   // Someone else's bike taken: the peds around hear of it.
   if (ped != owner && ped->vehicle != this)

@@ -24,9 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "acttree/controller/board_model.h"
 #include "app/demo_ai.h"
 #include "app/demo_areas.h"
 #include "app/demo_bike.h"
+#include "app/demo_board.h"
 #include "app/demo_effects.h"
 #include "app/demo_menus.h"
 #include "app/demo_minigames.h"
@@ -141,6 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShotCase{"effect_box", "effect-box", std::nullopt, "effect-box", false},
                       ShotCase{"menus", "menus", std::nullopt, "menus", false},
                       ShotCase{"bike", "bike", std::nullopt, "bike", false},
+                      ShotCase{"board", "board", std::nullopt, "board", false},
                       ShotCase{"options", "options", std::nullopt, "options", false},
                       ShotCase{"pause", "pause", std::nullopt, "pause", false},
                       ShotCase{"effects", "effects", std::nullopt, "effects", false},
@@ -327,6 +330,20 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
          EXPECT_GT(traffic.created, 0);
          EXPECT_GT(traffic.links, 0u);
          EXPECT_TRUE(traffic.ordered);
+       }},
+      // On the board the player pushed off, carved and kicked round before braking, then rode
+      // the yard's rail past its three points after the first to its end, and stands where the
+      // row found it.
+      {LastFrameOf("board"), "board",
+       [] {
+         const DemoBoardSummary board = DemoBoardCounts();
+         EXPECT_TRUE(board.rode);
+         EXPECT_GT(board.metres, 20.0f);
+         EXPECT_GE(board.kicks, 1u);
+         EXPECT_EQ(board.railPoints, 3);
+         EXPECT_TRUE(board.railEnded);
+         ASSERT_NE(FindPlayerPed(), nullptr);
+         EXPECT_EQ(FindPlayerPed()->GetPedFlag(kBoardFlagOnSkateboard), 0) << "off the board";
        }},
       // The player and both civilians stand on the demo ped model, each with
       // its six body parts on its skeleton; the player, facing one way, has

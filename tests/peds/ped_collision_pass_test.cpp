@@ -168,6 +168,28 @@ TEST_F(PedCollisionPassTest, PedOutsideTheWorldOnlyMoves) {
   EXPECT_EQ(p->groundContact.entity, nullptr);
 }
 
+// On the board the board's forces move the ped; the root motion its cycles gave meanwhile is
+// dropped, not kept to throw the ped forward once it steps off.
+TEST_F(PedCollisionPassTest, ABoardRiderMovesByItsSpeedAloneAndKeepsNoRootMotion) {
+  CPed* p = Ped(CVector(0, 0, 5.0f), false);
+  ASSERT_NE(p, nullptr);
+  p->physFlagsA = 0;
+  p->SetPedFlag(kPedFlagBoardPhysics, 1);
+  p->moveSpeed = CVector(0.1f, 0.0f, 0.0f);
+  p->rootMotionDelta = CVector(0.0f, 2.0f, 0.0f);
+  p->rootMotionPending = 1;
+  p->ownVelocity = CVector(0.0f, 2.0f, 0.0f);
+  const float step = CFrameTimer::m_timeStep;
+  p->ProcessCollision(1);
+  EXPECT_NEAR(p->GetPosition().x, 0.1f * step, 1e-6f);
+  EXPECT_NEAR(p->GetPosition().y, 0.0f, 1e-6f);
+  EXPECT_EQ(p->rootMotionPending, 0);
+  p->SetPedFlag(kPedFlagBoardPhysics, 0);
+  p->moveSpeed = CVector();
+  p->ProcessCollision(1);
+  EXPECT_NEAR(p->GetPosition().y, 0.0f, 1e-6f) << "nothing left over for the walk";
+}
+
 TEST_F(PedCollisionPassTest, HardBoardLandingCostsHealth) {
   Box(100, CVector(), CVector(-10, -10, -1), CVector(10, 10, 0));
   struct Case {

@@ -18,6 +18,8 @@
 #include "services/weapon_service.h"
 #include "tests/support/scoped_service.h"
 #include "world/entities/pools.h"
+#include "world/entities/prop_anim.h"
+#include "world/entities/rail_prop.h"
 #include "world/models/model_info.h"
 #include "world/models/ped_model_info.h"
 
@@ -223,6 +225,46 @@ TEST_F(PlayerPedTest, TheBeamStateIsThePlayersOwn) {
   EXPECT_FALSE(peds.BeamState(other, &s));
   EXPECT_FALSE(peds.BeamState(player, nullptr));
   delete other;
+  PedServices().spawnedPlayer = nullptr;
+}
+
+// The rail props' tests see the player and keep their findings in its rail state; the world's
+// reset before them clears it unless the player uses the rail prop itself.
+TEST_F(PlayerPedTest, TheRailStateIsThePlayersAndTheResetKeepsARailInUse) {
+  PedProvider peds;
+  RailPlayer view;
+  EXPECT_FALSE(peds.RailPlayerView(view)) << "no player yet";
+  EXPECT_EQ(peds.RailStateOfPlayer(), nullptr);
+  peds.ResetPlayerRailState();
+  PedServices().spawnedPlayer = player;
+  player->SetPositionXYZ(1.0f, 2.0f, 3.0f);
+  player->SetHeading(0.5f);
+  player->facts.Heading = 0.5f;
+  ASSERT_TRUE(peds.RailPlayerView(view));
+  EXPECT_FLOAT_EQ(view.position.y, 2.0f);
+  EXPECT_FLOAT_EQ(view.heading, 0.5f);
+  EXPECT_NEAR(view.forward.x, -std::sin(0.5f), 1e-5f);
+  EXPECT_FALSE(view.playingJump);
+  ASSERT_EQ(peds.RailStateOfPlayer(), &player->railState);
+
+  CPropAnim prop(-1, nullptr);
+  struct Case {
+    int32_t propModel;  // the prop the player uses; -1 none
+    bool kept;
+  };
+  for (const Case& c : {Case{-1, false}, Case{0, false}, Case{kRailPropModel, true}}) {
+    SCOPED_TRACE(c.propModel);
+    PlayerRailState& s = player->railState;
+    s.approach = s.grab = s.railHold = true;
+    s.railProp = &prop;
+    prop.modelIndex = c.propModel;
+    player->propInUse = c.propModel >= 0 ? &prop : nullptr;
+    peds.ResetPlayerRailState();
+    EXPECT_EQ(s.railProp != nullptr, c.kept);
+    EXPECT_EQ(s.approach, c.kept);
+    EXPECT_EQ(s.railHold, c.kept);
+  }
+  player->propInUse = nullptr;
   PedServices().spawnedPlayer = nullptr;
 }
 

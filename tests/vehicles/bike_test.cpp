@@ -146,6 +146,28 @@ TEST_F(BikeTest, RiderTakesSeatZeroAndStopsTheBike) {
   EXPECT_EQ(b->rider, nullptr);
 }
 
+// A new rider put on a bike someone sits on takes the seat from them: the one before is off
+// the bike, not left holding it as its vehicle once the new rider has gone too.
+TEST_F(BikeTest, ANewRiderTakesTheSeatFromTheOneBefore) {
+  CBike* b = MakeBike();
+  CPed* owner = Ped();
+  CPed* thief = Ped();
+  ASSERT_TRUE(b && owner && thief);
+  b->SetRider(owner);
+  b->SetRider(thief);
+  EXPECT_EQ(b->GetDriver(), thief);
+  EXPECT_EQ(b->rider, thief);
+  EXPECT_EQ(b->GetStatus(), kStatusAISteered) << "the new rider's status, not the abandoned one";
+  EXPECT_EQ(owner->vehicle, nullptr);
+  EXPECT_EQ(owner->seatIndex, -1);
+  EXPECT_EQ(thief->vehicle, b);
+  b->SetRider(thief);
+  EXPECT_EQ(b->GetDriver(), thief) << "the same rider again keeps the seat";
+  b->RemoveDriver();
+  EXPECT_EQ(b->rider, nullptr);
+  EXPECT_EQ(thief->vehicle, nullptr);
+}
+
 TEST_F(BikeTest, TakingAnotherPedsBikeIsHeardButGettingBackOnOnesOwnIsNot) {
   struct Heard : AIService {
     std::vector<std::pair<CEntity*, CEntity*>> taken;  // source, target

@@ -1,12 +1,16 @@
 #include "tools/lib/demo_act_trees.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
 
+#include "acttree/controller/board_model.h"
+#include "acttree/core/kind_images.h"
 #include "app/demo_conversation.h"
 #include "tools/lib/act_tree_writer.h"
 #include "tools/lib/img_archive_writer.h"
+#include "tools/lib/rail_beam_writer.h"
 
 namespace {
 std::vector<uint8_t> GlobalsTree() {
@@ -387,12 +391,48 @@ std::vector<uint8_t> PedLocoTree() {
                                                             .Plays(letGo)
                                                             .Plays(fall)
                                                             .Plays(hold(1.5f)));
+  // The player's board: on it, the stick steers the board's own model (pushed along by the
+  // push button, braked and kicked round by the brake), with no cycles to play; off it, a
+  // moment's stand; and the grind, which rides the rail the player holds to its end.
+  const int onBoard = w.AddTemplate("SetPedFlags", {ActPatch::F32(12, 0.0f), ActPatch::U8(24, 1),
+                                                    ActPatch::U32(28, kBoardFlagOnSkateboard)});
+  const int offBoard = w.AddTemplate("SetPedFlags", {ActPatch::F32(12, 0.0f), ActPatch::U8(24, 0),
+                                                     ActPatch::U32(28, kBoardFlagOnSkateboard)});
+  const int board = w.AddTemplate(
+      "Locomotion", {ActPatch::U8(offsetof(LocomotionTrackImage, mode), 1),
+                     ActPatch::U8(offsetof(LocomotionTrackImage, steer), 1),
+                     ActPatch::F32(offsetof(LocomotionTrackImage, maxTurnRate), 0.5f),
+                     ActPatch::F32(offsetof(LocomotionTrackImage, contactInertia), 20.0f),
+                     ActPatch::F32(offsetof(LocomotionTrackImage, turnDamping), 0.9f),
+                     ActPatch::F32(offsetof(LocomotionTrackImage, referenceSpeed), 0.2f)});
+  // On the rail the driver alone places the ped: no gravity and no collision pull it off.
+  auto collision = [&w](bool on) {
+    return w.AddTemplate("SetEntityFlags", {ActPatch::F32(12, 0.0f), ActPatch::U8(24, on ? 1 : 0),
+                                            ActPatch::U32(28, 0)});
+  };
+  auto gravity = [&w](bool on) {
+    return w.AddTemplate("Gravity", {ActPatch::F32(12, 0.0f), ActPatch::U8(24, on ? 1 : 0)});
+  };
+  const int grind = w.AddTemplate("RailDriver", RailDriverPatches(6.0f));
+  ActNodeSpec boardNodes =
+      ActNodeSpec::Bank("Board")
+          .Add(ActNodeSpec::Leaf("Ride").Plays(onBoard).Plays(controller).Plays(board))
+          .Add(ActNodeSpec::Leaf("StepOff")
+                   .Plays(offBoard)
+                   .Plays(collision(true))
+                   .Plays(gravity(true))
+                   .Plays(hold(0.2f)))
+          .Add(ActNodeSpec::Leaf("Grind")
+                   .Plays(collision(false))
+                   .Plays(gravity(false))
+                   .Plays(grind));
   w.SetRoot(ActNodeSpec::Bank("PedLoco")
                 .Add(walking("Walk", {walk}))
                 .Add(ActNodeSpec::Bank("Player")
                          .Add(walking("Walk", {controller, stickWalk}))
                          .Add(walking("Cycles", {controller, stickSideWalk}))
-                         .Add(std::move(props)))
+                         .Add(std::move(props))
+                         .Add(std::move(boardNodes)))
                 .Add(std::move(fight))
                 .Add(std::move(handling))
                 .Add(ActNodeSpec::Bank("Brawl").Add(

@@ -10,6 +10,7 @@
 #include "tools/lib/ipb_writer.h"
 #include "tools/lib/level_file_writer.h"
 #include "tools/lib/panim_def_writer.h"
+#include "tools/lib/rail_beam_writer.h"
 #include "tools/lib/audio_config_writer.h"
 #include "tools/lib/sound_bank_writer.h"
 #include "tools/lib/world_data_writer.h"
@@ -53,6 +54,8 @@ constexpr int32_t kBinModel = 652;
 // prop-anim, drawn never, whose description's "Sign" socket places the card it shows.
 constexpr int32_t kSignModel = 653;
 constexpr int32_t kBoardModel = 654;
+// The rail prop's model.
+constexpr int32_t kRailModel = 10082;
 
 struct Placed {
   int32_t model;
@@ -341,6 +344,10 @@ bool BuildDemoLevel(const std::string& root) {
   IdePAnimRecord sign;
   sign.index = kSignModel, sign.name = "px2DSign", sign.txd = "demo_box";
   WritePAnimSection(defs, {bin, sign}, kBinModel, kSignModel);
+  // The model every placed rail is a prop of.
+  IdePAnimRecord rail;
+  rail.index = kRailModel, rail.name = "demo_rail", rail.txd = "demo_box";
+  WritePAnimSection(defs, {rail}, kRailModel, kRailModel);
 
   return WriteDemoDoors(root) && Write(root + "/Config/Dat/default.dat", defaults.Text()) &&
          Write(root + "/Config/world.dat", world.Text()) &&
@@ -363,8 +370,8 @@ uint32_t Bits(float f) {
 }
 
 std::vector<uint8_t> Placement(const Placed* begin, const Placed* end,
-                               const Occluder* occBegin = nullptr,
-                               const Occluder* occEnd = nullptr) {
+                               const Occluder* occBegin = nullptr, const Occluder* occEnd = nullptr,
+                               const std::vector<RailSpec>& rails = {}) {
   IpbWriter w;
   w.BeginSection("inst");
   for (const Placed* p = begin; p != end; ++p) {
@@ -382,13 +389,15 @@ std::vector<uint8_t> Placement(const Placed* begin, const Placed* end,
     }
     w.EndSection();
   }
+  WriteRailSection(w, rails);
   return w.Bytes();
 }
 }  // namespace
 
 std::vector<DemoStreamItem> DemoPlacementItems() {
-  return {{"demo_west.ipb", Placement(std::begin(kWest), std::end(kWest),
-                                      std::begin(kWestOccluders), std::end(kWestOccluders))},
-          {"demo_east.ipb", Placement(std::begin(kEast), std::end(kEast))},
-          {"demo_dorm.ipb", Placement(std::begin(kDorm), std::end(kDorm))}};
+  return {
+      {"demo_west.ipb", Placement(std::begin(kWest), std::end(kWest), std::begin(kWestOccluders),
+                                  std::end(kWestOccluders), {DemoYardRail()})},
+      {"demo_east.ipb", Placement(std::begin(kEast), std::end(kEast))},
+      {"demo_dorm.ipb", Placement(std::begin(kDorm), std::end(kDorm))}};
 }
