@@ -519,10 +519,17 @@ const DemoPhaseRow kTimeline[] = {
     // The player is taken to the bin in the yard's south-west corner and walks up to it, looking
     // for props as it goes, until the bin's use prompt shows.
     {"props", kPropsFirst, kPropsFrames, StepDemoProps},
-constexpr uint32_t kBoardFirst = kPropsFirst + kPropsFrames;
-constexpr uint32_t kSignFirst = kBoardFirst + kBoardFrames;
-constexpr uint32_t kSoundsFirst = kSignFirst + kSignFrames;
-constexpr uint32_t kYardFirst = kSoundsFirst + kSoundsFrames;
+    // The player rides the board down a slab of the yard, pushing, carving and kicking round,
+    // brakes and steps off; then grinds the yard's rail to its end and walks off, and is put
+    // back where it stood.
+    {"board", kBoardFirst, kBoardFrames, StepDemoBoard},
+    // The player walks up to the notice board east of the bin and reads it: the card flies in
+    // with its message and the game pauses under it until the exit button closes it.
+    {"sign", kSignFirst, kSignFrames, StepDemoSign},
+    // The world's sounds: the player walks east past the yard's humming machine, is taken into
+    // the dormitory (its bed, its room's reverb) and out to the square north of the machine,
+    // where the town clock, set to two minutes to noon, strikes twelve; then it is put back.
+    {"sounds", kSoundsFirst, kSoundsFrames, StepDemoSounds},
     // Free roaming in the yard until noon; the cutscene is deleted as it starts and a
     // student sets off on the yard's patrol path.
     {"yard", kYardFirst, kYardFrames, StepYard},
