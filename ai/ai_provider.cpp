@@ -282,6 +282,14 @@ bool AIProvider::PickupObjective(CPed* ped, int32_t* pickupId) {
   return true;
 }
 
+bool AIProvider::TakeProjectileDestination(CPed* ped, CVector* at) {
+  PedAI* ai = ped ? FindPedAI(ped) : nullptr;
+  if (!ai || !ai->state.HasProjectileDestination()) return false;
+  const CVector first = ai->state.PopProjectileDestination();
+  if (at) *at = first;
+  return true;
+}
+
 void AIProvider::EnterObstacleList(CEntity* entity) { QueueEntityObstacle(entity); }
 void AIProvider::LeaveObstacleList(CEntity* entity) { RemoveEntityObstacle(entity); }
 void AIProvider::UnregisterWalkable(CColModel* model) {

@@ -105,6 +105,7 @@ class AIProvider : public AIService {
   bool PedHasPOI(const CPed* ped) override;
   // The prop conditions ask: the pickup of a current Pickup objective.
   bool PickupObjective(CPed* ped, int32_t* pickupId) override;
+  bool TakeProjectileDestination(CPed* ped, CVector* at) override;
   bool UsesScenarioPoint(const CPed* ped) override;
   void ReleasePedPOI(CPed* ped) override;
   bool CurrentPOIType(CPed* ped, int32_t* type) override;

@@ -1,5 +1,6 @@
 #include "app/demo_props.h"
 
+#include "ai/perception/ped_ai.h"
 #include "app/demo_phases.h"
 #include "app/demo_walk.h"
 #include "gameplay/pickups.h"
@@ -22,10 +23,11 @@ constexpr float kStopY = -13.5f;
 constexpr int64_t kWalkFrom = 10;
 constexpr float kStroll = 0.01f;
 // The first civilian stands east of the player with a ball at its feet, which it picks up, holds
-// and lets go of once the ball's object is in the world.
+// and throws once the ball's object is in the world: a lob aimed four units on to the east.
 constexpr const char* kHandlingNode = "/Global/PedLoco/Props/PickUpAndThrow";
 constexpr const char* kCivilianNode = "/Global/PedLoco";
 const CVector kCivilianAt(-41.0f, -13.0f, 1.0f);
+const CVector kThrowTo(-37.0f, -13.0f, 0.1f);
 constexpr const char* kBallModel = "demo_handball";
 
 struct State {
@@ -55,6 +57,9 @@ void StepCivilian(int64_t f) {
   if (!r || !r->object) return;
   g.handling = true;
   svc::Peds().SetTargetProp(civilian, r->object, 0);
+  // Where the throw is aimed, as a script would queue it.
+  if (PedAI* ai = GetPedAI(civilian))
+    ai->state.AddProjectileDestination(kThrowTo.x, kThrowTo.y, kThrowTo.z);
   civilian->actionTree.PlayMainNode(kHandlingNode, kTreeFile);
 }
 }  // namespace

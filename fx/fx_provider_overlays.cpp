@@ -111,6 +111,9 @@ void FxProvider::TelevisionGone() { g_tagOverlays.ReleaseShow(g_showSource); }
 void FxProvider::AddJustFinishedTag(const CEntity* ped, HashID triggerKey) {
   g_tagOverlays.AddJustFinished(ped, static_cast<int32_t>(triggerKey));
 }
+int32_t FxProvider::TagTerritory(const CVector& at, int32_t excluded) {
+  return ChooseTagFaction(at, excluded);
+}
 
 void UpdateTagOverlays() {
   g_tagOverlays.Update(CFrameTimer::GetFrameDeltaSeconds(), g_showSource);

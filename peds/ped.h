@@ -732,15 +732,11 @@ class CPed : public CPhysical {
   void ForgetPropTarget(const CEntity* prop);
   // What the fire tracks read: no ammunition is taken while set; the next
   // fire aims itself; the projectile's lifetime in seconds (0 its own); a
-  // target for one fire; up to three aim points queued by the scripts (an x
-  // of kNoAimOverride is an empty entry).
-  static constexpr float kNoAimOverride = 1.0e11f;
+  // target for one fire. The aim points the scripts queue are the AI state's.
   int32_t unlimitedAmmo = 0;
   uint8_t autoTargetFire = 0;
   float projectileLifetime = 0.0f;
   SafeEntityRef forcedTarget;
-  CVector aimOverride[3] = {
-      {kNoAimOverride, 0.0f, 0.0f}, {kNoAimOverride, 0.0f, 0.0f}, {kNoAimOverride, 0.0f, 0.0f}};
   SafeEntityRef contactObject;
 
   // --- Grapple (peds/ped_grapple.cpp) ---

@@ -356,12 +356,7 @@ void PedProvider::SetCaughtFrom(CPed* ped, CEntity* thrower) {
 }
 
 bool PedProvider::TakeAimOverride(CPed* ped, CVector* at) {
-  if (!ped || ped->aimOverride[0].x == CPed::kNoAimOverride) return false;
-  if (at) *at = ped->aimOverride[0];
-  ped->aimOverride[0] = ped->aimOverride[1];
-  ped->aimOverride[1] = ped->aimOverride[2];
-  ped->aimOverride[2] = CVector(CPed::kNoAimOverride, 0.0f, 0.0f);
-  return true;
+  return ped && svc::AI().TakeProjectileDestination(ped, at);
 }
 
 // The ped keeps the weapon in hand and the one asked for until the weapons
@@ -1133,6 +1128,19 @@ constexpr int32_t kResetClearedFlags[] = {2,  3,  5,  12, 13, 35, 36, 46,  50,  
                                           53, 64, 72, 73, 85, 88, 92, 128, 131, 135};
 }  // namespace
 
+void PedProvider::ReleaseUsedProp(CPed* ped) {
+  if (!ped) return;
+  if (CEntity* prop = ped->propInUse) {
+    if (prop->IsPropAnim()) static_cast<CPropAnim*>(prop)->RemoveUser(ped->AsEntity());
+    if (!ped->GetPedFlag(kKeepPropInUseFlag)) ped->propInUse = nullptr;
+  }
+  CPlayerPed* playerPed = FindPlayerPed();
+  if (playerPed && static_cast<CPed*>(playerPed) == ped) {
+    ped->propTarget.Set(nullptr);
+    ped->propTargetSocket = -1;
+  }
+}
+
 void PedProvider::ResetPedState(CPed* ped) {
   if (!ped) return;
   CPlayerPed* playerPed = FindPlayerPed();
@@ -1142,15 +1150,8 @@ void PedProvider::ResetPedState(CPed* ped) {
     if (partner->grapplePartner == ped) partner->DetachAll();
     ped->DetachAll();
   }
-  if (CEntity* prop = ped->propInUse) {
-    if (prop->IsPropAnim()) static_cast<CPropAnim*>(prop)->RemoveUser(ped->AsEntity());
-    if (!ped->GetPedFlag(kKeepPropInUseFlag)) ped->propInUse = nullptr;
-  }
-  if (player) {
-    ped->propTarget.Set(nullptr);
-    ped->propTargetSocket = -1;
-    playerPed->inStealthProp = 0;
-  }
+  ReleaseUsedProp(ped);
+  if (player) playerPed->inStealthProp = 0;
   svc::AI().EnableFightTokens(ped);
   ped->gravity = kResetGravity;
   ped->physFlagsA |= kPhysAGravity;

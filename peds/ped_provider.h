@@ -88,6 +88,7 @@ class PedProvider : public PedService {
   // A prop's user and what it uses; the peds forget a prop that goes.
   void PedTakesProp(CEntity* ped, CPropAnim* prop) override;
   CEntity* PedUsedProp(const CPed* ped) override;
+  void ReleaseUsedProp(CPed* ped) override;
   void ForgetProp(CPropAnim* prop) override;
   void SetCaughtFrom(CPed* ped, CEntity* thrower) override;
   CEntity* ChooseTarget(CPed* ped, bool locking, bool refresh) override;

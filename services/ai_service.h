@@ -830,6 +830,9 @@ class AIService {
   // The prop conditions ask, of the ped's objectives and the walkable mesh:
   // The pickup id a current Pickup objective names; false without one.
   virtual bool PickupObjective(CPed* /*ped*/, int32_t* /*pickupId*/) { return false; }
+  // The first of the aim points the scripts queued for the ped's next fire, taken off the
+  // queue; false when none waits.
+  virtual bool TakeProjectileDestination(CPed* /*ped*/, CVector* /*at*/) { return false; }
   // The ped can stand on walkable ground near the point.
   virtual bool WalkableNear(CPed* /*ped*/, const CVector& /*at*/) { return false; }
 

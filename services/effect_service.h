@@ -123,6 +123,9 @@ class EffectService {
   // The prop-play track asks: a ped has just finished the tag of the spot whose trigger has
   // that name key (the scripts read it for 4 seconds).
   virtual void AddJustFinishedTag(const CEntity* /*ped*/, HashID /*triggerKey*/) {}
+  // The tagged-prop track asks: the faction territory a tag at the point falls in (1 nerds,
+  // 2 jocks, 4 greasers, 5 preps; another faction than the excluded one); 0 none.
+  virtual int32_t TagTerritory(const CVector& /*at*/, int32_t /*excluded*/) { return 0; }
 
   // The prop model records ask (and the effect names through EffectIdByName, above):
   // Makes the effect of an id at a transform; null: none made.

@@ -603,6 +603,9 @@ class PedService {
   virtual void PedTakesProp(CEntity* /*ped*/, CPropAnim* /*prop*/) {}
   // What a ped holds: its used prop, grabbed entity, target and vehicle; null for none.
   virtual CEntity* PedUsedProp(const CPed* /*ped*/) { return nullptr; }
+  // The ped stops using its prop-anim: the prop loses its user, the ped its reference unless it
+  // keeps its props, and the player its prop target too.
+  virtual void ReleaseUsedProp(CPed* /*ped*/) {}
   virtual CEntity* PedGrabbedEntity(const CPed* /*ped*/) { return nullptr; }
   virtual CEntity* PedTargetEntity(const CPed* /*ped*/) { return nullptr; }
   virtual CEntity* PedVehicle(const CPed* /*ped*/) { return nullptr; }

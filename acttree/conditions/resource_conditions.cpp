@@ -2,7 +2,7 @@
 
 #include "acttree/conditions/combat_condition_hooks.h"
 #include "acttree/controller/condition_geometry.h"
-#include "acttree/conditions/resource_condition_hooks.h"
+#include "services/prop_usage_facts.h"
 #include "acttree/nodes/action_context.h"
 #include "acttree/controller/ped_hooks.h"
 #include "acttree/controller/kind_classes.h"

@@ -7,6 +7,7 @@
 #include "acttree/nodes/action_context.h"
 #include "app/core/vector.h"
 #include "world/entities/entity.h"
+#include "world/entities/prop_anim.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"
 
@@ -191,5 +192,39 @@ bool AttackVehicleObjectiveTrack::Start(ActionContext* context) {
 }
 bool AttackVehicleObjectiveTrack::Update(float) {
   if (CPed* ped = PedOf(m_context)) svc::AI().QueueAttackVehicleObjective(ped);
+  return false;
+}
+
+PropSetUsageStateTrack::PropSetUsageStateTrack()
+    : ContextTrack(sizeof(PropSetUsageStateTrackImage)) {
+  KeepNodeAlive(*this);
+  Image().Set<uint8_t>(offsetof(PropSetUsageStateTrackImage, passedOn), 1);
+}
+
+bool PropSetUsageStateTrack::Start(ActionContext* context) {
+  m_context = context;
+  CPed* ped = PedOf(context);
+  CEntity* target = ped ? svc::Peds().TargetProp(ped) : nullptr;
+  if (!target || !target->IsPropAnim()) return false;
+  CEntity* self = svc::Peds().PedEntity(ped);
+  static_cast<CPropAnim*>(target)->Use(
+      self, Image().Get<int32_t>(offsetof(PropSetUsageStateTrackImage, state)),
+      svc::Peds().IsPlayerPed(self));
+  return false;
+}
+
+PropReleaseUsageStateTrack::PropReleaseUsageStateTrack() : ContextTrack(sizeof(ContextTrackImage)) {
+  KeepNodeAlive(*this);
+}
+
+bool PropReleaseUsageStateTrack::Start(ActionContext* context) {
+  m_context = context;
+  return false;
+}
+
+bool PropReleaseUsageStateTrack::Update(float) { return true; }
+
+bool PropReleaseUsageStateTrack::End() {
+  if (CPed* ped = PedOf(m_context)) svc::Peds().ReleaseUsedProp(ped);
   return false;
 }

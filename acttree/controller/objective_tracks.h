@@ -69,3 +69,19 @@ class AttackVehicleObjectiveTrack : public ContextTrack {
   bool Start(ActionContext* context) override;
   bool Update(float dt) override;
 };
+
+// The ped's claim on the prop it targets: release, reserve, confirm, or the player's take.
+class PropSetUsageStateTrack : public ContextTrack {
+ public:
+  PropSetUsageStateTrack();
+  bool Start(ActionContext* context) override;
+};
+
+// Runs with its node; at its end the ped gives up the prop it uses.
+class PropReleaseUsageStateTrack : public ContextTrack {
+ public:
+  PropReleaseUsageStateTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+  bool End() override;
+};

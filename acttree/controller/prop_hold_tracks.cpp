@@ -84,6 +84,7 @@ PropHoldCounts g_holdCounts;
 
 PropHoldCounts GetPropHoldCounts() { return g_holdCounts; }
 void ResetPropHoldCounts() { g_holdCounts = PropHoldCounts{}; }
+void CountPropReleased() { ++g_holdCounts.released; }
 
 // --- Taking and holding ---------------------------------------------------------------
 

@@ -34,14 +34,15 @@ struct ScatterPropFacts {
 // The socket (-1 none) of an entity's animated model with the name key.
 int32_t FindEntitySocket(const CEntity* entity, HashID key);
 
-// Props the peds took up (a model handed on to the hand) and let go of; both back to 0 with
-// the process-wide reset.
+// Props the peds took up (a model handed on to the hand) and let go of (dropped, or thrown
+// off until none is left in the hand); both back to 0 with the process-wide reset.
 struct PropHoldCounts {
   uint32_t pickedUp = 0;
   uint32_t released = 0;
 };
 PropHoldCounts GetPropHoldCounts();
 void ResetPropHoldCounts();
+void CountPropReleased();
 
 class PropPickupTrack : public ContextTrack {
  public:

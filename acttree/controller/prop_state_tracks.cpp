@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 
 #include "acttree/controller/action_controller.h"
 #include "world/entities/world.h"
@@ -417,15 +418,68 @@ void PropTaggedTrack::GetTagColour(uint8_t* out) const {
   out[3] = 255;
 }
 
-// A tag's own name, else none: the faction names come with the faction territories.
+namespace {
+// A faction's insult tags, in the order of the faction index the tagging record keeps.
+struct InsultTags {
+  int32_t territory;
+  const char* stem;
+  int32_t stimulus;
+};
+constexpr InsultTags kInsults[] = {{1, "Nerds_insult0", 82},
+                                   {2, "Jocks_insult0", 80},
+                                   {5, "Preppies_insult0", 83},
+                                   {4, "Greasers_insult0", 81}};
+constexpr int32_t kInsultNames = 9;
+// The next insult of each faction, -1 until its first tag draws a start.
+int32_t g_insultCounter[4] = {-1, -1, -1, -1};
+// The faction index of the player's last tag; -1 none.
+int32_t g_playerTagFaction = -1;
+}  // namespace
+
 void PropTaggedTrack::ChooseTagName() {
   using Img = PropTaggedTrackImage;
-  if (const HashID name = Image().Get<HashID>(offsetof(Img, tagName)))
+  CPropAnim* prop = PropOf(m_context);
+  CEntity* taggerEntity = prop ? prop->user : nullptr;
+  CPed* tagger = taggerEntity ? svc::Peds().PedOf(taggerEntity) : nullptr;
+  const bool player = IsPlayer(tagger);
+  if (player) g_playerTagFaction = -1;
+  if (const HashID name = Image().Get<HashID>(offsetof(Img, tagName))) {
     Image().Set<HashID>(offsetof(Img, tagKey), name);
+    return;
+  }
+  if (!tagger) return;
+  int32_t own = -1;
+  if (!svc::Peds().PedFaction(tagger, &own)) own = -1;
+  const int32_t territory = svc::Effects().TagTerritory(taggerEntity->GetPosition(), own);
+  for (int32_t i = 0; i < 4; ++i) {
+    const InsultTags& f = kInsults[i];
+    if (f.territory != territory) continue;
+    int32_t& counter = g_insultCounter[i];
+    if (counter == -1) counter = std::clamp(-1 + plat::CRand() * 10 / plat::kCRandMax, 0, 8);
+    if (++counter >= kInsultNames) counter = 0;
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%d", f.stem, counter);
+    svc::AI().BroadcastStimulus(taggerEntity, f.stimulus, nullptr);
+    if (player) g_playerTagFaction = i;
+    Image().Set<HashID>(offsetof(Img, tagKey), ComputeNameHash(name));
+    return;
+  }
+}
+
+int32_t PropTaggedTrack::PlayerTagFaction() { return g_playerTagFaction; }
+
+void PropTaggedTrack::ResetInsults() {
+  for (int32_t& c : g_insultCounter) c = -1;
+  g_playerTagFaction = -1;
 }
 
 bool PropTagCompletedTrack::Start(ActionContext* context) {
   CPed* ped = context ? context->Ped : nullptr;
-  if (IsPlayer(ped)) svc::Gameplay().IncrementStat(200, 1.0f);
+  if (!IsPlayer(ped)) return true;
+  svc::Gameplay().IncrementStat(200, 1.0f);
+  // By the faction index: nerds, jocks, preppies, greasers.
+  constexpr int32_t kFactionStat[4] = {201, 204, 202, 203};
+  const int32_t f = g_playerTagFaction;
+  if (f >= 0 && f < 4) svc::Gameplay().IncrementStat(kFactionStat[f], 1.0f);
   return true;
 }

@@ -111,6 +111,10 @@ class PropTaggedTrack : public ContextTrack {
   bool Start(ActionContext* context) override;
   bool Update(float) override { return true; }
   void ChooseTagName();
+  // The faction index of the player's last insult tag (0 nerds, 1 jocks, 2 preppies,
+  // 3 greasers); -1 none. Reset with each faction's insult counter for a new game.
+  static int32_t PlayerTagFaction();
+  static void ResetInsults();
   // The colour pair of a style (0, 1 or 2) for a colour index 0-5.
   static void TagColours(int32_t style, int32_t index, uint8_t* a, uint8_t* b);
   // The tag as it shows now: its first colour by day, its second by night; indoors the

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "acttree/controller/prop_hold_tracks.h"
 #include "acttree/nodes/action_context.h"
 #include "acttree/nodes/butes_tree.h"
 #include "anim/am_manager.h"
@@ -194,6 +195,8 @@ bool WeaponFireTrack::Start(ActionContext* context) {
       svc::Weapons().AmmoCount(static_cast<const CPed*>(m_ped), ammo) == 0) {
     if (Image().Get<uint8_t>(offsetof(Img, restoreTree))) svc::Peds().RestoreTreeRoot(m_ped);
     svc::Weapons().ResetHeldWeapon(m_ped);
+    // The last of a thrown prop has left the hand.
+    CountPropReleased();
   }
   return false;
 }

@@ -27,6 +27,16 @@ struct ObjectiveKindTrackImage {
 };
 static_assert(sizeof(ObjectiveKindTrackImage) == 32);
 
+// PropSetUsageState: the usage state asked of the targeted prop.
+struct PropSetUsageStateTrackImage {
+  TrackBaseImage track;  // 0
+  int32_t state;         // 24
+  uint8_t passedOn;      // 28: carried, the prop does not read it
+  uint8_t pad29[3];      // 29
+  uint32_t context;      // 32 (run time)
+};
+static_assert(sizeof(PropSetUsageStateTrackImage) == 36);
+
 struct MoveObjectiveTrackImage {
   TrackBaseImage track;      // 0
   uint32_t context;          // 24 (run time)

@@ -295,8 +295,8 @@
   X(SeekToPickup, SeekToPickupTrack, ContextTrackImage, 28)                                       \
   X(SetActionTimer, SetActionTimerTrack, SetActionTimerTrackImage, 32)                            \
   X(SetPosRot, SetPosRotTrack, SetPosRotTrackImage, 44)                                           \
-  X(PropSetUsageState, PropSetUsageStateTrack, PendingTrackImage<24>, 24)                         \
-  X(PropReleaseUsageState, PropReleaseUsageStateTrack, PendingTrackImage<24>, 24)                 \
+  X(PropSetUsageState, PropSetUsageStateTrack, PropSetUsageStateTrackImage, 36)                   \
+  X(PropReleaseUsageState, PropReleaseUsageStateTrack, ContextTrackImage, 28)                     \
   X(NotifyOnSightPlayer, NotifyOnSightPlayerTrack, ContextTrackImage, 28)                         \
   X(NotifyOnHear, NotifyOnHearTrack, ContextTrackImage, 28)                                       \
   X(SetInStealthProp, SetInStealthPropTrack, SetInStealthPropTrackImage, 32)                      \

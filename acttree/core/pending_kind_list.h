@@ -7,8 +7,6 @@
   X(BikeSoundStateTrack)             \
   X(ProjectileCoverTrack)            \
   X(PropEntityFlagsTrack)            \
-  X(PropSetUsageStateTrack)          \
-  X(PropReleaseUsageStateTrack)      \
   X(ScreenFxDizzyTrack)              \
   X(SetTargetAsGrappleTargetTrack)
 

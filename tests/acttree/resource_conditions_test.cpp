@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "acttree/conditions/combat_condition_hooks.h"
-#include "acttree/conditions/resource_condition_hooks.h"
+#include "services/prop_usage_facts.h"
 #include "app/core/frame_timer.h"
 #include "services/animation_service.h"
 #include "services/ped_service.h"

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "acttree/controller/prop_hold_tracks.h"
 #include "acttree/controller/weapon_fire_tracks.h"
 #include "acttree/core/registry.h"
 #include "acttree/nodes/action_context.h"
@@ -273,10 +274,14 @@ TEST_F(WeaponFireTest, AThrownWeaponIsClearedWithItsLastUnitUnlessTheTrackKeepsI
     WeaponFireTrack t;
     t.Image().Set<uint8_t>(offsetof(WeaponFireTrackImage, clearWhenEmpty), c.clearWhenEmpty);
     t.Image().Set<uint8_t>(offsetof(WeaponFireTrackImage, restoreTree), c.restoreTree);
+    ResetPropHoldCounts();
     t.Start(&context_);
     EXPECT_EQ(weapons_.resets, c.resets) << c.name;
     EXPECT_EQ(ped_.restores, c.restores) << c.name;
+    EXPECT_EQ(GetPropHoldCounts().released, static_cast<uint32_t>(c.resets))
+        << c.name << ": a prop leaves the hand with its last throw";
   }
+  ResetPropHoldCounts();
 }
 
 TEST_F(WeaponFireTest, AQueuedAimPointIsTakenOnceInTurn) {

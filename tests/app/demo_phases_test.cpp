@@ -58,6 +58,7 @@
 #include "peds/ped.h"
 #include "acttree/controller/prop_hold_tracks.h"
 #include "gameplay/pickups.h"
+#include "weapons/projectile_slots.h"
 #include "peds/ped_prop_target.h"
 #include "peds/player_ped.h"
 #include "world/models/model_info.h"
@@ -79,6 +80,9 @@
 
 namespace shelltest {
 namespace {
+
+// Projectiles launched before the props row: its throw adds one.
+uint32_t g_launchedBeforeProps = 0;
 
 uint32_t LastFrameOf(const char* phase) {
   size_t count = 0;
@@ -396,6 +400,7 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
        [] {
          EXPECT_EQ(PropUsePromptsShown(), 0u);
          EXPECT_EQ(GetPropHoldCounts().pickedUp, 0u);
+         g_launchedBeforeProps = CProjectileSlots::s_launched;
        }},
       {LastFrameOf("props") - 1, "props",
        [] {
@@ -409,8 +414,9 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
          EXPECT_TRUE(target->IsPropAnim());
          EXPECT_EQ(target->modelIndex, CModelInfo::GetModelIndexByName("demo_bin"));
          EXPECT_STREQ(player->propTargeting.prompt, "USE_PROP");
-         // The civilian took the ball up from its pickup, held it and let it go; it lies in
-         // the world again as a pickup, dropped from the hand.
+         // The civilian took the ball up from its pickup, held it and threw it: one more
+         // projectile flew and no pickup of the ball is left. The yard has no floor a
+         // projectile meets there, so the ball falls on to the sea and goes.
          const PropHoldCounts held = GetPropHoldCounts();
          EXPECT_EQ(held.pickedUp, 1u);
          EXPECT_EQ(held.released, 1u);
@@ -421,7 +427,8 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
          int32_t lying = 0;
          for (int32_t slot = 0; slot < kMaxPickups; ++slot)
            if (const CPickup* r = CPickups::Record(slot)) lying += r->InUse() && r->model == ball;
-         EXPECT_EQ(lying, 1);
+         EXPECT_EQ(lying, 0);
+         EXPECT_EQ(CProjectileSlots::s_launched, g_launchedBeforeProps + 1);
        }},
       {LastFrameOf("props"), "props: the walk back",
        [&reverbs] {

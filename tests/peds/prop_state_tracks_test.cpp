@@ -17,6 +17,7 @@
 #include "app/core/name_hash.h"
 #include "peds/ped.h"
 #include "peds/ped_provider.h"
+#include "services/ai_service.h"
 #include "services/effect_service.h"
 #include "services/gameplay_service.h"
 #include "services/ped_service.h"
@@ -148,6 +149,92 @@ TEST_F(PropStateTest, TaggedTakesItsStylesColoursAndItsOwnName) {
   PropTaggedTrack unnamed;
   unnamed.Start(&context);
   EXPECT_EQ(unnamed.Image().Get<HashID>(offsetof(PropTaggedTrackImage, tagKey)), 0u);
+}
+
+// An unnamed tag takes its faction's next insult where its tagger stands: the faction's first
+// tag draws where its count starts, each later one takes the next of nine, and the faction's
+// stimulus goes out from the tagger. The player's last insult names the statistic its completed
+// tag counts.
+TEST_F(PropStateTest, AnUnnamedTagInsultsTheFactionWhoseTerritoryItIsIn) {
+  struct Tagger : StandInPed {
+    CPhysical body;
+    bool player = false;
+    CEntity* PedEntity(CPed*) override { return &body; }
+    CPed* PedOf(CEntity* e) override {
+      return e == &body ? reinterpret_cast<CPed*>(&body) : nullptr;
+    }
+    bool IsPlayerPed(const CEntity* e) override { return player && e == &body; }
+    bool PedFaction(CPed*, int32_t* f) override { return *f = 6, true; }
+  } peds;
+  struct Territory : EffectService {
+    int32_t territory = 0, excluded = -2;
+    int32_t TagTerritory(const CVector&, int32_t ex) override { return excluded = ex, territory; }
+  } fx;
+  struct Stimuli : AIService {
+    std::vector<int32_t> sent;
+    const CEntity* from = nullptr;
+    void BroadcastStimulus(CEntity* source, int32_t type, CEntity*) override {
+      sent.push_back(type);
+      from = source;
+    }
+  } ai;
+  struct Stats : GameplayService {
+    std::vector<int32_t> raised;
+    void IncrementStat(int32_t stat, float) override { raised.push_back(stat); }
+  } stats;
+  ScopedService<PedService> pedGuard{&peds};
+  ScopedService<EffectService> fxGuard{&fx};
+  ScopedService<AIService> aiGuard{&ai};
+  ScopedService<GameplayService> statsGuard{&stats};
+  prop->AddUser(&peds.body, false);
+  auto insult = [](const char* stem, HashID key) {
+    for (int i = 0; i < 9; ++i)
+      if (ComputeNameHash((std::string(stem) + std::to_string(i)).c_str()) == key) return i;
+    return -1;
+  };
+  auto tag = [&]() {
+    PropTaggedTrack t;
+    t.Start(&context);
+    return t.Image().Get<HashID>(offsetof(PropTaggedTrackImage, tagKey));
+  };
+  const struct {
+    int32_t territory;
+    const char* stem;
+    int32_t stimulus;
+    int32_t completedStat;
+  } rows[] = {{1, "Nerds_insult0", 82, 201},
+              {2, "Jocks_insult0", 80, 204},
+              {4, "Greasers_insult0", 81, 203},
+              {5, "Preppies_insult0", 83, 202}};
+  for (const auto& r : rows) {
+    PropTaggedTrack::ResetInsults();
+    fx.territory = r.territory;
+    ai.sent.clear();
+    peds.player = false;
+    const int first = insult(r.stem, tag());
+    ASSERT_GE(first, 0) << r.stem;
+    EXPECT_EQ(fx.excluded, 6) << "the tagger's own faction is spared";
+    for (int i = 1; i <= 9; ++i)
+      EXPECT_EQ(insult(r.stem, tag()), (first + i) % 9) << r.stem << " " << i;
+    EXPECT_EQ(ai.sent, std::vector<int32_t>(10, r.stimulus)) << r.stem;
+    EXPECT_EQ(ai.from, &peds.body);
+    EXPECT_EQ(PropTaggedTrack::PlayerTagFaction(), -1) << "a ped's tag is not the player's";
+    peds.player = true;
+    tag();
+    stats.raised.clear();
+    ActionContext mine;
+    mine.Ped = reinterpret_cast<CPed*>(&peds.body);
+    PropTagCompletedTrack done;
+    done.Start(&mine);
+    EXPECT_EQ(stats.raised, (std::vector<int32_t>{200, r.completedStat})) << r.stem;
+  }
+  fx.territory = 3;
+  ai.sent.clear();
+  EXPECT_EQ(tag(), 0u) << "territory 3 has no insults";
+  EXPECT_TRUE(ai.sent.empty());
+  EXPECT_EQ(PropTaggedTrack::PlayerTagFaction(), -1) << "the player's new tag cleared the last";
+  PropTaggedTrack::ResetInsults();
+  prop->RemoveUser(&peds.body);
 }
 
 // Unlike the other prop tracks a tag keeps its node alive, for 300 seconds.

@@ -2,6 +2,8 @@
 
 #include "app/core/matrix.h"
 #include "services/ai_service.h"
+#include "services/ped_service.h"
+#include "services/prop_usage_facts.h"
 #include "world/collision/builtin_col_models.h"
 #include "world/collision/col_model.h"
 #include "world/entities/entity.h"
@@ -187,6 +189,22 @@ int32_t WorldProvider::TriggerIndex(const TriggerRecord* trigger) {
 }
 
 TriggerRecord* WorldProvider::TriggerAt(int32_t slot) { return GetTriggerByIndex(slot); }
+
+bool WorldProvider::PropUsage(CEntity* prop, ConditionPropUsage* out) {
+  if (!prop || !out || !prop->IsPropAnim()) return false;
+  const struct PropUsage& u = static_cast<const CPropAnim*>(prop)->usage;
+  out->useState = u.state;
+  out->user = u.user ? svc::Peds().PedOf(u.user) : nullptr;
+  out->idle = u.active != 0;
+  out->idleSeconds = u.timer;
+  return true;
+}
+
+int32_t WorldProvider::PropTriggerIndex(const CEntity* prop) {
+  if (!prop || !prop->IsPropAnim()) return -1;
+  const TriggerRecord* trigger = static_cast<const CPropAnim*>(prop)->trigger;
+  return trigger ? TriggerIndex(trigger) : -1;
+}
 
 bool WorldProvider::EntityPosition(const CEntity* entity, CVector& out) {
   if (!entity) return false;

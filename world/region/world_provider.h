@@ -53,6 +53,8 @@ class WorldProvider : public WorldService {
   bool InTrigger(int32_t index, const CVector& at) override;
   // Prop-anims ask of the world data's triggers:
   int32_t TriggerIndex(const TriggerRecord* trigger) override;
+  bool PropUsage(CEntity* prop, ConditionPropUsage* out) override;
+  int32_t PropTriggerIndex(const CEntity* prop) override;
   TriggerRecord* TriggerAt(int32_t slot) override;
   // The prop-anim model records ask, placing what a prop spawns:
   bool EntityPosition(const CEntity* entity, CVector& out) override;
