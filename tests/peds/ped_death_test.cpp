@@ -392,6 +392,11 @@ struct DeathScripts : ScriptService {
     ++releases;
     slot.callback = nullptr;
   }
+  // The scripts' step at once: what their queue does later.
+  void DeathCallbackDue(ObjectiveCallbackSlot& slot, CPed* ped) override {
+    if (ObjectiveCallbackLive(slot)) CallObjectiveCallback(slot, ped);
+    ReleaseObjectiveCallback(slot);
+  }
 };
 
 struct CallbackCase {
