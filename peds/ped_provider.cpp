@@ -1085,6 +1085,10 @@ void PedProvider::StartFadingOut(CPed* ped) {
   if (ped) ped->fadingOut = 1;
 }
 
+void PedProvider::VehicleNotify(CPed* ped) {
+  if (ped) ped->OnVehicleNotify();
+}
+
 namespace {
 constexpr float kResetGravity = 0.016f;
 constexpr int32_t kKeepPropInUseFlag = 65;

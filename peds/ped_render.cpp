@@ -18,6 +18,10 @@ void CPed::SetAlpha(int32_t value, bool lock) {
   CEntity::SetAlpha(alpha);
 }
 
+void CPed::SetAttachmentsAlpha(uint8_t value) {
+  svc::Weapons().SetPedAttachmentsAlpha(AsEntity(), value);
+}
+
 void CPed::PreRender() {
   CEntity::PreRender();
   svc::Weapons().PreRenderPedWeapons(AsEntity());
@@ -38,7 +42,9 @@ void CPed::Render() {
   // list, a placed one): drawn from a stale frame, its body is culled where
   // it once stood.
   UpdateRwFrame();
-  // The props it carries, then the ped itself.
+  // The props it carries in the ped's alpha, then the ped itself.
+  SetAttachmentsAlpha(alpha);
   svc::Weapons().RenderWeaponAccessories(AsEntity());
+  SetAttachmentsAlpha(255);
   CEntity::Render();
 }

@@ -72,6 +72,9 @@ class WeaponService {
   virtual void RenderWeaponAccessories(CEntity* /*ped*/) {}
   // A ped's pre-render asks the same of its weapon entity and the props it carries.
   virtual void PreRenderPedWeapons(CEntity* /*ped*/) {}
+  // A ped's alpha for its held weapon (when it has a model), the weapon's accessories and
+  // the ped's accessories.
+  virtual void SetPedAttachmentsAlpha(CEntity* /*ped*/, uint8_t /*alpha*/) {}
   // The shell asks, from start-up to shut-down and each frame:
   virtual void LoadAccessoryPedPairs(const char* /*path*/) {}
   virtual void MatchLookupToIndex() {}
