@@ -28,6 +28,7 @@
 
 class CEntity;
 class CFacialAnimation;
+struct FlashlightBeam;
 class FloorMotionDriver;
 class MotionController;
 class PedEffectAttachments;
@@ -264,6 +265,12 @@ class CPed : public CPhysical {
   using CEntity::SetAlpha;
   // The held weapon, its accessories and the ped's accessories take the alpha.
   void SetAttachmentsAlpha(uint8_t value);
+  // Lit while the ped holds the flashlight; its beam comes from the model's "FxNode".
+  uint8_t flashlightOn = 0;
+  bool HoldsLitFlashlight() const;
+  void RenderFlashlightBeam();
+  // The beam from a point along a unit direction, shortened to what it meets.
+  static FlashlightBeam MakeFlashlightBeam(const CVector& origin, const CVector& direction);
   // The game statistic the killing weapon's model selects grows by one
   // (peds/ped_death.cpp); the second-event flag picks which weapons count.
   void CountKillByWeapon(int32_t weaponModel, bool secondEvent);

@@ -1,6 +1,7 @@
 #pragma once
 // What the rest of the game asks of the effect system and its particles (`fx/`).
 // The bodies below are the neutral answers; `fx/fx_provider.h` answers the rest.
+#include "app/core/vector.h"
 #include "services/service_slot.h"
 #include "services/service_types.h"
 
@@ -16,9 +17,26 @@ struct SurfaceStepEffects {
   float slowSpeedMultiply = 1.0f;
 };
 
+// One flashlight beam for this frame, its values in the order the flash-light renderer
+// takes them.
+struct FlashlightBeam {
+  CVector origin;
+  CVector direction;
+  float first = 1.0f;
+  float second = 3.0f;
+  float length = 6.0f;
+  float scale = 1.0f;
+  float colours[3][4] = {};
+  float last = 1.0f;
+  uint8_t flag = 0;
+};
+
 class EffectService {
  public:
   virtual ~EffectService() = default;
+
+  // A ped's flashlight asks the flash-light renderer to draw its beam this frame.
+  virtual void SubmitFlashlightBeam(const FlashlightBeam& /*beam*/) {}
 
   // The action trees' motion-blur track asks, of the trail registry (a
   // handle of -1 is no trail):
