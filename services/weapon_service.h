@@ -185,6 +185,8 @@ class WeaponService {
   virtual void CountHeldWeaponHit(CPed* /*ped*/) {}
   // The animated model of the weapon object the ped holds; null when it holds none.
   virtual AM_RenObj* HeldWeaponAnimModel(CPed* /*ped*/) { return nullptr; }
+  // The ped's pose was refreshed: the weapon object it holds refreshes its own.
+  virtual void UpdateHeldWeaponPose(CPed* /*ped*/) {}
   // The held weapon leaves the hand.
   virtual void ResetHeldWeapon(CPed* /*ped*/) {}
   virtual void RemoveAmmo(CPed* /*ped*/, int32_t /*model*/, int32_t /*count*/) {}

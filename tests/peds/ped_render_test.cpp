@@ -135,3 +135,23 @@ TEST_F(PedRenderTest, WhatAPedCarriesIsDrawnInItsAlpha) {
 }
 
 }  // namespace
+
+namespace {
+
+struct PoseLog : WeaponService {
+  std::vector<CPed*> posed;
+  void UpdateHeldWeaponPose(CPed* ped) override { posed.push_back(ped); }
+};
+
+// The ped's pose step refreshes the pose of the weapon it holds too.
+TEST_F(PedRenderTest, APedsPoseStepPosesItsHeldWeapon) {
+  PoseLog weapons;
+  ScopedService<WeaponService> weaponsGuard{&weapons};
+  CPed* ped = new CPed(-1, kPedCreatedAmbient);
+  ASSERT_NE(ped, nullptr);
+  ped->UpdateAnimPose();
+  EXPECT_EQ(weapons.posed, std::vector<CPed*>{ped});
+  delete ped;
+}
+
+}  // namespace
