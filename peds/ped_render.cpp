@@ -51,8 +51,10 @@ bool CPed::HoldsLitFlashlight() const {
 
 FlashlightBeam CPed::MakeFlashlightBeam(const CVector& origin, const CVector& direction) {
   FlashlightBeam beam;
-  beam.origin = origin;
-  beam.direction = direction;
+  const float o[3] = {origin.x, origin.y, origin.z};
+  const float d[3] = {direction.x, direction.y, direction.z};
+  std::copy(o, o + 3, beam.origin);
+  std::copy(d, d + 3, beam.direction);
   beam.length = kBeamLength;
   for (int i = 0; i < 3; ++i)
     for (int k = 0; k < 4; ++k) beam.colours[i][k] = kBeamColours[i][k] / 255.0f;

@@ -1,7 +1,6 @@
 #pragma once
 // What the rest of the game asks of the effect system and its particles (`fx/`).
 // The bodies below are the neutral answers; `fx/fx_provider.h` answers the rest.
-#include "app/core/vector.h"
 #include "services/service_slot.h"
 #include "services/service_types.h"
 
@@ -20,8 +19,8 @@ struct SurfaceStepEffects {
 // One flashlight beam for this frame, its values in the order the flash-light renderer
 // takes them.
 struct FlashlightBeam {
-  CVector origin;
-  CVector direction;
+  float origin[3] = {0.0f, 0.0f, 0.0f};
+  float direction[3] = {0.0f, 0.0f, 0.0f};
   float first = 1.0f;
   float second = 3.0f;
   float length = 6.0f;

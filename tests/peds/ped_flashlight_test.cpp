@@ -80,8 +80,8 @@ TEST_P(FlashlightReach, TheBeamStopsAtTheFirstWall) {
   const CVector origin(0.0f, 0.0f, 1.0f), ahead(0.0f, 1.0f, 0.0f);
   const FlashlightBeam beam = CPed::MakeFlashlightBeam(origin, ahead);
   EXPECT_NEAR(beam.scale, c.scale, 1e-4f);
-  EXPECT_EQ(beam.origin.z, 1.0f);
-  EXPECT_EQ(beam.direction.y, 1.0f);
+  EXPECT_EQ(beam.origin[2], 1.0f);
+  EXPECT_EQ(beam.direction[1], 1.0f);
   EXPECT_EQ(beam.first, 1.0f);
   EXPECT_EQ(beam.second, 3.0f);
   EXPECT_EQ(beam.length, 6.0f);
@@ -135,8 +135,8 @@ TEST_P(FlashlightDraw, OnlyALitHeldFlashlightDrawsItsBeam) {
   ped->Render();
   ASSERT_EQ(effects.beams.size(), c.beam ? 1u : 0u);
   if (c.beam) {
-    EXPECT_FLOAT_EQ(effects.beams[0].origin.z, 1.5f);
-    EXPECT_FLOAT_EQ(effects.beams[0].direction.y, 1.0f);
+    EXPECT_FLOAT_EQ(effects.beams[0].origin[2], 1.5f);
+    EXPECT_FLOAT_EQ(effects.beams[0].direction[1], 1.0f);
   }
   PedProvider peds;
   EXPECT_EQ(peds.FlashlightOn(ped), c.lit && c.holdsFlashlight);
