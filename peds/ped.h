@@ -28,6 +28,7 @@
 
 class CEntity;
 class CFacialAnimation;
+struct FlashlightBeam;
 class FloorMotionDriver;
 class MotionController;
 class PedEffectAttachments;
@@ -262,6 +263,14 @@ class CPed : public CPhysical {
   // `lock` switches its fading off (peds/ped_render.cpp).
   void SetAlpha(int32_t value, bool lock);
   using CEntity::SetAlpha;
+  // The held weapon, its accessories and the ped's accessories take the alpha.
+  void SetAttachmentsAlpha(uint8_t value);
+  // Lit while the ped holds the flashlight; its beam comes from the model's "FxNode".
+  uint8_t flashlightOn = 0;
+  bool HoldsLitFlashlight() const;
+  void RenderFlashlightBeam();
+  // The beam from a point along a unit direction, shortened to what it meets.
+  static FlashlightBeam MakeFlashlightBeam(const CVector& origin, const CVector& direction);
   // The game statistic the killing weapon's model selects grows by one
   // (peds/ped_death.cpp); the second-event flag picks which weapons count.
   void CountKillByWeapon(int32_t weaponModel, bool secondEvent);
@@ -526,8 +535,14 @@ class CPed : public CPhysical {
   uint32_t lastBlockTime = 0;
   // The pose is driven while joint drivers run or the ped skitches.
   bool IsPoseLocked() const { return jointDriversActive || GetPedFlag(kPedFlagSkitching); }
-  // The entity's answer, or a grapple partner that needs the pose too.
+  // The entity's answer, or a prop animation or a grapple partner that needs the pose too.
   bool IsAnimPoseNeeded() const override;
+  // The walk ended: the ped is deactivated.
+  void OnVehicleNotify() override;
+  // Gravity's two switches: the ped's own (bit 0, which also starts the fall and the
+  // collider scan afresh) and the second (bit 1); both must be on for gravity to pull.
+  void SetEffectedByGravity(bool on, bool second);
+  uint8_t secondGravity = 1;
   // The entity's pose; a ped with a leader then walks where its pose took its root
   // (peds/ped_body.cpp).
   void UpdateAnimPose() override;
@@ -645,6 +660,8 @@ class CPed : public CPhysical {
   // callback whose script is gone is let go uncalled.
   void CallDeathCallback(bool force);
   ObjectiveCallbackSlot deathCallback;
+  // The cause of the last death this ped dealt.
+  uint8_t killCause = 0;
   // The script's functions for seeing the player and hearing a stimulus.
   ObjectiveCallbackSlot sightCallback;
   ObjectiveCallbackSlot hearCallback;

@@ -8,6 +8,7 @@
 #include "peds/ped.h"
 #include "services/ai_service.h"
 #include "services/animation_service.h"
+#include "services/weapon_service.h"
 #include "app/core/frame_timer.h"
 #include "acttree/controller/ped_action_tree.h"
 #include "world/collision/builtin_col_models.h"
@@ -75,6 +76,7 @@ bool CPed::ms_followerPoseMoves = true;
 
 void CPed::UpdateAnimPose() {
   CEntity::UpdateAnimPose();
+  svc::Weapons().UpdateHeldWeaponPose(this);
   if (!ms_followerPoseMoves || !svc::AI().HasLeader(this)) return;
   if (svc::Animation().PedBoneCount(this) <= 0) return;
   CVector root = GetPosition();

@@ -148,7 +148,7 @@ CVector CPed::ComputeFrameVelocity() const {
 }
 
 void CPed::ApplyGravity() {
-  if (!(physFlagsA & kPhysAGravity)) return;
+  if (!(physFlagsA & kPhysAGravity) || !secondGravity) return;
   if (GetPedFlag(kPedFlagBoardPhysics)) {
     CPhysical::ApplyGravity();
     return;

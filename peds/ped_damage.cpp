@@ -126,11 +126,10 @@ void CPed::ReduceHealth(float amount) {
 
 void CPed::CallDeathCallback(bool force) {
   if ((isDead && !force) || !deathCallback.callback) return;
-  // Emptied before the call, so a callback that hurts the ped again is not run twice.
+  // Emptied first, so a ped hurt again before the scripts' step is not called twice.
   ObjectiveCallbackSlot held = deathCallback;
   deathCallback = ObjectiveCallbackSlot{};
-  if (svc::Script().ObjectiveCallbackLive(held)) svc::Script().CallObjectiveCallback(held, this);
-  svc::Script().ReleaseObjectiveCallback(held);
+  svc::Script().DeathCallbackDue(held, this);
 }
 
 void CPed::RecordAttacker(CEntity* attacker) {

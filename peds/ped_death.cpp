@@ -98,10 +98,12 @@ void CPed::SetDead(int32_t cause, int32_t) {
   }
   CEntity* by = actionTree.actionState.Attacker;
   if (by) {
+    svc::AI().PopulationPedDied(this);
+    CPed* killer = by->IsPed() ? LivePed(by) : nullptr;
+    if (killer) killer->killCause = static_cast<uint8_t>(cause);
     // Those near hear of the death from this ped, the killer as its source.
     svc::AI().RemoveStimuliOfPed(this);
-    if (CPed* killer = by->IsPed() ? LivePed(by) : nullptr)
-      svc::AI().AddStimulus(kDeathStimulus, killer, this);
+    if (killer) svc::AI().AddStimulus(kDeathStimulus, killer, this);
   }
   if (by && by == FindPlayerPed()) {
     if (const int32_t stat = KillStatForType(facts.Faction); stat >= 0)
@@ -146,7 +148,11 @@ void CPed::UpdateDeadFade() {
   if (alphaFadeOff || !rwObject) return;
   if (isDead && !IsPlayerType() && !fadingOut) {
     const uint32_t since = CFrameTimer::m_gameTimeMs - deathTime;
-    if (since >= kFadeAfterMs || (since >= kFadeUnseenMs && !IsVisibleInCamera())) fadingOut = 1;
+    // Out of sight it goes early, unless the player killed it and the population keeps it.
+    const CPed* player = FindPlayerPed();
+    const bool early = svc::AI().PopulationFastCulling() || !player || GetLastAttacker() != player;
+    if (since >= kFadeAfterMs || (since >= kFadeUnseenMs && !IsVisibleInCamera() && early))
+      fadingOut = 1;
   }
   uint8_t next = alpha;
   if (fadingOut) {

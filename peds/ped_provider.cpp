@@ -1120,6 +1120,14 @@ void PedProvider::StartFadingOut(CPed* ped) {
   if (ped) ped->fadingOut = 1;
 }
 
+void PedProvider::VehicleNotify(CPed* ped) {
+  if (ped) ped->OnVehicleNotify();
+}
+
+bool PedProvider::FlashlightOn(const CEntity* ped) {
+  return ped && ped->IsPed() && static_cast<const CPed*>(ped)->HoldsLitFlashlight();
+}
+
 namespace {
 constexpr float kResetGravity = 0.016f;
 constexpr int32_t kKeepPropInUseFlag = 65;

@@ -309,6 +309,8 @@ class PedProvider : public PedService {
   bool IsJumping(CPed* ped) override;
   void SetMovingOutOfWay(CPed* ped, bool on) override;
   void StartFadingOut(CPed* ped) override;
+  void VehicleNotify(CPed* ped) override;
+  bool FlashlightOn(const CEntity* ped) override;
   void ResetPedState(CPed* ped) override;
   // The wander tracks ask: the ped's wander record and its frame slices.
   bool FrameSliceDue(CPed* ped, int32_t interval) override;

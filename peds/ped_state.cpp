@@ -20,7 +20,24 @@ bool CPed::IsNodePlaying(int32_t controller, const char* name) const {
 }
 
 bool CPed::IsAnimPoseNeeded() const {
-  return CEntity::IsAnimPoseNeeded() || grapplePartner != nullptr;
+  return CEntity::IsAnimPoseNeeded() || (propInUse && propInUse->IsPropAnim()) ||
+         grapplePartner != nullptr;
+}
+
+void CPed::OnVehicleNotify() { deactivated = 1; }
+
+void CPed::SetEffectedByGravity(bool on, bool second) {
+  if (second) {
+    secondGravity = on ? 1 : 0;
+    return;
+  }
+  if (on)
+    physFlagsA |= kPhysAGravity;
+  else
+    physFlagsA &= static_cast<uint8_t>(~kPhysAGravity);
+  moveSpeed.z = 0.0f;
+  fallStartPosition = CVector(9999.0f, 9999.0f, 9999.0f);
+  colliderScanPosition = CVector(1000.0f, 1000.0f, 1000.0f);
 }
 
 bool CPed::IsHitTreePlaying() const { return IsNodePlaying(0, "HitTree"); }

@@ -34,7 +34,6 @@ class CPlayerPed : public CPed {
   // The bit of a model among the romance candidates; 0 for any other model.
   int32_t GetRomanceMask(int32_t model) const;
 
-  uint8_t alpha = 255;
   uint8_t carriesHudItem = 0;
   uint8_t controlEnabled = 1;
   uint8_t inStealthProp = 0;

@@ -427,6 +427,50 @@ void RunMissionCriticalCalls() {
 
 void ResetMissionCriticalCalls() { g_criticalCallCount = 0; }
 
+namespace {
+struct DueDeathCallback {
+  ObjectiveCallbackSlot slot;
+  int32_t handle;
+};
+constexpr int kMaxDeathCallbacks = 16;
+DueDeathCallback g_deathCalls[kMaxDeathCallbacks];
+int g_deathCallCount = 0;
+
+void PushHandle(lua_State* L, void* handle) { LuaPushInt(L, *static_cast<int32_t*>(handle)); }
+}  // namespace
+
+void QueueDeathCallback(ObjectiveCallbackSlot& slot, CPed* ped) {
+  if (!slot.callback) return;
+  const int32_t handle = ped ? CPed::GetScriptHandle(ped) : -1;
+  if (g_deathCallCount == kMaxDeathCallbacks) {
+    plat::Log("death callback: %d already wait; ped %d's is dropped", kMaxDeathCallbacks, handle);
+    svc::Script().ReleaseObjectiveCallback(slot);
+    return;
+  }
+  g_deathCalls[g_deathCallCount++] = {slot, handle};
+  slot.callback = nullptr;
+}
+
+void RunDeathCallbacks() {
+  // Taken first: a callback may kill another ped, whose call waits for the next step.
+  DueDeathCallback due[kMaxDeathCallbacks];
+  const int count = g_deathCallCount;
+  std::copy(g_deathCalls, g_deathCalls + count, due);
+  g_deathCallCount = 0;
+  for (int i = 0; i < count; ++i) {
+    if (svc::Script().ObjectiveCallbackLive(due[i].slot))
+      LuaCallCallback(static_cast<CScriptCallbackRef*>(due[i].slot.callback), PushHandle,
+                      &due[i].handle, 1);
+    svc::Script().ReleaseObjectiveCallback(due[i].slot);
+  }
+}
+
+void ResetDeathCallbacks() {
+  const int count = g_deathCallCount;
+  g_deathCallCount = 0;
+  for (int i = 0; i < count; ++i) svc::Script().ReleaseObjectiveCallback(g_deathCalls[i].slot);
+}
+
 // The callback is the ped's death callback: called once as its health
 // reaches 0 while it is critical; a ped no longer critical lets it go.
 int ScriptCmd_PedSetMissionCritical(lua_State* L) {

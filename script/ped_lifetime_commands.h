@@ -83,3 +83,12 @@ void QueueMissionCriticalCall(CPed* ped);
 // callback is called with its handle; the list is then empty.
 void RunMissionCriticalCalls();
 void ResetMissionCriticalCalls();
+struct ObjectiveCallbackSlot;
+// A ped's death callback handed over as it fell due (the slot is emptied):
+// it runs at the scripts' next step with the handle the ped had, though the
+// ped may be gone by then, and is let go. Up to 16 wait; past that one is let
+// go uncalled with a log line.
+void QueueDeathCallback(ObjectiveCallbackSlot& slot, CPed* ped);
+void RunDeathCallbacks();
+// Lets go of every waiting callback uncalled.
+void ResetDeathCallbacks();

@@ -158,12 +158,7 @@ int ScriptCmd_PedIsStandingOnVehicle(lua_State* L) {
 int ScriptCmd_PedSetEffectedByGravity(lua_State* L) {
   CPed* ped = ScriptPedArg(L, 0);
   if (!ped) return 0;
-  if (LuaGetBool(L, 1))
-    ped->physFlagsA |= kPhysAGravity;
-  else
-    ped->physFlagsA &= static_cast<uint8_t>(~kPhysAGravity);
-  ped->moveSpeed.z = 0.0f;
-  ped->fallStartPosition = CVector(9999.0f, 9999.0f, 9999.0f);
+  ped->SetEffectedByGravity(LuaGetBool(L, 1), false);
   return 0;
 }
 

@@ -565,6 +565,7 @@ void CScriptMgr::Shutdown() {
   // The scripts' social switches and their held speech line go with them.
   ResetPedSocialScriptState();
   ResetMissionCriticalCalls();
+  ResetDeathCallbacks();
   ResetSpeechPreload();
   lua_State* L = g_mgr.L;
   LuaCollectGarbage(L, false, "collection at shutdown");
@@ -598,6 +599,7 @@ void EndThreadsOverShare() {
 void CScriptMgr::Update(bool drawLoading) {
   if (g_mgr.inUpdate) return;
   g_mgr.inUpdate = true;
+  RunDeathCallbacks();
   RunMissionCriticalCalls();
   for (int i = 0; i < g_mgr.count;) {
     CLuaScript* s = g_mgr.scripts[i];

@@ -76,6 +76,9 @@ void ScriptProvider::CallObjectiveCallback(const ObjectiveCallbackSlot& slot, CP
 }
 
 void ScriptProvider::MissionCriticalAttacked(CPed* ped) { QueueMissionCriticalCall(ped); }
+void ScriptProvider::DeathCallbackDue(ObjectiveCallbackSlot& slot, CPed* ped) {
+  QueueDeathCallback(slot, ped);
+}
 
 namespace {
 struct SpawnedPed {

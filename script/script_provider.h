@@ -32,6 +32,7 @@ class ScriptProvider : public ScriptService {
   void CallObjectiveCallback(const ObjectiveCallbackSlot& slot, CPed* ped) override;
   void MissionCriticalAttacked(CPed* ped) override;
   void ReleaseObjectiveCallback(ObjectiveCallbackSlot& slot) override;
+  void DeathCallbackDue(ObjectiveCallbackSlot& slot, CPed* ped) override;
   void CallObjectiveCallbackNumbers(const ObjectiveCallbackSlot& slot, CPed* ped,
                                     const int32_t* numbers, int32_t count) override;
   void CallSpawnerCallback(const ObjectiveCallbackSlot& slot, CPed* ped, void* spawner) override;

@@ -684,6 +684,10 @@ class AIService {
   virtual void AddStimulusAt(int32_t /*type*/, CEntity* /*source*/, CEntity* /*target*/,
                              const CVector& /*at*/) {}
   virtual void RemoveStimuliOfPed(CPed* /*ped*/) {}
+  // A ped's death asks the population: told of a death at another's hand, and whether fast
+  // culling lets a dead ped out of sight fade at once.
+  virtual void PopulationPedDied(CPed* /*ped*/) {}
+  virtual bool PopulationFastCulling() { return false; }
   virtual void MarkCurrentStimulusHandled(CPed* /*ped*/) {}
   virtual void LowerTypeAttitude(int32_t /*fromType*/, int32_t /*toType*/) {}
   // The player's noise this frame (0 silent): how far its footsteps are heard.

@@ -16,9 +16,26 @@ struct SurfaceStepEffects {
   float slowSpeedMultiply = 1.0f;
 };
 
+// One flashlight beam for this frame, its values in the order the flash-light renderer
+// takes them.
+struct FlashlightBeam {
+  float origin[3] = {0.0f, 0.0f, 0.0f};
+  float direction[3] = {0.0f, 0.0f, 0.0f};
+  float first = 1.0f;
+  float second = 3.0f;
+  float length = 6.0f;
+  float scale = 1.0f;
+  float colours[3][4] = {};
+  float last = 1.0f;
+  uint8_t flag = 0;
+};
+
 class EffectService {
  public:
   virtual ~EffectService() = default;
+
+  // A ped's flashlight asks the flash-light renderer to draw its beam this frame.
+  virtual void SubmitFlashlightBeam(const FlashlightBeam& /*beam*/) {}
 
   // The action trees' motion-blur track asks, of the trail registry (a
   // handle of -1 is no trail):

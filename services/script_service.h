@@ -85,6 +85,12 @@ class ScriptService {
   virtual void MissionCriticalAttacked(CPed* /*ped*/) {}
   // Lets go of it; the order empties the slot itself afterwards.
   virtual void ReleaseObjectiveCallback(ObjectiveCallbackSlot& /*slot*/) {}
+  // A ped's death callback falls due. The slot is handed over: the call waits for the
+  // scripts' next step (a callback that deletes the ped must not run inside its damage),
+  // then the slot is let go. No scripts: let go at once.
+  virtual void DeathCallbackDue(ObjectiveCallbackSlot& slot, CPed* /*ped*/) {
+    ReleaseObjectiveCallback(slot);
+  }
   // Calls it with the ped's script handle and then the numbers (at most 4 are passed).
   virtual void CallObjectiveCallbackNumbers(const ObjectiveCallbackSlot& /*slot*/, CPed* /*ped*/,
                                             const int32_t* /*numbers*/, int32_t /*count*/) {}

@@ -73,6 +73,9 @@ class WeaponService {
   virtual void RenderWeaponAccessories(CEntity* /*ped*/) {}
   // A ped's pre-render asks the same of its weapon entity and the props it carries.
   virtual void PreRenderPedWeapons(CEntity* /*ped*/) {}
+  // A ped's alpha for its held weapon (when it has a model), the weapon's accessories and
+  // the ped's accessories.
+  virtual void SetPedAttachmentsAlpha(CEntity* /*ped*/, uint8_t /*alpha*/) {}
   // The shell asks, from start-up to shut-down and each frame:
   virtual void LoadAccessoryPedPairs(const char* /*path*/) {}
   virtual void MatchLookupToIndex() {}
@@ -207,6 +210,8 @@ class WeaponService {
   virtual void CountHeldWeaponHit(CPed* /*ped*/) {}
   // The animated model of the weapon object the ped holds; null when it holds none.
   virtual AM_RenObj* HeldWeaponAnimModel(CPed* /*ped*/) { return nullptr; }
+  // The ped's pose was refreshed: the weapon object it holds refreshes its own.
+  virtual void UpdateHeldWeaponPose(CPed* /*ped*/) {}
   // The held weapon leaves the hand.
   virtual void ResetHeldWeapon(CPed* /*ped*/) {}
   virtual void RemoveAmmo(CPed* /*ped*/, int32_t /*model*/, int32_t /*count*/) {}

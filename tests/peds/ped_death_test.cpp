@@ -210,6 +210,8 @@ struct DeathHeard : AIService {
     added.push_back({type, source, target});
   }
   void DismissAllAllies(CPed* ped) override { dismissed.push_back(ped); }
+  std::vector<const CPed*> populationTold;
+  void PopulationPedDied(CPed* ped) override { populationTold.push_back(ped); }
 };
 
 // A ped killed by another leaves a death stimulus with its killer as the source in place of
@@ -223,8 +225,10 @@ TEST_F(SetDeadTest, ADeathIsHeardFromItsKillerAndThePlayersAlliesGo) {
   CPed* alone = new CPed(-1, kPedCreatedAmbient);
   ASSERT_TRUE(killer && victim && alone);
   victim->actionTree.actionState.Attacker = killer;
-  victim->SetDead(1, 0);
+  victim->SetDead(5, 0);
   alone->SetDead(1, 0);
+  EXPECT_EQ(ai.populationTold, std::vector<const CPed*>{victim}) << "only a death at a hand";
+  EXPECT_EQ(killer->killCause, 5) << "the killer keeps the cause";
   ASSERT_EQ(ai.cleared, std::vector<const CPed*>{victim});
   ASSERT_EQ(ai.added.size(), 1u);
   EXPECT_EQ(ai.added[0].type, 7);
@@ -338,6 +342,67 @@ TEST_F(SetDeadTest, ADeadPedFadesOutAMinuteAfterItsDeath) {
   delete ped;
 }
 
+// The camera sees nothing; the population culls fast or not.
+struct UnseenCamera : CameraService {
+  bool IsSphereVisible(const CVector&, float) override { return false; }
+};
+struct Culling : AIService {
+  bool fast = false;
+  bool PopulationFastCulling() override { return fast; }
+};
+
+struct UnseenCase {
+  const char* what;
+  bool fastCulling;
+  int32_t killedBy;  // 0 nobody, 1 another ped, 2 the player
+  bool fadesEarly;   // fading 3 s after its death rather than a minute
+};
+
+// Out of sight a dead ped starts fading 3 s after its death, unless the
+// player killed it and the population does not cull fast: then it waits the
+// minute.
+TEST_F(SetDeadTest, ADeadPedOutOfSightFadesAfterThreeSecondsUnlessThePlayerKeepsIt) {
+  const UnseenCase cases[] = {
+      {"nobody's kill", false, 0, true},
+      {"another ped's kill", false, 1, true},
+      {"the player's kill", false, 2, false},
+      {"the player's kill, culled fast", true, 2, true},
+  };
+  UnseenCamera camera;
+  ScopedService<CameraService> cameraGuard{&camera};
+  Culling ai;
+  ScopedService<AIService> aiGuard{&ai};
+  CPlayerPed* player = new CPlayerPed;
+  ASSERT_NE(player, nullptr);
+  PedServices().spawnedPlayer = player;
+  CPed* other = new CPed(-1, kPedCreatedAmbient);
+  ASSERT_NE(other, nullptr);
+  for (const UnseenCase& c : cases) {
+    ai.fast = c.fastCulling;
+    CFrameTimer::m_gameTimeMs = 1000;
+    CPed* ped = new CPed(-1, kPedCreatedAmbient);
+    ASSERT_NE(ped, nullptr);
+    RwClumpModel* body = RwClumpModel::Create();
+    ped->rwObject = body;
+    if (c.killedBy) ped->RecordAttacker(c.killedBy == 2 ? static_cast<CPed*>(player) : other);
+    ped->SetDead(0, 0);
+    CFrameTimer::m_gameTimeMs += 2999;
+    ped->UpdateDeadFade();
+    EXPECT_EQ(ped->fadingOut, 0) << c.what;
+    CFrameTimer::m_gameTimeMs += 1;
+    ped->UpdateDeadFade();
+    EXPECT_EQ(ped->fadingOut, c.fadesEarly ? 1 : 0) << c.what;
+    CFrameTimer::m_gameTimeMs += 57000;
+    ped->UpdateDeadFade();
+    EXPECT_EQ(ped->fadingOut, 1) << c.what;
+    ped->rwObject = nullptr;
+    RwClumpModel::Destroy(body);
+    delete ped;
+  }
+  delete other;
+  delete player;
+}
+
 struct CameraOfKind : CameraService {
   int32_t mode = 0;
   bool CameraMode(int32_t* m) override {
@@ -391,6 +456,11 @@ struct DeathScripts : ScriptService {
   void ReleaseObjectiveCallback(ObjectiveCallbackSlot& slot) override {
     ++releases;
     slot.callback = nullptr;
+  }
+  // The scripts' step at once: what their queue does later.
+  void DeathCallbackDue(ObjectiveCallbackSlot& slot, CPed* ped) override {
+    if (ObjectiveCallbackLive(slot)) CallObjectiveCallback(slot, ped);
+    ReleaseObjectiveCallback(slot);
   }
 };
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "peds/ped.h"
 #include "render/objects/rw_objects.h"
 #include "services/ai_service.h"
 #include "services/camera_service.h"
 #include "services/ped_service.h"
+#include "services/weapon_service.h"
 #include "tests/support/case_names.h"
 #include "tests/support/scoped_service.h"
 #include "world/entities/pools.h"
@@ -105,3 +108,50 @@ TEST_F(PedRenderTest, APedIsDrawnFromItsOwnPlace) {
   RwClumpModel::Destroy(body);
   delete ped;
 }
+
+namespace {
+
+// What the ped's draw asks of the weapons, in order.
+struct AttachmentLog : WeaponService {
+  std::vector<int32_t> steps;  // an alpha given, or -1 for the accessories drawn
+  void SetPedAttachmentsAlpha(CEntity*, uint8_t alpha) override { steps.push_back(alpha); }
+  void RenderWeaponAccessories(CEntity*) override { steps.push_back(-1); }
+};
+
+// What a ped carries is drawn in the ped's alpha and given back full alpha after.
+TEST_F(PedRenderTest, WhatAPedCarriesIsDrawnInItsAlpha) {
+  AttachmentLog weapons;
+  ScopedService<WeaponService> weaponsGuard{&weapons};
+  CPed* ped = new CPed(-1, kPedCreatedAmbient);
+  ASSERT_NE(ped, nullptr);
+  RwClumpModel* body = RwClumpModel::Create();
+  ped->rwObject = body;
+  ped->SetAlpha(90, false);
+  ped->Render();
+  EXPECT_EQ(weapons.steps, (std::vector<int32_t>{90, -1, 255}));
+  ped->rwObject = nullptr;
+  RwClumpModel::Destroy(body);
+  delete ped;
+}
+
+}  // namespace
+
+namespace {
+
+struct PoseLog : WeaponService {
+  std::vector<CPed*> posed;
+  void UpdateHeldWeaponPose(CPed* ped) override { posed.push_back(ped); }
+};
+
+// The ped's pose step refreshes the pose of the weapon it holds too.
+TEST_F(PedRenderTest, APedsPoseStepPosesItsHeldWeapon) {
+  PoseLog weapons;
+  ScopedService<WeaponService> weaponsGuard{&weapons};
+  CPed* ped = new CPed(-1, kPedCreatedAmbient);
+  ASSERT_NE(ped, nullptr);
+  ped->UpdateAnimPose();
+  EXPECT_EQ(weapons.posed, std::vector<CPed*>{ped});
+  delete ped;
+}
+
+}  // namespace

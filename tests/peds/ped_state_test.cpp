@@ -9,6 +9,7 @@
 #include "services/ped_service.h"
 #include "tests/support/scoped_service.h"
 #include "world/entities/pools.h"
+#include "world/entities/prop_anim.h"
 #include "world/models/model_indices.h"
 
 namespace {
@@ -110,6 +111,65 @@ TEST_F(PedStateTest, PoseLockAndPoseNeed) {
   EXPECT_TRUE(ped->IsAnimPoseNeeded());
   ped->grapplePartner = nullptr;
   delete partner;
+  // A prop animation the ped uses needs its pose; another prop does not.
+  CPropAnim* prop = new CPropAnim(-1, nullptr);
+  ped->propInUse = prop;
+  EXPECT_TRUE(ped->IsAnimPoseNeeded());
+  CPed* other = new CPed(-1, kPedCreatedAmbient);
+  ASSERT_NE(other, nullptr);
+  ped->propInUse = other;
+  EXPECT_FALSE(ped->IsAnimPoseNeeded());
+  ped->propInUse = nullptr;
+  delete other;
+  delete prop;
+}
+
+struct GravityCase {
+  const char* what;
+  bool on, second;
+  bool ownBit, secondBit;  // after the call
+  bool scanReset;          // the collider scan and the fall start afresh
+  bool pulls;              // gravity then lowers the vertical speed
+};
+
+// Either switch off holds the ped up; only the ped's own switch restarts its
+// fall and its collider scan.
+TEST_F(PedStateTest, GravityHasTwoSwitches) {
+  const GravityCase cases[] = {
+      {"own off", false, false, false, true, true, false},
+      {"own on", true, false, true, true, true, true},
+      {"second off", false, true, true, false, false, false},
+      {"second on", true, true, true, true, false, true},
+  };
+  const float savedStep = CFrameTimer::m_timeStep;
+  CFrameTimer::m_timeStep = 1.0f;
+  for (const GravityCase& c : cases) {
+    ped->physFlagsA |= kPhysAGravity;
+    ped->secondGravity = 1;
+    ped->moveSpeed.z = -2.0f;
+    ped->colliderScanPosition = CVector(1.0f, 2.0f, 3.0f);
+    ped->fallStartPosition = CVector(4.0f, 5.0f, 6.0f);
+    ped->SetEffectedByGravity(c.on, c.second);
+    EXPECT_EQ((ped->physFlagsA & kPhysAGravity) != 0, c.ownBit) << c.what;
+    EXPECT_EQ(ped->secondGravity != 0, c.secondBit) << c.what;
+    EXPECT_EQ(ped->colliderScanPosition.x == 1000.0f, c.scanReset) << c.what;
+    EXPECT_EQ(ped->fallStartPosition.x == 9999.0f, c.scanReset) << c.what;
+    const float before = ped->moveSpeed.z;
+    EXPECT_EQ(before, c.scanReset ? 0.0f : -2.0f) << c.what;
+    ped->ApplyGravity();
+    EXPECT_EQ(ped->moveSpeed.z < before, c.pulls) << c.what;
+  }
+  CFrameTimer::m_timeStep = savedStep;
+}
+
+// A walk that ends where the ped leaves the world deactivates it, through the
+// peds' answer to the wander track.
+TEST_F(PedStateTest, AWalksEndDeactivatesThePed) {
+  PedProvider peds;
+  EXPECT_EQ(ped->deactivated, 0u);
+  peds.VehicleNotify(nullptr);
+  peds.VehicleNotify(ped);
+  EXPECT_EQ(ped->deactivated, 1u);
 }
 
 }  // namespace

@@ -686,3 +686,75 @@ TEST_F(PedLifetimeHostTest, APlayersHitOnACriticalPedIsToldAtTheScriptsStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// A ped's death callback never runs inside the damage that killed it: it
+// waits for the scripts' step and is then called with the handle the ped
+// had, though the ped is freed by then; a full list lets the rest go.
+TEST_F(PedLifetimeHostTest, ADeathCallbackWaitsForTheScriptsStepAndOutlivesItsPed) {
+  auto withCallback = [&](int32_t h) {
+    lua_settop(H, 0);
+    lua_pushnumber(H, h);
+    lua_pushboolean(H, 1);
+    ASSERT_EQ(luaL_dostring(H, "died = died or {} return function(h) died[#died + 1] = h end"), 0);
+    ScriptCmd_PedSetMissionCritical(H);
+    ASSERT_NE(PedOf(h)->deathCallback.callback, nullptr);
+  };
+  auto died = [&]() {
+    lua_getglobal(H, "died");
+    const int n = lua_istable(H, -1) ? static_cast<int>(lua_objlen(H, -1)) : 0;
+    lua_pop(H, 1);
+    return n;
+  };
+  const int32_t hurt = HandledPed({1, 1, 0});
+  const int32_t killed = HandledPed({2, 2, 0});
+  withCallback(hurt);
+  withCallback(killed);
+  const int32_t liveBefore = CountLiveCallbacks();
+  PedOf(hurt)->SetHealth(0.0f);
+  PedOf(killed)->SetDead(0, 0);
+  EXPECT_EQ(died(), 0) << "not inside the damage";
+  EXPECT_EQ(PedOf(hurt)->deathCallback.callback, nullptr);
+  // The killed ped is deleted before the step, as a callback or a clean-up may do.
+  CPed* gone = PedOf(killed);
+  auto& handles = TestPedHandles().peds;
+  for (auto it = handles.begin(); it != handles.end();)
+    it = it->first == killed ? handles.erase(it) : it + 1;
+  auto& made = AiWorldTest::peds_;
+  made.erase(std::find(made.begin(), made.end(), gone));
+  delete gone;
+  RunDeathCallbacks();
+  ASSERT_EQ(died(), 2);
+  lua_getglobal(H, "died");
+  lua_rawgeti(H, -1, 1);
+  EXPECT_EQ(lua_tonumber(H, -1), hurt);
+  lua_rawgeti(H, -2, 2);
+  EXPECT_EQ(lua_tonumber(H, -1), killed);
+  lua_settop(H, 0);
+  EXPECT_EQ(CountLiveCallbacks(), liveBefore - 2) << "each let go after its call";
+  RunDeathCallbacks();
+  EXPECT_EQ(died(), 2) << "called once";
+
+  // Seventeen at once: the last is let go uncalled; a reset lets go of what waits.
+  std::vector<int32_t> many;
+  for (int i = 0; i < 17; ++i) {
+    many.push_back(HandledPed({4.0f + i, 4, 0}));
+    withCallback(many.back());
+  }
+  const int32_t liveMany = CountLiveCallbacks();
+  for (int32_t h : many) PedOf(h)->SetHealth(0.0f);
+  EXPECT_EQ(CountLiveCallbacks(), liveMany - 1);
+  RunDeathCallbacks();
+  EXPECT_EQ(died(), 18);
+  EXPECT_EQ(CountLiveCallbacks(), liveMany - 17);
+  const int32_t again = HandledPed({3, 5, 0});
+  withCallback(again);
+  PedOf(again)->SetHealth(0.0f);
+  ResetDeathCallbacks();
+  RunDeathCallbacks();
+  EXPECT_EQ(died(), 18);
+  EXPECT_EQ(CountLiveCallbacks(), liveMany - 17);
+}
+
+}  // namespace

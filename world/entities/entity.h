@@ -153,6 +153,9 @@ class CEntity : public CPlaceable {
   AM_RenObj* animModel = nullptr;
   SafeRefNode* safeRefs = nullptr;
   uint32_t creationValue = 0;
+  // Set when a walk ends at the entity's last node: its animation is left alone and the
+  // scripts' area searches pass it by.
+  uint32_t deactivated = 0;
 
   CEntity();
   ~CEntity() override;
@@ -205,6 +208,8 @@ class CEntity : public CPlaceable {
   virtual void UpdateAnimPose();
   virtual bool NeedsLateProcess() const { return false; }
   virtual bool IsAnimPoseNeeded() const { return !GetFlag(kEfOffScreen) || GetFlag(kEfAlwaysPose); }
+  // A ped's walk has ended where it leaves the world (only peds answer).
+  virtual void OnVehicleNotify() {}
   virtual void SetupLighting() = 0;
   virtual void FlagToRemove() {}
   virtual void GetNearestBoundPoint(CVector& out, const CVector& point) const;
