@@ -463,7 +463,7 @@ bool WaitForTargetLocoTrack::Update(float) {
       img.Set<float>(offsetof(WaitImg, searchStep), CRandIn(1.0f, 3.0f));
     }
   }
-  const bool strafing = !(ordered && orderOk);
+  const bool strafing = !(ordered && orderOk) || svc::Peds().AlwaysStrafe(ped);
   svc::Peds().SetStrafing(ped, strafing);
   if (strafing) SetFace(r, dir);
   return true;
