@@ -994,6 +994,11 @@ bool AIProvider::HoldsRangedWeapon(CPed* ped) {
   return c && c->HasUsableRangedWeaponInHand();
 }
 
+bool AIProvider::HasRangedWeapon(CPed* ped) {
+  CPedCombat* c = GetPedCombat(ped);
+  return c && c->HasRangedWeapon();
+}
+
 bool AIProvider::IsThreatenedBy(CPed* ped, CPed* other) {
   CPedCombat* c = GetPedCombat(ped);
   return c && c->IsThreatenedBy(other);

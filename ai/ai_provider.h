@@ -296,6 +296,7 @@ class AIProvider : public AIService {
   bool IsLineOfAttackClearFrom(CPed* ped, const CVector& from, CEntity* target,
                                int32_t flags) override;
   bool HoldsRangedWeapon(CPed* ped) override;
+  bool HasRangedWeapon(CPed* ped) override;
   bool IsThreatenedBy(CPed* ped, CPed* other) override;
   bool ChooseRangedWeapon(CPed* ped) override;
   // The AI state's threat; the tethers and the guard the scripts set.

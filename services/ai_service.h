@@ -354,6 +354,8 @@ class AIService {
     return false;
   }
   virtual bool HoldsRangedWeapon(CPed*) { return false; }
+  // A ranged weapon with ammunition in hand or in the inventory.
+  virtual bool HasRangedWeapon(CPed*) { return false; }
   // The ranged tracks ask: the other ped threatens this one (near, facing it, one seeing the
   // other), and the first ranged weapon with ammunition becomes the tree's weapon request.
   virtual bool IsThreatenedBy(CPed*, CPed* /*other*/) { return false; }

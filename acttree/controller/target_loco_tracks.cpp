@@ -415,7 +415,7 @@ bool WaitForTargetLocoTrack::Update(float) {
     svc::Peds().MoveTo(ped, back, 0, kWaitSpeed, kWaitArrival);
     return true;
   }
-  if (svc::Weapons().FirstRangedWeapon(ped) < 0) return true;
+  if (!svc::AI().HasRangedWeapon(ped)) return true;
   if (std::fabs(me.z - at.z) <= kLevelDifference) return true;
 
   bool ordered = false, orderOk = false;

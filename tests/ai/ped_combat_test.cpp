@@ -450,10 +450,12 @@ TEST_F(PedCombatTest, ARangedWeaponIsAnAimingOneWithAmmunitionInHandOrInTheBag) 
   g_ammoModels[kGun] = 70;
   EXPECT_FALSE(Combat(p).HasUsableRangedWeaponInHand());
   EXPECT_FALSE(Combat(p).HasRangedWeapon());
+  EXPECT_FALSE(svc::AI().HasRangedWeapon(p));
   // A gun in the bag.
   g_firstRanged = 9;
   EXPECT_FALSE(Combat(p).HasUsableRangedWeaponInHand());
   EXPECT_TRUE(Combat(p).HasRangedWeapon());
+  EXPECT_TRUE(svc::AI().HasRangedWeapon(p));
 }
 
 TEST_F(PedCombatTest, TheAttackerMemoryIsTheLastHitterAndTheThreatFoughtBack) {

@@ -67,6 +67,8 @@ struct LocoPeds : PedProvider {
 };
 
 struct LocoAI : AIService {
+  // The combat record's answer: the weapons' first ranged weapon.
+  bool HasRangedWeapon(CPed* p) override { return svc::Weapons().FirstRangedWeapon(p) >= 0; }
   CEntity* SocialPartner(const CPed*) override { return g_partner; }
   bool IsReadyToBeKissed(CPed*) override { return g_kissable; }
   CEntity* Threat(const CPed*) override { return g_threat; }
