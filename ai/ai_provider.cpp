@@ -1002,6 +1002,11 @@ bool AIProvider::HoldsRangedWeapon(CPed* ped) {
   return c && c->HasUsableRangedWeaponInHand();
 }
 
+bool AIProvider::HasRangedWeapon(CPed* ped) {
+  CPedCombat* c = GetPedCombat(ped);
+  return c && c->HasRangedWeapon();
+}
+
 bool AIProvider::IsThreatenedBy(CPed* ped, CPed* other) {
   CPedCombat* c = GetPedCombat(ped);
   return c && c->IsThreatenedBy(other);
@@ -1022,6 +1027,43 @@ void AIProvider::SetThreat(CPed* ped, CEntity* threat) {
   PedAI* ai = threat && ped && !ped->IsPlayer() ? GetPedAI(ped) : FindPedAI(ped);
   if (!ai) return;
   ai->state.SetTarget(threat);
+}
+
+CEntity* AIProvider::RecentAttacker(CPed* ped, float* seconds) {
+  CEntity* a = ped ? ped->GetLastAttacker() : nullptr;
+  if (a && seconds) *seconds = ped->GetLastAttackerTime();
+  return a;
+}
+
+// The attacker the ped already fights back is the one it remembers.
+bool AIProvider::IsRememberedAttacker(CPed* ped, CEntity* attacker) {
+  return attacker && Threat(ped) == attacker;
+}
+
+void AIProvider::SetAttacker(CPed* ped, CEntity* attacker) { SetThreat(ped, attacker); }
+
+void AIProvider::ClearRecentAttackers(CPed* ped) {
+  if (PedAI* ai = FindPedAI(ped)) ai->state.ClearRecentAttackers();
+}
+
+// Only a current attack or break order aimed at the entity goes.
+bool AIProvider::DropAttackObjective(CPed* ped, CEntity* on) {
+  PedAI* ai = on ? FindPedAI(ped) : nullptr;
+  const Objective* o = ai ? ai->queue.GetCurrentObjective() : nullptr;
+  if (!o || (o->kind != kObjectiveAttackPed && o->kind != kObjectiveBreakProp) ||
+      ObjectiveEntity(o) != on)
+    return false;
+  ai->queue.RemoveCurrent();
+  return true;
+}
+
+void AIProvider::PrepareHumiliationByPlayer(CPed* ped) {
+  if (social::CPedEmotions* e = social::FindPedEmotions(ped)) e->PrepareHumiliationByPlayer();
+}
+
+int32_t AIProvider::ProjectileCoverCount(CPed* ped) {
+  const PedAI* ai = FindPedAI(ped);
+  return ai ? ai->combat.coverTakerCount : 0;
 }
 
 // A guarded ped that died is let go.

@@ -297,11 +297,29 @@ class AIProvider : public AIService {
   bool IsLineOfAttackClearFrom(CPed* ped, const CVector& from, CEntity* target,
                                int32_t flags) override;
   bool HoldsRangedWeapon(CPed* ped) override;
+  bool HasRangedWeapon(CPed* ped) override;
   bool IsThreatenedBy(CPed* ped, CPed* other) override;
   bool ChooseRangedWeapon(CPed* ped) override;
   // The AI state's threat; the tethers and the guard the scripts set.
   CEntity* Threat(const CPed* ped) override;
   void SetThreat(CPed* ped, CEntity* threat) override;
+  // The attacker memory: the ped's last attacker and its age, the threat it fights back.
+  CEntity* RecentAttacker(CPed* ped, float* seconds) override;
+  bool IsRememberedAttacker(CPed* ped, CEntity* attacker) override;
+  void SetAttacker(CPed* ped, CEntity* attacker) override;
+  void ClearRecentAttackers(CPed* ped) override;
+  bool DropAttackObjective(CPed* ped, CEntity* on) override;
+  void PrepareHumiliationByPlayer(CPed* ped) override;
+  int32_t ProjectileCoverCount(CPed* ped) override;
+  // The cover track's answers (ai/cover_answers.cpp):
+  CoverOrderSource CurrentCoverOrder(CPed* ped, CoverFacts* out) override;
+  void DefaultCoverSettings(CoverFacts* out) override;
+  const void* FindCoverFor(CPed* ped) override;
+  bool IsCoverListed(const void* point) override;
+  bool UseCoverPoint(const void* point, CPed* ped, CoverFacts* out) override;
+  void AddCoverTaker(CPed* threat, int32_t delta) override;
+  void SetCoverFocusPoint(CPed* ped, const CVector* point) override;
+  void LeaveCoverToAttack(CPed* ped, CEntity* threat) override;
   CEntity* GuardTarget(CPed* ped) override;
   void ClampToTether(CPed* ped, CVector* point, float margin) override;
   void LeaveCombat(CPed* ped) override;

@@ -796,6 +796,10 @@ void PedProvider::UnlinkVehicle(CPed* p) {
 void PedProvider::SetTargetVehicle(CPed* p, CEntity* v) {
   if (p) p->targetVehicle = v;
 }
+void PedProvider::SetTargetLockKind(CPed* p, int32_t kind) {
+  if (p) p->targetLockKind = kind;
+}
+bool PedProvider::AlwaysStrafe(CPed* p) { return p && p->alwaysStrafe; }
 CEntity* PedProvider::FirstPersonVehicle(CPed* p) { return p ? p->firstPersonMode : nullptr; }
 void PedProvider::SetFirstPersonVehicle(CPed* p, CEntity* v) {
   if (p) SetEntitySafeReference(&p->firstPersonMode, v);

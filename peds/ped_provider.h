@@ -209,6 +209,8 @@ class PedProvider : public PedService {
   CEntity* TargetVehicle(CPed* ped) override;
   CEntity* LastVehicle(CPed* ped) override;
   void SetTargetVehicle(CPed* ped, CEntity* vehicle) override;
+  void SetTargetLockKind(CPed* ped, int32_t kind) override;
+  bool AlwaysStrafe(CPed* ped) override;
   CEntity* FirstPersonVehicle(CPed* ped) override;
   void SetFirstPersonVehicle(CPed* ped, CEntity* vehicle) override;
   int32_t VehicleSeatIndex(CPed* ped) override;

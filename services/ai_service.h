@@ -1,6 +1,7 @@
 #pragma once
 // What the rest of the game asks of ped AI, navigation, paths and population (`ai/`).
 // Its provider: ai/ai_provider.
+#include "services/cover_facts.h"
 #include "services/service_slot.h"
 #include "services/service_types.h"
 
@@ -353,6 +354,8 @@ class AIService {
     return false;
   }
   virtual bool HoldsRangedWeapon(CPed*) { return false; }
+  // A ranged weapon with ammunition in hand or in the inventory.
+  virtual bool HasRangedWeapon(CPed*) { return false; }
   // The ranged tracks ask: the other ped threatens this one (near, facing it, one seeing the
   // other), and the first ranged weapon with ammunition becomes the tree's weapon request.
   virtual bool IsThreatenedBy(CPed*, CPed* /*other*/) { return false; }
@@ -389,6 +392,25 @@ class AIService {
   virtual uint32_t AvoidanceFlags(CPed*) { return 0; }
   virtual bool IsRememberedAttacker(CPed*, CEntity* /*attacker*/) { return false; }
   virtual void SetAttacker(CPed*, CEntity* /*attacker*/) {}
+  // The target-managing track asks: the recent attackers forgotten; the script's threat
+  // callback; a humiliation prepared while the player's hits leave the ped below half health.
+  virtual void ClearRecentAttackers(CPed*) {}
+  virtual void RunThreatCallback(CPed*) {}
+  virtual void PrepareHumiliationByPlayer(CPed*) {}
+  // The cover track asks: the current cover order; the settings a cover taken in place uses;
+  // the cover points (a handle the manager may stop listing); the peds taking cover from one;
+  // the point the ped watches (null clears it); the order given up for an attack on the threat.
+  virtual CoverOrderSource CurrentCoverOrder(CPed*, CoverFacts* /*out*/) {
+    return CoverOrderSource::kNone;
+  }
+  virtual void DefaultCoverSettings(CoverFacts* /*out*/) {}
+  virtual const void* FindCoverFor(CPed*) { return nullptr; }
+  virtual bool IsCoverListed(const void* /*point*/) { return false; }
+  // The ped becomes the point's user for another second; false for a point of no known kind.
+  virtual bool UseCoverPoint(const void* /*point*/, CPed*, CoverFacts* /*out*/) { return false; }
+  virtual void AddCoverTaker(CPed* /*threat*/, int32_t /*delta*/) {}
+  virtual void SetCoverFocusPoint(CPed*, const CVector* /*point*/) {}
+  virtual void LeaveCoverToAttack(CPed*, CEntity* /*threat*/) {}
   virtual void SetEvaluatedEntity(CPed*, CEntity*) {}
   // The second entity of the current objective (kind 8).
   virtual CEntity* ObjectiveSecondEntity(CPed*) { return nullptr; }

@@ -788,6 +788,9 @@ class PedService {
   virtual CEntity* LastVehicle(CPed* /*ped*/) { return nullptr; }
   virtual CEntity* TargetVehicle(CPed* /*ped*/) { return nullptr; }
   virtual void SetTargetVehicle(CPed* /*ped*/, CEntity* /*vehicle*/) {}
+  // The fighting tracks ask: the lock kind of the ped's target; the scripts' always-strafe mark.
+  virtual void SetTargetLockKind(CPed* /*ped*/, int32_t /*kind*/) {}
+  virtual bool AlwaysStrafe(CPed* /*ped*/) { return false; }
   // The vehicle that carries the player as a first-person passenger (registered); null for none.
   virtual CEntity* FirstPersonVehicle(CPed* /*ped*/) { return nullptr; }
   virtual void SetFirstPersonVehicle(CPed* /*ped*/, CEntity* /*vehicle*/) {}

@@ -6,7 +6,9 @@
 #include "acttree/controller/action_controller.h"
 #include "acttree/controller/condition_geometry.h"
 #include "acttree/controller/ped_action_tree.h"
+#include "acttree/controller/ped_hooks.h"
 #include "acttree/nodes/action_context.h"
+#include "acttree/nodes/action_node.h"
 #include "app/core/frame_timer.h"
 #include "app/core/name_hash.h"
 #include "app/core/random_generator.h"
@@ -254,6 +256,108 @@ bool DisableFightTokensTrack::Update(float) {
   const float s = Image().Get<float>(offsetof(DisableFightTokensTrackImage, seconds));
   svc::AI().DisableFightTokens(ped, s > 0.0f ? static_cast<int32_t>(s * 1000.0f) : 0);
   return false;
+}
+
+// --- ManageTargets ----------------------------------------------------------------------
+
+namespace {
+bool IsAuthority(int32_t faction) { return faction == 0 || faction == 7 || faction == 8; }
+}  // namespace
+
+ManageTargetsTrack::ManageTargetsTrack() : FightTrack(sizeof(ManageTargetsTrackImage)) {}
+
+bool ManageTargetsTrack::Start(ActionContext* context) {
+  FightTrack::Start(context);
+  Image().Set<uint32_t>(offsetof(ManageTargetsTrackImage, threat), 0);
+  Image().Set<int32_t>(offsetof(ManageTargetsTrackImage, cleared), 0);
+  if (CPed* ped = Ped()) svc::AI().ClearRecentAttackers(ped);
+  return true;
+}
+
+bool ManageTargetsTrack::Update(float) {
+  CPed* ped = Ped();
+  if (!ped) return false;
+  CPed* player = svc::Peds().PlayerPed();
+  if (Image().Get<uint8_t>(offsetof(ManageTargetsTrackImage, targetPlayer)) && player)
+    svc::Peds().SetPedTarget(ped, cond::EntityOf(player), 0);
+  CEntity* threatEntity = svc::AI().Threat(ped);
+  CPed* threat = cond::PedOf(threatEntity);
+  if (!threat || svc::Peds().IsDead(threat)) return false;
+  if (threat == player) {
+    CEntity* me = cond::EntityOf(ped);
+    if (me && me->IsFrameSliceDue(kCallbackSlice)) svc::AI().RunThreatCallback(ped);
+    svc::AI().PrepareHumiliationByPlayer(ped);
+  }
+  if (!IsAuthority(cond::FactionOf(ped))) return true;
+  int32_t points = 0;
+  svc::Peds().PunishmentPoints(threat, &points);
+  if (points == 0) {
+    svc::AI().DropAttackObjective(ped, threatEntity);
+    return false;
+  }
+  if (svc::AI().CanSee(ped, threatEntity))
+    if (PedConditionFacts* f = cond::FactsOf(threat)) f->PedFlags[kSeenPunishableFlag] = 1;
+  if (points <= svc::AI().PunishmentAlertLevel()) svc::Peds().SetTargetLockKind(ped, 0);
+  return true;
+}
+
+// --- SetTargetAsGrappleTarget -----------------------------------------------------------
+
+using GrappleImg = SetTargetAsGrappleTargetTrackImage;
+
+SetTargetAsGrappleTargetTrack::SetTargetAsGrappleTargetTrack()
+    : INodeReferenceTrack(sizeof(GrappleImg)) {
+  Image().Set<uint8_t>(kTrackKeepAliveOffset, 1);
+}
+
+SetTargetAsGrappleTargetTrack::~SetTargetAsGrappleTargetTrack() = default;
+
+bool SetTargetAsGrappleTargetTrack::Resolve() {
+  if (m_parent) {
+    const char* own = TextField(offsetof(GrappleImg, ownNode.pathText));
+    const char* theirs = TextField(offsetof(GrappleImg, targetNode.pathText));
+    m_own = own ? FindActionNode(own, m_parent) : nullptr;
+    m_theirs = theirs ? FindActionNode(theirs, m_parent) : nullptr;
+  }
+  return m_own && m_theirs;
+}
+
+void SetTargetAsGrappleTargetTrack::Unbind() { m_own = m_theirs = nullptr; }
+
+void SetTargetAsGrappleTargetTrack::Bind(ActionNode* parent) { m_parent = parent; }
+
+namespace {
+// The node chosen for the ped's main context, played or queued on its main controller.
+void PlayFor(CPed* ped, ActionNode* node, bool queue) {
+  ActionContext* context = node ? svc::Peds().PedContext(ped) : nullptr;
+  ActionController* controller = context ? svc::Peds().PedController(ped, 0) : nullptr;
+  ActionNode* chosen = controller ? node->SelectPlayable(context) : nullptr;
+  if (!chosen) return;
+  if (queue)
+    controller->QueueNodeTracks(chosen);
+  else
+    controller->PlayNode(chosen);
+}
+
+void Link(CPed* a, CPed* b) {
+  svc::Peds().SetGrappleTarget(a, b);
+  svc::Peds().SetGrappleTarget(b, a);
+}
+}  // namespace
+
+bool SetTargetAsGrappleTargetTrack::Start(ActionContext* context) {
+  CPed* ped = context ? context->Ped : nullptr;
+  CPed* target = ped ? cond::PedOf(svc::Peds().TargetEntity(ped)) : nullptr;
+  if (!target || svc::Peds().PropAnimInUse(target)) return true;
+  Link(ped, target);
+  const uint8_t kind = Image().Get<uint8_t>(offsetof(GrappleImg, grappleKind));
+  svc::Peds().SetGrappleKind(ped, kind);
+  svc::Peds().SetGrappleKind(target, kind);
+  PlayFor(ped, m_own, Image().Get<uint8_t>(offsetof(GrappleImg, queueOwnNode)) != 0);
+  PlayFor(target, m_theirs, Image().Get<uint8_t>(offsetof(GrappleImg, queueTargetNode)) != 0);
+  // Playing a node may have let go of the partner: the link is made again.
+  Link(ped, target);
+  return true;
 }
 
 // --- AttackVehicle ----------------------------------------------------------------------

@@ -8,6 +8,7 @@
 // objective names.
 #include <cstdint>
 
+#include "acttree/controller/node_reference_tracks.h"
 #include "acttree/core/fight_track_images.h"
 #include "acttree/core/track.h"
 #include "app/core/vector.h"
@@ -103,6 +104,42 @@ class DisableFightTokensTrack : public FightTrack {
  public:
   DisableFightTokensTrack();
   bool Update(float dt) override;
+};
+
+// Keeps the ped's target in step with the threat its AI reports, telling the
+// player's threat callbacks; a prefect, cop or teacher marks a seen threat
+// with points as punishable and drops one with none. Runs while there is a
+// threat.
+class ManageTargetsTrack : public FightTrack {
+ public:
+  static constexpr uint32_t kCallbackSlice = 8;
+  static constexpr int32_t kSeenPunishableFlag = 101;
+  ManageTargetsTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+};
+
+// Starts a grapple between the ped and its target ped: links the two, gives
+// both the grapple kind and plays (or queues) each one's node. Acts once.
+class SetTargetAsGrappleTargetTrack : public INodeReferenceTrack {
+ public:
+  SetTargetAsGrappleTargetTrack();
+  ~SetTargetAsGrappleTargetTrack() override;
+  bool Start(ActionContext* context) override;
+  bool Update(float) override { return false; }
+  bool End() override { return true; }
+  // Both references at once; a single node cannot stand for both.
+  bool Resolve() override;
+  void Unbind() override;
+  void Bind(ActionNode* parent) override;
+  void SetTarget(ActionNode*, bool) override {}
+  ActionNode* OwnNode() const { return m_own; }
+  ActionNode* TargetNode() const { return m_theirs; }
+
+ private:
+  ActionNode* m_parent = nullptr;
+  ActionNode* m_own = nullptr;
+  ActionNode* m_theirs = nullptr;
 };
 
 // Runs while the current objective is to attack a vehicle: walks to the car

@@ -19,6 +19,7 @@
 
 namespace {
 using cond::PositionOf;
+constexpr int32_t kPressed = 1;
 constexpr int32_t kHeld = 2;
 constexpr int32_t kReleased = 3;
 constexpr int32_t kCrouchFlag = 2;  // selects the crouching collision model
@@ -136,6 +137,269 @@ bool RangedWeaponFireTrack::End() {
     Press(ped, Image().Get<int32_t>(offsetof(FireImg, fireSlot)), kReleased);
     svc::Peds().SetStationary(ped, Image().Get<uint8_t>(offsetof(FireImg, savedStationary)) != 0);
   }
+  return true;
+}
+
+// --- ProjectileCover ----------------------------------------------------------------------
+
+using CoverImg = ProjectileCoverTrackImage;
+
+namespace {
+// The ranged fire button, let go as the ped moves to cover or leaves it.
+constexpr int32_t kRangedFireSlot = 8;
+constexpr float kFiringReached = 0.5f;
+constexpr uint32_t kCoverMoveFlags = 0x11C;
+constexpr float kCoverSpeed = 0.7f;
+constexpr float kCoverArrival = 0.5f;
+constexpr float kStrafeNearCover = 1.5f;
+constexpr float kLeftCover = 1.0f;
+constexpr float kStepOutSpeed = 1.0f;
+constexpr float kStepOutArrival = 0.25f;
+constexpr float kFocusRise = 1.5f;
+constexpr int32_t kAttackLineOption = 0;
+
+CVector FromFloats(const float* f) { return CVector(f[0], f[1], f[2]); }
+void ToFloats(float* f, const CVector& v) {
+  f[0] = v.x;
+  f[1] = v.y;
+  f[2] = v.z;
+}
+
+void ReleaseIfActive(CPed* ped, int32_t slot) {
+  PedActionRequests* r = ped ? svc::Peds().ActionRequests(ped) : nullptr;
+  const ActionRequestSlot* s = r ? r->GetActionRequest(slot) : nullptr;
+  if (s && (s->flags & (ActionRequestSlot::kPressed | ActionRequestSlot::kHeld)))
+    r->SetActionRequest(slot, kReleased, 0.0f);
+}
+
+void Pose(CPed* ped, bool strafe, bool crouch) {
+  svc::Peds().SetStrafing(ped, strafe);
+  SetCrouch(ped, crouch);
+}
+}  // namespace
+
+ProjectileCoverTrack::ProjectileCoverTrack() : PedDecisionTrack(sizeof(CoverImg), 1) {
+  Image().Set<int32_t>(offsetof(CoverImg, fireSlot), kDefaultFireSlot);
+}
+
+ProjectileCoverTrack::~ProjectileCoverTrack() { ReleaseThreat(); }
+
+int32_t ProjectileCoverTrack::State() const {
+  return Image().Get<int32_t>(offsetof(CoverImg, subState));
+}
+
+void ProjectileCoverTrack::ReleaseThreat() {
+  if (CPed* old = cond::PedOf(m_threatRef.Get())) svc::AI().AddCoverTaker(old, -1);
+  m_threatRef.Set(nullptr);
+}
+
+bool ProjectileCoverTrack::PickCoverPoint(CPed* ped) {
+  if (m_point && !svc::AI().IsCoverListed(m_point)) m_point = nullptr;
+  if (!m_point || m_repick.HasExpired()) {
+    if (const void* found = svc::AI().FindCoverFor(ped)) {
+      m_point = found;
+      m_repick.StartRandomSeconds(5.0f, 10.0f);
+    }
+  }
+  return m_point && svc::AI().UseCoverPoint(m_point, ped, &m_cover);
+}
+
+bool ProjectileCoverTrack::Refresh() {
+  CPed* ped = Ped();
+  if (!ped) return false;
+  svc::Peds().AcquireTarget(ped);
+  m_threat = svc::Peds().TargetEntity(ped);
+  if (m_threat != m_threatRef.Get()) {
+    ReleaseThreat();
+    if (CPed* t = cond::PedOf(m_threat)) {
+      svc::AI().AddCoverTaker(t, 1);
+      m_threatRef.Set(m_threat);
+    }
+  }
+  ObjectImage& img = Image();
+  const CVector me = PositionOf(cond::EntityOf(ped));
+  if (img.Get<uint8_t>(offsetof(CoverImg, inPlace))) {
+    m_cover = CoverFacts();
+    svc::AI().DefaultCoverSettings(&m_cover);
+    ToFloats(m_cover.cover, me);
+    ToFloats(m_cover.firing, me);
+  } else {
+    switch (svc::AI().CurrentCoverOrder(ped, &m_cover)) {
+      case CoverOrderSource::kPointList:
+        break;
+      case CoverOrderSource::kCoverPoint:
+        if (!PickCoverPoint(ped)) return false;
+        break;
+      default:
+        return false;
+    }
+  }
+  img.Set<int32_t>(offsetof(CoverImg, coverKind), m_cover.kind);
+  const CVector cover = FromFloats(m_cover.cover);
+  const CVector firing = FromFloats(m_cover.firing);
+  Store(img, offsetof(CoverImg, coverAt), cover);
+  Store(img, offsetof(CoverImg, firingAt), firing);
+  const CVector focus = firing + CVector(0.0f, 0.0f, kFocusRise);
+  svc::AI().SetCoverFocusPoint(ped, &focus);
+  const bool noHiding = m_cover.minHide <= 0.0f && m_cover.maxHide <= 0.0f;
+  const bool threatClose =
+      m_threat && cond::Distance3D(PositionOf(m_threat), cover) <= m_cover.threatRadius;
+  img.Set<uint8_t>(offsetof(CoverImg, leaveAtOnce), noHiding || threatClose ? 1 : 0);
+  if (svc::Weapons().IsArmed(ped))
+    img.Set<uint8_t>(offsetof(CoverImg, armedRanged), svc::Weapons().WeaponRange(ped) != 0.0f);
+  return true;
+}
+
+void ProjectileCoverTrack::SetSubState(int32_t state) {
+  ObjectImage& img = Image();
+  CPed* ped = Ped();
+  const int32_t fire = img.Get<int32_t>(offsetof(CoverImg, fireSlot));
+  const bool armed = img.Get<uint8_t>(offsetof(CoverImg, armedRanged)) != 0;
+  const bool leave = img.Get<uint8_t>(offsetof(CoverImg, leaveAtOnce)) != 0;
+  const bool noHiding = m_cover.minHide <= 0.0f && m_cover.maxHide <= 0.0f;
+  // Every chain of passes settles within a few steps; the bound only guards it.
+  for (int32_t step = 0; step < 8; ++step) {
+    img.Set<int32_t>(offsetof(CoverImg, subState), state);
+    m_stateTimer.Reset();
+    switch (state) {
+      case kHide:
+        if (!m_threat || (!leave && !noHiding)) {
+          m_stateTimer.StartRandomSeconds(m_cover.minHide, m_cover.maxHide);
+          return;
+        }
+        state = kStepOut;
+        continue;
+      case kStepOut:
+        if (!m_threat) {
+          state = kHide;
+          continue;
+        }
+        if (m_cover.kind == 1) return;
+        state = kAimDelay;
+        continue;
+      case kAimDelay:
+        m_stateTimer.StartSeconds(m_cover.aimDelay);
+        return;
+      case kAim:
+        m_stateTimer.StartRandomSeconds(0.5f, 1.5f);
+        if (armed) Press(ped, fire, kHeld);
+        return;
+      case kFire:
+        m_stateTimer.StartSeconds(m_cover.fireTime);
+        Press(ped, fire, armed ? kReleased : kPressed);
+        return;
+      default:
+        return;
+    }
+  }
+}
+
+bool ProjectileCoverTrack::Start(ActionContext* context) {
+  PedDecisionTrack::Start(context);
+  m_point = nullptr;
+  m_repick.Reset();
+  ReleaseThreat();
+  if (!Refresh()) {
+    ReleaseThreat();
+    return false;
+  }
+  Pose(Ped(), false, false);
+  SetSubState(kGoToCover);
+  return true;
+}
+
+bool ProjectileCoverTrack::GivesUp(CPed* ped) {
+  if (!m_threat) return false;
+  if (!svc::AI().HoldsRangedWeapon(ped)) svc::AI().ChooseRangedWeapon(ped);
+  if (m_cover.noMelee) return false;
+  const float d = cond::Distance3D(PositionOf(m_threat), PositionOf(cond::EntityOf(ped)));
+  if (svc::AI().HoldsRangedWeapon(ped) && d > m_cover.threatRadius) return false;
+  Pose(ped, false, false);
+  ReleaseIfActive(ped, kRangedFireSlot);
+  if (m_threat->IsPed()) svc::AI().LeaveCoverToAttack(ped, m_threat);
+  return true;
+}
+
+bool ProjectileCoverTrack::Update(float) {
+  if (!Refresh()) return false;
+  CPed* ped = Ped();
+  if (GivesUp(ped)) return false;
+  const CVector me = PositionOf(cond::EntityOf(ped));
+  if (m_threat) svc::Peds().SetMotionDirections(ped, cond::Unit2D(PositionOf(m_threat) - me));
+  ObjectImage& img = Image();
+  const CVector cover = FromFloats(m_cover.cover);
+  const CVector firing = FromFloats(m_cover.firing);
+  const bool leave = img.Get<uint8_t>(offsetof(CoverImg, leaveAtOnce)) != 0;
+  bool moving = false;
+  switch (State()) {
+    case kGoToCover: {
+      const float x = cond::Distance2D(me, cover);
+      if (x <= kCoverArrival) {
+        svc::Peds().SetStrafing(ped, false);
+        SetSubState(kHide);
+        break;
+      }
+      Pose(ped, x < kStrafeNearCover, false);
+      moving = svc::Peds().MoveTo(ped, cover, kCoverMoveFlags, kCoverSpeed, kCoverArrival);
+      ReleaseIfActive(ped, kRangedFireSlot);
+      break;
+    }
+    case kHide:
+      if (cond::Distance2D(me, cover) > kLeftCover) {
+        SetSubState(kGoToCover);
+      } else if (m_threat && leave) {
+        SetSubState(kStepOut);
+      } else if (m_threat && m_stateTimer.HasExpired()) {
+        SetSubState(svc::AI().IsLineOfAttackClearFrom(ped, firing, m_threat, kAttackLineOption)
+                        ? kStepOut
+                        : kHide);
+      } else {
+        Pose(ped, true, m_cover.kind == 0);
+      }
+      break;
+    case kStepOut:
+      if (cond::Distance2D(me, firing) <= kFiringReached) {
+        SetSubState(kAimDelay);
+        break;
+      }
+      Pose(ped, true, false);
+      moving = svc::Peds().MoveTo(ped, firing, kCoverMoveFlags, kStepOutSpeed, kStepOutArrival);
+      break;
+    case kAimDelay:
+      if (m_stateTimer.HasExpired())
+        SetSubState(kAim);
+      else
+        Pose(ped, true, false);
+      break;
+    case kAim:
+      if (m_stateTimer.HasExpired()) {
+        SetSubState(kFire);
+      } else {
+        Pose(ped, true, false);
+        if (img.Get<uint8_t>(offsetof(CoverImg, armedRanged)))
+          Press(ped, img.Get<int32_t>(offsetof(CoverImg, fireSlot)), kHeld);
+      }
+      break;
+    case kFire:
+      if (m_stateTimer.IsRunning() && !leave)
+        Pose(ped, true, false);
+      else
+        SetSubState(kGoToCover);
+      break;
+    default:
+      SetSubState(kGoToCover);
+      break;
+  }
+  img.Set<uint8_t>(offsetof(CoverImg, moving), moving ? 1 : 0);
+  return true;
+}
+
+bool ProjectileCoverTrack::End() {
+  if (CPed* ped = Ped()) {
+    Pose(ped, false, false);
+    svc::AI().SetCoverFocusPoint(ped, nullptr);
+  }
+  ReleaseThreat();
   return true;
 }
 

@@ -415,7 +415,7 @@ bool WaitForTargetLocoTrack::Update(float) {
     svc::Peds().MoveTo(ped, back, 0, kWaitSpeed, kWaitArrival);
     return true;
   }
-  if (svc::Weapons().FirstRangedWeapon(ped) < 0) return true;
+  if (!svc::AI().HasRangedWeapon(ped)) return true;
   if (std::fabs(me.z - at.z) <= kLevelDifference) return true;
 
   bool ordered = false, orderOk = false;
@@ -463,7 +463,7 @@ bool WaitForTargetLocoTrack::Update(float) {
       img.Set<float>(offsetof(WaitImg, searchStep), CRandIn(1.0f, 3.0f));
     }
   }
-  const bool strafing = !(ordered && orderOk);
+  const bool strafing = !(ordered && orderOk) || svc::Peds().AlwaysStrafe(ped);
   svc::Peds().SetStrafing(ped, strafing);
   if (strafing) SetFace(r, dir);
   return true;

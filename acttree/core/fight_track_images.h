@@ -75,6 +75,20 @@ struct ManageTargetsTrackImage {
 };
 static_assert(sizeof(ManageTargetsTrackImage) == 40);
 
+struct SetTargetAsGrappleTargetTrackImage {
+  TrackBaseImage track;           // 0
+  uint8_t grappleKind;            // 24
+  uint8_t queueOwnNode;           // 25: queue its tracks rather than play it
+  uint8_t queueTargetNode;        // 26
+  uint8_t pad;                    // 27
+  NodeReferenceImage ownNode;     // 28: the node for the ped
+  NodeReferenceImage targetNode;  // 44: the node for its target
+  uint32_t context;               // 60 (run time)
+};
+static_assert(sizeof(SetTargetAsGrappleTargetTrackImage) == 64);
+static_assert(offsetof(SetTargetAsGrappleTargetTrackImage, ownNode.pathText) == 36);
+static_assert(offsetof(SetTargetAsGrappleTargetTrackImage, targetNode.pathText) == 52);
+
 struct AttackPropTrackImage {
   TrackBaseImage track;  // 0
   uint32_t name;         // 24: key, not read
@@ -312,6 +326,35 @@ struct RangedWeaponFireTrackImage {
 static_assert(sizeof(RangedWeaponFireTrackImage) == 64);
 static_assert(offsetof(RangedWeaponFireTrackImage, fireSlot) == 44);
 static_assert(offsetof(RangedWeaponFireTrackImage, shotsLeft) == 60);
+
+struct ProjectileCoverTrackImage {
+  TrackBaseImage track;     // 0
+  int32_t fireSlot;         // 24: the fire button's request slot
+  uint8_t inPlace;          // 28: take cover where the ped stands
+  uint8_t pad0[3];          // 29
+  uint32_t context;         // 32 (run time)
+  uint32_t ped;             // 36 (run time)
+  uint32_t objective;       // 40 (run time)
+  uint32_t settings;        // 44 (run time)
+  uint32_t coverPoint;      // 48 (run time)
+  uint8_t repickTimer[12];  // 52 (run time)
+  uint32_t threat;          // 64 (run time)
+  int32_t coverKind;        // 68 (run time): 0 one spot, 1 a firing spot apart
+  float coverAt[3];         // 72 (run time)
+  float firingAt[3];        // 84 (run time)
+  uint8_t leaveAtOnce;      // 96 (run time)
+  uint8_t pad1[3];          // 97
+  uint32_t threatRef;       // 100 (run time)
+  int32_t subState;         // 104 (run time)
+  uint8_t stateTimer[12];   // 108 (run time)
+  uint8_t moving;           // 120 (run time)
+  uint8_t armedRanged;      // 121 (run time)
+  uint8_t pad2[2];          // 122
+};
+static_assert(sizeof(ProjectileCoverTrackImage) == 124);
+static_assert(offsetof(ProjectileCoverTrackImage, coverAt) == 72);
+static_assert(offsetof(ProjectileCoverTrackImage, subState) == 104);
+static_assert(offsetof(ProjectileCoverTrackImage, armedRanged) == 121);
 
 struct EvadeGrenadeTrackImage {
   TrackBaseImage track;     // 0

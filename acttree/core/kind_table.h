@@ -134,7 +134,7 @@
   X(LocomotionRetard, LocomotionRetardTrack, LocomotionRetardTrackImage, 36)                      \
   X(LocomotionSlide, LocomotionSlideTrack, LocomotionSlideTrackImage, 36)                         \
   X(LocomotionJump, LocomotionJumpTrack, LocomotionJumpTrackImage, 84)                            \
-  X(ManageTargets, ManageTargetsTrack, PendingTrackImage<24>, 24)                                 \
+  X(ManageTargets, ManageTargetsTrack, ManageTargetsTrackImage, 40)                               \
   X(Mission, MissionTrack, MissionTrackImage, 40)                                                 \
   X(MissionCharTriggerTrack, CMissionCharTriggerTrack, MissionCharTriggerTrackImage, 84)          \
   X(MissionVehicleTrigger, CMissionVehicleTriggerTrack, MissionVehicleTriggerTrackImage, 68)      \
@@ -178,7 +178,7 @@
   X(SetDesiredSpeed, SetDesiredSpeedTrack, OneFloatTrackImage, 32)                                \
   X(Hop, HopTrack, OneFloatTrackImage, 32)                                                        \
   X(Print, PrintTrack, PrintTrackImage, 36)                                                       \
-  X(ProjectileCover, ProjectileCoverTrack, PendingTrackImage<24>, 24)                             \
+  X(ProjectileCover, ProjectileCoverTrack, ProjectileCoverTrackImage, 124)                        \
   X(PurchaseItem, PurchaseItemTrack, ContextTrackImage, 28)                                       \
   X(PursuitLoco, PursuitLocoTrack, PursuitLocoTrackImage, 72)                                     \
   X(Race, RaceTrack, RaceTrackImage, 32)                                                          \
@@ -488,7 +488,8 @@
   X(CancelConversation, CancelConversationTrack, CancelConversationTrackImage, 24)                \
   X(RegisterAsGirlfriend, RegisterAsGirlfriendTrack, RegisterAsGirlfriendTrackImage, 32)          \
   X(DeteriorateAttitudeToTarget, DeteriorateAttitudeToTargetTrack, ContextTrackImage, 28)         \
-  X(SetTargetAsGrappleTarget, SetTargetAsGrappleTargetTrack, PendingTrackImage<24>, 24)           \
+  X(SetTargetAsGrappleTarget, SetTargetAsGrappleTargetTrack, SetTargetAsGrappleTargetTrackImage,  \
+    64)                                                                                           \
   X(PropSaveLockerState, PropSaveLockerStateTrack, PropBareTrackImage, 24)                        \
   X(ChangeDay, ChangeDayTrack, ChangeDayTrackImage, 32)
 

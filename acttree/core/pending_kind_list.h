@@ -1,13 +1,10 @@
 #pragma once
 // Generated from the kind table: the kinds whose classes are still to come.
 #define ACT_PENDING_TRACK_CLASSES(X) \
-  X(ManageTargetsTrack)              \
   X(CMissionDoorTriggerTrack)        \
   X(CMissionButtonTriggerTrack)      \
   X(BikeSoundStateTrack)             \
-  X(ProjectileCoverTrack)            \
   X(PropEntityFlagsTrack)            \
-  X(ScreenFxDizzyTrack)              \
-  X(SetTargetAsGrappleTargetTrack)
+  X(ScreenFxDizzyTrack)
 
 #define ACT_PENDING_CONDITION_CLASSES(X)

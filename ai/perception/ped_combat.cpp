@@ -572,8 +572,21 @@ bool CPedCombat::CheckSemaphore(const CEntity* entity) const {
   return !semaphore.Get() || semaphore.Get() == entity;
 }
 
+int32_t CPedCombat::AmmoFor(int32_t weapon) const {
+  if (!owner || weapon <= 0) return 0;
+  const int32_t ammo = svc::Weapons().AmmoModel(weapon);
+  if (ammo > 0) return svc::Weapons().AmmoCount(owner, ammo);
+  const int32_t count = svc::Weapons().AmmoCount(owner, weapon);
+  return count == 0 && owner->heldWeapon == weapon ? 1 : count;
+}
+
 bool CPedCombat::HasUsableRangedWeaponInHand() const {
-  return owner && svc::Weapons().IsArmed(owner) && svc::Weapons().HasRangedWeapon(owner);
+  return owner && svc::Weapons().IsArmed(owner) && svc::Weapons().WeaponRange(owner) > 0.0f &&
+         AmmoFor(owner->heldWeapon) > 0;
+}
+
+bool CPedCombat::HasRangedWeapon() const {
+  return HasUsableRangedWeaponInHand() || (owner && svc::Weapons().FirstRangedWeapon(owner) >= 0);
 }
 
 bool CPedCombat::ChooseRangedWeapon() {

@@ -108,8 +108,14 @@ class CPedCombat {
   void ClearSemaphore(const CEntity* entity);
   bool CheckSemaphore(const CEntity* entity) const;
 
-  // Weapons in hand, as the weapon service tells.
+  // Ammunition for a weapon: its ammunition model's count when it names one,
+  // else its own count (1 for the weapon in hand with none counted); 0 for
+  // no weapon.
+  int32_t AmmoFor(int32_t weapon) const;
+  // Armed with an aiming weapon that has ammunition.
   bool HasUsableRangedWeaponInHand() const;
+  // That, or a ranged weapon with ammunition in the inventory.
+  bool HasRangedWeapon() const;
   // The first ranged weapon with ammunition becomes the tree's weapon
   // request; false when the ped carries none.
   bool ChooseRangedWeapon();
@@ -141,6 +147,8 @@ class CPedCombat {
   // The ped this ped assists, and the ped that assists this one.
   SafeEntityRef tandemPartner;
   SafeEntityRef tandemHelper;
+  // Peds taking cover from this one.
+  int32_t coverTakerCount = 0;
 
  private:
   void AssignTokens();

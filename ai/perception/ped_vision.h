@@ -28,6 +28,12 @@ class CPedVision {
   void AgeCache();
   void SetEyeOverride(const CVector& point);
   void ClearEyeOverride() { eyeOverride = 0; }
+  // The point a ped in cover watches.
+  void SetFocusPoint(const CVector& point) {
+    focusPoint = point;
+    hasFocusPoint = 1;
+  }
+  void ClearFocusPoint() { hasFocusPoint = 0; }
   CVector GetEyePosition() const;
   CVector GetViewDirection() const;
   bool IsInViewCone(const CVector& point) const;
@@ -43,6 +49,8 @@ class CPedVision {
   float stealthVisionHeight = 0.0f;
   // When the ped began to see the player without a break (game ms, 0 not seeing).
   uint32_t firstSeenTime = 0;
+  CVector focusPoint;
+  uint8_t hasFocusPoint = 0;
   CacheEntry cache[kCacheSize];
   uint8_t eyeOverride = 0;
   CVector eyeOverridePoint;

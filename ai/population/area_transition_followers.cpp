@@ -194,7 +194,7 @@ void CAreaTransitionFollowers::OnAreaChange(int32_t area, const CVector& from) {
     auto* ped = static_cast<CPed*>(pool->GetAt(slot));
     if (!ped || ped == player || ped->IsPlayerType() || IsTracked(ped)) continue;
     const CPedAllyInfo* allies = FindPedAllyInfo(ped);
-    if (allies && allies->HasPlayerLeader()) {
+    if (allies && allies->HasPlayerLeader() && ped->canTeleportOnAreaTransition) {
       if (!Qualifies(ped, area)) continue;
       DropOrders(ped);
       PlaceNearPlayer(ped, ped->GetPosition() - from);

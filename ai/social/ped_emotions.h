@@ -143,6 +143,9 @@ class CPedEmotions {
   // or asked of streaming again.
   void UpdateSocialAnims();
   void ChooseHumiliationAnim(bool alone, CPed* partner = nullptr);
+  // While the player fights the ped: below half its health, a humiliation
+  // against the player is chosen unless one is already.
+  void PrepareHumiliationByPlayer();
   void ChooseSpeechAnim(int32_t emotion, CPed* partner = nullptr);
   void ChooseKissAnim();
   void StartHumiliation(int32_t index);

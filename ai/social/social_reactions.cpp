@@ -122,6 +122,13 @@ int32_t CPedEmotions::FindPlayedHumiliation(int32_t first, int32_t last) const {
   return -1;
 }
 
+void CPedEmotions::PrepareHumiliationByPlayer() {
+  CPed* player = FindPlayerPed();
+  if (!owner || !player || (humiliationIndex >= 0 && humiliationIndex <= 12)) return;
+  if (owner->facts.CurrentHealth < owner->facts.MaxHealth * 0.5f)
+    ChooseHumiliationAnim(true, player);
+}
+
 void CPedEmotions::ChooseHumiliationAnim(bool alone, CPed* partner) {
   if (!owner) return;
   if (!partner) {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 
 #include "ai/ai_provider.h"
 #include "ai/objectives/combat_objectives.h"
+#include "ai/population/cover_manager.h"
 #include "services/script_service.h"
 #include "peds/ped_provider.h"
 #include "services/weapon_service.h"
@@ -19,17 +21,38 @@ namespace {
 // Peds in `gunmen` hold a gun that aims.
 std::set<const CPed*> g_gunmen;
 int32_t g_firstRanged = -1;
+// The inventory counts by model, and the ammunition model each weapon names.
+std::map<int32_t, int32_t> g_counts;
+std::map<int32_t, int32_t> g_ammoModels;
+constexpr int32_t kGun = 5;
 struct FakeGuns : WeaponService {
   bool IsArmed(CPed* p) override { return g_gunmen.count(p) > 0; }
+  float WeaponRange(CPed* p) override { return g_gunmen.count(p) ? 20.0f : 0.0f; }
   bool HasRangedWeapon(CPed* p) override { return g_gunmen.count(p) > 0; }
   int32_t FirstRangedWeapon(CPed*) override { return g_firstRanged; }
+  int32_t AmmoModel(int32_t w) override {
+    auto it = g_ammoModels.find(w);
+    return it == g_ammoModels.end() ? -1 : it->second;
+  }
+  int32_t AmmoCount(CPed*, int32_t m) override {
+    auto it = g_counts.find(m);
+    return it == g_counts.end() ? 0 : it->second;
+  }
 };
+// A gun in hand with a round in it.
+void Arm(CPed* p) {
+  g_gunmen.insert(p);
+  p->heldWeapon = kGun;
+  g_counts[kGun] = 1;
+}
 
 class PedCombatTest : public AiWorldTest {
  protected:
   void SetUp() override {
     AiWorldTest::SetUp();
     g_gunmen.clear();
+    g_counts.clear();
+    g_ammoModels.clear();
     g_firstRanged = -1;
   }
   void TearDown() override {
@@ -59,7 +82,7 @@ TEST_P(GunZoneTest, AGunInHandJoinsOnlyTheFarZone) {
   const ZoneCase& c = GetParam();
   CPed* target = MakePed(CVector(0, 0, 1), 0.0f);
   CPed* attacker = MakePed(CVector(0, 3, 1), kPi);
-  if (c.gun) g_gunmen.insert(attacker);
+  if (c.gun) Arm(attacker);
   EXPECT_EQ(Combat(attacker).JoinCombatZone(target, c.zone, false), c.joins);
   EXPECT_EQ(Combat(target).IsListedIn(attacker, c.zone), c.joins);
   EXPECT_EQ(Combat(attacker).joinedZone, c.joins ? c.zone : CPedCombat::kNoZone);
@@ -383,6 +406,167 @@ TEST_F(PedCombatTest, ChoosingARangedWeaponAsksTheTreeForTheFirstOne) {
   g_firstRanged = 321;
   EXPECT_TRUE(svc::AI().ChooseRangedWeapon(p));
   EXPECT_EQ(p->actionTree.weaponRequest, 321);
+}
+
+TEST_F(PedCombatTest, AmmunitionComesFromTheAmmoModelOrTheWeaponItself) {
+  CPed* p = MakePed(CVector(0, 0, 1), 0.0f);
+  struct Case {
+    const char* name;
+    int32_t weapon;
+    int32_t ammoModel;  // -1 none
+    int32_t ammoCount, ownCount;
+    int32_t held;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"NoWeapon", 0, -1, 5, 5, 0, 0},
+      {"ANegativeWeapon", -1, -1, 5, 5, -1, 0},
+      {"TheAmmoModelsCount", kGun, 70, 3, 9, -1, 3},
+      {"NoAmmoModelLeft", kGun, 70, 0, 9, kGun, 0},
+      {"TheWeaponsOwnCount", kGun, -1, 0, 2, -1, 2},
+      {"TheWeaponInHandCountsOne", kGun, -1, 0, 0, kGun, 1},
+      {"NothingCountedNotInHand", kGun, -1, 0, 0, 4, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_ammoModels.clear();
+    g_counts.clear();
+    if (c.ammoModel >= 0) g_ammoModels[c.weapon] = c.ammoModel;
+    g_counts[70] = c.ammoCount;
+    g_counts[c.weapon] = c.ownCount;
+    p->heldWeapon = c.held;
+    EXPECT_EQ(Combat(p).AmmoFor(c.weapon), c.expected);
+  }
+}
+
+TEST_F(PedCombatTest, ARangedWeaponIsAnAimingOneWithAmmunitionInHandOrInTheBag) {
+  CPed* p = MakePed(CVector(0, 0, 1), 0.0f);
+  EXPECT_FALSE(Combat(p).HasUsableRangedWeaponInHand());
+  EXPECT_FALSE(Combat(p).HasRangedWeapon());
+  Arm(p);
+  EXPECT_TRUE(Combat(p).HasUsableRangedWeaponInHand());
+  EXPECT_TRUE(Combat(p).HasRangedWeapon());
+  // Out of ammunition, with a round counted for another model only.
+  g_ammoModels[kGun] = 70;
+  EXPECT_FALSE(Combat(p).HasUsableRangedWeaponInHand());
+  EXPECT_FALSE(Combat(p).HasRangedWeapon());
+  EXPECT_FALSE(svc::AI().HasRangedWeapon(p));
+  // A gun in the bag.
+  g_firstRanged = 9;
+  EXPECT_FALSE(Combat(p).HasUsableRangedWeaponInHand());
+  EXPECT_TRUE(Combat(p).HasRangedWeapon());
+  EXPECT_TRUE(svc::AI().HasRangedWeapon(p));
+}
+
+TEST_F(PedCombatTest, TheAttackerMemoryIsTheLastHitterAndTheThreatFoughtBack) {
+  ScopedProvider<PedService, PedProvider> peds;
+  CPed* p = MakePed(CVector(0, 0, 1), 0.0f);
+  CPed* a = MakePed(CVector(2, 0, 1), 0.0f);
+  CPed* b = MakePed(CVector(4, 0, 1), 0.0f);
+  float seconds = -1.0f;
+  EXPECT_EQ(svc::AI().RecentAttacker(p, &seconds), nullptr);
+  EXPECT_FLOAT_EQ(seconds, -1.0f);
+  p->lastAttacker.Set(a);
+  p->lastAttackerTime = 2.5f;
+  EXPECT_EQ(svc::AI().RecentAttacker(p, &seconds), a);
+  EXPECT_FLOAT_EQ(seconds, 2.5f);
+  // Fighting one back is remembering it; another attacker is new.
+  EXPECT_FALSE(svc::AI().IsRememberedAttacker(p, a));
+  svc::AI().SetAttacker(p, a);
+  EXPECT_EQ(svc::AI().Threat(p), a);
+  EXPECT_TRUE(svc::AI().IsRememberedAttacker(p, a));
+  EXPECT_FALSE(svc::AI().IsRememberedAttacker(p, b));
+  EXPECT_FALSE(svc::AI().IsRememberedAttacker(p, nullptr));
+  svc::AI().SetAttacker(p, nullptr);
+  EXPECT_EQ(svc::AI().Threat(p), nullptr);
+  // The ring of recent attackers is forgotten.
+  GetPedAI(p)->state.AddRecentAttacker(b);
+  EXPECT_EQ(svc::AI().Attacker(p), b);
+  svc::AI().ClearRecentAttackers(p);
+  EXPECT_EQ(svc::AI().Attacker(p), nullptr);
+  p->lastAttacker.Set(nullptr);
+}
+
+TEST_F(PedCombatTest, OnlyACurrentAttackOnTheEntityIsDropped) {
+  CPed* p = MakePed(CVector(0, 0, 1), 0.0f);
+  CPed* a = MakePed(CVector(2, 0, 1), 0.0f);
+  CPed* b = MakePed(CVector(4, 0, 1), 0.0f);
+  ObjectiveQueue& q = GetPedAI(p)->queue;
+  EXPECT_FALSE(svc::AI().DropAttackObjective(p, a));
+  q.AddObjective(new AttackPedObjective(p, a, 3));
+  EXPECT_FALSE(svc::AI().DropAttackObjective(p, b));
+  EXPECT_FALSE(svc::AI().DropAttackObjective(p, nullptr));
+  EXPECT_TRUE(svc::AI().DropAttackObjective(p, a));
+  const Objective* left = q.GetCurrentObjective();
+  EXPECT_TRUE(!left || left->kind != kObjectiveAttackPed);
+}
+
+TEST_F(PedCombatTest, TheCoverOrderGivesItsSettingsAndABadPointListRemovesIt) {
+  CPed* p = MakePed(CVector(0, 0, 1), 0.0f);
+  CoverFacts f;
+  EXPECT_EQ(svc::AI().CurrentCoverOrder(p, &f), CoverOrderSource::kNone);
+  ObjectiveQueue& q = GetPedAI(p)->queue;
+  const CoverProfile defaults = CoverProfile::Defaults();
+  auto* order = new CoverObjective(p, nullptr, -1);
+  for (int i = 0; i < CoverObjective::kFloats; ++i) order->values[i] = defaults.values[i];
+  order->flag = 1;
+  q.AddObjective(order);
+  ASSERT_EQ(svc::AI().CurrentCoverOrder(p, &f), CoverOrderSource::kCoverPoint);
+  EXPECT_FLOAT_EQ(f.threatRadius, 3.0f);
+  EXPECT_FLOAT_EQ(f.minHide, 1.0f);
+  EXPECT_FLOAT_EQ(f.maxHide, 5.0f);
+  EXPECT_FLOAT_EQ(f.aimDelay, 0.2f);
+  EXPECT_FLOAT_EQ(f.fireTime, 0.2f);
+  EXPECT_TRUE(f.noMelee);
+  CoverFacts d;
+  svc::AI().DefaultCoverSettings(&d);
+  EXPECT_FLOAT_EQ(d.threatRadius, 3.0f);
+  EXPECT_FALSE(d.noMelee);
+  order->pointList = 100000;  // names no list
+  EXPECT_EQ(svc::AI().CurrentCoverOrder(p, &f), CoverOrderSource::kRemoved);
+  EXPECT_FALSE(svc::AI().HasObjectiveOfKind(p, kObjectiveCover));
+}
+
+TEST_F(PedCombatTest, ACoverPointTakenIsHeldASecondAndGivesItsSpots) {
+  CPed* p = MakePed(CVector(0, 0, 1), 0.0f);
+  CoverPoint* point = CCoverManager::AddCoverPoint(7);
+  ASSERT_NE(point, nullptr);
+  point->kind = CoverPoint::kWithAimPoint;
+  point->position = CVector(1, 2, 0);
+  point->aimPoint = CVector(3, 2, 0);
+  CoverFacts f;
+  ASSERT_TRUE(svc::AI().UseCoverPoint(point, p, &f));
+  EXPECT_EQ(f.kind, 1);
+  EXPECT_FLOAT_EQ(f.cover[0], 1.0f);
+  EXPECT_FLOAT_EQ(f.firing[0], 3.0f);
+  EXPECT_EQ(point->user.Get(), p->AsEntity());
+  EXPECT_TRUE(point->holdTimer.IsRunning());
+  EXPECT_TRUE(svc::AI().IsCoverListed(point));
+  point->kind = 5;
+  EXPECT_FALSE(svc::AI().UseCoverPoint(point, p, &f));
+  CCoverManager::RemoveScriptCover(7);
+  EXPECT_FALSE(svc::AI().IsCoverListed(point));
+  int stranger = 0;
+  EXPECT_FALSE(svc::AI().UseCoverPoint(&stranger, p, &f));
+  ReleaseCoverData();
+}
+
+TEST_F(PedCombatTest, CoverTakersAreCountedAndACloseThreatTurnsCoverIntoAnAttack) {
+  CPed* p = MakePed(CVector(0, 0, 1), 0.0f);
+  CPed* threat = MakePed(CVector(3, 0, 1), 0.0f);
+  for (int32_t d : {1, 1, -1}) svc::AI().AddCoverTaker(threat, d);
+  EXPECT_EQ(svc::AI().ProjectileCoverCount(threat), 1);
+  svc::AI().AddCoverTaker(threat, -5);
+  EXPECT_EQ(svc::AI().ProjectileCoverCount(threat), 0);
+  ObjectiveQueue& q = GetPedAI(p)->queue;
+  q.AddObjective(new CoverObjective(p, threat, -1));
+  svc::AI().LeaveCoverToAttack(p, threat);
+  const Objective* o = q.GetCurrentObjective();
+  ASSERT_NE(o, nullptr);
+  ASSERT_EQ(o->kind, kObjectiveAttackPed);
+  EXPECT_EQ(static_cast<const AttackPedObjective*>(o)->target.Get(), threat->AsEntity());
+  EXPECT_EQ(static_cast<const AttackPedObjective*>(o)->attackLevel, 3);
+  EXPECT_FALSE(svc::AI().HasObjectiveOfKind(p, kObjectiveCover));
 }
 
 bool g_nis = false;

@@ -17,6 +17,7 @@
 #include "ai/perception/ped_ai.h"
 #include "ai/navigation/walkable_mesh_service.h"
 #include "ai/population/area_transition_followers.h"
+#include "ai/population/ped_ally.h"
 #include "ai/population/ped_group.h"
 #include "ai/population/population_manager.h"
 #include "gameplay/poi_manager.h"
@@ -643,6 +644,32 @@ TEST_F(TransitionFollowerTest, ATeacherChasingThePlayerIntoArea30StaysBehind) {
   CAreaTransitionFollowers::OnAreaChange(30, from);
   EXPECT_EQ(Tracked(), 0);
   EXPECT_FALSE(Alive(ref));
+}
+
+TEST_F(TransitionFollowerTest, OnlyAFollowerThatMayTeleportIsCarriedAlong) {
+  const CVector from(10.0f, 10.0f, 1.0f);
+  FindPlayerPed()->SetPositionXYZ(from.x, from.y, from.z);
+  for (const uint8_t teleports : {uint8_t{1}, uint8_t{0}}) {
+    SCOPED_TRACE(teleports);
+    // The test world's player is outside the ped pool: a stand-in of the player's faction
+    // leads, made first so that the walk from the pool's end meets the follower first.
+    CPed* leader = Kid();
+    leader->facts.Faction = 13;
+    CPed* kid = Kid();
+    kid->SetPositionXYZ(from.x + 2.0f, from.y, from.z);
+    ASSERT_TRUE(GetPedAllyInfo(leader)->RecruitAlly(kid, true));
+    ASSERT_TRUE(GetPedAllyInfo(kid)->HasPlayerLeader());
+    kid->canTeleportOnAreaTransition = teleports;
+    SafeEntityRef ref, leaderRef;
+    ref.Set(kid);
+    leaderRef.Set(leader);
+    world_.area = 3;
+    CAreaTransitionFollowers::OnAreaChange(3, from);
+    // One left behind is an ambient passer-by of the old area.
+    EXPECT_EQ(Alive(ref), teleports != 0);
+    delete static_cast<CPed*>(ref.Get());
+    delete static_cast<CPed*>(leaderRef.Get());
+  }
 }
 
 TEST_F(TransitionFollowerTest, TheRestartDeletesHeldPeds) {

@@ -49,7 +49,17 @@ CVector g_breakOffset;
 CVector g_besidePoint;
 CEntity* g_besideEntity = nullptr;
 
+// The target-managing track's threat, player and the AI calls it made.
+CEntity* g_threat = nullptr;
+CPed* g_player = nullptr;
+bool g_sees = false;
+std::vector<std::string> g_aiCalls;
+
+std::map<const CPed*, int> g_grappleKinds;
+
 struct FakeFighters : PedProvider {
+  CPed* PlayerPed() override { return g_player; }
+  void SetGrappleKind(CPed* p, uint8_t kind) override { g_grappleKinds[p] = kind; }
   bool MoveToEntity(CPed*, CEntity* e, uint32_t flags, float speed, float radius) override {
     g_carOrder = {g_carOrder.count + 1, e, flags, speed, radius};
     return g_carOrderOk;
@@ -97,6 +107,16 @@ struct TokenCall {
 };
 std::vector<TokenCall> g_calls;
 struct FakeCombat : AIService {
+  CEntity* Threat(const CPed*) override { return g_threat; }
+  void ClearRecentAttackers(CPed*) override { g_aiCalls.push_back("forget"); }
+  void RunThreatCallback(CPed*) override { g_aiCalls.push_back("callback"); }
+  void PrepareHumiliationByPlayer(CPed*) override { g_aiCalls.push_back("humiliation"); }
+  bool DropAttackObjective(CPed*, CEntity* on) override {
+    g_aiCalls.push_back(on == g_threat ? "drop" : "drop other");
+    return true;
+  }
+  bool CanSee(CPed*, CEntity*) override { return g_sees; }
+  int32_t PunishmentAlertLevel() override { return 100; }
   bool CurrentObjective(CPed*, int32_t* kind, CEntity** entity) override {
     if (g_objectiveKind < 0) return false;
     *kind = g_objectiveKind;
@@ -141,6 +161,10 @@ class MeleeTrackTest : public ::testing::Test {
     g_targets.clear();
     g_controllers.clear();
     g_calls.clear();
+    g_aiCalls.clear();
+    g_threat = nullptr;
+    g_player = nullptr;
+    g_sees = false;
     ped.SetPositionXYZ(0.0f, 0.0f, 0.0f);
     target.SetPositionXYZ(0.0f, 1.0f, 0.0f);
     g_targets[&ped] = &target;
@@ -365,6 +389,107 @@ TEST_F(MeleeTrackTest, TokenTracksActOnceOnTheRightRecord) {
   EXPECT_EQ(g_calls[3].ms, 2500);
 }
 
+// --- ManageTargets ----------------------------------------------------------------------
+
+class ManageTargetsTest : public MeleeTrackTest {
+ protected:
+  ManageTargetsTrack t;
+  CPed player;
+  void SetUp() override {
+    MeleeTrackTest::SetUp();
+    g_threat = &target;
+    g_player = &player;
+    player.facts.Faction = 13;
+    ped.facts.Faction = 6;  // a student: no authority
+    ASSERT_TRUE(t.Start(Context()));
+  }
+};
+
+TEST_F(ManageTargetsTest, StartForgetsTheAttackersAndNoLiveThreatEndsIt) {
+  EXPECT_TRUE(t.KeepAlive());
+  EXPECT_EQ(t.Image().Get<uint8_t>(24), 0);
+  ASSERT_EQ(g_aiCalls.size(), 1u);
+  EXPECT_EQ(g_aiCalls[0], "forget");
+  EXPECT_TRUE(t.Update(0.02f));
+  target.isDead = 1;
+  EXPECT_FALSE(t.Update(0.02f));
+  target.isDead = 0;
+  g_threat = nullptr;
+  EXPECT_FALSE(t.Update(0.02f));
+}
+
+TEST_F(ManageTargetsTest, TheTargetThePlayerFlagTargetsHimEveryUpdate) {
+  t.Image().Set<uint8_t>(24, 1);
+  g_lockedOn = nullptr;
+  g_lockKind = -1;
+  EXPECT_TRUE(t.Update(0.02f));
+  EXPECT_EQ(g_lockedOn, &player);
+  EXPECT_EQ(g_lockKind, 0);
+}
+
+TEST_F(ManageTargetsTest, AgainstThePlayerTheCallbackRunsOneFrameInEight) {
+  g_threat = &player;
+  g_aiCalls.clear();
+  for (uint32_t f = 0; f < 8; ++f) {
+    CFrameTimer::m_frameCounter = 100 + f;
+    EXPECT_TRUE(t.Update(0.02f));
+  }
+  int callbacks = 0, humiliations = 0;
+  for (const std::string& c : g_aiCalls) {
+    callbacks += c == "callback";
+    humiliations += c == "humiliation";
+  }
+  EXPECT_EQ(callbacks, 1);
+  EXPECT_EQ(humiliations, 8);
+  // Another threat tells neither.
+  g_threat = &target;
+  g_aiCalls.clear();
+  for (uint32_t f = 0; f < 8; ++f) {
+    CFrameTimer::m_frameCounter = 200 + f;
+    t.Update(0.02f);
+  }
+  EXPECT_TRUE(g_aiCalls.empty());
+}
+
+struct AuthorityCase {
+  const char* name;
+  int32_t faction;
+  int32_t points;
+  bool sees;
+  bool runs;
+  bool drops;
+  bool marked;
+  bool unlocked;  // the lock kind goes to 0
+};
+class AuthorityTest : public ManageTargetsTest,
+                      public ::testing::WithParamInterface<AuthorityCase> {};
+
+TEST_P(AuthorityTest, AnAuthorityKeepsOnlyAThreatWithPoints) {
+  const AuthorityCase& c = GetParam();
+  ped.facts.Faction = c.faction;
+  ped.targetLockKind = 2;
+  target.punishmentPoints = c.points;
+  target.facts.PedFlags[ManageTargetsTrack::kSeenPunishableFlag] = 0;
+  g_sees = c.sees;
+  g_aiCalls.clear();
+  EXPECT_EQ(t.Update(0.02f), c.runs);
+  EXPECT_EQ(!g_aiCalls.empty() && g_aiCalls.back() == "drop", c.drops);
+  EXPECT_EQ(target.facts.PedFlags[ManageTargetsTrack::kSeenPunishableFlag] != 0, c.marked);
+  EXPECT_EQ(ped.targetLockKind == 0, c.unlocked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, AuthorityTest,
+    ::testing::Values(AuthorityCase{"StudentWithoutPoints", 6, 0, true, true, false, false, false},
+                      AuthorityCase{"StudentWithPoints", 6, 50, true, true, false, false, false},
+                      AuthorityCase{"PrefectWithoutPoints", 0, 0, true, false, true, false, false},
+                      AuthorityCase{"PrefectSeesFewPoints", 0, 50, true, true, false, true, true},
+                      AuthorityCase{"PrefectUnseenManyPoints", 0, 150, false, true, false, false,
+                                    false},
+                      AuthorityCase{"TeacherAtTheLevel", 8, 100, false, true, false, false, true},
+                      AuthorityCase{"CopAboveTheLevel", 7, 101, true, true, false, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- AttackVehicle ----------------------------------------------------------------------
 
 class Car : public CPhysical {
@@ -581,6 +706,37 @@ TEST_F(AttackPropTest, OnlyABreakPropObjectiveKeepsItAndAGunsRangeIsTheSpeed) {
     EXPECT_FALSE(p.Update(0.02f)) << c.kind;
   }
   EXPECT_EQ(g_carOrder.count, 2);
+}
+
+// --- SetTargetAsGrappleTarget -----------------------------------------------------------
+
+TEST_F(MeleeTrackTest, TheGrappleTrackLinksThePedAndItsTargetOnce) {
+  g_grappleKinds.clear();
+  SetTargetAsGrappleTargetTrack g;
+  EXPECT_TRUE(g.KeepAlive());
+  g.Image().Set<uint8_t>(24, 3);
+  // No nodes bound: the link and the kind are made, no node is played.
+  EXPECT_FALSE(g.Resolve());
+  EXPECT_TRUE(g.Start(Context()));
+  EXPECT_EQ(ped.grapplePartner, &target);
+  EXPECT_EQ(target.grapplePartner, &ped);
+  EXPECT_EQ(g_grappleKinds[&ped], 3);
+  EXPECT_EQ(g_grappleKinds[&target], 3);
+  EXPECT_EQ(mine.controller.CurrentNode, nullptr);
+  EXPECT_FALSE(g.Update(0.02f)) << "acts once";
+  ped.grapplePartner = target.grapplePartner = nullptr;
+}
+
+TEST_F(MeleeTrackTest, NoGrappleWithoutAPedTarget) {
+  g_grappleKinds.clear();
+  Car car;
+  for (CEntity* other : {static_cast<CEntity*>(nullptr), static_cast<CEntity*>(&car)}) {
+    g_targets[&ped] = other;
+    SetTargetAsGrappleTargetTrack g;
+    EXPECT_TRUE(g.Start(Context()));
+    EXPECT_EQ(ped.grapplePartner, nullptr);
+    EXPECT_TRUE(g_grappleKinds.empty());
+  }
 }
 
 }  // namespace

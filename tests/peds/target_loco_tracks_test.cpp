@@ -67,6 +67,8 @@ struct LocoPeds : PedProvider {
 };
 
 struct LocoAI : AIService {
+  // The combat record's answer: the weapons' first ranged weapon.
+  bool HasRangedWeapon(CPed* p) override { return svc::Weapons().FirstRangedWeapon(p) >= 0; }
   CEntity* SocialPartner(const CPed*) override { return g_partner; }
   bool IsReadyToBeKissed(CPed*) override { return g_kissable; }
   CEntity* Threat(const CPed*) override { return g_threat; }
@@ -476,6 +478,17 @@ TEST_F(WaitForTargetTest, ChoosesARingSpotThenRunsToIt) {
 
 // A threat walking towards the ped, a little to its right, rules out the probes ahead of it: the
 // first fit is a quarter turn to its left, at the third ring.
+TEST_F(WaitForTargetTest, AnAlwaysStrafingPedKeepsFacingTheThreatOnItsWayToTheSpot) {
+  ped.alwaysStrafe = 1;
+  EXPECT_TRUE(t.Update(0.02f));
+  ASSERT_TRUE(Chosen());
+  EXPECT_TRUE(t.Update(0.02f));
+  ASSERT_EQ(g_order.count, 1);
+  EXPECT_TRUE(Strafing());
+  EXPECT_NEAR(Requests().FaceDirection[1], 1.0f, 1e-5f);
+  ped.alwaysStrafe = 0;
+}
+
 TEST_F(WaitForTargetTest, ProbesAheadOfAWalkingThreatFail) {
   other.Requests()->IntentionSpeed = 1.0f;
   other.Requests()->IntentionDirection[0] = 0.1f;
