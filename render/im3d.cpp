@@ -122,6 +122,10 @@ void Finish(NiGeometry* object, NiGeometryData* data, RwRenderStateProperties* s
   object->ApplyAndSetActiveMaterialByName(textured ? TexturedMaterial() : PlainMaterial());
   const uint32_t at = s.vertexTotal;
   const bool uv = (s.batchFlags & kIm3DTextured) != 0;
+  // A pooled object keeps the vertex layout its first draw gave it: one drawn
+  // plain and now textured (or the other way) must have its layout made again,
+  // or its texture coordinates are never sent.
+  if (data->GetTextureSets() != (uv ? 1u : 0u)) object->SetShaderDecl(nullptr);
   data->Replace(uint16_t(count), &s.positions[at], withNormals ? &s.normals[at] : nullptr,
                 &s.colours[at], uv ? &s.textures[at] : nullptr, uv ? 1 : 0, 0);
   data->MarkAsChanged(0x0FFF);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/ni_shader_declaration.h"
 #include "engine/core/ni_transform.h"
 #include "render/zelko_main.h"
 #include "tests/support/engine_scope.h"
@@ -111,6 +112,31 @@ TEST_F(Im3DTest, TheTriangleObjectsLastAFrameAndAreReusedAfterIt) {
   RwIm3DResetFrame();
   EXPECT_EQ(RwIm3DDrawPrimitive(kIm3DTriList), 1);
   EXPECT_EQ(RwIm3DGetTriShape(0), first) << "the pool's first object again";
+}
+
+// The yard lamp's corona went dark once a target ring took its pooled object first: the
+// object kept the ring's layout, without texture coordinates.
+TEST_F(Im3DTest, APooledObjectDrawnPlainThenTexturedHasItsLayoutMadeAgain) {
+  std::vector<RwIm3DVertex> v = Row(3);
+  struct Case {
+    uint32_t first, second;
+    bool layoutKept;
+  };
+  for (const Case& c : {Case{0, kIm3DTextured, false}, Case{kIm3DTextured, 0, false},
+                        Case{kIm3DTextured, kIm3DTextured, true}, Case{0, 0, true}}) {
+    RwIm3DResetFrame();
+    RwIm3DBeginBatch(v.data(), 3, nullptr, c.first);
+    ASSERT_EQ(RwIm3DDrawPrimitive(kIm3DTriList), 1);
+    TriShape* shape = RwIm3DGetTriShape(0);
+    ASSERT_NE(shape, nullptr);
+    NiPointer<NiShaderDeclaration> layout = new NiShaderDeclaration(4, 1);
+    shape->SetShaderDecl(layout);  // as the renderer makes it at the first draw
+    RwIm3DResetFrame();
+    RwIm3DBeginBatch(v.data(), 3, nullptr, c.second);
+    ASSERT_EQ(RwIm3DDrawPrimitive(kIm3DTriList), 1);
+    ASSERT_EQ(RwIm3DGetTriShape(0), shape);
+    EXPECT_EQ(shape->GetShaderDecl() == layout, c.layoutKept) << c.first << " then " << c.second;
+  }
 }
 
 TEST_F(Im3DTest, TheFramesVertexTotalIsALimit) {
