@@ -221,6 +221,8 @@ const std::vector<PhaseShot>& TourShots() {
       {"mg-dodgeball", "phase_mg_dodgeball.png", 1},
       {"mg-lawn", "phase_mg_lawn.png", 1},
       {"ped-fight", "phase_ped_fight.png", 2},
+      {"board", "phase_board.png"},
+      {"sign", "phase_sign.png"},
   };
   return shots;
 }
