@@ -9,6 +9,7 @@
 #include "services/story_service.h"
 #include "tests/support/scoped_service.h"
 #include "tests/vehicles/test_vehicle.h"
+#include "vehicles/vehicle_provider.h"
 #include "world/region/area_transitions.h"
 
 namespace {
@@ -113,6 +114,18 @@ TEST_F(AmbientTest, ACutsceneHoldsSpawningAndTwoFramesPassBeforeItResumes) {
   EXPECT_EQ(m_->spawnDelay, 0);
   m_->DelaySpawning();
   EXPECT_EQ(m_->spawnDelay, 10);
+}
+
+TEST_F(AmbientTest, ASceneLoadsStartDelayHoldsBothPoliceChoicesBack) {
+  VehicleProvider provider;
+  provider.DelayTrafficStart(27000);
+  EXPECT_EQ(m_->policeCarCooldownEnd, 27000u);
+  EXPECT_EQ(m_->bikeCopCooldownEnd, 27000u);
+  CAmbientVehicles::Shutdown();
+  m_ = nullptr;
+  // With no manager there is nothing to hold back.
+  provider.DelayTrafficStart(1);
+  EXPECT_EQ(CAmbientVehicles::Get(), nullptr);
 }
 
 }  // namespace
