@@ -93,6 +93,10 @@ class VehicleService {
   virtual void ReInitialiseAmbientVehicles() {}
   virtual void ShutdownAmbientVehicles() {}
   virtual void UpdateAmbientVehicles() {}
+  // A scene load holds the police choices of ambient traffic back until `until` (game ms).
+  virtual void DelayTrafficStart(uint32_t /*until*/) {}
+  // A scene load outdoors asks streaming for the generators' stand-in bike.
+  virtual void RequestGeneratorModel() {}
   virtual void ResetCarGenerators() {}
   virtual void UpdateCarGenerators() {}
   virtual void ResetGarages() {}

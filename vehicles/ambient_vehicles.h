@@ -64,6 +64,7 @@ class CAmbientVehicles {
   void SetOverrideNumbers(const int32_t (&values)[4]);
   void RevertToDefaultVehicles();
   void DelaySpawning() { spawnDelay = 10; }
+  void DelayStart(uint32_t until) { policeCarCooldownEnd = bikeCopCooldownEnd = until; }
   int32_t ChooseTrafficSet(int32_t single, int32_t excluded) const;
   bool TrySpawnVehicle();
   void CheckRemoval(CVehicle* vehicle);

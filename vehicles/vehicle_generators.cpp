@@ -181,6 +181,10 @@ void CVehicleGeneratorList::Init() {
   s_bikesEnabled = 0;
 }
 
+void CVehicleGeneratorList::RequestFallbackModel() {
+  if (s_fallbackModel >= 0) CStreaming::RequestModel(s_fallbackModel, kStreamFlags);
+}
+
 int32_t CVehicleGeneratorList::Create(const CVector& at, float heading, int32_t model,
                                       int16_t primary, int16_t secondary, bool locked,
                                       uint16_t minDelay, uint16_t maxDelay, bool bikeUpright) {

@@ -47,5 +47,8 @@ class CVehicleGeneratorList {
                         bool bikeUpright);
   static void SetBikesEnabled(bool on) { s_bikesEnabled = on ? 1 : 0; }
   static void Update();
+  // Streams the stand-in bike in before it is needed at an area change; nothing before the
+  // first generator names it.
+  static void RequestFallbackModel();
   static uint64_t HashState(uint64_t h);
 };

@@ -526,6 +526,11 @@ void VehicleProvider::FreeTriggerAmbientVehicles(IArchivable* group) {
   FreeAreaAmbientVehicleInfo(static_cast<CAreaAmbientVehicleInfo*>(group));
 }
 
+void VehicleProvider::DelayTrafficStart(uint32_t until) {
+  if (CAmbientVehicles* m = CAmbientVehicles::Get()) m->DelayStart(until);
+}
+
+void VehicleProvider::RequestGeneratorModel() { CVehicleGeneratorList::RequestFallbackModel(); }
 void VehicleProvider::ResetCarGenerators() { CVehicleGeneratorList::Init(); }
 void VehicleProvider::UpdateCarGenerators() { CVehicleGeneratorList::Update(); }
 void VehicleProvider::ResetGarages() { CGarageManager::Reset(); }

@@ -14,6 +14,8 @@ class VehicleProvider : public VehicleService {
   void ReInitialiseAmbientVehicles() override;
   void ShutdownAmbientVehicles() override;
   void UpdateAmbientVehicles() override;
+  void DelayTrafficStart(uint32_t until) override;
+  void RequestGeneratorModel() override;
   void ResetCarGenerators() override;
   void UpdateCarGenerators() override;
   void ResetGarages() override;

@@ -23,6 +23,7 @@
 #include "services/camera_service.h"
 #include "services/service_slot.h"
 #include "services/story_service.h"
+#include "services/vehicle_service.h"
 #include "services/weapon_service.h"
 #include "services/world_service.h"
 #include "world/entities/pools.h"
@@ -52,6 +53,7 @@ constexpr int32_t kCopFaction = 7;
 constexpr int32_t kTownFaction = 9;
 constexpr int32_t kPlayerFaction = 13;
 constexpr int32_t kCopDelayMs = 20000;
+constexpr uint32_t kTrafficStartDelayMs = 20000;
 constexpr int32_t kAdoreAttitude = 4;
 constexpr int32_t kPairedEmotion = 7;
 constexpr uint32_t kGroundLists = kWorldListBuildings | kWorldListObjects;
@@ -427,6 +429,8 @@ void CPopulationManager::PrepareForSceneLoad() {
   m.vehicleAttempts = 0;
   m.lastStatus = 0;
   for (int32_t& c : m.cooldowns) c = 0;
+  svc::Vehicles().DelayTrafficStart(CFrameTimer::m_gameTimeMs + kTrafficStartDelayMs);
+  if (CurrentArea() == 0) svc::Vehicles().RequestGeneratorModel();
   constexpr int32_t kSceneModels = 3;
   for (int32_t i = 0; i < kSceneModels; ++i) {
     const int32_t f = ChooseFaction(player->GetPosition(), -1);

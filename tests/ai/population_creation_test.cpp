@@ -15,6 +15,9 @@
 #include "peds/civilian_ped.h"
 #include "platform/crand.h"
 #include "services/shell_service.h"
+#include "services/vehicle_service.h"
+#include "services/world_service.h"
+#include "app/core/frame_timer.h"
 #include "peds/player_ped.h"
 #include "peds/ped_services.h"
 #include "peds/ped_services_test_control.h"
@@ -190,6 +193,39 @@ TEST_F(PopulationCreationTest, ASceneLoadChoosesAModelWantedRoundThePlayer) {
   const int32_t chosen = CPopulationManager::ChosenModel();
   EXPECT_TRUE(chosen == kNerdModel || chosen == kStudentModel) << chosen;
   EXPECT_EQ(CPopulationManager::LastStatus(), 0);
+}
+
+// What a scene load asks of the traffic and the car generators.
+struct TrafficAsks : VehicleService {
+  void DelayTrafficStart(uint32_t until) override { delays.push_back(until); }
+  void RequestGeneratorModel() override { ++modelRequests; }
+  std::vector<uint32_t> delays;
+  int32_t modelRequests = 0;
+};
+
+struct AreaOnly : WorldService {
+  int32_t CurrentArea() override { return area; }
+  int32_t area = 0;
+};
+
+TEST_F(PopulationCreationTest, ASceneLoadHoldsTrafficBackAndStreamsTheGeneratorsBikeOutdoors) {
+  struct Case {
+    int32_t area;
+    int32_t requests;
+  };
+  for (const Case c : {Case{0, 1}, Case{5, 0}, Case{2, 0}}) {
+    TrafficAsks traffic;
+    AreaOnly world;
+    world.area = c.area;
+    ScopedService<VehicleService> vehicles{&traffic};
+    ScopedService<WorldService> worldGuard{&world};
+    FindPlayerPed()->SetPositionXYZ(kPlayerAt.x, kPlayerAt.y, kPlayerAt.z);
+    CFrameTimer::m_gameTimeMs = 7000;
+    CPopulationManager::PrepareForSceneLoad();
+    ASSERT_EQ(traffic.delays.size(), 1u) << c.area;
+    EXPECT_EQ(traffic.delays[0], 27000u) << c.area;
+    EXPECT_EQ(traffic.modelRequests, c.requests) << c.area;
+  }
 }
 
 TEST_F(PopulationCreationTest, AmbientPedsAppearOnTheLoopAndFadeIn) {

@@ -6,9 +6,11 @@
 
 #include <string>
 
+#include "services/camera_service.h"
 #include "services/story_service.h"
 #include "tests/support/scoped_service.h"
 #include "tests/vehicles/test_vehicle.h"
+#include "vehicles/vehicle_provider.h"
 #include "world/region/area_transitions.h"
 
 namespace {
@@ -113,6 +115,52 @@ TEST_F(AmbientTest, ACutsceneHoldsSpawningAndTwoFramesPassBeforeItResumes) {
   EXPECT_EQ(m_->spawnDelay, 0);
   m_->DelaySpawning();
   EXPECT_EQ(m_->spawnDelay, 10);
+}
+
+TEST_F(AmbientTest, ASceneLoadsStartDelayHoldsBothPoliceChoicesBack) {
+  VehicleProvider provider;
+  provider.DelayTrafficStart(27000);
+  EXPECT_EQ(m_->policeCarCooldownEnd, 27000u);
+  EXPECT_EQ(m_->bikeCopCooldownEnd, 27000u);
+  CAmbientVehicles::Shutdown();
+  m_ = nullptr;
+  // With no manager there is nothing to hold back.
+  provider.DelayTrafficStart(1);
+  EXPECT_EQ(CAmbientVehicles::Get(), nullptr);
+}
+
+// The camera sees everything until told otherwise.
+struct Sight : CameraService {
+  bool IsSphereVisible(const CVector&, float) override { return seen; }
+  bool seen = true;
+};
+
+TEST_F(AmbientTest, ACarFallenFarBehindIsFlaggedWhileSeenAndRemovedOnceOutOfView) {
+  Sight sight;
+  ScopedService<CameraService> g{&sight};
+  struct Case {
+    const char* what;
+    float behind;
+    uint8_t createdBy;
+    bool flagged, removedUnseen;
+  } cases[] = {{"near the player", 60.0f, kCreatedByAmbient, false, false},
+               {"far behind", 100.0f, kCreatedByAmbient, true, true},
+               {"a parked one far behind", 100.0f, kCreatedByParked, true, true},
+               {"a mission car far behind", 100.0f, kCreatedByMission, false, false}};
+  for (const Case& k : cases) {
+    TestVehicle* v = Make(kVehicleKindCar);
+    ASSERT_NE(v, nullptr);
+    v->createdBy = k.createdBy;
+    v->SetPositionXYZ(0.0f, -k.behind, 0.0f);
+    sight.seen = true;
+    m_->CheckRemoval(v);
+    EXPECT_EQ(v->removeWhenUnseen, k.flagged ? 1 : 0) << k.what;
+    sight.seen = false;
+    const int32_t before = VehiclePoolCountFree();
+    m_->CheckRemoval(v);
+    EXPECT_EQ(VehiclePoolCountFree(), before + (k.removedUnseen ? 1 : 0)) << k.what;
+    if (k.removedUnseen) vehicles_.pop_back();
+  }
 }
 
 }  // namespace

@@ -145,4 +145,38 @@ TEST_F(PedScanTest, AStillPedInACopsWayHearsOfHimOnceInFiveSeconds) {
   EXPECT_EQ(ai_.stimuli.size(), 2u);
 }
 
+TEST_F(PedScanTest, ACarefulDriverWaitsForAPedCrossingAndGoesOnOnceItHasCrossed) {
+  struct Case {
+    const char* what;
+    int32_t manner;
+    bool waits;
+  } cases[] = {{"a careful driver", 0, true},
+               {"a driver of manner 4", 4, true},
+               {"a reckless driver", 2, false}};
+  for (const Case& k : cases) {
+    CAutomobile* c = Car(1.5f, 9, k.manner);
+    ASSERT_NE(c, nullptr);
+    c->autopilot.manoeuvre = 0;
+    CPed* p = Walker(3.0f, 0.0f);
+    const float crossing = c->autopilot.GetDesiredSpeed(c);
+    if (k.waits) {
+      EXPECT_LT(crossing, 1.0f) << k.what;
+      EXPECT_EQ(c->autopilot.manoeuvre, 1) << k.what;
+      EXPECT_EQ(c->autopilot.manoeuvreEnd, CFrameTimer::m_gameTimeMs + 3000) << k.what;
+    } else {
+      EXPECT_FLOAT_EQ(crossing, 8.0f) << k.what;
+      EXPECT_EQ(c->autopilot.manoeuvre, 0) << k.what;
+    }
+    // Across and clear of the car's side, the ped holds nobody up.
+    p->SetPositionXYZ(25.0f + 3.0f, 25.0f + 3.0f, 0.0f);
+    CWorld::Remove(p);
+    CWorld::Add(p);
+    c->autopilot.manoeuvre = 0;
+    EXPECT_FLOAT_EQ(c->autopilot.GetDesiredSpeed(c), 8.0f) << k.what;
+    EXPECT_EQ(c->autopilot.manoeuvre, 0) << k.what;
+    CWorld::Remove(p);
+    CWorld::Remove(c);
+  }
+}
+
 }  // namespace
