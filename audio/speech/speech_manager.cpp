@@ -207,6 +207,7 @@ SpeechUserRecord* cSNDSpeechManager::TakeUserRecord() {
 }
 
 int32_t cSNDSpeechManager::Submit(const SpeechRequest& r, CEntity* ped, int32_t kind) {
+  ++m_submissions;
   // 1. The filter and the times speech is blocked.
   if (Blocked()) return kSpeechFiltered;
   if (m_filter & 0x80) {
@@ -681,7 +682,7 @@ void cSNDSpeechManager::Reset() {
   std::fill(std::begin(m_weaponModels), std::end(m_weaponModels), -1);
   m_lipFiles = 0;
   m_level2D = 90.0f;
-  m_linesPlayed = m_subtitlesShown = 0;
+  m_linesPlayed = m_subtitlesShown = m_submissions = 0;
 }
 
 uint64_t cSNDSpeechManager::Hash(uint64_t h) const {

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "audio/audio_provider.h"
 #include "services/action_tree_service.h"
 #include "services/audio_service.h"
 #include "services/story_service.h"
+#include "services/track_speech_request.h"
 #include "app/core/name_hash.h"
 #include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
@@ -356,4 +358,92 @@ TEST_F(SpeechManagerTest, EveryUpdateLetsTheActionTreesExpireTheirSpeechHolds) {
   m_.Update();
   m_.Update();
   EXPECT_EQ(trees.updates, 2);
+}
+
+// --- the speech tracks' asks, answered by the audio provider ---
+struct TrackAskCase {
+  const char* name;
+  SpeechHandler handler;
+  int32_t event;
+  bool byLine;
+  int32_t answer;
+  int32_t queued;
+};
+void PrintTo(const TrackAskCase& c, std::ostream* os) { *os << c.name; }
+class TrackSpeechAsk : public SpeechManagerTest,
+                       public ::testing::WithParamInterface<TrackAskCase> {};
+TEST_P(TrackSpeechAsk, AnswersTheManagersResult) {
+  const TrackAskCase& c = GetParam();
+  if (c.event < kSpeechEvents) m_.SetHandler(c.event, c.handler);
+  AudioProvider provider;
+  TrackSpeechRequest q;
+  q.event = c.event;
+  q.byLine = c.byLine;
+  q.positional = !c.byLine;
+  EXPECT_EQ(provider.RequestTrackSpeech(q), c.answer);
+  EXPECT_EQ(m_.Library().QueuedCount(), c.queued);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrackSpeechAsk,
+    ::testing::Values(
+        TrackAskCase{"LineAccepted", Accept, kEvent, true, 0, 1},
+        TrackAskCase{"EventAccepted", Accept, kEvent, false, 0, 1},
+        TrackAskCase{"LineRefusedByItsHandler", Refuse, kEvent, true, kSpeechCannotSpeak, 0},
+        TrackAskCase{"EventRefusedByItsHandler", Refuse, kEvent, false, kSpeechCannotSpeak, 0},
+        TrackAskCase{"NoHandler", nullptr, kEvent, false, kSpeechNoHandler, 0},
+        TrackAskCase{"EventPastTheTable", Accept, kSpeechEvents, false, kSpeechEventOutOfRange, 0},
+        TrackAskCase{"NegativeEvent", Accept, -1, true, kSpeechEventOutOfRange, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+int32_t g_doneFlag = -1;
+int32_t g_doneSlot = -1;
+int g_doneCalls = 0;
+bool RecordDone(int32_t flag, int32_t slot) {
+  g_doneFlag = flag;
+  g_doneSlot = slot;
+  ++g_doneCalls;
+  return true;
+}
+}  // namespace
+
+TEST_F(SpeechManagerTest, ATracksLineCallsBackWithItsSlotUnlessItsSpeakerIsReleased) {
+  AudioProvider provider;
+  CBuilding* ped = new CBuilding;
+  ped->modelIndex = kVoiceA;
+  for (bool released : {false, true}) {
+    SCOPED_TRACE(released ? "released" : "held");
+    g_doneFlag = g_doneSlot = -1;
+    g_doneCalls = 0;
+    TrackSpeechRequest q;
+    q.speaker = ped;
+    q.event = kEvent;
+    q.done = &RecordDone;
+    q.slot = 3;
+    ASSERT_EQ(provider.RequestTrackSpeech(q), 0);
+    m_.Library().Update();
+    ASSERT_TRUE(m_.Channel(m_.CurrentChannel()).Busy()) << "the line was not started";
+    if (released) provider.ReleaseSpeaker(ped);
+    m_.StopAll();
+    EXPECT_EQ(g_doneCalls, released ? 0 : 1);
+    if (!released) {
+      EXPECT_EQ(g_doneFlag, 1);
+      EXPECT_EQ(g_doneSlot, 3);
+    }
+  }
+  delete ped;
+}
+
+TEST_F(SpeechManagerTest, TheTracksQueueStopAndFilterAsksReachTheManager) {
+  AudioProvider provider;
+  ASSERT_EQ(m_.Submit(Request(kVoiceA, 10), nullptr, 4), 0);
+  ASSERT_EQ(m_.Submit(Request(kVoiceB, 10), nullptr, 4), 0);
+  provider.RemoveQueuedSpeech(kVoiceA, 0, -1);
+  EXPECT_EQ(m_.Library().QueuedCount(), 1) << "only voice A's request goes";
+  m_.SetFilter(0x80u);
+  provider.ClearSpeechFilter();
+  EXPECT_EQ(m_.Filter(), kSpeechFilterOff);
+  EXPECT_EQ(provider.CanSpeak(nullptr, kEvent), m_.CanRequest(nullptr, kEvent));
+  provider.StopPedSpeech(nullptr, 0, 25);  // no ped: nothing to stop
+  EXPECT_EQ(m_.Library().QueuedCount(), 1);
 }
