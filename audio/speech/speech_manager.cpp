@@ -581,7 +581,6 @@ void cSNDSpeechManager::DropCallbacks(CEntity* ped) {
 // ---- frame ----
 
 void cSNDSpeechManager::Update() {
-  svc::ActionTrees().UpdateSpeechHoldSlots();
   if (Blocked()) {
     for (int n = 0; n < kSpeechChannels; ++n)
       if (m_channels[n].Busy()) SetChannelState(n, kSpeechChannelIdle);
@@ -589,6 +588,8 @@ void cSNDSpeechManager::Update() {
   }
   UpdateChannel(m_current ^ 1);
   UpdateChannel(m_current);
+  // Speech holds wait, like the lines, while speech is held back.
+  svc::ActionTrees().UpdateSpeechHoldSlots();
   if (m_arrivalArmed && Now() - m_arrivalTime > kArrivalDelayMs) {
     const CVector& p = m_arrivalPosition;
     int32_t event = -1;

@@ -358,6 +358,13 @@ TEST_F(SpeechManagerTest, EveryUpdateLetsTheActionTreesExpireTheirSpeechHolds) {
   m_.Update();
   m_.Update();
   EXPECT_EQ(trees.updates, 2);
+  // Nor while a cutscene holds speech back: the holds wait with the lines.
+  struct Cutscene : StoryService {
+    bool CutsceneRunning() override { return true; }
+  } story;
+  ScopedService<StoryService> storyGuard{&story};
+  m_.Update();
+  EXPECT_EQ(trees.updates, 2);
 }
 
 // --- the speech tracks' asks, answered by the audio provider ---
