@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/core/frame_timer.h"
+#include "audio/speech/speech_events.h"
 #include "audio/streams/sound_stream.h"
 #include "audio/xact/qmxact.h"
 #include "app/core/file_mgr.h"
@@ -240,7 +241,11 @@ int32_t cSNDSpeechManager::Submit(const SpeechRequest& r, CEntity* ped, int32_t 
     m_recordSpeakers[index].Set(ped);
   } else {
     user->volume = svc::Audio().StreamCategoryVolume(1.0f, user->kind);
-    if (r.word1 & (1u << 18)) user->volume *= m_level2D / 100.0f;
+    const int32_t e = r.Event();
+    namespace se = speech_event;
+    if (e == se::kMission3B2D || e == se::kMission4_02_2D || e == se::kMission4_03_2D ||
+        (r.word1 & (1u << 18)))
+      user->volume *= m_level2D / 100.0f;
     m_recordSpeakers[index].Set(nullptr);
   }
   user->speaker = m_recordSpeakers[index].Get();

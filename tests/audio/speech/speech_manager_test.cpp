@@ -21,6 +21,8 @@ constexpr int32_t kEvent = 40;
 constexpr int32_t kVoiceA = 5;
 constexpr int32_t kVoiceB = 6;
 constexpr int32_t kVoiceC = 7;
+// The three mission lines heard without a place: M_3_B_2D, M_4_02_2D, M_4_03_2D.
+constexpr int32_t k2DLines[3] = {210, 220, 221};
 
 // Category volumes as the test sets them.
 class FakeAudio : public AudioService {
@@ -50,7 +52,8 @@ class SpeechManagerTest : public WorldTest {
     WorldTest::SetUp();
     m_.Reset();
     std::vector<SpeechPackage> packages;
-    for (int32_t event : {kEvent, kEvent + 1, kSpeechPlayerGetWeapon}) {
+    for (int32_t event :
+         {kEvent, kEvent + 1, kSpeechPlayerGetWeapon, k2DLines[0], k2DLines[1], k2DLines[2]}) {
       SpeechPackage p;
       p.event = static_cast<uint16_t>(event);
       p.flags = kSpeechStartAgain;
@@ -136,6 +139,25 @@ TEST_F(SpeechManagerTest, AQuietLineIsDroppedWithoutError) {
   for (int i = 0; i < kSpeechQueueSize; ++i)
     EXPECT_EQ(m_.Submit(Request(kVoiceA, 10), nullptr, 4), 0);
   EXPECT_EQ(m_.Submit(Request(kVoiceA, 10), nullptr, 4), kSpeechNoUserRecord);
+}
+
+TEST_F(SpeechManagerTest, TheMissionsTwoDimensionalLinesPlayAtTheTwoDimensionalLevel) {
+  // 0.11 passes alone; at the 90% level it comes out under 0.1 and is dropped.
+  audio_.categoryVolume = 0.11f;
+  EXPECT_EQ(m_.Submit(Request(kVoiceA, 10), nullptr, 4), 0);
+  EXPECT_EQ(m_.Library().QueuedCount(), 1);
+  for (int32_t event : k2DLines) {
+    EXPECT_EQ(m_.Submit(Request(kVoiceA, 10, event), nullptr, 4), 0) << event;
+    EXPECT_EQ(m_.Library().QueuedCount(), 1) << event;
+  }
+  SpeechRequest flagged = Request(kVoiceA, 10);
+  flagged.word1 |= 1u << 18;
+  EXPECT_EQ(m_.Submit(flagged, nullptr, 4), 0);
+  EXPECT_EQ(m_.Library().QueuedCount(), 1);
+  // At full volume the same lines are queued.
+  audio_.categoryVolume = 1.0f;
+  EXPECT_EQ(m_.Submit(Request(kVoiceA, 10, k2DLines[2]), nullptr, 4), 0);
+  EXPECT_EQ(m_.Library().QueuedCount(), 2);
 }
 
 TEST_F(SpeechManagerTest, ARequestWithBit4IsRefusedWhileLowerSpeechPlaysOnTheOtherChannel) {
