@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "audio/audio_manager.h"
 #include "audio/bike_sounds.h"
@@ -17,6 +18,8 @@
 #include "audio/bank_manager.h"
 #include "audio/streams/sound_stream.h"
 #include "audio/volume_rules.h"
+#include "services/ped_service.h"
+#include "services/track_speech_request.h"
 #include "world/entities/entity.h"
 #include "world/entities/object_data.h"
 
@@ -226,6 +229,59 @@ bool AudioProvider::SpeechChannelIdle(int32_t channel) {
 bool AudioProvider::IsPedSpeaking(CEntity* speaker) {
   return speaker && cSNDSpeechManager::Get().IsPedSpeaking(speaker, -1, -1);
 }
+
+namespace {
+// A track's callback is kept by its hold slot; the manager hands the slot back as its data word.
+constexpr int32_t kTrackCallbackSlots = 32;
+bool (*g_trackCallbacks[kTrackCallbackSlots])(int32_t, int32_t) = {};
+
+bool TrackSpeechCallback(CEntity* speaker, void* data) {
+  const auto slot = static_cast<int32_t>(reinterpret_cast<intptr_t>(data));
+  if (slot < 0 || slot >= kTrackCallbackSlots || !g_trackCallbacks[slot]) return true;
+  return g_trackCallbacks[slot](speaker ? 1 : 0, slot);
+}
+}  // namespace
+
+bool AudioProvider::CanSpeak(CEntity* speaker, int32_t event) {
+  return cSNDSpeechManager::Get().CanRequest(speaker, event);
+}
+
+int32_t AudioProvider::RequestTrackSpeech(const TrackSpeechRequest& q) {
+  cSNDSpeechManager& m = cSNDSpeechManager::Get();
+  SpeechCompletion callback = nullptr;
+  void* data = nullptr;
+  if (q.done && q.slot >= 0 && q.slot < kTrackCallbackSlots) {
+    g_trackCallbacks[q.slot] = q.done;
+    callback = &TrackSpeechCallback;
+    data = reinterpret_cast<void*>(static_cast<intptr_t>(q.slot));
+  }
+  const uint32_t before = m.Submissions();
+  if (q.byLine) {
+    m.RequestScriptedLine(q.event, q.line, q.speaker, q.priority, callback, data, false, false,
+                          false);
+  } else {
+    const CVector at(q.position[0], q.position[1], q.position[2]);
+    m.RequestSpeechEvent(q.speaker, nullptr, q.event, callback, data, false, q.positional, q.kind,
+                         q.positional ? &at : nullptr);
+  }
+  if (m.Submissions() != before) return m.LastResult();
+  if (q.event < 0 || q.event >= kSpeechEvents) return kSpeechEventOutOfRange;
+  if (!m.Handler(q.event)) return kSpeechNoHandler;
+  return kSpeechCannotSpeak;  // its handler refused it
+}
+
+void AudioProvider::ReleaseSpeaker(CEntity* speaker) {
+  if (speaker) cSNDSpeechManager::Get().DropCallbacks(speaker);
+}
+void AudioProvider::RemoveQueuedSpeech(int32_t model, int32_t kind, int32_t limit) {
+  cSNDSpeechManager::Get().Library().RemoveSpeaker(model, kind, limit);
+}
+void AudioProvider::ClearSpeechFilter() { cSNDSpeechManager::Get().ResetFilter(); }
+void AudioProvider::StopPedSpeech(CPed* ped, int32_t mode, int32_t priority) {
+  if (CEntity* entity = ped ? svc::Peds().PedEntity(ped) : nullptr)
+    cSNDSpeechManager::Get().StopPedSpeech(entity, mode, priority);
+}
+
 bool AudioProvider::ListenerPosition(CVector& out) {
   out = cSNDAudioManager::GetListenerPosition();
   return true;

@@ -82,6 +82,13 @@ class AudioProvider : public AudioService {
   int32_t CurrentSpeechChannel() override;
   bool SpeechChannelIdle(int32_t channel) override;
   bool IsPedSpeaking(CEntity* speaker) override;
+  // The action trees' speech tracks ask:
+  bool CanSpeak(CEntity* speaker, int32_t event) override;
+  int32_t RequestTrackSpeech(const TrackSpeechRequest& request) override;
+  void ReleaseSpeaker(CEntity* speaker) override;
+  void RemoveQueuedSpeech(int32_t model, int32_t kind, int32_t limit) override;
+  void ClearSpeechFilter() override;
+  void StopPedSpeech(CPed* ped, int32_t mode, int32_t priority) override;
   // The speech manager asks:
   bool ListenerPosition(CVector& out) override;
   bool SpeechDisabled() override;

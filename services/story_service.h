@@ -148,6 +148,12 @@ class StoryService {
                                   int32_t* /*previousEvent*/) {
     return false;
   }
+  // The speech streams ask: the playlist number and header offset of the line speech channel
+  // 0 or 1 is to play; false when the conversations give it none.
+  virtual bool SpeechChannelLine(int32_t /*channel*/, int32_t* /*playlist*/,
+                                 uint32_t* /*headerOffset*/) {
+    return false;
+  }
 
   // The world's process asks of the running cutscene (CutsceneRunning, above, the renderer too):
   // Fills up to `max` of the cutscene's entities, or of its objects (30 slots each); the count.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/core/frame_timer.h"
+#include "audio/speech/speech_events.h"
 #include "audio/streams/sound_stream.h"
 #include "audio/xact/qmxact.h"
 #include "app/core/file_mgr.h"
@@ -207,6 +208,7 @@ SpeechUserRecord* cSNDSpeechManager::TakeUserRecord() {
 }
 
 int32_t cSNDSpeechManager::Submit(const SpeechRequest& r, CEntity* ped, int32_t kind) {
+  ++m_submissions;
   // 1. The filter and the times speech is blocked.
   if (Blocked()) return kSpeechFiltered;
   if (m_filter & 0x80) {
@@ -239,7 +241,11 @@ int32_t cSNDSpeechManager::Submit(const SpeechRequest& r, CEntity* ped, int32_t 
     m_recordSpeakers[index].Set(ped);
   } else {
     user->volume = svc::Audio().StreamCategoryVolume(1.0f, user->kind);
-    if (r.word1 & (1u << 18)) user->volume *= m_level2D / 100.0f;
+    const int32_t e = r.Event();
+    namespace se = speech_event;
+    if (e == se::kMission3B2D || e == se::kMission4_02_2D || e == se::kMission4_03_2D ||
+        (r.word1 & (1u << 18)))
+      user->volume *= m_level2D / 100.0f;
     m_recordSpeakers[index].Set(nullptr);
   }
   user->speaker = m_recordSpeakers[index].Get();
@@ -580,7 +586,6 @@ void cSNDSpeechManager::DropCallbacks(CEntity* ped) {
 // ---- frame ----
 
 void cSNDSpeechManager::Update() {
-  svc::ActionTrees().UpdateSpeechHoldSlots();
   if (Blocked()) {
     for (int n = 0; n < kSpeechChannels; ++n)
       if (m_channels[n].Busy()) SetChannelState(n, kSpeechChannelIdle);
@@ -588,6 +593,8 @@ void cSNDSpeechManager::Update() {
   }
   UpdateChannel(m_current ^ 1);
   UpdateChannel(m_current);
+  // Speech holds wait, like the lines, while speech is held back.
+  svc::ActionTrees().UpdateSpeechHoldSlots();
   if (m_arrivalArmed && Now() - m_arrivalTime > kArrivalDelayMs) {
     const CVector& p = m_arrivalPosition;
     int32_t event = -1;
@@ -681,7 +688,7 @@ void cSNDSpeechManager::Reset() {
   std::fill(std::begin(m_weaponModels), std::end(m_weaponModels), -1);
   m_lipFiles = 0;
   m_level2D = 90.0f;
-  m_linesPlayed = m_subtitlesShown = 0;
+  m_linesPlayed = m_subtitlesShown = m_submissions = 0;
 }
 
 uint64_t cSNDSpeechManager::Hash(uint64_t h) const {

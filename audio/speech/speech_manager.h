@@ -146,6 +146,9 @@ class cSNDSpeechManager {
   // Lines started and subtitles shown since construction (the run's summary).
   uint32_t LinesPlayed() const { return m_linesPlayed; }
   uint32_t SubtitlesShown() const { return m_subtitlesShown; }
+  // Requests that reached the filter, accepted or not: tells a caller whether its handler let
+  // the request through.
+  uint32_t Submissions() const { return m_submissions; }
   bool SetChannelState(int32_t channel, int32_t state);
   // Everything back to construction (tests and the restart of a run).
   void Reset();
@@ -185,4 +188,5 @@ class cSNDSpeechManager {
   float m_level2D = 90.0f;
   uint32_t m_linesPlayed = 0;
   uint32_t m_subtitlesShown = 0;
+  uint32_t m_submissions = 0;
 };

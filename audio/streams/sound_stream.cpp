@@ -98,6 +98,23 @@ void cSNDStream::StartState(int32_t slot) {
   m_key = 0;
 }
 
+// Only the two speech slots have a conversation line; a playlist past the table is refused.
+bool cSNDStream::ConversationLine(PlaylistHit* hit) const {
+  const int32_t channel = m_slot - kFirstSpeechSlot;
+  if (channel < 0 || channel > 1) return false;
+  int32_t playlist = -1;
+  uint32_t offset = 0;
+  if (!svc::Story().SpeechChannelLine(channel, &playlist, &offset)) return false;
+  if (playlist < 0 || playlist >= cSNDStreamManager::Get().Playlists().Count()) {
+    plat::Log("streams: speech channel %d's line names playlist %d, which is not loaded", channel,
+              playlist);
+    return false;
+  }
+  hit->playlist = playlist;
+  hit->headerOffset = offset;
+  return true;
+}
+
 bool cSNDStream::Preload(const char* name, uint32_t key, float volume, int32_t category,
                          int32_t /*unused*/, bool fromConversation) {
   const PlaylistTable& table = cSNDStreamManager::Get().Playlists();
@@ -108,8 +125,7 @@ bool cSNDStream::Preload(const char* name, uint32_t key, float volume, int32_t c
   else if (key)
     found = table.FindByKey(key, &hit);
   else if (fromConversation)
-    // The conversations' line for this speech channel: none until they land.
-    found = false;
+    found = ConversationLine(&hit);
   if (!found) return false;
   m_lastVolume = -1.0f;
   m_volume.fade = nullptr;

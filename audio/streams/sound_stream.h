@@ -22,6 +22,7 @@ constexpr int kStreamCategoryNone = 6;  // silent
 constexpr uint32_t kStreamPacketSize = 9;
 constexpr uint32_t kStreamSoundBankAttributes = 0x9A020004u;
 constexpr int32_t kStreamMemoryTag = 46;
+constexpr int32_t kFirstSpeechSlot = 2;  // slots 2 and 3 play the two speech channels
 
 enum StreamState : int32_t {
   kStreamPlaying = 0,
@@ -100,6 +101,7 @@ class cSNDStream {
  private:
   void StepLoad();
   bool IdLost() const;
+  bool ConversationLine(PlaylistHit* hit) const;
 
   int32_t m_state = kStreamIdle;
   int32_t m_slot = 0;

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "audio/audio_provider.h"
 #include "services/action_tree_service.h"
 #include "services/audio_service.h"
 #include "services/story_service.h"
+#include "services/track_speech_request.h"
 #include "app/core/name_hash.h"
 #include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
@@ -19,6 +21,8 @@ constexpr int32_t kEvent = 40;
 constexpr int32_t kVoiceA = 5;
 constexpr int32_t kVoiceB = 6;
 constexpr int32_t kVoiceC = 7;
+// The three mission lines heard without a place: M_3_B_2D, M_4_02_2D, M_4_03_2D.
+constexpr int32_t k2DLines[3] = {210, 220, 221};
 
 // Category volumes as the test sets them.
 class FakeAudio : public AudioService {
@@ -48,7 +52,8 @@ class SpeechManagerTest : public WorldTest {
     WorldTest::SetUp();
     m_.Reset();
     std::vector<SpeechPackage> packages;
-    for (int32_t event : {kEvent, kEvent + 1, kSpeechPlayerGetWeapon}) {
+    for (int32_t event :
+         {kEvent, kEvent + 1, kSpeechPlayerGetWeapon, k2DLines[0], k2DLines[1], k2DLines[2]}) {
       SpeechPackage p;
       p.event = static_cast<uint16_t>(event);
       p.flags = kSpeechStartAgain;
@@ -134,6 +139,25 @@ TEST_F(SpeechManagerTest, AQuietLineIsDroppedWithoutError) {
   for (int i = 0; i < kSpeechQueueSize; ++i)
     EXPECT_EQ(m_.Submit(Request(kVoiceA, 10), nullptr, 4), 0);
   EXPECT_EQ(m_.Submit(Request(kVoiceA, 10), nullptr, 4), kSpeechNoUserRecord);
+}
+
+TEST_F(SpeechManagerTest, TheMissionsTwoDimensionalLinesPlayAtTheTwoDimensionalLevel) {
+  // 0.11 passes alone; at the 90% level it comes out under 0.1 and is dropped.
+  audio_.categoryVolume = 0.11f;
+  EXPECT_EQ(m_.Submit(Request(kVoiceA, 10), nullptr, 4), 0);
+  EXPECT_EQ(m_.Library().QueuedCount(), 1);
+  for (int32_t event : k2DLines) {
+    EXPECT_EQ(m_.Submit(Request(kVoiceA, 10, event), nullptr, 4), 0) << event;
+    EXPECT_EQ(m_.Library().QueuedCount(), 1) << event;
+  }
+  SpeechRequest flagged = Request(kVoiceA, 10);
+  flagged.word1 |= 1u << 18;
+  EXPECT_EQ(m_.Submit(flagged, nullptr, 4), 0);
+  EXPECT_EQ(m_.Library().QueuedCount(), 1);
+  // At full volume the same lines are queued.
+  audio_.categoryVolume = 1.0f;
+  EXPECT_EQ(m_.Submit(Request(kVoiceA, 10, k2DLines[2]), nullptr, 4), 0);
+  EXPECT_EQ(m_.Library().QueuedCount(), 2);
 }
 
 TEST_F(SpeechManagerTest, ARequestWithBit4IsRefusedWhileLowerSpeechPlaysOnTheOtherChannel) {
@@ -356,4 +380,99 @@ TEST_F(SpeechManagerTest, EveryUpdateLetsTheActionTreesExpireTheirSpeechHolds) {
   m_.Update();
   m_.Update();
   EXPECT_EQ(trees.updates, 2);
+  // Nor while a cutscene holds speech back: the holds wait with the lines.
+  struct Cutscene : StoryService {
+    bool CutsceneRunning() override { return true; }
+  } story;
+  ScopedService<StoryService> storyGuard{&story};
+  m_.Update();
+  EXPECT_EQ(trees.updates, 2);
+}
+
+// --- the speech tracks' asks, answered by the audio provider ---
+struct TrackAskCase {
+  const char* name;
+  SpeechHandler handler;
+  int32_t event;
+  bool byLine;
+  int32_t answer;
+  int32_t queued;
+};
+void PrintTo(const TrackAskCase& c, std::ostream* os) { *os << c.name; }
+class TrackSpeechAsk : public SpeechManagerTest,
+                       public ::testing::WithParamInterface<TrackAskCase> {};
+TEST_P(TrackSpeechAsk, AnswersTheManagersResult) {
+  const TrackAskCase& c = GetParam();
+  if (c.event < kSpeechEvents) m_.SetHandler(c.event, c.handler);
+  AudioProvider provider;
+  TrackSpeechRequest q;
+  q.event = c.event;
+  q.byLine = c.byLine;
+  q.positional = !c.byLine;
+  EXPECT_EQ(provider.RequestTrackSpeech(q), c.answer);
+  EXPECT_EQ(m_.Library().QueuedCount(), c.queued);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrackSpeechAsk,
+    ::testing::Values(
+        TrackAskCase{"LineAccepted", Accept, kEvent, true, 0, 1},
+        TrackAskCase{"EventAccepted", Accept, kEvent, false, 0, 1},
+        TrackAskCase{"LineRefusedByItsHandler", Refuse, kEvent, true, kSpeechCannotSpeak, 0},
+        TrackAskCase{"EventRefusedByItsHandler", Refuse, kEvent, false, kSpeechCannotSpeak, 0},
+        TrackAskCase{"NoHandler", nullptr, kEvent, false, kSpeechNoHandler, 0},
+        TrackAskCase{"EventPastTheTable", Accept, kSpeechEvents, false, kSpeechEventOutOfRange, 0},
+        TrackAskCase{"NegativeEvent", Accept, -1, true, kSpeechEventOutOfRange, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+int32_t g_doneFlag = -1;
+int32_t g_doneSlot = -1;
+int g_doneCalls = 0;
+bool RecordDone(int32_t flag, int32_t slot) {
+  g_doneFlag = flag;
+  g_doneSlot = slot;
+  ++g_doneCalls;
+  return true;
+}
+}  // namespace
+
+TEST_F(SpeechManagerTest, ATracksLineCallsBackWithItsSlotUnlessItsSpeakerIsReleased) {
+  AudioProvider provider;
+  CBuilding* ped = new CBuilding;
+  ped->modelIndex = kVoiceA;
+  for (bool released : {false, true}) {
+    SCOPED_TRACE(released ? "released" : "held");
+    g_doneFlag = g_doneSlot = -1;
+    g_doneCalls = 0;
+    TrackSpeechRequest q;
+    q.speaker = ped;
+    q.event = kEvent;
+    q.done = &RecordDone;
+    q.slot = 3;
+    ASSERT_EQ(provider.RequestTrackSpeech(q), 0);
+    m_.Library().Update();
+    ASSERT_TRUE(m_.Channel(m_.CurrentChannel()).Busy()) << "the line was not started";
+    if (released) provider.ReleaseSpeaker(ped);
+    m_.StopAll();
+    EXPECT_EQ(g_doneCalls, released ? 0 : 1);
+    if (!released) {
+      EXPECT_EQ(g_doneFlag, 1);
+      EXPECT_EQ(g_doneSlot, 3);
+    }
+  }
+  delete ped;
+}
+
+TEST_F(SpeechManagerTest, TheTracksQueueStopAndFilterAsksReachTheManager) {
+  AudioProvider provider;
+  ASSERT_EQ(m_.Submit(Request(kVoiceA, 10), nullptr, 4), 0);
+  ASSERT_EQ(m_.Submit(Request(kVoiceB, 10), nullptr, 4), 0);
+  provider.RemoveQueuedSpeech(kVoiceA, 0, -1);
+  EXPECT_EQ(m_.Library().QueuedCount(), 1) << "only voice A's request goes";
+  m_.SetFilter(0x80u);
+  provider.ClearSpeechFilter();
+  EXPECT_EQ(m_.Filter(), kSpeechFilterOff);
+  EXPECT_EQ(provider.CanSpeak(nullptr, kEvent), m_.CanRequest(nullptr, kEvent));
+  provider.StopPedSpeech(nullptr, 0, 25);  // no ped: nothing to stop
+  EXPECT_EQ(m_.Library().QueuedCount(), 1);
 }

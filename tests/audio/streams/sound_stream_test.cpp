@@ -68,8 +68,52 @@ TEST_F(SlotTest, AnUnknownStreamIsNotStarted) {
   cSNDStream& slot = Slot(3);
   EXPECT_FALSE(slot.Play("NoSuchStream", 0, 1.0f, 1, 0));
   EXPECT_FALSE(slot.Preload(nullptr, 12345, 1.0f, 1, 0, false));
-  EXPECT_FALSE(slot.Preload(nullptr, 0, 1.0f, 1, 0, true));  // no conversation line yet
+  EXPECT_FALSE(slot.Preload(nullptr, 0, 1.0f, 1, 0, true));  // the conversations give no line
   EXPECT_EQ(slot.State(), kStreamIdle);
+}
+
+// The conversations name each speech channel's line by playlist and header offset.
+struct ChannelLines : StreamTestStory {
+  int32_t playlist[2] = {-1, -1};
+  uint32_t offset[2] = {0, 0};
+  std::vector<int32_t> asked;
+  bool SpeechChannelLine(int32_t channel, int32_t* p, uint32_t* o) override {
+    asked.push_back(channel);
+    if (channel < 0 || channel > 1 || playlist[channel] < 0) return false;
+    *p = playlist[channel];
+    *o = offset[channel];
+    return true;
+  }
+};
+
+TEST_F(SlotTest, ASpeechSlotPreloadsTheLineTheConversationsNameForItsChannel) {
+  ChannelLines lines;
+  ScopedService<StoryService> guard{&lines};
+  PlaylistHit bed;
+  ASSERT_TRUE(Manager().Playlists().FindByName("Bed", &bed));
+  lines.playlist[1] = bed.playlist;
+  lines.offset[1] = bed.headerOffset;
+  EXPECT_FALSE(Slot(2).Preload(nullptr, 0, 1.0f, 2, 0, true)) << "channel 0 has no line";
+  EXPECT_EQ(Slot(2).State(), kStreamIdle);
+  ASSERT_TRUE(Slot(3).Preload(nullptr, 0, 1.0f, 2, 0, true));
+  EXPECT_EQ(Slot(3).PlaylistNumber(), bed.playlist);
+  EXPECT_EQ(Slot(3).HeaderOffset(), bed.headerOffset);
+  Slot(3).SetHold(true);
+  EXPECT_TRUE(RunUntil(Slot(3), kStreamPrepared));
+  // Other slots play no speech channel and are not asked.
+  EXPECT_FALSE(Slot(0).Preload(nullptr, 0, 1.0f, 2, 0, true));
+  EXPECT_FALSE(Slot(4).Preload(nullptr, 0, 1.0f, 2, 0, true));
+  EXPECT_EQ(lines.asked, (std::vector<int32_t>{0, 1}));
+}
+
+TEST_F(SlotTest, ASpeechLineInAPlaylistThatIsNotLoadedIsRefused) {
+  ChannelLines lines;
+  ScopedService<StoryService> guard{&lines};
+  for (int32_t bad : {Manager().Playlists().Count(), 1000}) {
+    lines.playlist[0] = bad;
+    EXPECT_FALSE(Slot(2).Preload(nullptr, 0, 1.0f, 2, 0, true)) << bad;
+    EXPECT_EQ(Slot(2).State(), kStreamIdle);
+  }
 }
 
 TEST_F(SlotTest, AStreamThatEndsReturnsItsSlotToIdle) {
