@@ -11,6 +11,7 @@ namespace {
 struct Scratch {
   NiRenderedTexturePtr texture;
   NiRenderTargetGroupPtr group;
+  NiRenderedTexturePtr kept[3];
 };
 Scratch g;
 
@@ -99,7 +100,12 @@ NiRenderedTexturePtr PaintTextureOver(NiTexture* base, NiTexture* painted,
 
 NiRenderedTexture* CompositeScratchTexture() { return g.texture; }
 
-void ReleaseCompositeScratch() {
-  g.group = nullptr;
-  g.texture = nullptr;
+void KeepComposite(int32_t slot, NiRenderedTexture* texture) {
+  if (slot >= 0 && slot < 3) g.kept[slot] = texture;
 }
+
+NiRenderedTexture* KeptComposite(int32_t slot) {
+  return slot >= 0 && slot < 3 ? g.kept[slot].Get() : nullptr;
+}
+
+void ReleaseCompositeTextures() { g = Scratch{}; }

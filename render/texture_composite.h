@@ -18,4 +18,10 @@ NiRenderedTexturePtr PaintTextureOver(NiTexture* base, NiTexture* painted,
                                       NiRenderedTexture* target, uint32_t size);
 // The scratch the last pass kept (tests).
 NiRenderedTexture* CompositeScratchTexture();
-void ReleaseCompositeScratch();
+// A three-entry table of kept composites (the player's torso), held here so
+// they go with the renderer; slots outside 0..2 are ignored.
+void KeepComposite(int32_t slot, NiRenderedTexture* texture);
+NiRenderedTexture* KeptComposite(int32_t slot);
+// The scratch and the kept composites go (the renderer ends or the display
+// changes).
+void ReleaseCompositeTextures();

@@ -60,7 +60,7 @@ class TextureCompositeTest : public EngineTest {
     ResetIm2D();
   }
   void TearDown() override {
-    ReleaseCompositeScratch();
+    ReleaseCompositeTextures();
     if (app_) app_->Terminate();
     app_.reset();
     ResetIm2D();
