@@ -115,6 +115,12 @@ bool CameraProvider::CameraPosition(CVector& out) {
   return true;
 }
 
+bool CameraProvider::CameraDirection(CVector& out) {
+  if (!TheCamera.HasCameraPose()) return false;
+  out = TheCamera.forward;
+  return true;
+}
+
 // The world's entities ask: before the camera is first placed it looks
 // nowhere, so everything counts as seen.
 bool CameraProvider::IsSphereVisible(const CVector& centre, float radius) {

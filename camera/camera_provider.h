@@ -33,6 +33,7 @@ class CameraProvider : public CameraService {
   bool CameraButton(int32_t index, bool* down, bool* wasDown) override;
   // The world's weather effect asks:
   bool CameraPosition(CVector& out) override;
+  bool CameraDirection(CVector& out) override;
   // The world's entities ask:
   bool IsSphereVisible(const CVector& centre, float radius) override;
   // The occluders and the visibility scan ask:

@@ -140,6 +140,10 @@ class CClothingManager {
   // Builds the model for a ped (the player) from the worn pieces and
   // installs it; false without a ped model to build on.
   bool BuildPedModel(CEntity* entity);
+  // Repaints the torso of the object that plays the player in cutscenes
+  // from its cutscene pieces, its geometry kept (render-target textures are
+  // lost with a display change); false when nothing was painted.
+  bool BuildCutscenePlayerModel(CEntity* object);
 
   // The game's shell steps: a new game's or a restart's wardrobe, and the
   // frame's clothing update.

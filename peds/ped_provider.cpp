@@ -293,6 +293,10 @@ void PedProvider::SetWeaponRequest(CPed* ped, int32_t model) {
   if (ped) ped->actionTree.weaponRequest = model;
 }
 
+int32_t PedProvider::PendingWeaponRequest(CPed* ped) {
+  return ped ? ped->actionTree.weaponRequest : -1;
+}
+
 int32_t PedProvider::TakeWeaponRequest(CPed* ped) {
   if (!ped) return 0;
   const int32_t model = ped->actionTree.weaponRequest;

@@ -72,6 +72,7 @@ class PedProvider : public PedService {
   bool PropDroppable(CPed* ped) override;
   void SetWeaponRequest(CPed* ped, int32_t model) override;
   int32_t TakeWeaponRequest(CPed* ped) override;
+  int32_t PendingWeaponRequest(CPed* ped) override;
   // The main context plays from the tree bank again when a held prop's tree replaced it.
   void RestoreTreeRoot(CPed* ped) override;
   // The prop target the search chose (a prop-anim or an object) and the socket key on it.

@@ -1,12 +1,16 @@
 #include "peds/player_model_builder.h"
 
+#include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <vector>
 
 #include "app/core/frame_timer.h"
 #include "app/core/memory_heap.h"
+#include "engine/core/ni_node.h"
 #include "engine/core/ni_source_texture.h"
+#include "engine/core/ni_texturing_property.h"
 #include "peds/clothing_inventory.h"
 #include "peds/ped.h"
 #include "peds/player_ped.h"
@@ -14,6 +18,7 @@
 #include "platform/log.h"
 #include "render/objects/rw_objects.h"
 #include "render/objects/txd_store.h"
+#include "render/texture_composite.h"
 #include "services/camera_service.h"
 #include "services/render_service.h"
 #include "world/models/model_info.h"
@@ -276,6 +281,155 @@ void ApplyMascotHead(CEntity* entity, HashID headKey, CClothingInventory& wardro
 }
 }  // namespace
 
+namespace {
+std::string CompositeName(int32_t role) {
+  char name[32];
+  std::snprintf(name, sizeof name, "TORSOTORSOTORSO%d", static_cast<int>(role));
+  return name;
+}
+
+// The palette's list with `old` put in place of `replacement`, or taken out
+// when there is none.
+void ReplaceTexture(TexDictionary* palette, NiTexture* old, NiTexture* replacement) {
+  std::vector<NiTexturePtr> kept;
+  for (uint32_t i = 0; i < palette->GetCount(); ++i) {
+    NiTexture* t = palette->GetAt(i);
+    if (t != old)
+      kept.emplace_back(t);
+    else if (replacement)
+      kept.emplace_back(replacement);
+  }
+  palette->Clear();
+  for (const NiTexturePtr& t : kept) palette->Add(t);
+}
+
+const char* TextureFileName(NiTexture* t) {
+  const auto* file = NiDynamicCast<NiSourceTexture>(t);
+  return file && file->GetFilename() ? file->GetFilename() : t->GetName();
+}
+
+// The three textures of a piece, found among the palette's entries from
+// `first` on by their file names' roles rather than their places, so a
+// dictionary short of a role shifts nothing.
+void RolesFrom(TexDictionary* palette, uint32_t first, uint32_t end, NiTexture* (&roles)[3]) {
+  for (NiTexture*& r : roles) r = nullptr;
+  for (uint32_t i = first; i < end && i < palette->GetCount(); ++i) {
+    NiTexture* t = palette->GetAt(i);
+    const int32_t role = ModelBuilder::TextureRole(TextureFileName(t));
+    if (role >= 0 && !roles[role]) roles[role] = t;
+  }
+}
+
+struct TorsoTextures {
+  NiTexture* skin[3] = {};   // the skin under the torso
+  NiTexture* torso[3] = {};  // the torso piece's own, when it is not the skin
+};
+
+// Paints the tattoos into the skin's diffuse texture in order; stops at
+// the first that cannot be loaded or painted. True when one was painted.
+bool PaintTattoos(TexDictionary* palette, TorsoTextures& tex, const HashID* tattoos, int32_t n) {
+  NiRenderedTexturePtr result;
+  for (int32_t i = 0; i < n && tex.skin[0]; ++i) {
+    const uint32_t before = palette->GetCount();
+    if (ModelBuilder::LoadTexture(tattoos[i], palette, "tattoo", true) == 0) break;
+    NiTexturePtr tattoo = palette->GetAt(before);
+    NiRenderedTexturePtr painted =
+        PaintTextureOver(tex.skin[0], tattoo, result, CompositeTextureSize());
+    ReplaceTexture(palette, tattoo, nullptr);
+    if (!painted) break;
+    if (!result) {
+      painted->SetName(CompositeName(0).c_str());
+      ReplaceTexture(palette, tex.skin[0], painted);
+      tex.skin[0] = painted;
+    }
+    result = painted;
+  }
+  if (result) KeepComposite(0, result);
+  return result != nullptr;
+}
+
+// Each of the torso's textures painted over the skin's of its role; the
+// sources go and the composites are appended. A role either side lacks is
+// left as it is; a pass that fails leaves the torso uncomposited.
+bool PaintTorso(TexDictionary* palette, const TorsoTextures& tex) {
+  NiRenderedTexturePtr made[3];
+  for (int32_t role = 0; role < 3; ++role) {
+    if (!tex.skin[role] || !tex.torso[role]) continue;
+    made[role] = PaintTextureOver(tex.skin[role], tex.torso[role], nullptr, CompositeTextureSize());
+    if (!made[role]) return false;
+    made[role]->SetName(CompositeName(role).c_str());
+  }
+  for (int32_t role = 0; role < 3; ++role) {
+    if (!made[role]) continue;
+    ReplaceTexture(palette, tex.torso[role], nullptr);
+    ReplaceTexture(palette, tex.skin[role], nullptr);
+  }
+  for (int32_t role = 0; role < 3; ++role)
+    if (made[role]) {
+      palette->Add(made[role]);
+      KeepComposite(role, made[role]);
+    }
+  return made[0] || made[1] || made[2];
+}
+
+}  // namespace
+
+namespace ModelBuilder {
+void GiveTorsoComposites(NiAVObject* torso, const TexDictionary* palette) {
+  if (!torso) return;
+  static constexpr uint32_t kSlot[3] = {NiTexturingProperty::BASE_INDEX,
+                                        NiTexturingProperty::NORMAL_INDEX,
+                                        NiTexturingProperty::GLOSS_INDEX};
+  auto give = [&](NiAVObject* object) {
+    auto* texturing = static_cast<NiTexturingProperty*>(object->GetProperty(NiProperty::TEXTURING));
+    if (!texturing) return;
+    for (int32_t role = 0; role < 3; ++role) {
+      NiTexture* composite = palette->FindTexture(CompositeName(role).c_str());
+      if (!composite) continue;
+      if (NiTexturingProperty::Map* map = texturing->GetMap(kSlot[role]))
+        map->SetTexture(composite);
+      else
+        texturing->SetMap(kSlot[role], new NiTexturingProperty::Map(composite, 0));
+    }
+  };
+  auto* node = NiDynamicCast<NiNode>(torso);
+  if (node && node->GetChildCount() > 0) {
+    for (uint32_t i = 0; i < node->GetArrayCount(); ++i)
+      if (NiAVObject* child = node->GetAt(i)) give(child);
+  } else {
+    give(torso);
+  }
+}
+
+bool GatherTextures(TexDictionary* palette, const HashID (&parts)[6], const HashID* tattoos,
+                    int32_t tattooCount) {
+  for (int32_t role = 0; role < 3; ++role) KeepComposite(role, nullptr);
+  if (!palette) return false;
+  const HashID tanktop = Key("tanktop");
+  const bool ownSkin = parts[kClothingTorso] == tanktop;
+  TorsoTextures tex;
+  for (int32_t slot = 0; slot < 6; ++slot) {
+    if (!parts[slot]) continue;
+    const uint32_t first = palette->GetCount();
+    ModelBuilder::LoadTexture(parts[slot], palette, nullptr, false);
+    if (slot == kClothingTorso) RolesFrom(palette, first, palette->GetCount(), tex.torso);
+  }
+  if (ownSkin) {
+    for (int32_t role = 0; role < 3; ++role) tex.skin[role] = tex.torso[role];
+    for (NiTexture*& t : tex.torso) t = nullptr;
+  } else {
+    ModelBuilder::LoadTexture(tanktop, palette, "skinbase", false);
+    static constexpr const char* kSkin[3] = {"skinbase", "skinbase_n", "skinbase_s"};
+    for (int32_t role = 0; role < 3; ++role) tex.skin[role] = palette->FindTexture(kSkin[role]);
+  }
+  PaintTattoos(palette, tex, tattoos, tattooCount);
+  if (!ownSkin && parts[kClothingTorso]) PaintTorso(palette, tex);
+  return !ownSkin || tattooCount > 0;
+}
+}  // namespace ModelBuilder
+
+NiRenderedTexture* TorsoComposite(int32_t role) { return KeptComposite(role); }
+
 bool CClothingManager::BuildPedModel(CEntity* entity) {
   if (!entity || entity->modelIndex < 0) return false;
   CBaseModelInfo* base = CModelInfo::GetModelInfo(entity->modelIndex);
@@ -291,15 +445,17 @@ bool CClothingManager::BuildPedModel(CEntity* entity) {
   RwClumpModel* root = nullptr;
   {
     ScopedMemoryTag tag(kMemoryTagFirstMain);
-    if (TexDictionary* palette = CTxdStore::GetDictionary(info->txdSlot)) {
+    HashID tattoos[kTattooMax];
+    const int32_t tattooCount = ChoosePlayerTattoos(wardrobe, tattoos);
+    TexDictionary* palette = CTxdStore::GetDictionary(info->txdSlot);
+    bool composited = false;
+    if (palette) {
       palette->Clear();
-      for (HashID key : parts)
-        if (key) ModelBuilder::LoadTexture(key, palette, nullptr, false);
+      composited = ModelBuilder::GatherTextures(palette, parts, tattoos, tattooCount);
     }
-    // The skin and tattoos are painted through render targets that the
-    // builder cannot make yet, so the torso keeps its own textures.
     NiAVObjectPtr geometry[6];
     ModelBuilder::ConstructGeometryArray(info->txdSlot, parts, geometry);
+    if (composited) ModelBuilder::GiveTorsoComposites(geometry[kClothingTorso], palette);
     root = ModelBuilder::AssembleModel(info->clump, geometry);
   }
   if (root) {
@@ -313,6 +469,57 @@ bool CClothingManager::BuildPedModel(CEntity* entity) {
     CFrameTimer::Update(true);
   }
   return root != nullptr;
+}
+
+namespace {
+bool NamesTorso(const NiAVObject* object) {
+  const char* name = object->GetName().c_str();
+  if (!name) return false;
+  static constexpr char kTorso[] = "torso";
+  for (const char* p = name; *p; ++p)
+    if (strncasecmp(p, kTorso, sizeof kTorso - 1) == 0) return true;
+  return false;
+}
+
+// The object named for the torso part, searched through each node's
+// children.
+NiAVObject* FindTorso(NiAVObject* object) {
+  if (!object) return nullptr;
+  if (NamesTorso(object)) return object;
+  if (auto* node = NiDynamicCast<NiNode>(object))
+    for (uint32_t i = 0; i < node->GetArrayCount(); ++i)
+      if (NiAVObject* found = FindTorso(node->GetAt(i))) return found;
+  return nullptr;
+}
+}  // namespace
+
+bool CClothingManager::BuildCutscenePlayerModel(CEntity* object) {
+  RwBaseObject* instance = object ? object->rwObject : nullptr;
+  if (!instance || instance->type != RwObjectType::Clump) return false;
+  NiAVObject* torso = nullptr;
+  for (RwMeshInstance* atomic : static_cast<RwClumpModel*>(instance)->atomics)
+    if ((torso = FindTorso(atomic->object))) break;
+  if (!torso) {
+    plat::Log("clothing: the cutscene player has no torso to repaint");
+    return false;
+  }
+  CClothingInventory& wardrobe = CClothingInventory::Get();
+  HashID parts[6];
+  ChoosePlayerModelParts(wardrobe, true, parts);
+  // Only the torso is repainted: no other part's textures are wanted.
+  HashID torsoOnly[6] = {};
+  torsoOnly[kClothingTorso] = parts[kClothingTorso];
+  HashID tattoos[kTattooMax];
+  const int32_t tattooCount = ChoosePlayerTattoos(wardrobe, tattoos);
+  TexDictionary* palette = TexDictionary::Create();
+  bool composited = false;
+  {
+    ScopedMemoryTag tag(kMemoryTagFirstMain);
+    composited = ModelBuilder::GatherTextures(palette, torsoOnly, tattoos, tattooCount);
+    if (composited) ModelBuilder::GiveTorsoComposites(torso, palette);
+  }
+  TexDictionary::Destroy(palette);
+  return composited;
 }
 
 bool BuildPlayerModelNow() {

@@ -12,6 +12,7 @@ class CClothingInventory;
 class RwClumpModel;
 class CEntity;
 class TexDictionary;
+class NiRenderedTexture;
 
 // The part keys in slot order (head, torso, left wrist, right wrist, legs,
 // feet); 0 leaves the part out. Cutscene keys for a cutscene object.
@@ -32,6 +33,16 @@ void ConstructGeometryArray(int32_t txdSlot, const HashID (&keys)[6], NiAVObject
 // The texture's role by its file name: 0 diffuse, 1 normal map, 2 specular,
 // -1 none.
 int32_t TextureRole(const char* fileName);
+// Loads the parts' textures into `palette` (emptied by the caller), paints
+// the tattoos into the skin and the torso piece over the skin (the skin is
+// the "tanktop" piece's, loaded under "skinbase" when another torso is
+// worn); the composites are named "TORSOTORSOTORSO0" to "2". True when the
+// torso geometry is to show them.
+bool GatherTextures(TexDictionary* palette, const HashID (&parts)[6], const HashID* tattoos,
+                    int32_t tattooCount);
+// The palette's composites on the torso's texturing property, or on each of
+// its children's: base, normal and gloss maps, made where missing.
+void GiveTorsoComposites(NiAVObject* torso, const TexDictionary* palette);
 // A copy of the base model's frames with one atomic for each built part,
 // drawn as the base model's first atomic was.
 RwClumpModel* AssembleModel(RwClumpModel* base, const NiAVObjectPtr (&parts)[6]);
@@ -39,6 +50,10 @@ RwClumpModel* AssembleModel(RwClumpModel* base, const NiAVObjectPtr (&parts)[6])
 // where its own hung, their skins bound to its skeleton by joint name.
 void DressInstance(RwClumpModel* instance, const RwClumpModel* built);
 }  // namespace ModelBuilder
+
+// The torso's composites of the last build (0 diffuse, 1 normal map, 2
+// specular), null where none was painted.
+NiRenderedTexture* TorsoComposite(int32_t role);
 
 // Builds the player's model now, starting the catalogue for the call when it
 // is not running.

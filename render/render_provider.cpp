@@ -7,6 +7,7 @@
 #include "render/legacy_particles.h"
 #include "render/geometry_params.h"
 #include "render/reflection_manager.h"
+#include "render/renderer_frame.h"
 #include "render/render_services.h"
 #include "render/sky.h"
 #include "render/world_render_lists.h"
@@ -67,6 +68,10 @@ bool RenderProvider::TxdSlotAnyLanguage(HashID key, int32_t& slot) {
 }
 
 NiTexturePalette* RenderProvider::TexturePalette() { return CTxdStore::GetTexturePalette(); }
+
+bool RenderProvider::RenderingSuppressed() { return WorldRenderSuppressed(); }
+
+void RenderProvider::ClearDepthBuffer() { ClearRenderTarget(NiRenderer::CLEAR_ZBUFFER); }
 
 NiDX9RenderStateManager* RenderProvider::RenderStateCache() {
   auto* renderer = NiDynamicCast<NiDX9Renderer>(GetFrameRenderer());

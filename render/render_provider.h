@@ -29,6 +29,8 @@ class RenderProvider : public RenderService {
                          bool& taken) override;
   // The immediate-mode render states ask: the application's renderer's cache.
   NiDX9RenderStateManager* RenderStateCache() override;
+  bool RenderingSuppressed() override;
+  void ClearDepthBuffer() override;
   // The texture store asks: the video memory the adapter reports.
   int64_t VideoMemoryBudget() override;
   // An atomic's default render callback asks: the immediate-mode depth

@@ -19,6 +19,7 @@
 #include "render/rw_camera.h"
 #include "render/screen_device.h"
 #include "render/shader_loading.h"
+#include "render/texture_composite.h"
 #include "render/zelko_material.h"
 #include "render/zelko_renderer.h"
 #include "render/zelko_shadow_click.h"
@@ -324,6 +325,7 @@ void ZelkoMain::Terminate() {
   m_kVisible.RemoveAll();
   for (NiPointer<NiNode>& root : g_sceneRoots) root = nullptr;
   SetScreenTargets(nullptr, nullptr);
+  ReleaseCompositeTextures();
   // The pooled immediate-mode objects hold materials and device data.
   RwIm3DShutdown();
   LightManager::Get().Shutdown();

@@ -106,6 +106,7 @@ class WeaponProvider : public WeaponService {
   bool AdvanceHeldWeaponDamage(CPed* ped, int32_t* model, int32_t* hits) override;
   int32_t HeldWeaponHits(CPed* ped) override;
   AM_RenObj* HeldWeaponAnimModel(CPed* ped) override;
+  int32_t HeldWeaponSocket(CPed* ped, HashID socket) override;
   bool HoldProp(CPed* ped, int32_t model, int32_t hits, const PropSockets& at) override;
   bool HangExtraProp(CPed* ped, int32_t model, bool byModel, const PropSockets& at) override;
   void MoveHeldProp(CPed* ped, const PropSockets& at) override;

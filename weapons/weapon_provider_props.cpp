@@ -10,6 +10,7 @@
 #include "acttree/controller/weapon_state_tracks.h"
 #include "acttree/nodes/butes_tree.h"
 #include "anim/am_manager.h"
+#include "anim/am_model.h"
 #include "peds/ped.h"
 #include "services/effect_service.h"
 #include "weapons/held_props.h"
@@ -220,6 +221,13 @@ int32_t WeaponProvider::HeldWeaponHits(CPed* ped) {
 AM_RenObj* WeaponProvider::HeldWeaponAnimModel(CPed* ped) {
   CWeapon* w = HeldProp(ped);
   return w && w->amModel.model ? &w->amModel : nullptr;
+}
+
+int32_t WeaponProvider::HeldWeaponSocket(CPed* ped, HashID socket) {
+  const CWeapon* w = HeldProp(ped);
+  int32_t index = -1;
+  if (!w || !w->amModel.model || !FindModelSocket(w->amModel.model, socket, &index)) return -1;
+  return index;
 }
 
 bool WeaponProvider::HoldProp(CPed* ped, int32_t model, int32_t hits, const PropSockets& at) {

@@ -291,6 +291,19 @@ TEST_F(CameraManagerTest, TheServiceAnswersSphereVisibilityFromTheFrustum) {
   }
 }
 
+// The service's view direction is the placed camera's; none before.
+TEST_F(CameraManagerTest, TheServiceAnswersTheCamerasDirectionOnceItIsPlaced) {
+  CameraProvider provider;
+  CVector view(9, 9, 9);
+  ASSERT_FALSE(TheCamera.HasCameraPose());
+  EXPECT_FALSE(provider.CameraDirection(view));
+  ASSERT_TRUE(TheCamera.PlaceCamera(CVector(0, 0, 0), CVector(3, 4, 0)));
+  ASSERT_TRUE(provider.CameraDirection(view));
+  EXPECT_NEAR(view.x, 0.6f, 1e-5f);
+  EXPECT_NEAR(view.y, 0.8f, 1e-5f);
+  EXPECT_NEAR(view.z, 0.0f, 1e-5f);
+}
+
 TEST_F(CameraManagerTest, TheRotationLimitHoldsTheViewInItsCone) {
   auto look = std::make_unique<FixedController>(CVector(0, 0, 0), CVector(10, 10, 0), 70.0f);
   TheCamera.SetController(5, std::move(look));

@@ -3,26 +3,39 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "acttree/nodes/butes_tree.h"
 #include "app/core/name_hash.h"
+#include "engine/animation/ni_animation_library.h"
 #include "engine/core/ni_geometry.h"
 #include "engine/core/ni_geometry_data.h"
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_skin_data.h"
 #include "engine/core/ni_skin_instance.h"
+#include "engine/core/ni_pixel_data.h"
+#include "engine/core/ni_source_texture.h"
 #include "engine/core/ni_stream.h"
+#include "engine/core/ni_texturing_property.h"
 #include "engine/core/ni_value_extra_data.h"
 #include "peds/clothing_inventory.h"
 #include "peds/clothing_manager.h"
 #include "peds/ped.h"
+#include "engine/dx9/ni_dx9_renderer.h"
+#include "render/im2d.h"
 #include "render/model_builder.h"
+#include "render/objects/render_states.h"
+#include "render/objects/txd_store.h"
 #include "render/objects/am_hierarchy.h"
 #include "render/objects/rw_objects.h"
 #include "render/render_provider.h"
+#include "render/renderer_frame.h"
+#include "render/screen_device.h"
+#include "render/texture_composite.h"
+#include "render/zelko_main.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"
 #include "tests/support/engine_scope.h"
@@ -317,3 +330,166 @@ TEST_F(PlayerModelFitTest, APartsBonesAreMappedToTheLiveSkeletonsJointsByName) {
 }
 
 }  // namespace
+
+// The skin, tattoo and torso painting over the recording device: the
+// dictionaries are loaded slots of the texture store, so nothing streams.
+class PlayerTexturePaintTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    NiAnimationLibraryInit();
+    InstallScreenDeviceSystem();
+    ResetIm2D();
+    CTxdStore::Init();
+    app_ = std::make_unique<ZelkoMain>();
+    SelectScreenBackEnd(ScreenBackEnd::kRecording);
+    app_->width = 64;
+    app_->height = 48;
+    ASSERT_TRUE(app_->CreateRenderer());
+    app_->GetRenderer()->SetDefaultMaterial(nullptr);
+    Dictionary("tanktop", {"tanktop_d.tga", "tanktop_n.tga", "tanktop_s.tga"});
+    Dictionary("tee", {"tee_s.tga", "tee_d.tga", "tee_n.tga"});
+    Dictionary("skull", {"skull.tga"});
+    Dictionary("rose", {"rose.tga"});
+    palette_ = TexDictionary::Create();
+  }
+  void TearDown() override {
+    TexDictionary::Destroy(palette_);
+    ReleaseCompositeTextures();
+    CTxdStore::Shutdown();
+    app_->Terminate();
+    app_.reset();
+    ResetIm2D();
+    ResetRendererFrameState();
+    ResetRenderStatesState();
+    ResetScreenDevice();
+    NiDX9Renderer::SetSystemLoader(nullptr);
+    NiAnimationLibraryShutdown();
+    EngineTest::TearDown();
+  }
+  static void Dictionary(const char* name, std::initializer_list<const char*> files) {
+    const int slot = CTxdStore::FindOrAddSlot(name);
+    ASSERT_GE(slot, 0);
+    CTxdStore::CreateEmptyDictionary(slot);
+    for (const char* file : files) {
+      NiPointer<NiPixelData> pixels = new NiPixelData(4, 4, NiPixelFormat::RGBA32);
+      NiSourceTexture* t = NiSourceTexture::Create(pixels);
+      t->SetName(file);
+      t->SetFilename(file);
+      CTxdStore::GetDictionary(slot)->Add(t);
+    }
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> out;
+    for (uint32_t i = 0; i < palette_->GetCount(); ++i)
+      out.emplace_back(palette_->GetAt(i)->GetName() ? palette_->GetAt(i)->GetName() : "");
+    return out;
+  }
+  bool Gather(const char* torso, std::initializer_list<const char*> tattooNames) {
+    HashID parts[6] = {};
+    parts[kClothingTorso] = K(torso);
+    HashID tattoos[40] = {};
+    int32_t n = 0;
+    for (const char* t : tattooNames) tattoos[n++] = K(t);
+    return ModelBuilder::GatherTextures(palette_, parts, tattoos, n);
+  }
+  std::unique_ptr<ZelkoMain> app_;
+  RenderProvider render_;
+  ScopedService<RenderService> renderGuard_{&render_};
+  TexDictionary* palette_ = nullptr;
+};
+
+using NameList = std::vector<std::string>;
+
+TEST_F(PlayerTexturePaintTest, TheTanktopWithoutTattoosKeepsItsOwnTextures) {
+  EXPECT_FALSE(Gather("tanktop", {}));
+  EXPECT_EQ(Names(), (NameList{"tanktop_d.tga", "tanktop_n.tga", "tanktop_s.tga"}));
+  EXPECT_EQ(TorsoComposite(0), nullptr);
+  EXPECT_EQ(CompositeScratchTexture(), nullptr) << "no pass ran";
+}
+
+TEST_F(PlayerTexturePaintTest, AnotherTorsoIsPaintedOverTheSkinInEachRole) {
+  EXPECT_TRUE(Gather("tee", {}));
+  EXPECT_EQ(Names(), (NameList{"TORSOTORSOTORSO0", "TORSOTORSOTORSO1", "TORSOTORSOTORSO2"}))
+      << "the torso's and the skin's textures gave way to the composites";
+  for (int32_t role = 0; role < 3; ++role) {
+    ASSERT_NE(TorsoComposite(role), nullptr) << role;
+    EXPECT_EQ(palette_->GetAt(uint32_t(role)), TorsoComposite(role)) << role;
+    EXPECT_EQ(TorsoComposite(role)->GetWidth(), 256u) << "a display under 512 pixels";
+  }
+}
+
+TEST_F(PlayerTexturePaintTest, TattoosArePaintedOneOverTheOtherIntoTheSkin) {
+  EXPECT_TRUE(Gather("tanktop", {"skull", "rose"}));
+  // The first made the composite; the second painted over it in place.
+  EXPECT_EQ(Names(), (NameList{"TORSOTORSOTORSO0", "tanktop_n.tga", "tanktop_s.tga"}));
+  EXPECT_EQ(palette_->GetAt(0), TorsoComposite(0));
+  EXPECT_EQ(TorsoComposite(1), nullptr);
+  EXPECT_EQ(TorsoComposite(2), nullptr);
+}
+
+TEST_F(PlayerTexturePaintTest, ATattooThatDoesNotLoadStopsThePainting) {
+  EXPECT_TRUE(Gather("tanktop", {"nosuch", "rose"}));
+  EXPECT_EQ(Names(), (NameList{"tanktop_d.tga", "tanktop_n.tga", "tanktop_s.tga"}));
+  EXPECT_EQ(TorsoComposite(0), nullptr);
+}
+
+TEST_F(PlayerTexturePaintTest, TheTorsoGeometryShowsTheCompositesItsPaletteHolds) {
+  ASSERT_TRUE(Gather("tanktop", {"skull"}));
+  NiPointer<NiNode> torso = new NiNode;
+  NiPointer<NiNode> dressed = new NiNode;
+  auto* texturing = new NiTexturingProperty;
+  NiTexture* own = palette_->GetAt(1);
+  texturing->SetBaseMap(new NiTexturingProperty::Map(own, 0));
+  dressed->AddProperty(texturing);
+  torso->AttachChild(dressed);
+  torso->AttachChild(new NiNode);  // no texturing: left alone
+  ModelBuilder::GiveTorsoComposites(torso, palette_);
+  EXPECT_EQ(texturing->GetBaseTexture(), TorsoComposite(0));
+  // Only the diffuse composite exists: no normal or gloss map is made.
+  EXPECT_EQ(texturing->GetMap(NiTexturingProperty::NORMAL_INDEX), nullptr);
+  EXPECT_EQ(texturing->GetMap(NiTexturingProperty::GLOSS_INDEX), nullptr);
+
+  ASSERT_TRUE(Gather("tee", {}));
+  ModelBuilder::GiveTorsoComposites(torso, palette_);
+  ASSERT_NE(texturing->GetMap(NiTexturingProperty::NORMAL_INDEX), nullptr);
+  EXPECT_EQ(texturing->GetMap(NiTexturingProperty::NORMAL_INDEX)->GetTexture(), TorsoComposite(1));
+  ASSERT_NE(texturing->GetMap(NiTexturingProperty::GLOSS_INDEX), nullptr);
+  EXPECT_EQ(texturing->GetMap(NiTexturingProperty::GLOSS_INDEX)->GetTexture(), TorsoComposite(2));
+}
+
+TEST_F(PlayerTexturePaintTest, TheCutscenePlayersTorsoIsRepaintedFromItsCutscenePiece) {
+  Dictionary("CS_tee", {"cs_tee_d.tga"});
+  CPools::Initialise();
+  {
+    ScopedService<AIService> noAi;
+    ScopedService<PedService> noPeds;
+    CClothingInventory& wardrobe = CClothingInventory::Get();
+    const CClothingInventory kept = wardrobe;
+    wardrobe.worn[kClothingTorso] = Piece("tee", kClothingTorso);
+    std::unique_ptr<CPed> double_(new CPed(-1, kPedCreatedAmbient));
+    RwClumpModel* clump = RwClumpModel::Create();
+    RwMeshInstance* atomic = RwClumpModel::CreateAtomic(clump, RwBaseObject::GetFrame(clump));
+    NiPointer<NiNode> part = new NiNode;
+    NiPointer<NiNode> shirt = new NiNode;
+    shirt->SetName("Player_Torso");
+    auto* texturing = new NiTexturingProperty;
+    shirt->AddProperty(texturing);
+    part->AttachChild(shirt);
+    RwMeshInstance::SetObject(atomic, part);
+    CClothingManager catalogue;
+    EXPECT_FALSE(catalogue.BuildCutscenePlayerModel(double_.get())) << "no model, nothing painted";
+    double_->rwObject = clump;
+    EXPECT_TRUE(catalogue.BuildCutscenePlayerModel(double_.get()));
+    EXPECT_EQ(texturing->GetBaseTexture(), TorsoComposite(0))
+        << "the cutscene piece painted over the skin";
+    ASSERT_NE(TorsoComposite(0), nullptr);
+    EXPECT_EQ(TorsoComposite(1), nullptr) << "the cutscene piece has no normal map; the tee has";
+    EXPECT_EQ(clump->atomics.size(), 1u) << "the geometry is kept";
+    double_->rwObject = nullptr;
+    RwClumpModel::Destroy(clump);
+    double_.reset();
+    wardrobe = kept;
+  }
+  CPools::ShutDown();
+}

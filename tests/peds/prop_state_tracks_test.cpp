@@ -399,7 +399,11 @@ TEST_F(PedPropSlotsTest, HandOverSlotsAndTheTreeRoot) {
   ped->SetPedFlag(kPedFlagPropDroppable, 1);
   EXPECT_TRUE(provider.PropDroppable(ped));
   provider.SetWeaponRequest(ped, 44);
+  EXPECT_EQ(provider.PendingWeaponRequest(ped), 44);
+  EXPECT_EQ(provider.PendingWeaponRequest(ped), 44) << "looking leaves it in place";
+  EXPECT_EQ(provider.PendingWeaponRequest(nullptr), -1);
   EXPECT_EQ(provider.TakeWeaponRequest(ped), 44);
+  EXPECT_EQ(provider.PendingWeaponRequest(ped), 0) << "taken";
   EXPECT_EQ(provider.TakeWeaponRequest(ped), 0);
   EXPECT_EQ(provider.TargetPropSocket(ped), 0u) << "no socket reads as none";
 

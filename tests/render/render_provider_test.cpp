@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "render/objects/txd_store.h"
+#include "render/render_services.h"
+#include "render/renderer_frame.h"
 #include "services/gameplay_service.h"
 #include "services/render_service.h"
 #include "services/world_service.h"
@@ -65,3 +67,16 @@ TEST_F(RenderProviderTest, TheAnyLanguageSlotIgnoresTheVariantLetter) {
 }
 
 }  // namespace
+
+// The first-person weapon pass reads the world's drawing switch; a depth
+// clear with no target bound does nothing and refuses nothing.
+TEST_F(RenderProviderTest, RenderingIsSuppressedWhileTheWorldsDrawingIsOff) {
+  RenderProvider render;
+  EXPECT_FALSE(render.RenderingSuppressed());
+  SetWorldRenderSuppressed(true);
+  EXPECT_TRUE(render.RenderingSuppressed());
+  SetWorldRenderSuppressed(false);
+  EXPECT_FALSE(render.RenderingSuppressed());
+  render.ClearDepthBuffer();
+  EXPECT_FALSE(IsRenderTargetInUse());
+}

@@ -17,6 +17,7 @@
 #include "peds/ped.h"
 #include "services/effect_service.h"
 #include "services/ped_service.h"
+#include "app/core/name_hash.h"
 #include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
 #include "weapons/projectile.h"
@@ -82,6 +83,27 @@ TEST_F(HeldPropTest, HoldingMakesTheEntityWithTheModelAndItsHits) {
   EXPECT_EQ(held->modelIndex, -1);
   EXPECT_EQ(w.HeldWeaponHits(ped), 0);
   EXPECT_EQ(HeldWeaponEntityOf(ped, false), held) << "the entity stays the ped's";
+}
+
+TEST_F(HeldPropTest, AHeldWeaponsSocketIsFoundByNameOnItsModel) {
+  WeaponService& w = svc::Weapons();
+  const HashID muzzle = ComputeNameHash("Muzzle"), sight = ComputeNameHash("Sight");
+  EXPECT_EQ(w.HeldWeaponSocket(ped, muzzle), -1) << "nothing held";
+  ASSERT_TRUE(w.HoldProp(ped, kBall, 0, PropSockets{}));
+  EXPECT_EQ(w.HeldWeaponSocket(ped, muzzle), -1) << "a weapon without a model";
+  AM_SocketOffSet sockets[2];
+  sockets[0].nameKey = sight;
+  sockets[1].nameKey = muzzle;
+  desc_.socketOffsets = sockets;
+  desc_.socketOffsetCount = 2;
+  HeldWeaponEntityOf(ped, false)->amModel.model = &desc_;
+  EXPECT_EQ(w.HeldWeaponSocket(ped, muzzle), 1);
+  EXPECT_EQ(w.HeldWeaponSocket(ped, sight), 0);
+  EXPECT_EQ(w.HeldWeaponSocket(ped, ComputeNameHash("Grip")), -1) << "no such socket";
+  EXPECT_EQ(w.HeldWeaponSocket(nullptr, muzzle), -1);
+  HeldWeaponEntityOf(ped, false)->amModel.model = nullptr;
+  desc_.socketOffsets = nullptr;
+  desc_.socketOffsetCount = 0;
 }
 
 TEST_F(HeldPropTest, AnUnloadedModelLeavesTheHandEmpty) {

@@ -55,6 +55,16 @@ bool WorldProvider::LineHit(const CVector& a, const CVector& b, uint32_t lists, 
   return true;
 }
 
+bool WorldProvider::FirstLineHit(const CVector& from, const CVector& to, uint32_t flags,
+                                 CVector* at, CEntity** entity) {
+  CColContact contact;
+  CEntity* found = nullptr;
+  const bool hit = CWorld::FindFirstLineHit(from, to, contact, found, flags, false, 0);
+  if (entity) *entity = hit ? found : nullptr;
+  if (hit && at) *at = contact.point;
+  return hit;
+}
+
 bool WorldProvider::VerticalLine(const CVector& from, float bottomZ, uint32_t lists, bool* hit,
                                  float* hitZ) {
   CColContact contact;

@@ -10,6 +10,8 @@ class WorldProvider : public WorldService {
   // The conditions' world queries.
   bool SweptSphere(const SphereSweep& sweep, bool* hit) override;
   bool LineHit(const CVector& a, const CVector& b, uint32_t lists, bool* hit) override;
+  bool FirstLineHit(const CVector& from, const CVector& to, uint32_t flags, CVector* at,
+                    CEntity** entity) override;
   bool PointListPosition(const char* name, CVector& out) override;
   bool VerticalLine(const CVector& from, float toZ, uint32_t lists, bool* hit, float* z) override;
   bool GroundHeightBelow(const CVector& at, uint32_t lists, float* height) override;

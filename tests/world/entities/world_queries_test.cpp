@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/world/entities/world_col_support.h"
+#include "world/region/world_provider.h"
 #include "world/entities/safe_ref.h"
 #include "services/ped_service.h"
 
@@ -136,6 +137,15 @@ TEST_F(WorldQueriesTest, FirstLineHitTakesTheNearest) {
   // From the other side the other wall is nearest.
   ASSERT_TRUE(CWorld::FindFirstLineHit(CVector(10, 0, 1), CVector(-10, 0, 1), c, e, 0x1, false, 0));
   EXPECT_NE(e, near);
+  // The world service answers the same, naming the point and the entity.
+  WorldProvider world;
+  CVector at;
+  CEntity* hit = nullptr;
+  ASSERT_TRUE(world.FirstLineHit(CVector(-10, 0, 1), CVector(10, 0, 1), 0x1, &at, &hit));
+  EXPECT_EQ(hit, near);
+  EXPECT_NEAR(at.x, -3.5f, 1e-4f);
+  EXPECT_FALSE(world.FirstLineHit(CVector(-10, 0, 90), CVector(10, 0, 90), 0x1, &at, &hit));
+  EXPECT_EQ(hit, nullptr) << "a miss names nothing";
 }
 
 TEST_F(WorldQueriesTest, ExcludedModelsHideOnlyFromFirstLineHit) {
