@@ -64,16 +64,6 @@ std::vector<ColFileModel> DemoCollisionModels() {
   models.push_back(DemoBikeCollision());
   models.push_back(DemoCarCollision());
   models.push_back(DemoMowerCollision());
-  // The handball: thrown, it meets the ground and comes to rest there.
-  ColFileModel ball;
-  ball.tag = kColTagCol2;
-  ball.versionA = 1;
-  ball.name = "demo_handball";
-  CColSphere round;
-  round.Set(0.12f, {0.0f, 0.0f, 0.0f}, 11, 0);
-  ball.spheres.push_back(round);
-  FitColBounds(ball);
-  models.push_back(ball);
   return models;
 }
 
