@@ -645,7 +645,7 @@ int AM_Manager::GetSocketTransform(AM_RenObj* r, int32_t index, NiTransform* out
   NiTransform base;
   if (r->poseHierarchy && socket && socket->jointIndex >= 0 &&
       static_cast<uint32_t>(socket->jointIndex) < r->poseHierarchy->jointCount)
-    base = r->poseHierarchy->joints[socket->jointIndex];
+    base = NiTransform::Compose(PoseWorldBase(r), r->poseHierarchy->joints[socket->jointIndex]);
   else if (r->frame)
     base = FrameWorldTransform(r->frame);
   *out = NiTransform::Compose(base, local);

@@ -95,6 +95,14 @@ NiTransform FrameWorldTransform(const RwTransformFrame* frame) {
   return world;
 }
 
+NiTransform PoseWorldBase(const AM_RenObj* r) {
+  const AM_PoseHierarchy* p = r ? r->poseHierarchy : nullptr;
+  if (!p || !p->frame || p->frame->parent || (p->flags & kPoseParented) ||
+      (r->flags & kRenObjDriven))
+    return NiTransform();
+  return FrameWorldTransform(p->frame);
+}
+
 NiTransform SocketOffsetTransform(const AM_Socket* socket) {
   NiTransform local;
   if (!socket) return local;
@@ -202,7 +210,7 @@ void UpdateAttachment(AM_RenObj* r, AM_Attachment* a, float dt, int mode) {
   if (mode != 0 || r->poseHierarchy) t = SocketOffsetTransform(a->socket);
   NiTransform j;
   if (posed && a->socket && JointInRange(r, a->socket->jointIndex))
-    j = r->poseHierarchy->joints[a->socket->jointIndex];
+    j = NiTransform::Compose(PoseWorldBase(r), r->poseHierarchy->joints[a->socket->jointIndex]);
   else if (!posed && r->frame)
     j = FrameWorldTransform(r->frame);
   NiTransform s = NiTransform::Compose(j, t);
@@ -442,10 +450,14 @@ void UpdateEffectorTarget(AM_IKEffector& e, AM_RenObj* r, float dt) {
   } else {
     t = SocketOffsetTransform(e.targetSocket);
   }
+  // The limb is solved in this instance's own pose space.
+  const NiTransform toPose = Inverse(PoseWorldBase(r));
+  if (e.targetInstance) t = NiTransform::Compose(toPose, t);
   e.targetPosition = CVector(t.m_Translate.x, t.m_Translate.y, t.m_Translate.z);
   if (!e.ownSocket) return;
   NiTransform o;
   AM_Manager::GetSocketTransform(r, -1, &o, e.ownSocket);
+  o = NiTransform::Compose(toPose, o);
   const NiTransform relative = NiTransform::Compose(t, Inverse(o));
   NiQuaternion q;
   q.FromRotation(relative.m_Rotate);

@@ -385,6 +385,11 @@ AM_PoseHierarchy* FindHierarchyBelow(const RwBaseObject* object);
 // The world transform of a frame: the product of its and its ancestors'
 // local transforms.
 NiTransform FrameWorldTransform(const RwTransformFrame* frame);
+// What puts an instance's joint transforms in the world: a skeleton hung on
+// the instance's own root frame (a ped's, a prop's) is posed in that frame's
+// space, so its frame's world transform; identity for one already posed in
+// the world (parented, driven by a holder, or hung below another frame).
+NiTransform PoseWorldBase(const AM_RenObj* instance);
 // A socket's offset as a transform of scale 1.
 NiTransform SocketOffsetTransform(const AM_Socket* socket);
 

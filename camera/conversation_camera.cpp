@@ -49,8 +49,7 @@ const LaidOutButes* FindUnder(const char* group, const char* name, const char* t
   return dynamic_cast<const LaidOutButes*>(FindButes(HashIDPath(3, keys), ComputeNameHash(type)));
 }
 
-// A ped's "Head" joint, the pose brought up to date first when it is stale;
-// the skeleton is posed in the ped's own frame.
+// A ped's "Head" joint, the pose brought up to date first when it is stale.
 bool HeadJoint(CEntity* e, CVector* out) {
   AM_RenObj* r = e->animModel;
   if (!e->IsPed() || !r || !r->model || !r->poseHierarchy) return false;
@@ -58,10 +57,7 @@ bool HeadJoint(CEntity* e, CVector* out) {
   AM_Socket* socket = FindModelSocket(r->model, ComputeNameHash("Head"), &index);
   if (!socket || socket->jointIndex < 0) return false;
   if (r->flags & kRenObjPoseStale) AM_Manager::UpdatePose(r, 0.0f, nullptr, false, false);
-  CVector local;
-  if (AM_Manager::GetSocketPosition(r, index, &local, socket) != 0) return false;
-  *out = TransformPoint(e->GetMatrix(), local);
-  return true;
+  return AM_Manager::GetSocketPosition(r, index, out, socket) == 0;
 }
 
 CameraIgnoreList Ignoring(const ConvShotState& s) {

@@ -251,9 +251,7 @@ void CPed::ComputeHeadLook() {
   if (!socket) return;
   NiTransform t;
   if (AM_Manager::GetSocketTransform(&animInstance, index, &t, socket) != 0) return;
-  // The skeleton is posed in the ped's own frame.
-  const CVector dir = TransformDirection(
-      GetMatrix(), CVector(t.m_Rotate.m[0][1], t.m_Rotate.m[1][1], t.m_Rotate.m[2][1]));
+  const CVector dir(t.m_Rotate.m[0][1], t.m_Rotate.m[1][1], t.m_Rotate.m[2][1]);
   CVector forward;
   GetForward(forward);
   const float yaw = WrapAngle(std::atan2(-dir.x, dir.y) - std::atan2(-forward.x, forward.y));

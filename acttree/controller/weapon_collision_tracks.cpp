@@ -125,7 +125,9 @@ void SocketCollisionTrack::WriteHitRecord(CEntity* victim) {
 }
 
 void SocketCollisionTrack::KnockOff(CPed* victim) {
-  svc::Peds().KnockAccessories(victim, P<float>(offsetof(Img, knockOffChance)));
+  const float chance = P<float>(offsetof(Img, knockOffChance));
+  svc::Peds().KnockAccessories(victim, chance);
+  svc::Weapons().DamageHeldWeapon(victim, chance);
 }
 
 // --- WeaponCollisionTrack --------------------------------------------------------------

@@ -27,6 +27,7 @@ const char* g_weaponName = "bat";
 std::vector<std::string> g_hits;  // victim salt (or "car", "object") and damage
 int32_t g_weaponHits = 0;
 int32_t g_carDamage = 0;
+std::vector<std::string> g_knocks;  // "ped:" or "weapon:", victim salt and chance
 CEntity* g_object = nullptr;
 CEntity* g_car = nullptr;
 
@@ -59,6 +60,9 @@ struct SwingPeds : ai_world::WorldPeds {
     g_hits.push_back(Label(e) + ":" + std::to_string(static_cast<int>(d.amount)));
     return true;
   }
+  void KnockAccessories(CPed* p, float chance) override {
+    g_knocks.push_back("ped:" + Label(p->AsEntity()) + ":" + std::to_string(chance).substr(0, 4));
+  }
   void SetGrappleTarget(CPed* p, CPed* other) override {
     p->facts.GrappleTarget = other ? other->AsEntity() : nullptr;
   }
@@ -69,6 +73,10 @@ struct SwingWeapons : WeaponService {
     return true;
   }
   void CountHeldWeaponHit(CPed*) override { ++g_weaponHits; }
+  void DamageHeldWeapon(CPed* p, float chance) override {
+    g_knocks.push_back("weapon:" + Label(p->AsEntity()) + ":" +
+                       std::to_string(chance).substr(0, 4));
+  }
 };
 struct SwingWorld : WorldService {
   const char* ModelName(int32_t model) override { return model == 7 ? g_weaponName : nullptr; }
@@ -94,6 +102,7 @@ class WeaponCollisionTest : public ai_world::AIWorldTest {
   void SetUp() override {
     AIWorldTest::SetUp();
     g_hits.clear();
+    g_knocks.clear();
     g_weaponHits = g_carDamage = 0;
     g_strength = 100;
     g_weaponName = "bat";
@@ -157,6 +166,15 @@ TEST_F(WeaponCollisionTest, StrengthScalesPedDamageInWholeHundreds) {
     ASSERT_EQ(g_hits.size(), 1u) << r.strength;
     EXPECT_EQ(g_hits[0], r.dealt) << r.strength;
   }
+}
+
+TEST_F(WeaponCollisionTest, AHitPedsAccessoriesAndWeaponAccessoriesGetTheKnockOffChance) {
+  WeaponCollisionTrack t;
+  t.Image().Set<float>(offsetof(SocketCollisionImage, knockOffChance), 0.25f);
+  Ready(t, 10.0f);
+  Step(t, 0.1f, 0.8f);
+  ASSERT_EQ(g_hits.size(), 1u);
+  EXPECT_EQ(g_knocks, (std::vector<std::string>{"ped:1:0.25", "weapon:1:0.25"}));
 }
 
 TEST_F(WeaponCollisionTest, SpraycanSparesCarsAndObjects) {

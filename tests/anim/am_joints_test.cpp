@@ -420,3 +420,50 @@ TEST_F(JointFixture, AnEffectorTargetFollowsASocketOfAnotherInstance) {
 }
 
 }  // namespace
+
+TEST_F(JointFixture, SocketsAndHeldFramesOfAPlacedSkeletonAreInTheWorld) {
+  struct Case {
+    const char* what;
+    bool belowRig;  // the skeleton's frame hangs below the placed one
+    float x, y, z;  // the socket in the world
+  } cases[] = {
+      // Posed in its own root frame's space (a ped's): that frame places it.
+      {"own frame placed", false, -41.0f, -12.0f, 2.5f},
+      // Hung below a placed frame, the joints already include it.
+      {"below a placed frame", true, 1.0f, 0.0f, 2.5f},
+  };
+  for (const Case& c : cases) {
+    auto r = Make();
+    RwTransformFrame* placed = r->frame;
+    RwTransformFrame* rig = nullptr;
+    if (c.belowRig) {
+      rig = RwTransformFrame::Create("rig");
+      RwTransformFrame::AddChild(rig, r->frame);
+      placed = rig;
+    }
+    // Turned a quarter about z and stood at (-41, -13).
+    placed->transform.rotation[0][0] = placed->transform.rotation[1][1] = 0.0f;
+    placed->transform.rotation[0][1] = -1.0f;
+    placed->transform.rotation[1][0] = 1.0f;
+    placed->transform.translation = CVector(-41, -13, 0);
+    Chain(*r);
+    r->poseHierarchy->joints[2] = Moved(1, 0, 2);
+    r->flags |= kRenObjPosed;
+    CVector at;
+    ASSERT_EQ(AM_Manager::GetSocketPosition(r.get(), 0, &at, nullptr), 0);
+    ExpectPoint(NiPoint3(at.x, at.y, at.z), c.x, c.y, c.z, c.what);
+    RwTransformFrame* held = RwTransformFrame::Create("held");
+    AM_Attachment* a = nullptr;
+    ASSERT_EQ(AM_Manager::AttachModel(r.get(), 0, held, &a, nullptr, nullptr, nullptr), 0);
+    UpdateAttachments(r.get(), 0.0f, 1);
+    const CVector& h = held->transform.translation;
+    ExpectPoint(NiPoint3(h.x, h.y, h.z), c.x, c.y, c.z, c.what);
+    EXPECT_EQ(AM_Manager::DetachModel(r.get(), a), 0);
+    RwTransformFrame::DestroyHierarchy(held);
+    if (rig) {
+      RwTransformFrame::RemoveChild(r->frame);
+      RwTransformFrame::DestroyHierarchy(rig);
+    }
+    EXPECT_EQ(AM_Manager::ReleaseRenObj(r.get(), false), 0);
+  }
+}

@@ -21,6 +21,7 @@
 #include "anim/am_renobj.h"
 #include "app/core/name_hash.h"
 #include "camera/script_camera.h"
+#include "render/objects/rw_objects.h"
 #include "services/ai_service.h"
 #include "tests/camera/camera_fixture.h"
 #include "tools/lib/act_tree_writer.h"
@@ -217,7 +218,7 @@ TEST_F(ConversationCameraTest, TheServiceMapsTheTracksShotsOntoRequests) {
 }
 
 // A ped with an animated model is framed at its "Head" joint, posed in the
-// ped's own frame; an entity without one at its position.
+// ped's own frame and placed by it; an entity without one at its position.
 TEST_F(ConversationCameraTest, APedIsFramedAtItsHeadJoint) {
   AM_Hierarchy hierarchy;
   hierarchy.jointCount = 2;
@@ -233,12 +234,16 @@ TEST_F(ConversationCameraTest, APedIsFramedAtItsHeadJoint) {
   instance.model = &model;
   instance.poseHierarchy = pose.get();
   instance.flags = kRenObjPosed;
+  RwTransformFrame* placed = RwTransformFrame::Create("ped");
+  placed->transform.translation = other_->GetPosition();
+  instance.frame = pose->frame = placed;
   other_->animModel = &instance;
   ConvShotState state;
   state.participants[0].Set(ped_);
   state.participants[1].Set(other_);
   state.UpdateParticipants();
   other_->animModel = nullptr;
+  RwTransformFrame::DestroyHierarchy(placed);
   ExpectAt(state.head[0], 0.0f, 0.0f, 1.0f);
   ExpectAt(state.head[1], 0.0f, 4.0f, 2.6f);
   ExpectAt(state.position[1], 0.0f, 4.0f, 1.0f);

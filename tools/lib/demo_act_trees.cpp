@@ -375,23 +375,19 @@ std::vector<uint8_t> PedLocoTree() {
                   .Add(ActNodeSpec::Leaf("UseProp").When(inReach).When(press(3)).Plays(hold(1.0f))))
           .Add(ActNodeSpec::Leaf("Look").Plays(hold(0.0f))));
   // A ped picks up the object it targets, holds it in its right hand and throws it a second
-  // on: the held prop is its own ammunition, so it flies off as a projectile and the hand is
-  // left empty. At the release it is first let off the hand's socket: the demo ped's hand
-  // socket reads in its model's own space, not the world's, so the throw leaves from a unit
-  // above the ped instead.
+  // on: the held prop is its own ammunition, so it flies off from the hand as a projectile and
+  // the hand is left empty.
   const HashID hand = ComputeNameHash("RightHand");
   const int droppable = w.AddTemplate(
       "SetPedFlags", {ActPatch::F32(12, 0.0f), ActPatch::U8(24, 1), ActPatch::U32(28, 21)});
   const int pickUp = w.AddTemplate("PropPickup", {ActPatch::F32(12, 0.0f)});
   const int inHand =
       w.AddTemplate("PropAttach", {ActPatch::F32(12, 0.2f), ActPatch::U32(24, hand)});
-  const int offTheSocket = w.AddTemplate("PropSetSocket", {ActPatch::F32(12, 1.0f)});
   const int release = w.AddTemplate("WeaponFire", {ActPatch::F32(12, 1.0f)});
   ActNodeSpec handling = ActNodeSpec::Bank("Props").Add(ActNodeSpec::Leaf("PickUpAndThrow")
                                                             .Plays(droppable)
                                                             .Plays(pickUp)
                                                             .Plays(inHand)
-                                                            .Plays(offTheSocket)
                                                             .Plays(release)
                                                             .Plays(hold(1.5f)));
   // The player's board: on it, the stick steers the board's own model (pushed along by the
