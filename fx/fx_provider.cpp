@@ -312,6 +312,7 @@ void FxProvider::LoadZoomMasks() {
   g_screenFx.InitForScene();
   g_heatHazeSources.Clear();
   g_screenFx.LoadAreaSettings(kAreaGlowFile, ShellAreaCode);
+  InitialiseTagOverlays();
 }
 
 void FxProvider::SetPostProcessZoom(int32_t level) {
