@@ -22,6 +22,7 @@
 #include "fx/surface_step_effects.h"
 #include "fx/tag_overlays.h"
 #include "gameplay/fires.h"
+#include "platform/gpu.h"
 #include "platform/paths.h"
 #include "render/renderer_frame.h"
 #include "services/render_service.h"
@@ -299,6 +300,22 @@ void FxProvider::CreatePostEffectTarget() {
   if (back)
     g_screenFx.CreateTargets(renderer, static_cast<int32_t>(back->GetWidth()),
                              static_cast<int32_t>(back->GetHeight()));
+}
+
+NiTexture* FxProvider::RenderSceneToPhoto(const float* uvRect, plat::gpu::Image* picture) {
+  if (!uvRect) return nullptr;
+  // Made once, the size of the part of the screen the photo covers.
+  if (!g_screenFx.PhotoTexture()) {
+    auto* renderer = NiDynamicCast<NiDX9Renderer>(GetFrameRenderer());
+    Ni2DBuffer* back = renderer ? renderer->GetDefaultBackBuffer() : nullptr;
+    if (!back || !g_screenFx.CreatePhotoTarget(renderer, static_cast<int32_t>(back->GetWidth()),
+                                               static_cast<int32_t>(back->GetHeight()),
+                                               uvRect[2] - uvRect[0], uvRect[3] - uvRect[1]))
+      return nullptr;
+  }
+  if (!g_screenFx.RenderSceneToPhoto(uvRect)) return nullptr;
+  if (picture && !g_screenFx.ReadPhoto(picture)) *picture = plat::gpu::Image{};
+  return g_screenFx.PhotoTexture();
 }
 
 void FxProvider::ReleaseScreenEffects() {
