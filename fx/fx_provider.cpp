@@ -25,6 +25,7 @@
 #include "platform/gpu.h"
 #include "platform/paths.h"
 #include "render/renderer_frame.h"
+#include "services/hud_service.h"
 #include "services/render_service.h"
 #include "services/shell_service.h"
 #include "services/world_service.h"
@@ -345,6 +346,7 @@ void FxProvider::ApplyPostProcess() {
   float facing = 0.0f;
   CVector boxMin, boxMax;
   frame.mirrorActive = svc::Render().ActiveMirror(&facing, &boxMin, &boxMax);
+  frame.photoShown = svc::Hud().PhotoViewShown();
   if (NiRenderedTexture* copy = GetScreenCopyTexture()) {
     frame.width = static_cast<int32_t>(copy->GetWidth());
     frame.height = static_cast<int32_t>(copy->GetHeight());
