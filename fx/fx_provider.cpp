@@ -22,8 +22,10 @@
 #include "fx/surface_step_effects.h"
 #include "fx/tag_overlays.h"
 #include "gameplay/fires.h"
+#include "platform/gpu.h"
 #include "platform/paths.h"
 #include "render/renderer_frame.h"
+#include "services/hud_service.h"
 #include "services/render_service.h"
 #include "services/shell_service.h"
 #include "services/world_service.h"
@@ -301,6 +303,22 @@ void FxProvider::CreatePostEffectTarget() {
                              static_cast<int32_t>(back->GetHeight()));
 }
 
+NiTexture* FxProvider::RenderSceneToPhoto(const float* uvRect, plat::gpu::Image* picture) {
+  if (!uvRect) return nullptr;
+  // Made once, the size of the part of the screen the photo covers.
+  if (!g_screenFx.PhotoTexture()) {
+    auto* renderer = NiDynamicCast<NiDX9Renderer>(GetFrameRenderer());
+    Ni2DBuffer* back = renderer ? renderer->GetDefaultBackBuffer() : nullptr;
+    if (!back || !g_screenFx.CreatePhotoTarget(renderer, static_cast<int32_t>(back->GetWidth()),
+                                               static_cast<int32_t>(back->GetHeight()),
+                                               uvRect[2] - uvRect[0], uvRect[3] - uvRect[1]))
+      return nullptr;
+  }
+  if (!g_screenFx.RenderSceneToPhoto(uvRect)) return nullptr;
+  if (picture && !g_screenFx.ReadPhoto(picture)) *picture = plat::gpu::Image{};
+  return g_screenFx.PhotoTexture();
+}
+
 void FxProvider::ReleaseScreenEffects() {
   g_screenFx.ReleaseEffects();
   g_screenFx.ReleaseTargets();
@@ -312,6 +330,7 @@ void FxProvider::LoadZoomMasks() {
   g_screenFx.InitForScene();
   g_heatHazeSources.Clear();
   g_screenFx.LoadAreaSettings(kAreaGlowFile, ShellAreaCode);
+  InitialiseTagOverlays();
 }
 
 void FxProvider::SetPostProcessZoom(int32_t level) {
@@ -327,6 +346,7 @@ void FxProvider::ApplyPostProcess() {
   float facing = 0.0f;
   CVector boxMin, boxMax;
   frame.mirrorActive = svc::Render().ActiveMirror(&facing, &boxMin, &boxMax);
+  frame.photoShown = svc::Hud().PhotoViewShown();
   if (NiRenderedTexture* copy = GetScreenCopyTexture()) {
     frame.width = static_cast<int32_t>(copy->GetWidth());
     frame.height = static_cast<int32_t>(copy->GetHeight());

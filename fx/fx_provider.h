@@ -66,6 +66,7 @@ class FxProvider : public EffectService {
   void LoadZoomMasks() override;
   void SetPostProcessZoom(int32_t level) override;
   void ApplyPostProcess() override;
+  NiTexture* RenderSceneToPhoto(const float* uvRect, plat::gpu::Image* picture) override;
 
   // The screen props' overlays: tags kept past their props, the props near
   // the camera and their draw (`fx_provider_overlays.cpp`).

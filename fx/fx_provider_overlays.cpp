@@ -18,6 +18,7 @@
 #include "render/objects/txd_store.h"
 #include "services/action_tree_service.h"
 #include "services/audio_service.h"
+#include "services/story_service.h"
 #include "services/world_service.h"
 #include "world/entities/prop_anim.h"
 #include "world/streaming/streaming.h"
@@ -102,8 +103,26 @@ void FxProvider::RegisterScreenProp(CPropAnim* prop) {
   if (g_tagOverlays.TVsState() && IsTelevisionProp(prop) &&
       !svc::ActionTrees().PropIsPlaying(prop, "PlayShow")) {
     const HashID key = ComputeNameHash("PlayShow");
-    if (ActionNode* show = prop->bank->FindByName(&key)) prop->PlayActionNode(show);
+    if (ActionNode* show = prop->bank->FindByName(&key)) {
+      g_tagOverlays.ResetShowTime();
+      prop->PlayActionNode(show);
+    }
   }
+  PlayTVSound(prop);
+}
+
+void PlayTVSound(CPropAnim* prop) {
+  const uint32_t sound = g_tagOverlays.TVSound();
+  if (!sound || !IsTelevisionProp(prop) || !svc::ActionTrees().PropIsPlaying(prop, "PlayShow"))
+    return;
+  CMatrix socket;
+  if (!prop->GetSocketPosition(ComputeNameHash("TagLocation"), socket, false)) return;
+  const CVector d = socket.position - TheCamera.GetCameraTransform().position;
+  svc::Audio().UpdateObjectStream(sound, DotProduct(d, d), prop->GetPosition(), 1.0f, 0);
+}
+
+void InitialiseTagOverlays() {
+  g_tagOverlays.Initialise(g_showSource, svc::Story().FindMission(ComputeNameHash("3_S10")));
 }
 
 void FxProvider::TelevisionMade() { g_tagOverlays.AddTelevision(); }
@@ -164,6 +183,11 @@ int32_t RenderTagOverlays(bool keep) {
 
   const HashID socketKey = ComputeNameHash("TagLocation");
   int32_t drawn = 0;
+  auto* glow = static_cast<NiTexture*>(g_tagOverlays.GlowTexture());
+  const int32_t mission = g_tagOverlays.TaggingMission();
+  const bool missionReached =
+      glow && mission >= 0 &&
+      (svc::Story().SlotRunsMission(0, mission) || svc::Story().MissionPassed(mission));
   for (int32_t i = 0; i < g_tagOverlays.CandidateCount(); ++i) {
     auto* prop = static_cast<CPropAnim*>(g_tagOverlays.Candidate(i));
     if (!prop || prop->GetFlag(kEfInvisible)) continue;
@@ -178,10 +202,26 @@ int32_t RenderTagOverlays(bool keep) {
         static const uint8_t kGrey[4] = {128, 128, 128, 255};
         drawn +=
             DrawOverlayQuad(screen, static_cast<NiTexture*>(picture), kGrey, 0.4f, 0.425f, 1.0f, 0);
+        svc::Audio().StopPropLoop(prop, "TV_STATIC");
+      } else {
+        // Static while the show's picture is not in.
+        svc::Audio().StartPropLoop(prop, "TV_STATIC");
       }
       continue;
     }
-    if (!svc::ActionTrees().PropIsPlaying(prop, "Tagged")) continue;
+    if (!svc::ActionTrees().PropIsPlaying(prop, "Tagged")) {
+      if (!glow) continue;
+      HintGlowQuery q;
+      q.missionReached = missionReached;
+      q.cinematic = TheCamera.letterboxMode != 0;
+      q.keep = keep;
+      q.notUseable = svc::ActionTrees().PropIsPlaying(prop, "NotUseable");
+      q.onlyMissionTags = g_tagOverlays.OnlyMissionTags();
+      if (!HintGlowShown(q)) continue;
+      const uint8_t white[4] = {255, 255, 255, HintGlowAlpha(false)};
+      drawn += DrawOverlayQuad(frame, glow, white, 0.65f, 0.65f, 1.0f, 2);
+      continue;
+    }
     const PropTaggedTrack* track = TagTrackOf(prop);
     if (!track) continue;
     using Img = PropTaggedTrackImage;

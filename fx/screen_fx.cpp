@@ -11,6 +11,7 @@
 #include "engine/core/ni_2d_buffer.h"
 #include "engine/core/ni_renderer.h"
 #include "engine/core/ni_texture.h"
+#include "engine/dx9/ni_dx9_2d_buffer_data.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "engine/dx9/ni_dx9_texture_data.h"
 #include "fx/effect_primitives.h"
@@ -351,6 +352,16 @@ bool CScreenFX::RenderSceneToPhoto(const float uvRect[4]) {
   EndScreenRenderTarget();
   BeginScreenRenderTarget(0);
   return passesDrawn_ > drawn;
+}
+
+bool CScreenFX::ReadPhoto(plat::gpu::Image* out) const {
+  NiRenderedTexture* photo = PhotoTexture();
+  Ni2DBuffer* buffer = photo ? photo->GetBuffer() : nullptr;
+  auto* data = buffer ? static_cast<NiDX92DBufferData*>(buffer->GetRendererData()) : nullptr;
+  auto* renderer = NiDynamicCast<NiDX9Renderer>(GetFrameRenderer());
+  plat::gpu::Device* device = renderer ? renderer->GetD3DDevice() : nullptr;
+  if (!out || !data || !device || !data->GetSurface()) return false;
+  return device->ReadBack(data->GetSurface(), out) == plat::gpu::Result::kOk;
 }
 
 int32_t CScreenFX::LoadMissingEffects(const char* folder, plat::gpu::Device* device,

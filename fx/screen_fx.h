@@ -14,7 +14,8 @@ class StateManager;
 }  // namespace plat::fx
 namespace plat::gpu {
 class Device;
-}
+struct Image;
+}  // namespace plat::gpu
 class NiRenderer;
 class NiRenderedTexture;
 class NiTexture;
@@ -171,6 +172,8 @@ class CScreenFX {
   // whole photo texture; the screen target is bound again after. False
   // when there is no photo target, pass-through effect or frame.
   bool RenderSceneToPhoto(const float uvRect[4]);
+  // The photo target's pixels as last drawn; false without one.
+  bool ReadPhoto(plat::gpu::Image* out) const;
 
   // The scene's start: the zoom masks "zoommask" and "zoommask2" of the
   // "particle" dictionary, held, and the two small rasters (16 x 16 and

@@ -295,8 +295,39 @@ void TagOverlayManager::UpdateShow(float seconds, ShowSource& source) {
   if (!source.BeingRead(pendingSlot_)) source.Request(pendingSlot_);
 }
 
+void TagOverlayManager::Initialise(ShowSource& source, int32_t taggingMission) {
+  glowSlot_ = source.FindDictionary("GlowL2");
+  if (!hintTexture_) {
+    const int16_t effects = source.FindDictionary("EffectTextures");
+    if (effects >= 0) hintTexture_ = source.TakeTexture(effects, "C_Info");
+  }
+  if (showFrame_) source.ReleaseTexture(showFrame_);
+  showFrame_ = nullptr;
+  showChannel_ = showFrameNumber_ = pendingChannel_ = -1;
+  showTimer_ = 0.0f;
+  showSlot_ = pendingSlot_ = -1;
+  showSound_ = pendingSound_ = 0;
+  // The scripts' switches stay: their first step runs before the scene's start.
+  tagsLoading_ = false;
+  taggingMission_ = taggingMission;
+}
+
+void TagOverlayManager::EnsureGlowTexture(ShowSource& source) {
+  if (glowTexture_ || glowSlot_ < 0) return;
+  if (source.Resident(glowSlot_))
+    glowTexture_ = source.TakeTexture(glowSlot_, nullptr);
+  else if (!source.BeingRead(glowSlot_))
+    source.Request(glowSlot_);
+}
+
+bool HintGlowShown(const HintGlowQuery& q) {
+  return q.missionReached && !q.cinematic && !q.keep && !q.notUseable &&
+         (!q.onlyMissionTags || q.missionTag);
+}
+
 void TagOverlayManager::Update(float seconds, ShowSource& source) {
   if (televisions_ > 0) UpdateShow(seconds, source);
+  EnsureGlowTexture(source);
   StepTimers(seconds);
   tagsLoading_ = false;
   for (TagTexture& t : tags_) {
@@ -346,6 +377,9 @@ void TagOverlayManager::Reset() {
   showTimer_ = 0.0f;
   showSlot_ = pendingSlot_ = -1;
   showSound_ = pendingSound_ = 0;
+  glowSlot_ = -1;
+  glowTexture_ = hintTexture_ = nullptr;
+  taggingMission_ = -1;
 }
 
 bool IsTelevisionProp(const CPropAnim* prop) {

@@ -164,9 +164,23 @@ class TagOverlayManager {
   int32_t ShowFrameNumber() const { return showFrameNumber_; }
   int16_t ShowDictionary() const { return showSlot_; }
 
+  // The start and re-start of the game: the glow's dictionary, the hint
+  // texture, a clear show, and the tagging mission's index.
+  void Initialise(ShowSource& source, int32_t taggingMission);
+  int16_t GlowDictionary() const { return glowSlot_; }
+  void* GlowTexture() const { return glowTexture_; }
+  void* HintTexture() const { return hintTexture_; }
+  int32_t TaggingMission() const { return taggingMission_; }
+  // A television put on its show starts it from its first frame.
+  void ResetShowTime() { showTimer_ = 0.0f; }
+  // The stream a television in range plays: none while the TVs state is
+  // set or before a channel is chosen.
+  uint32_t TVSound() const { return tvsOn_ ? 0 : showSound_; }
+
   void Reset();
 
  private:
+  void EnsureGlowTexture(ShowSource& source);
   bool LoadShowFrame(ShowSource& source, int16_t slot, int32_t channel, int32_t frame);
   struct Finished {
     const CEntity* ped = nullptr;
@@ -191,7 +205,26 @@ class TagOverlayManager {
   float showTimer_ = 0.0f;
   int16_t showSlot_ = -1, pendingSlot_ = -1;
   uint32_t showSound_ = 0, pendingSound_ = 0;
+  int16_t glowSlot_ = -1;
+  void* glowTexture_ = nullptr;
+  void* hintTexture_ = nullptr;
+  int32_t taggingMission_ = -1;
 };
+
+// Whether a prop shows the hint glow: the tagging mission runs or is
+// passed, no cinematic bars, not the mirror view, the prop usable, and a
+// mission tag when only those are shown.
+struct HintGlowQuery {
+  bool missionReached = false;
+  bool cinematic = false;
+  bool keep = false;
+  bool notUseable = false;
+  bool onlyMissionTags = false;
+  bool missionTag = false;
+};
+bool HintGlowShown(const HintGlowQuery& q);
+// The hint's alpha: brighter on the prop the player targets.
+inline uint8_t HintGlowAlpha(bool targeted) { return targeted ? 128 : 64; }
 
 extern TagOverlayManager g_tagOverlays;
 
@@ -211,6 +244,10 @@ int32_t DrawOverlayQuad(const CMatrix& frame, NiTexture* texture, const uint8_t 
 // The game's frame step and draw of the overlays (the draw answers the
 // quads drawn); `keep` holds the list for the main view.
 void UpdateTagOverlays();
+// The game's start: the overlay manager's names looked up.
+void InitialiseTagOverlays();
+// A television on its show plays the show's stream from where it stands.
+void PlayTVSound(CPropAnim* prop);
 int32_t RenderTagOverlays(bool keep);
 
 class ActionNode;

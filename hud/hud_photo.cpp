@@ -21,6 +21,7 @@
 #include "hud/photo_album.h"
 #include "render/draw_2d.h"
 #include "render/screen_device.h"
+#include "services/effect_service.h"
 #include "services/gameplay_service.h"
 #include "services/ped_service.h"
 #include "services/render_service.h"
@@ -312,10 +313,19 @@ void HUDPhoto::TakePhoto() {
   showingStill = false;
   still = plat::gpu::Image{};
   stillTexture = nullptr;
-  if (plat::gpu::Device* device = ScreenDevice())
-    if (device->ReadBack(device->BackBuffer(), &still) != plat::gpu::Result::kOk)
-      still = plat::gpu::Image{};
-  stillTexture = MakePictureTexture(still);
+  // The 3D view's part of the scene, as fractions of the screen, into the
+  // photo's own target; without the post-process passes, the screen as is.
+  float R[4];
+  ViewRect(R);
+  const float uv[4] = {R[0] / 640.0f, R[1] / 480.0f, R[2] / 640.0f, R[3] / 480.0f};
+  if (NiTexture* photo = svc::Effects().RenderSceneToPhoto(uv, &still)) {
+    stillTexture = photo;
+  } else {
+    if (plat::gpu::Device* device = ScreenDevice())
+      if (device->ReadBack(device->BackBuffer(), &still) != plat::gpu::Result::kOk)
+        still = plat::gpu::Image{};
+    stillTexture = MakePictureTexture(still);
+  }
   showingStill = true;
   choice = 1;
   state = kPhotoReview;

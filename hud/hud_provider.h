@@ -172,6 +172,7 @@ class HudProvider : public HudService {
   int32_t ViewfinderMode() override;
   void SetPictureFreeze(bool on) override;
   bool PictureFreeze() override;
+  bool PhotoViewShown() override;
   bool HudFrozen() override;
   void RequestPhotoShutter() override;
   void ShowPhotoZoom(float level) override;

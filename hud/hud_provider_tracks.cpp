@@ -75,3 +75,8 @@ void HudProvider::ShowPhotoZoom(float level) {
 void HudProvider::ExitPhotoMode() {
   if (HUDPhoto* p = Photo()) p->Exit();
 }
+
+bool HudProvider::PhotoViewShown() {
+  const HUDPhoto* p = Photo();
+  return p && p->viewfinderActive;
+}

@@ -4,6 +4,10 @@
 #include "services/service_slot.h"
 #include "services/service_types.h"
 
+namespace plat::gpu {
+struct Image;
+}
+
 // The effect manager draws twice a frame: in the world, then over the screen.
 enum class EffectPass { k2D, k3D };
 
@@ -117,6 +121,12 @@ class EffectService {
   // Zero is no zoom; the shell never passes less.
   virtual void SetPostProcessZoom(int32_t /*level*/) {}
   virtual void ApplyPostProcess() {}
+  // The part uvRect (u0, v0, u1, v1) of this frame's scene drawn into the
+  // photo's own texture, its pixels read into `picture`; null without the
+  // post-process passes, when the caller takes the screen as it is.
+  virtual NiTexture* RenderSceneToPhoto(const float* /*uvRect*/, plat::gpu::Image* /*picture*/) {
+    return nullptr;
+  }
 
   // Prop-anims ask:
   // A damage stage's effects; false leaves them to the prop-anim model record.

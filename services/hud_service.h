@@ -332,6 +332,8 @@ class HudService {
   virtual void RequestPhotoShutter() {}
   virtual void ShowPhotoZoom(float /*level*/) {}
   virtual void ExitPhotoMode() {}
+  // The post-process passes ask: the photo view is up, and no player blur goes over it.
+  virtual bool PhotoViewShown() { return false; }
 };
 
 namespace svc {

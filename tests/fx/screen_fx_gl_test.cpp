@@ -255,6 +255,12 @@ TEST_F(ScreenFxGlTest, ThePhotoTakesItsPartOfTheSceneAtItsOwnSize) {
   auto* buffer = dynamic_cast<NiDX92DBufferData*>(photo->GetBuffer()->GetRendererData());
   ASSERT_NE(buffer, nullptr);
   ASSERT_EQ(ScreenDevice()->ReadBack(buffer->GetSurface(), &shot), gpu::Result::kOk);
+  gpu::Image read;
+  ASSERT_TRUE(fx_->ReadPhoto(&read));
+  EXPECT_EQ(read.width, 40u);
+  EXPECT_EQ(read.height, 48u);
+  EXPECT_EQ(read.rgba, shot.rgba) << "the photo's own pixels";
+  EXPECT_FALSE(fx_->ReadPhoto(nullptr));
   EndAndDisplayFrame();
   const Rgb left = At(shot, 4, 24), right = At(shot, 36, 24);
   EXPECT_GT(left.r, 240);

@@ -218,7 +218,11 @@ class FakeShows : public ShowSource {
  public:
   int16_t FindDictionary(const char* name) override {
     const std::string n = name;
-    return n == "TestC0" ? 3 : n == "TestC1" ? 4 : -1;
+    return n == "TestC0"           ? 3
+           : n == "TestC1"         ? 4
+           : n == "GlowL2"         ? 5
+           : n == "EffectTextures" ? 6
+                                   : -1;
   }
   bool Resident(int16_t slot) override { return resident[slot]; }
   bool BeingRead(int16_t slot) override { return reading[slot]; }
@@ -236,9 +240,11 @@ class FakeShows : public ShowSource {
                               (slot == 4 && n == "TestC1_00"));
   }
   void* TakeTexture(int16_t slot, const char* name) override {
-    if (!HasTexture(slot, name)) return nullptr;
+    const bool found = name ? HasTexture(slot, name) || (slot == 6 && std::string(name) == "C_Info")
+                            : resident[slot] && slot == 5;
+    if (!found) return nullptr;
     ++held;
-    taken.push_back(name);
+    taken.push_back(name ? name : "(first)");
     return &held;
   }
   void ReleaseTexture(void*) override { --held; }
@@ -300,6 +306,74 @@ TEST_F(TagOverlaysTest, WithTheTVsStateSetTheShowStartsNoStream) {
   m_->UpdateShow(0.0f, shows);
   ASSERT_NE(m_->ShowFrame(), nullptr);
   EXPECT_TRUE(shows.started.empty());
+}
+
+// The scene's start finds the glow's dictionary and the hint texture; the
+// frame step asks for the glow's dictionary once while it is read and takes
+// its texture once it is in.
+TEST_F(TagOverlaysTest, TheGlowTextureIsAskedForOnceAndTakenWhenIn) {
+  FakeShows shows;
+  m_->Initialise(shows, 7);
+  EXPECT_EQ(m_->GlowDictionary(), 5);
+  EXPECT_NE(m_->HintTexture(), nullptr);
+  EXPECT_EQ(m_->TaggingMission(), 7);
+  m_->Update(0.1f, shows);
+  m_->Update(0.1f, shows);
+  EXPECT_EQ(shows.requests, 1);
+  EXPECT_EQ(m_->GlowTexture(), nullptr);
+  shows.resident[5] = true;
+  m_->Update(0.1f, shows);
+  EXPECT_NE(m_->GlowTexture(), nullptr);
+  m_->Update(0.1f, shows);
+  EXPECT_EQ(shows.taken, (std::vector<std::string>{"C_Info", "(first)"})) << "taken once";
+}
+
+TEST_F(TagOverlaysTest, InitialiseKeepsTheScriptsSwitches) {
+  FakeShows shows;
+  m_->SetTVsState(true);
+  m_->SetOnlyMissionTags(true);
+  m_->Initialise(shows, -1);
+  EXPECT_TRUE(m_->TVsState());
+  EXPECT_TRUE(m_->OnlyMissionTags());
+  EXPECT_EQ(m_->TaggingMission(), -1);
+}
+
+TEST_F(TagOverlaysTest, TheHintGlowNeedsTheMissionAndAUsableProp) {
+  struct Case {
+    const char* name;
+    HintGlowQuery q;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"reached", {true, false, false, false, false, false}, true},
+      {"not reached", {false, false, false, false, false, false}, false},
+      {"cinematic bars", {true, true, false, false, false, false}, false},
+      {"mirror view", {true, false, true, false, false, false}, false},
+      {"not useable", {true, false, false, true, false, false}, false},
+      {"only mission tags, not one", {true, false, false, false, true, false}, false},
+      {"only mission tags, one", {true, false, false, false, true, true}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HintGlowShown(c.q), c.shown) << c.name;
+  EXPECT_EQ(HintGlowAlpha(true), 128);
+  EXPECT_EQ(HintGlowAlpha(false), 64);
+}
+
+// The stream a television plays is the chosen channel's, and none while the
+// TVs state is set; a television put on its show starts the next frame now.
+TEST_F(TagOverlaysTest, TheTelevisionSoundIsTheChannelsStreamAndTheShowTimeResets) {
+  FakeShows shows;
+  shows.resident[3] = true;
+  EXPECT_EQ(m_->TVSound(), 0u) << "no channel yet";
+  m_->UpdateShow(0.0f, shows);
+  EXPECT_EQ(m_->TVSound(), 1u);  // "TestC1.rsm"
+  m_->SetTVsState(true);
+  EXPECT_EQ(m_->TVSound(), 0u);
+  m_->SetTVsState(false);
+  m_->UpdateShow(1.0f, shows);
+  EXPECT_EQ(m_->ShowFrameNumber(), 0);
+  m_->ResetShowTime();
+  m_->UpdateShow(0.0f, shows);
+  EXPECT_EQ(m_->ShowFrameNumber(), 1);
 }
 
 // A finished tag kept under its trigger comes back as the same node of the

@@ -161,6 +161,8 @@ TEST_F(HudTest, AnOpenViewEndsTheViewfinderAndARestrictedOneAsksForTheScope) {
   plat::ClearRecordedCalls();
   HUDManager::Draw();
   EXPECT_TRUE(photo->viewfinderActive);
+  HudProvider provider;
+  EXPECT_TRUE(provider.PhotoViewShown()) << "no player blur over the view";
   EXPECT_EQ(peds.sets, 0);
   EXPECT_EQ(Count(plat::RecordedCalls(), "HUDWeapons::DrawScopeOverlay"), 1u);
   // In the letterbox the scope overlay waits.
@@ -171,6 +173,7 @@ TEST_F(HudTest, AnOpenViewEndsTheViewfinderAndARestrictedOneAsksForTheScope) {
   TheCamera.cameraMode = 0;
   HUDManager::Draw();
   EXPECT_FALSE(photo->viewfinderActive);
+  EXPECT_FALSE(provider.PhotoViewShown());
   EXPECT_EQ(peds.sets, 1);
   TheCamera.letterboxMode = 0;
 }

@@ -5,10 +5,13 @@
 
 #include "app/core/frame_timer.h"
 #include "app/game_state.h"
+#include "camera/camera_manager.h"
+#include "engine/core/ni_source_texture.h"
 #include "hud/hud_photo.h"
 #include "hud/photo_album.h"
 #include "platform/clock_control.h"
 #include "platform/paths_control.h"
+#include "services/effect_service.h"
 #include "services/gameplay_service.h"
 #include "story/save/save_game_mgr.h"
 #include "tests/support/scoped_service.h"
@@ -188,6 +191,47 @@ TEST_F(PhotoModeTest, AShotWithNoPedInViewCountsThePhotoAlone) {
   ASSERT_EQ(stats.added.size(), 1u);
   EXPECT_EQ(stats.added[0].first, 183);
   EXPECT_FALSE(HUDPhoto::IsEntityInPhoto(nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+// The post-process passes' photo target, as the effects answer it.
+struct PhotoTarget : EffectService {
+  NiTexturePtr texture = new NiSourceTexture;
+  float uv[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+  int calls = 0;
+  NiTexture* RenderSceneToPhoto(const float* rect, plat::gpu::Image* picture) override {
+    ++calls;
+    for (int i = 0; i < 4; ++i) uv[i] = rect[i];
+    picture->width = 8;
+    picture->height = 4;
+    picture->rgba.assign(8 * 4 * 4, 200);
+    return texture;
+  }
+};
+
+TEST_F(PhotoModeTest, AShotTakesTheViewThroughThePhotoTarget) {
+  PhotoTarget target;
+  ScopedService<EffectService> guard{&target};
+  TheCamera.active = kCameraSlotFirstPerson;
+  photo.shutterRequested = true;
+  photo.TakePhoto();
+  TheCamera.active = 1;
+  CFrameTimer::m_userPause = 0;
+  ASSERT_EQ(photo.state, kPhotoReview);
+  EXPECT_EQ(target.calls, 1);
+  EXPECT_EQ(photo.stillTexture, target.texture) << "the target shown whole";
+  EXPECT_EQ(photo.still.width, 8u) << "the target's pixels kept for the album";
+  EXPECT_EQ(photo.still.rgba.size(), 8u * 4u * 4u);
+  // The 3D view's rectangle as fractions of the screen, centred.
+  EXPECT_GE(target.uv[0], 0.0f);
+  EXPECT_LE(target.uv[2], 1.0f);
+  EXPECT_LT(target.uv[0], target.uv[2]);
+  EXPECT_LT(target.uv[1], target.uv[3]);
+  EXPECT_NEAR(target.uv[0] + target.uv[2], 1.0f, 1e-5f);
+  EXPECT_NEAR(target.uv[1] + target.uv[3], 1.0f, 1e-5f);
 }
 
 }  // namespace
