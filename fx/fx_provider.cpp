@@ -323,6 +323,7 @@ void FxProvider::ReleaseScreenEffects() {
   g_screenFx.ReleaseEffects();
   g_screenFx.ReleaseTargets();
   g_screenFx.ReleaseSceneResources();
+  g_tagOverlays.ReleaseTextures();
 }
 
 void FxProvider::LoadZoomMasks() {

@@ -296,6 +296,7 @@ void TagOverlayManager::UpdateShow(float seconds, ShowSource& source) {
 }
 
 void TagOverlayManager::Initialise(ShowSource& source, int32_t taggingMission) {
+  textureSource_ = &source;
   glowSlot_ = source.FindDictionary("GlowL2");
   if (!hintTexture_) {
     const int16_t effects = source.FindDictionary("EffectTextures");
@@ -378,8 +379,17 @@ void TagOverlayManager::Reset() {
   showSlot_ = pendingSlot_ = -1;
   showSound_ = pendingSound_ = 0;
   glowSlot_ = -1;
-  glowTexture_ = hintTexture_ = nullptr;
+  ReleaseTextures();
   taggingMission_ = -1;
+}
+
+void TagOverlayManager::ReleaseTextures() {
+  if (textureSource_) {
+    textureSource_->ReleaseTexture(glowTexture_);
+    textureSource_->ReleaseTexture(hintTexture_);
+  }
+  textureSource_ = nullptr;
+  glowTexture_ = hintTexture_ = nullptr;
 }
 
 bool IsTelevisionProp(const CPropAnim* prop) {

@@ -178,6 +178,8 @@ class TagOverlayManager {
   uint32_t TVSound() const { return tvsOn_ ? 0 : showSound_; }
 
   void Reset();
+  // The glow and hint textures given back, before the engine goes.
+  void ReleaseTextures();
 
  private:
   void EnsureGlowTexture(ShowSource& source);
@@ -209,6 +211,8 @@ class TagOverlayManager {
   void* glowTexture_ = nullptr;
   void* hintTexture_ = nullptr;
   int32_t taggingMission_ = -1;
+  // Where the glow and hint textures were taken from, to give them back.
+  ShowSource* textureSource_ = nullptr;
 };
 
 // Whether a prop shows the hint glow: the tagging mission runs or is

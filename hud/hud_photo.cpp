@@ -137,6 +137,7 @@ void HUDPhoto::DrawViewfinder(float iris) {
   if (showingStill) {
     if (state == kPhotoIdle) {
       showingStill = false;
+      stillTexture = nullptr;
       lastViewTime = 0;
     } else {
       const CColourRGBA frame = verdictKnown ? (photoValid ? kGreen : kRed) : kLightGrey;
@@ -182,6 +183,7 @@ void HUDPhoto::LeavePhotoMode() {
   CFrameTimer::m_userPause = 0;
   CSaveGameMgr::SetState(kSaveStateIdle);
   showingStill = false;
+  stillTexture = nullptr;
   lastViewTime = 0;
   ClearMenuInputRepeat();
 }
@@ -407,7 +409,9 @@ void HUDPhoto::Exit() {
     state = kPhotoIdle;
     viewfinderActive = false;
   }
+  // The shot may be the effects' photo target: nothing keeps it past the view.
   showingStill = false;
+  stillTexture = nullptr;
   lastViewTime = 0;
   g_settings.colourFilterApplied = false;
 }
