@@ -70,14 +70,20 @@ ModelScene& Scene() {
   return *scene;
 }
 
+// The demo's scene, or null with the benchmark skipped when its models did not load.
+ModelScene* ReadyScene(benchmark::State& state) {
+  ModelScene& scene = Scene();
+  if (scene.Ready()) return &scene;
+  state.SkipWithError("the demo's body or part models did not load");
+  return nullptr;
+}
+
 void BM_PlayerModelBuildSixParts(benchmark::State& state) {
   plat::SetLogMuted(true);
   ScopedProvider<RenderService, RenderProvider> render;
-  ModelScene& scene = Scene();
-  if (!scene.Ready()) {
-    state.SkipWithError("the demo's body or part models did not load");
-    return;
-  }
+  ModelScene* ready = ReadyScene(state);
+  if (!ready) return;
+  ModelScene& scene = *ready;
   for (auto _ : state) {
     RwClumpModel* clumps[6] = {};
     NiAVObjectPtr parts[6];
@@ -100,11 +106,9 @@ BENCHMARK(BM_PlayerModelBuildSixParts);
 void BM_PlayerModelPlainLoadPeer(benchmark::State& state) {
   plat::SetLogMuted(true);
   ScopedProvider<RenderService, RenderProvider> render;
-  ModelScene& scene = Scene();
-  if (!scene.Ready()) {
-    state.SkipWithError("the demo's body or part models did not load");
-    return;
-  }
+  ModelScene* ready = ReadyScene(state);
+  if (!ready) return;
+  ModelScene& scene = *ready;
   for (auto _ : state) {
     for (int i = 0; i < 6; ++i) {
       RwClumpModel* c = ModelScene::Load(*scene.parts[i], kModelKindOther, kPartNames[i]);
