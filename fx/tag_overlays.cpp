@@ -315,10 +315,12 @@ void TagOverlayManager::Initialise(ShowSource& source, int32_t taggingMission) {
 
 void TagOverlayManager::EnsureGlowTexture(ShowSource& source) {
   if (glowTexture_ || glowSlot_ < 0) return;
-  if (source.Resident(glowSlot_))
+  if (source.Resident(glowSlot_)) {
     glowTexture_ = source.TakeTexture(glowSlot_, nullptr);
-  else if (!source.BeingRead(glowSlot_))
+    textureSource_ = &source;
+  } else if (!source.BeingRead(glowSlot_)) {
     source.Request(glowSlot_);
+  }
 }
 
 bool HintGlowShown(const HintGlowQuery& q) {

@@ -326,6 +326,12 @@ TEST_F(TagOverlaysTest, TheGlowTextureIsAskedForOnceAndTakenWhenIn) {
   EXPECT_NE(m_->GlowTexture(), nullptr);
   m_->Update(0.1f, shows);
   EXPECT_EQ(shows.taken, (std::vector<std::string>{"C_Info", "(first)"})) << "taken once";
+  // Both are given back before the engine goes, or they outlive it.
+  const int held = shows.held;
+  m_->ReleaseTextures();
+  EXPECT_EQ(shows.held, held - 2);
+  EXPECT_EQ(m_->GlowTexture(), nullptr);
+  EXPECT_EQ(m_->HintTexture(), nullptr);
 }
 
 TEST_F(TagOverlaysTest, InitialiseKeepsTheScriptsSwitches) {
