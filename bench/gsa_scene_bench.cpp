@@ -26,6 +26,13 @@ struct GsaFiles {
     NiInit(nullptr);
     char tmpl[] = "/tmp/zgame_gsa_bench_XXXXXX";
     if (mkdtemp(tmpl)) root = tmpl;
+    // The files outlive every benchmark; their folder goes as the run ends.
+    static std::string made;
+    made = root;
+    std::atexit([] {
+      std::error_code ec;
+      if (!made.empty()) std::filesystem::remove_all(made, ec);
+    });
     std::filesystem::create_directories(root + "/scenes");
     for (uint32_t n : {100u, 1000u, 10000u})
       std::ofstream(root + "/scenes/" + Name(n), std::ios::binary)

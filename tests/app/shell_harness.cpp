@@ -62,6 +62,23 @@ const std::string& PristineDemoTree() {
   static const PristineTree tree;
   return tree.path;
 }
+
+// The working copy and the save folder a test process used, removed as it
+// ends: ctest starts a process a test, and each left about 9 MB behind.
+struct ProcessFolders {
+  std::string data = ::testing::TempDir() + "shell_demo_data_" + std::to_string(getpid());
+  std::string saves = ::testing::TempDir() + "shell_saves_" + std::to_string(getpid());
+  ~ProcessFolders() {
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
+    std::filesystem::remove_all(saves, ec);
+  }
+};
+
+const ProcessFolders& Folders() {
+  static const ProcessFolders folders;
+  return folders;
+}
 }  // namespace
 
 RecordAsTheGame::RecordAsTheGame() {
@@ -99,7 +116,7 @@ void ResetEverything() {
   // One tree per test process: ctest runs tests side by side. Each test
   // starts from an untouched copy of a tree made once: making it costs
   // seconds a test under the sanitizers.
-  const std::string root = ::testing::TempDir() + "shell_demo_data_" + std::to_string(getpid());
+  const std::string& root = Folders().data;
   std::error_code ec;
   std::filesystem::remove_all(root, ec);
   std::filesystem::copy(
@@ -113,7 +130,7 @@ void ResetEverything() {
   std::filesystem::remove(root + "/Movies/Intro.wmv");
   plat::SetDataRoot(root);
   // Controller settings are read from here, never from the user's own folder.
-  plat::SetSaveFolder(::testing::TempDir() + "shell_saves_" + std::to_string(getpid()));
+  plat::SetSaveFolder(Folders().saves);
 
   ResetAllGameState();
   plat::ClearRecordedCalls();

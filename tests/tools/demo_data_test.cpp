@@ -76,6 +76,8 @@ TEST(DemoDataTree, BuildsTheFoldersAndFilesTheShellReads) {
   plat::SetDataRoot(root);
   EXPECT_TRUE(plat::ResolveDataPath("CONFIG\\dat\\prophxds.DAT").has_value());
   plat::SetDataRoot("");
+  std::error_code ec;
+  std::filesystem::remove_all(std::filesystem::path(root).parent_path(), ec);
 }
 
 TEST(DemoDataTree, RefusesAnEmptyOrUnwritableRoot) {
@@ -84,6 +86,7 @@ TEST(DemoDataTree, RefusesAnEmptyOrUnwritableRoot) {
   const std::string file = ::testing::TempDir() + "demo_tree_blocker_" + std::to_string(getpid());
   std::ofstream(file) << "x";
   EXPECT_FALSE(BuildDemoDataTree(file + "/below"));
+  std::filesystem::remove(file);
 }
 
 }  // namespace

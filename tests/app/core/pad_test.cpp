@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
 #include "app/core/controller_settings.h"
@@ -362,6 +363,8 @@ TEST_F(PadTest, KeyMapNamingAMissingControllerIsReplaced) {
   ValidateKeyMap();
   EXPECT_EQ(CControllerSettings::s_keyMap[4], kDefaultKeyMap[4]);
   plat::SetSaveFolder("");
+  std::error_code ec;
+  std::filesystem::remove_all(tmpl, ec);
 }
 
 }  // namespace
