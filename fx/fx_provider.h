@@ -76,6 +76,7 @@ class FxProvider : public EffectService {
   void RegisterScreenProp(CPropAnim* prop) override;
   void TelevisionMade() override;
   void TelevisionGone() override;
+  void SetPulsingGlow(bool on) override;
   void AddJustFinishedTag(const CEntity* ped, HashID triggerKey) override;
   int32_t TagTerritory(const CVector& at, int32_t excluded) override;
   void RenderOverlays(bool keep) override;

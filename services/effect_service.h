@@ -147,6 +147,8 @@ class EffectService {
   // A television prop made and gone; the last one gone ends the show.
   virtual void TelevisionMade() {}
   virtual void TelevisionGone() {}
+  // The notice board has news: its prop's glow pulses.
+  virtual void SetPulsingGlow(bool /*on*/) {}
   // The prop-play track asks: a ped has just finished the tag of the spot whose trigger has
   // that name key (the scripts read it for 4 seconds).
   virtual void AddJustFinishedTag(const CEntity* /*ped*/, HashID /*triggerKey*/) {}

@@ -71,6 +71,16 @@ TEST_F(FxProviderTest, FinishedTagsAndTelevisionsReachTheOverlays) {
   g_tagOverlays.Reset();
 }
 
+// The notice board's news reaches the overlays.
+TEST_F(FxProviderTest, TheBoardsNewsMakesItsGlowPulse) {
+  FxProvider fx;
+  g_tagOverlays.Reset();
+  fx.SetPulsingGlow(true);
+  EXPECT_TRUE(g_tagOverlays.PulsingGlow());
+  fx.SetPulsingGlow(false);
+  EXPECT_FALSE(g_tagOverlays.PulsingGlow());
+}
+
 // An effect hung on a socket is the target the animation writes the socket
 // into; it lets go of the socket when taken off, killed or when it ends by
 // itself after a fade, so no attachment outlives its effect.
