@@ -65,6 +65,7 @@ class FxProvider : public EffectService {
   void ReleaseScreenEffects() override;
   void LoadZoomMasks() override;
   void SetPostProcessZoom(int32_t level) override;
+  void SetPlayerBlur(bool on, float factor) override;
   void ApplyPostProcess() override;
   NiTexture* RenderSceneToPhoto(const float* uvRect, plat::gpu::Image* picture) override;
 

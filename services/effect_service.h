@@ -120,6 +120,8 @@ class EffectService {
   virtual void RenderOverlays(bool /*keep*/) {}
   // Zero is no zoom; the shell never passes less.
   virtual void SetPostProcessZoom(int32_t /*level*/) {}
+  // The player slot asks each frame: the screen blurs while the player is worn out.
+  virtual void SetPlayerBlur(bool /*on*/, float /*factor*/) {}
   virtual void ApplyPostProcess() {}
   // The part uvRect (u0, v0, u1, v1) of this frame's scene drawn into the
   // photo's own texture, its pixels read into `picture`; null without the
