@@ -223,6 +223,7 @@ int32_t RenderTagOverlays(bool keep) {
       q.cinematicMode = TheCamera.letterboxMode;
       q.scriptMode = TheCamera.letterboxState;
       q.cutscene = svc::Story().CutsceneRunning();
+      q.keep = keep;
       auto* hint = static_cast<NiTexture*>(g_tagOverlays.HintTexture());
       if (hint && PulsingGlowShown(q)) {
         const uint8_t colour[4] = {

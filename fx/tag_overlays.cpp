@@ -443,7 +443,7 @@ uint8_t PulsingGlowAlpha(bool pulsing, uint32_t gameMs) {
 }
 
 bool PulsingGlowShown(const PulsingGlowQuery& q) {
-  if (q.cutscene) return false;
+  if (q.cutscene || q.keep) return false;
   return q.widescreenOption || (q.cinematicMode != 1 && q.cinematicMode == q.scriptMode);
 }
 

@@ -248,12 +248,15 @@ inline constexpr uint8_t kPulsingGlowColour[3] = {170, 170, 50};
 inline constexpr float kPulsingGlowSize = 0.4f;
 inline constexpr float kPulsingGlowRange = 20.0f;
 uint8_t PulsingGlowAlpha(bool pulsing, uint32_t gameMs);
-// The cinematic bars are up or a cutscene runs: no pulsing glow.
+// The cinematic bars are up or a cutscene runs: no pulsing glow. Nor in
+// the mirror view, which draws no glow sprites: one queued there would be
+// drawn by the main view beside its own.
 struct PulsingGlowQuery {
   bool widescreenOption = false;
   int32_t cinematicMode = 0;
   int32_t scriptMode = 0;
   bool cutscene = false;
+  bool keep = false;
 };
 bool PulsingGlowShown(const PulsingGlowQuery& q);
 

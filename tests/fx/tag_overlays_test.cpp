@@ -474,7 +474,8 @@ TEST_F(TagOverlaysTest, TagSpotSizesAreTheTaggingSetsPairsByModel) {
 }
 
 // The notice board's glow pulses between 0.125 and 0.7 of full alpha while
-// the board asks, else stays faint; bars or a cutscene hide it.
+// the board asks, else stays faint; bars, a cutscene or the mirror view
+// hide it.
 TEST_F(TagOverlaysTest, ThePulsingGlowFollowsTheBoardAndHidesUnderBars) {
   struct AlphaCase {
     bool pulsing;
@@ -492,9 +493,12 @@ TEST_F(TagOverlaysTest, ThePulsingGlowFollowsTheBoardAndHidesUnderBars) {
     bool shown;
   };
   const ShownCase cases[] = {
-      {"no bars", {false, 0, 0, false}, true},     {"bars asked for", {false, 1, 1, false}, false},
-      {"bars going", {false, 0, 1, false}, false}, {"wide screen", {true, 1, 1, false}, true},
-      {"cutscene", {true, 0, 0, true}, false},
+      {"no bars", {false, 0, 0, false, false}, true},
+      {"bars asked for", {false, 1, 1, false, false}, false},
+      {"bars going", {false, 0, 1, false, false}, false},
+      {"wide screen", {true, 1, 1, false, false}, true},
+      {"cutscene", {true, 0, 0, true, false}, false},
+      {"mirror view", {false, 0, 0, false, true}, false},
   };
   for (const ShownCase& c : cases) EXPECT_EQ(PulsingGlowShown(c.q), c.shown) << c.name;
 }
