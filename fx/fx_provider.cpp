@@ -340,6 +340,12 @@ void FxProvider::SetPostProcessZoom(int32_t level) {
   r.zoomBlurStrength = level > 0 ? level : 0;
 }
 
+void FxProvider::SetPlayerBlur(bool on, float factor) {
+  ScreenFxRequests& r = g_screenFx.Requests();
+  r.playerBlurOn = on && factor > 0.01f;
+  if (r.playerBlurOn) r.playerBlurFactor = factor;
+}
+
 void FxProvider::ApplyPostProcess() {
   ScreenFxFrame frame;
   frame.area = svc::World().CurrentArea();

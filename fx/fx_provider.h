@@ -65,6 +65,7 @@ class FxProvider : public EffectService {
   void ReleaseScreenEffects() override;
   void LoadZoomMasks() override;
   void SetPostProcessZoom(int32_t level) override;
+  void SetPlayerBlur(bool on, float factor) override;
   void ApplyPostProcess() override;
   NiTexture* RenderSceneToPhoto(const float* uvRect, plat::gpu::Image* picture) override;
 
@@ -76,6 +77,7 @@ class FxProvider : public EffectService {
   void RegisterScreenProp(CPropAnim* prop) override;
   void TelevisionMade() override;
   void TelevisionGone() override;
+  void SetPulsingGlow(bool on) override;
   void AddJustFinishedTag(const CEntity* ped, HashID triggerKey) override;
   int32_t TagTerritory(const CVector& at, int32_t excluded) override;
   void RenderOverlays(bool keep) override;

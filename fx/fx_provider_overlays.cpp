@@ -9,6 +9,7 @@
 #include "acttree/nodes/action_node.h"
 #include "app/core/frame_timer.h"
 #include "app/core/name_hash.h"
+#include "app/core/widescreen.h"
 #include "camera/camera_manager.h"
 #include "engine/core/ni_texture.h"
 #include "fx/fx_provider.h"
@@ -16,8 +17,10 @@
 #include "render/im3d.h"
 #include "render/objects/render_states.h"
 #include "render/objects/txd_store.h"
+#include "render/world_markers.h"
 #include "services/action_tree_service.h"
 #include "services/audio_service.h"
+#include "services/ped_service.h"
 #include "services/story_service.h"
 #include "services/world_service.h"
 #include "world/entities/prop_anim.h"
@@ -135,8 +138,13 @@ int32_t FxProvider::TagTerritory(const CVector& at, int32_t excluded) {
 }
 
 void UpdateTagOverlays() {
+  // The prop the player has in view for using.
+  CPed* player = svc::Peds().PlayerPed();
+  g_tagOverlays.SetTargetedProp(player ? svc::Peds().TargetProp(player) : nullptr);
   g_tagOverlays.Update(CFrameTimer::GetFrameDeltaSeconds(), g_showSource);
 }
+
+void FxProvider::SetPulsingGlow(bool on) { g_tagOverlays.SetPulsingGlow(on); }
 
 int32_t DrawOverlayQuad(const CMatrix& frame, NiTexture* texture, const uint8_t colour[4],
                         float halfHeight, float halfWidth, float strength, int32_t kind) {
@@ -209,6 +217,22 @@ int32_t RenderTagOverlays(bool keep) {
       }
       continue;
     }
+    if (IsPulsingGlowProp(prop)) {
+      PulsingGlowQuery q;
+      q.widescreenOption = g_bWidescreen != 0;
+      q.cinematicMode = TheCamera.letterboxMode;
+      q.scriptMode = TheCamera.letterboxState;
+      q.cutscene = svc::Story().CutsceneRunning();
+      q.keep = keep;
+      auto* hint = static_cast<NiTexture*>(g_tagOverlays.HintTexture());
+      if (hint && PulsingGlowShown(q)) {
+        const uint8_t colour[4] = {
+            kPulsingGlowColour[0], kPulsingGlowColour[1], kPulsingGlowColour[2],
+            PulsingGlowAlpha(g_tagOverlays.PulsingGlow(), CFrameTimer::m_gameTimeMs)};
+        CWorldMarkers::QueueGroundIcon(frame, colour, hint, kPulsingGlowSize, kPulsingGlowRange);
+      }
+      continue;
+    }
     if (!svc::ActionTrees().PropIsPlaying(prop, "Tagged")) {
       if (!glow) continue;
       HintGlowQuery q;
@@ -218,7 +242,7 @@ int32_t RenderTagOverlays(bool keep) {
       q.notUseable = svc::ActionTrees().PropIsPlaying(prop, "NotUseable");
       q.onlyMissionTags = g_tagOverlays.OnlyMissionTags();
       if (!HintGlowShown(q)) continue;
-      const uint8_t white[4] = {255, 255, 255, HintGlowAlpha(false)};
+      const uint8_t white[4] = {255, 255, 255, HintGlowAlpha(prop == g_tagOverlays.TargetedProp())};
       drawn += DrawOverlayQuad(frame, glow, white, 0.65f, 0.65f, 1.0f, 2);
       continue;
     }

@@ -9,6 +9,7 @@
 
 #include "app/core/file_mgr.h"
 #include "engine/core/ni_2d_buffer.h"
+#include "engine/core/ni_file.h"
 #include "engine/core/ni_renderer.h"
 #include "engine/core/ni_texture.h"
 #include "engine/dx9/ni_dx9_2d_buffer_data.h"
@@ -18,6 +19,7 @@
 #include "platform/effect.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "render/effect_compile.h"
 #include "render/im2d.h"
 #include "render/objects/render_states.h"
 #include "render/objects/txd_store.h"
@@ -367,51 +369,94 @@ bool CScreenFX::ReadPhoto(plat::gpu::Image* out) const {
 int32_t CScreenFX::LoadMissingEffects(const char* folder, plat::gpu::Device* device,
                                       plat::fx::StateManager* states) {
   if (!folder || !plat::ResolveDataPath(folder)) return 0;
-  FolderInclude include(folder);
+  sourceFolder_ = folder;
+  device_ = device;
+  states_ = states;
+  int32_t held = 0;
+  for (int32_t i = 0; i < kScrFxEffects; ++i)
+    if (effects_[i] || LoadEffectBinary(i)) ++held;
+  return held;
+}
+
+std::string CScreenFX::SourcePath(int32_t index) const {
+  return sourceFolder_ + "/" + kScreenFxEffectNames[index] + ".fxl";
+}
+
+std::string CScreenFX::CompiledPath(int32_t index) const {
+  return compiledFolder_ + "/" + kScreenFxEffectNames[index] + ".fxb";
+}
+
+bool CScreenFX::CompileEffect(int32_t index) {
+  if (index < 0 || index >= kScrFxEffects || sourceFolder_.empty()) return false;
+  if (!NiFile::CreateDirectoryRecursive(compiledFolder_.c_str())) {
+    plat::Log("effects: the compiled effect folder '%s' cannot be made", compiledFolder_.c_str());
+    return false;
+  }
+  FolderInclude include(sourceFolder_.c_str());
+  return CompileEffectFile(SourcePath(index).c_str(), CompiledPath(index).c_str(), &include,
+                           nullptr);
+}
+
+bool CScreenFX::LoadEffectBinary(int32_t index) {
+  if (index < 0 || index >= kScrFxEffects) return false;
+  ReleaseEffect(index);
+  const std::string path = CompiledPath(index);
+  // A source that does not compile has said why.
+  if (FileGetSize(path.c_str()) < 0 && !CompileEffect(index)) return false;
+  std::string bytes;
+  if (!ReadData(path, kMaxEffectBytes, &bytes)) {
+    plat::Log("effects: the post-process effect '%s' cannot be read; its passes draw nothing",
+              path.c_str());
+    return false;
+  }
+  std::string errors;
+  std::unique_ptr<plat::fx::Effect> effect =
+      plat::fx::CreateEffect(bytes, nullptr, nullptr, &errors);
+  if (!effect) {
+    plat::Log("effects: the post-process effect '%s' does not read (%s); its passes draw nothing",
+              path.c_str(), errors.substr(0, 160).c_str());
+    return false;
+  }
+  effect->SetDevice(device_);
+  effect->SetStateManager(states_);
+  effects_[index] = effect.get();
+  owned_[index] = std::move(effect);
+  return true;
+}
+
+int32_t CScreenFX::ReloadAllEffects() {
   int32_t held = 0;
   for (int32_t i = 0; i < kScrFxEffects; ++i) {
-    if (effects_[i]) {
-      ++held;
-      continue;
-    }
-    const std::string path = std::string(folder) + "/" + kScreenFxEffectNames[i] + ".fxl";
-    std::string text;
-    if (!ReadData(path, kMaxEffectBytes, &text)) {
-      plat::Log("effects: the post-process effect '%s' cannot be read; its passes draw nothing",
-                path.c_str());
-      continue;
-    }
-    std::string errors;
-    std::unique_ptr<plat::fx::Effect> effect =
-        plat::fx::CreateEffect(text, nullptr, &include, &errors);
-    if (!effect) {
-      plat::Log("effects: the post-process effect '%s' does not read (%s); its passes draw nothing",
-                path.c_str(), errors.substr(0, 160).c_str());
-      continue;
-    }
-    effect->SetDevice(device);
-    effect->SetStateManager(states);
-    effects_[i] = effect.get();
-    owned_[i] = std::move(effect);
-    ++held;
+    ReleaseEffect(i);
+    CompileEffect(i);
+    if (LoadEffectBinary(i)) ++held;
   }
   return held;
 }
 
-void CScreenFX::ReleaseEffects() {
-  for (int32_t i = 0; i < kScrFxEffects; ++i) {
-    if (!owned_[i]) continue;
-    if (effects_[i] == owned_[i].get()) effects_[i] = nullptr;
-    owned_[i]->SetStateManager(nullptr);
-    owned_[i]->SetDevice(nullptr);
-    owned_[i].reset();
+void CScreenFX::ReleaseEffect(int32_t index) {
+  if (!owned_[index]) {
+    effects_[index] = nullptr;
+    return;
   }
+  if (effects_[index] == owned_[index].get()) effects_[index] = nullptr;
+  owned_[index]->SetStateManager(nullptr);
+  owned_[index]->SetDevice(nullptr);
+  owned_[index].reset();
+}
+
+void CScreenFX::ReleaseEffects() {
+  for (int32_t i = 0; i < kScrFxEffects; ++i)
+    if (owned_[i]) ReleaseEffect(i);
 }
 
 void CScreenFX::Reset() {
   ClearAreaSettings();
   ResetRequests();
   ReleaseEffects();
+  sourceFolder_.clear();
+  device_ = nullptr;
+  states_ = nullptr;
   ReleaseTargets();
   ReleaseSceneResources();
   for (plat::fx::Effect*& e : effects_) e = nullptr;

@@ -7,6 +7,7 @@
 // blur. Per-area glow comes from "Config/effects.dat". Main thread only.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace plat::fx {
 class Effect;
@@ -140,12 +141,26 @@ class CScreenFX {
   // The effect that draws an index's passes; null: its passes draw nothing.
   void SetEffect(int32_t index, plat::fx::Effect* effect);
   plat::fx::Effect* GetEffect(int32_t index) const;
-  // Reads each effect still missing from "<folder>/<name>.fxl", its
-  // includes from the same folder (each cut at kMaxIncludeBytes), onto the
-  // device. Nothing without the folder; an effect that cannot be read or
-  // made keeps no handle, with one log line. Answers the effects held.
+  // Loads each effect still missing from its compiled file
+  // "<compiled folder>/<name>.fxb", compiled first from "<folder>/<name>.fxl"
+  // (its includes from the same folder, each cut at kMaxIncludeBytes) when
+  // there is none, onto the device. Nothing without the folder; an effect
+  // that cannot be compiled, read or made keeps no handle, with one log
+  // line. Answers the effects held.
   int32_t LoadMissingEffects(const char* folder, plat::gpu::Device* device,
                              plat::fx::StateManager* states);
+  // The source compiled into its compiled file, the folder made when
+  // missing; false (one log line) when it does not compile.
+  bool CompileEffect(int32_t index);
+  // The compiled file read into the index's effect, compiled once first
+  // when missing; the old effect goes first, and stays gone on failure.
+  bool LoadEffectBinary(int32_t index);
+  // Every effect compiled from its source again and loaded.
+  int32_t ReloadAllEffects();
+  // Where compiled effects are written and read.
+  void SetCompiledFolder(const char* folder) { compiledFolder_ = folder ? folder : ""; }
+  const std::string& CompiledFolder() const { return compiledFolder_; }
+  static constexpr const char* kCompiledFolder = "ShaderBinaries";
   // The effects read let go of their device and state manager, then go.
   void ReleaseEffects();
   static constexpr uint32_t kMaxIncludeBytes = 32767;
@@ -221,8 +236,15 @@ class CScreenFX {
 
   AreaGlowSetting areas_[kAreas];
   ScreenFxRequests requests_;
+  void ReleaseEffect(int32_t index);
+  std::string SourcePath(int32_t index) const;
+  std::string CompiledPath(int32_t index) const;
   plat::fx::Effect* effects_[kScrFxEffects] = {};
   std::unique_ptr<plat::fx::Effect> owned_[kScrFxEffects];
+  std::string sourceFolder_;
+  std::string compiledFolder_ = kCompiledFolder;
+  plat::gpu::Device* device_ = nullptr;
+  plat::fx::StateManager* states_ = nullptr;
   std::unique_ptr<ScreenFxTargets> targets_;
   ScreenFxPass frame_[kMaxFramePasses];
   int32_t framePasses_ = 0;

@@ -1,15 +1,19 @@
 #include "fx/tag_overlays.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "acttree/core/hash_id.h"
 #include "acttree/nodes/action_node.h"
+#include "acttree/nodes/butes_sets.h"
+#include "acttree/nodes/butes_tree.h"
 #include "app/core/name_hash.h"
 #include "platform/crand.h"
 #include "platform/log.h"
 #include "world/entities/prop_anim.h"
 #include "world/entities/safe_ref.h"
+#include "world/models/model_indices.h"
 #include "services/shell_service.h"
 #include "world/region/triggers.h"
 
@@ -367,6 +371,8 @@ void TagOverlayManager::ReleaseShow(ShowSource& source) {
 
 void TagOverlayManager::Reset() {
   EndRender(false);
+  SetTargetedProp(nullptr);
+  pulsingGlow_ = false;
   for (TagTexture& t : tags_) t = TagTexture{};
   for (Finished& f : finished_) f = Finished{};
   nextFinished_ = 0;
@@ -400,8 +406,48 @@ bool IsTelevisionProp(const CPropAnim* prop) {
          attributes.classKey == ComputeNameHash("TVScreen");
 }
 
-float GetOverlayHalfWidth(const CPropAnim* prop) { return IsTelevisionProp(prop) ? 0.425f : 0.5f; }
-float GetOverlayHalfHeight(const CPropAnim* prop) { return IsTelevisionProp(prop) ? 0.4f : 0.5f; }
+bool IsPulsingGlowProp(const CPropAnim* prop) {
+  return prop && MI_px2DSign >= 0 && prop->modelIndex == MI_px2DSign;
+}
+
+TagSpotSizes ReadTagSpotSizes() {
+  TagSpotSizes sizes;
+  const auto* butes = dynamic_cast<const LaidOutButes*>(GetDefaultButes(ButesType::TaggingButes));
+  if (!butes) return sizes;
+  for (uint32_t i = 0; i < 3; ++i)
+    for (uint32_t j = 0; j < 2; ++j) sizes.pair[i][j] = butes->F32(24 + 8 * i + 4 * j);
+  return sizes;
+}
+
+int32_t TagSpotPair(int32_t modelIndex) {
+  if (modelIndex < 0) return 2;
+  if (modelIndex == MI_pxTagSML) return 0;
+  if (modelIndex == MI_pxTagMED) return 1;
+  return 2;
+}
+
+namespace {
+float OverlayHalfSize(const CPropAnim* prop, int32_t which) {
+  if (IsTelevisionProp(prop)) return which == 0 ? 0.425f : 0.4f;
+  return ReadTagSpotSizes().pair[TagSpotPair(prop ? prop->modelIndex : -1)][which];
+}
+}  // namespace
+
+float GetOverlayHalfWidth(const CPropAnim* prop) { return OverlayHalfSize(prop, 0); }
+float GetOverlayHalfHeight(const CPropAnim* prop) { return OverlayHalfSize(prop, 1); }
+
+uint8_t PulsingGlowAlpha(bool pulsing, uint32_t gameMs) {
+  if (!pulsing) return Byte(255.0f * 0.07875f);
+  const float wave = std::min(1.0f, std::fabs(std::sin(static_cast<float>(gameMs) / 375.0f)));
+  return Byte(255.0f * (0.575f * wave + 0.125f));
+}
+
+bool PulsingGlowShown(const PulsingGlowQuery& q) {
+  if (q.cutscene || q.keep) return false;
+  return q.widescreenOption || (q.cinematicMode != 1 && q.cinematicMode == q.scriptMode);
+}
+
+void TagOverlayManager::SetTargetedProp(CEntity* prop) { SetEntitySafeReference(&targeted_, prop); }
 
 bool KeepTag(int32_t trigger, const ActionNode* node, int32_t treeIndex, float tagValue) {
   if (trigger < 0 || !node || !g_tagOverlays.PersistentTagsActive()) return false;

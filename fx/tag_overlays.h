@@ -101,7 +101,10 @@ class TagOverlayManager {
   };
 
   TagOverlayManager() = default;
-  ~TagOverlayManager() { EndRender(false); }
+  ~TagOverlayManager() {
+    EndRender(false);
+    SetTargetedProp(nullptr);
+  }
   TagOverlayManager(const TagOverlayManager&) = delete;
   TagOverlayManager& operator=(const TagOverlayManager&) = delete;
 
@@ -177,6 +180,14 @@ class TagOverlayManager {
   // set or before a channel is chosen.
   uint32_t TVSound() const { return tvsOn_ ? 0 : showSound_; }
 
+  // The prop the player targets, held by a safe reference: its hint glows
+  // brighter.
+  void SetTargetedProp(CEntity* prop);
+  CEntity* TargetedProp() const { return targeted_; }
+  // Set by the notice board: its prop's glow pulses.
+  void SetPulsingGlow(bool on) { pulsingGlow_ = on; }
+  bool PulsingGlow() const { return pulsingGlow_; }
+
   void Reset();
   // The glow and hint textures given back, before the engine goes.
   void ReleaseTextures();
@@ -211,6 +222,8 @@ class TagOverlayManager {
   void* glowTexture_ = nullptr;
   void* hintTexture_ = nullptr;
   int32_t taggingMission_ = -1;
+  CEntity* targeted_ = nullptr;
+  bool pulsingGlow_ = false;
   // Where the glow and hint textures were taken from, to give them back.
   ShowSource* textureSource_ = nullptr;
 };
@@ -229,14 +242,42 @@ struct HintGlowQuery {
 bool HintGlowShown(const HintGlowQuery& q);
 // The hint's alpha: brighter on the prop the player targets.
 inline uint8_t HintGlowAlpha(bool targeted) { return targeted ? 128 : 64; }
+// The notice board's glow sprite: its colour, size and range, and its alpha
+// at a game time, pulsing while the board asks, else faint.
+inline constexpr uint8_t kPulsingGlowColour[3] = {170, 170, 50};
+inline constexpr float kPulsingGlowSize = 0.4f;
+inline constexpr float kPulsingGlowRange = 20.0f;
+uint8_t PulsingGlowAlpha(bool pulsing, uint32_t gameMs);
+// The cinematic bars are up or a cutscene runs: no pulsing glow. Nor in
+// the mirror view, which draws no glow sprites: one queued there would be
+// drawn by the main view beside its own.
+struct PulsingGlowQuery {
+  bool widescreenOption = false;
+  int32_t cinematicMode = 0;
+  int32_t scriptMode = 0;
+  bool cutscene = false;
+  bool keep = false;
+};
+bool PulsingGlowShown(const PulsingGlowQuery& q);
 
 extern TagOverlayManager g_tagOverlays;
 
 class CPropAnim;
 // A prop of the television class.
 bool IsTelevisionProp(const CPropAnim* prop);
+// The prop whose glow pulses: the notice board's.
+bool IsPulsingGlowProp(const CPropAnim* prop);
+// The three tag-spot sizes (half width, half height for the small, medium
+// and large spot) of the default tagging attribute set, else its defaults.
+struct TagSpotSizes {
+  float pair[3][2] = {{0.7f, 0.35f}, {1.5f, 0.75f}, {4.0f, 2.0f}};
+};
+TagSpotSizes ReadTagSpotSizes();
+// The pair a model takes: the small, medium and large spots theirs, any
+// other model the large one.
+int32_t TagSpotPair(int32_t modelIndex);
 // The overlay's half sizes on a prop: the television's screen, else a tag
-// spot's (the tagging attribute set's sizes are not read yet).
+// spot's.
 float GetOverlayHalfWidth(const CPropAnim* prop);
 float GetOverlayHalfHeight(const CPropAnim* prop);
 

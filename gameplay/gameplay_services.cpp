@@ -23,6 +23,7 @@
 #include "gameplay/window_glows.h"
 #include "app/core/frame_timer.h"
 #include "services/camera_service.h"
+#include "services/effect_service.h"
 #include "services/hud_service.h"
 #include "services/ped_service.h"
 #include "services/story_service.h"
@@ -108,7 +109,16 @@ void UpdateMissionTriggers() {
   CMissionTriggerMgr::Update();
   CMissionVehicleTriggers::Update();
 }
-void UpdateBulletinBoard() { plat::RecordCall("UpdateBulletinBoard"); }
+void UpdateBulletinBoard() {
+  plat::RecordCall("UpdateBulletinBoard");
+  // A message the player can read and has not read makes the board's glow pulse.
+  int32_t list[kBulletinCapacity * 2] = {};
+  int32_t count = 0, start = -1;
+  CBulletinBoard::GetDisplayList(list, &count, &start);
+  bool news = false;
+  for (int32_t i = 0; i < count && !news; ++i) news = CBulletinBoard::IsNew(list[i]);
+  svc::Effects().SetPulsingGlow(news);
+}
 void UpdateFires() { CFireManager::Update(); }
 void ResetWeather() { CWeather::Initialise(); }
 void ResetWeatherZones() { CWeatherZones::Load("Config\\Dat\\WeatherZones.dat"); }

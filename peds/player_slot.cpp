@@ -8,6 +8,7 @@
 #include "peds/player_ped.h"
 #include "services/action_tree_service.h"
 #include "services/camera_service.h"
+#include "services/effect_service.h"
 #include "services/gameplay_service.h"
 #include "services/script_service.h"
 #include "services/shell_service.h"
@@ -377,6 +378,7 @@ void CPlayerSlot::Update(uint32_t frameMs, float timeStep) {
   s.displayedMoney = std::min(s.displayedMoney, kMoneyLimit);
   UpdateRefreshLevel(frameMs);
   UpdatePhysicalState(frameMs);
+  svc::Effects().SetPlayerBlur(s.blurActive != 0, s.blurAmount);
   if (!s.ped) return;
   CVector d = at - s.lastPosition;
   s.lastPosition = at;

@@ -18,6 +18,7 @@
 #include "render/world_render_lists.h"
 #include "render/zelko_main.h"
 #include "services/camera_service.h"
+#include "services/effect_service.h"
 #include "services/hud_service.h"
 #include "services/ped_service.h"
 #include "services/shell_service.h"
@@ -316,6 +317,8 @@ void ReflectionManager::DrawMirrorView(const MirrorInfo& mirror, const RwTransfo
     CWorldRenderLists::DrawWorldLists();
     // In first person the player is in no list: drawn on its own.
     if (firstPerson && player) CWorldRenderLists::DrawEntity(player);
+    // The overlays keep their list: the main view draws it after.
+    svc::Effects().RenderOverlays(true);
     if (auto* app = dynamic_cast<ZelkoMain*>(NiApplication::GetApplication())) {
       auto point = [](const CVector& v) { return NiPoint3(v.x, v.y, v.z); };
       if (QmZelkoMirror* glass = app->GetMirror())

@@ -120,6 +120,8 @@ class EffectService {
   virtual void RenderOverlays(bool /*keep*/) {}
   // Zero is no zoom; the shell never passes less.
   virtual void SetPostProcessZoom(int32_t /*level*/) {}
+  // The player slot asks each frame: the screen blurs while the player is worn out.
+  virtual void SetPlayerBlur(bool /*on*/, float /*factor*/) {}
   virtual void ApplyPostProcess() {}
   // The part uvRect (u0, v0, u1, v1) of this frame's scene drawn into the
   // photo's own texture, its pixels read into `picture`; null without the
@@ -147,6 +149,8 @@ class EffectService {
   // A television prop made and gone; the last one gone ends the show.
   virtual void TelevisionMade() {}
   virtual void TelevisionGone() {}
+  // The notice board has news: its prop's glow pulses.
+  virtual void SetPulsingGlow(bool /*on*/) {}
   // The prop-play track asks: a ped has just finished the tag of the spot whose trigger has
   // that name key (the scripts read it for 4 seconds).
   virtual void AddJustFinishedTag(const CEntity* /*ped*/, HashID /*triggerKey*/) {}

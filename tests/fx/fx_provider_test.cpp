@@ -3,6 +3,7 @@
 #include "anim/am_manager.h"
 #include "fx/fx_provider.h"
 #include "render/objects/rw_objects.h"
+#include "fx/screen_fx.h"
 #include "fx/tag_overlays.h"
 #include "tests/fx/fx_fixture.h"
 
@@ -69,6 +70,35 @@ TEST_F(FxProviderTest, FinishedTagsAndTelevisionsReachTheOverlays) {
   fx.TelevisionGone();  // none left: nothing below zero
   EXPECT_EQ(g_tagOverlays.Televisions(), 0);
   g_tagOverlays.Reset();
+}
+
+// The player slot's blur reaches the screen only above its floor, and
+// goes when the slot asks for none.
+TEST_F(FxProviderTest, ThePlayerBlurIsAskedThroughTheProvider) {
+  g_screenFx.ResetRequests();
+  FxProvider fx;
+  struct Case {
+    bool on;
+    float factor;
+    bool blurs;
+  };
+  const Case cases[] = {{true, 0.75f, true}, {true, 0.005f, false}, {false, 0.75f, false}};
+  for (const Case& c : cases) {
+    fx.SetPlayerBlur(c.on, c.factor);
+    EXPECT_EQ(g_screenFx.Requests().playerBlurOn, c.blurs) << c.on << " " << c.factor;
+    if (c.blurs) EXPECT_FLOAT_EQ(g_screenFx.Requests().playerBlurFactor, c.factor);
+  }
+  g_screenFx.ResetRequests();
+}
+
+// The notice board's news reaches the overlays.
+TEST_F(FxProviderTest, TheBoardsNewsMakesItsGlowPulse) {
+  FxProvider fx;
+  g_tagOverlays.Reset();
+  fx.SetPulsingGlow(true);
+  EXPECT_TRUE(g_tagOverlays.PulsingGlow());
+  fx.SetPulsingGlow(false);
+  EXPECT_FALSE(g_tagOverlays.PulsingGlow());
 }
 
 // An effect hung on a socket is the target the animation writes the socket

@@ -463,4 +463,45 @@ TEST_F(ScreenFxTest, AnIncludeIsCutAtItsLimit) {
   EXPECT_EQ(modulate->GetParameterByName("gLost"), 0u);
 }
 
+// A compiled file is made from its source once, in a folder made for it,
+// and read from then on until the effects are compiled again; a source that
+// does not compile leaves no file, and a compiled file that does not read
+// leaves no effect.
+TEST_F(ScreenFxTest, EffectsLoadFromCompiledFilesMadeOnceFromTheirSources) {
+  const std::string dof = "Shaders/PostProcess/ScrFX_DepthOfField.fxl";
+  Put("Shaders/PostProcess/strength.fxh", "float gBlurStrength;\n");
+  Put(dof,
+      "#include \"strength.fxh\"\n"
+      "technique DefaultTechnique { pass P0 { ZEnable = false; } }\n");
+  Put("Shaders/PostProcess/ScrFX_Modulate.fxl", "technique {{{\n");
+  ASSERT_FALSE(Exists("ShaderBinaries"));
+  EXPECT_EQ(fx_->LoadMissingEffects("Shaders/PostProcess", nullptr, nullptr), 1);
+  const std::string compiled = Get("ShaderBinaries/ScrFX_DepthOfField.fxb");
+  ASSERT_GE(compiled.size(), 4u);
+  EXPECT_EQ(compiled.substr(0, 4), "ZFXB");
+  plat::fx::CompiledDesc desc;
+  std::string errors;
+  ASSERT_TRUE(plat::fx::ReadCompiled(compiled, &desc, &errors)) << errors;
+  EXPECT_EQ(desc.source.find("#include"), std::string::npos) << "the include is in the file";
+  EXPECT_FALSE(Exists("ShaderBinaries/ScrFX_Modulate.fxb"));
+  EXPECT_TRUE(LogMentions("'Shaders/PostProcess/ScrFX_Modulate.fxl' does not read"));
+
+  // A changed source is not read while its compiled file stands...
+  Put(dof, "float gOther;\ntechnique DefaultTechnique { pass P0 { ZEnable = false; } }\n");
+  ASSERT_TRUE(fx_->LoadEffectBinary(kScrFxDepthOfField));
+  EXPECT_NE(fx_->GetEffect(kScrFxDepthOfField)->GetParameterByName("gBlurStrength"), 0u);
+  // ...until the effects are compiled again.
+  EXPECT_EQ(fx_->ReloadAllEffects(), 1);
+  plat::fx::Effect* again = fx_->GetEffect(kScrFxDepthOfField);
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(again->GetParameterByName("gOther"), 0u);
+  EXPECT_EQ(again->GetParameterByName("gBlurStrength"), 0u);
+
+  // A compiled file cut short: no effect, the old one gone.
+  Put("ShaderBinaries/ScrFX_DepthOfField.fxb", compiled.substr(0, compiled.size() / 2));
+  EXPECT_FALSE(fx_->LoadEffectBinary(kScrFxDepthOfField));
+  EXPECT_EQ(fx_->GetEffect(kScrFxDepthOfField), nullptr);
+  EXPECT_TRUE(LogMentions("'ShaderBinaries/ScrFX_DepthOfField.fxb' does not read"));
+}
+
 }  // namespace

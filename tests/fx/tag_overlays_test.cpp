@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "acttree/nodes/action_node.h"
+#include "acttree/nodes/butes_sets.h"
+#include "acttree/nodes/butes_tree.h"
 #include "app/core/name_hash.h"
 #include "world/entities/building.h"
 #include "world/entities/safe_ref.h"
+#include "world/models/model_indices.h"
 
 #include <cstring>
 #include <memory>
@@ -427,6 +430,91 @@ TEST_F(TagOverlaysTest, AKeptTagFindsItsNodeAgainByName) {
   EXPECT_FALSE(KeptTag(4, &node, &tree, &value));
   g_tagOverlays.Reset();
   gGlobalBank = saved;
+}
+
+// The three tag spots take their pairs of the default tagging set, any
+// other model the large spot's; without the set its defaults stand.
+TEST_F(TagOverlaysTest, TagSpotSizesAreTheTaggingSetsPairsByModel) {
+  Butes* saved = GetDefaultButes(ButesType::TaggingButes);
+  SetDefaultButes(ButesType::TaggingButes, nullptr);
+  const TagSpotSizes defaults = ReadTagSpotSizes();
+  EXPECT_FLOAT_EQ(defaults.pair[0][0], 0.7f);
+  EXPECT_FLOAT_EQ(defaults.pair[2][1], 2.0f);
+
+  const ButesLayout* layout = FindButesLayout("TaggingButes");
+  ASSERT_NE(layout, nullptr);
+  LaidOutButes set(*layout);
+  for (uint32_t i = 0; i < 6; ++i) set.Image().Set<float>(24 + 4 * i, 10.0f + i);
+  SetDefaultButes(ButesType::TaggingButes, &set);
+  const TagSpotSizes sizes = ReadTagSpotSizes();
+  SetDefaultButes(ButesType::TaggingButes, saved);
+
+  const int32_t small = MI_pxTagSML, medium = MI_pxTagMED, large = MI_pxTagLRG;
+  MI_pxTagSML = 40;
+  MI_pxTagMED = 41;
+  MI_pxTagLRG = 42;
+  struct Case {
+    const char* name;
+    int32_t model;
+    float halfWidth, halfHeight;
+  };
+  const Case cases[] = {{"small", 40, 10.0f, 11.0f},
+                        {"medium", 41, 12.0f, 13.0f},
+                        {"large", 42, 14.0f, 15.0f},
+                        {"another model", 7, 14.0f, 15.0f},
+                        {"no model", -1, 14.0f, 15.0f}};
+  for (const Case& c : cases) {
+    const int32_t pair = TagSpotPair(c.model);
+    EXPECT_FLOAT_EQ(sizes.pair[pair][0], c.halfWidth) << c.name;
+    EXPECT_FLOAT_EQ(sizes.pair[pair][1], c.halfHeight) << c.name;
+  }
+  MI_pxTagSML = small;
+  MI_pxTagMED = medium;
+  MI_pxTagLRG = large;
+}
+
+// The notice board's glow pulses between 0.125 and 0.7 of full alpha while
+// the board asks, else stays faint; bars, a cutscene or the mirror view
+// hide it.
+TEST_F(TagOverlaysTest, ThePulsingGlowFollowsTheBoardAndHidesUnderBars) {
+  struct AlphaCase {
+    bool pulsing;
+    uint32_t ms;
+    uint8_t alpha;
+  };
+  // 589 ms: sin(1.5707) is 1; 0 ms: sin 0.
+  const AlphaCase alphas[] = {{false, 589, 20}, {true, 0, 31}, {true, 589, 178}, {true, 1178, 31}};
+  for (const AlphaCase& c : alphas)
+    EXPECT_EQ(PulsingGlowAlpha(c.pulsing, c.ms), c.alpha) << c.pulsing << " at " << c.ms;
+
+  struct ShownCase {
+    const char* name;
+    PulsingGlowQuery q;
+    bool shown;
+  };
+  const ShownCase cases[] = {
+      {"no bars", {false, 0, 0, false, false}, true},
+      {"bars asked for", {false, 1, 1, false, false}, false},
+      {"bars going", {false, 0, 1, false, false}, false},
+      {"wide screen", {true, 1, 1, false, false}, true},
+      {"cutscene", {true, 0, 0, true, false}, false},
+      {"mirror view", {false, 0, 0, false, true}, false},
+  };
+  for (const ShownCase& c : cases) EXPECT_EQ(PulsingGlowShown(c.q), c.shown) << c.name;
+}
+
+// The targeted prop is held safely: a prop that goes reads as none.
+TEST_F(TagOverlaysTest, TheTargetedPropIsHeldByASafeReference) {
+  InitSafeReferences();
+  auto prop = std::make_unique<CBuilding>();
+  m_->SetTargetedProp(prop.get());
+  EXPECT_EQ(m_->TargetedProp(), prop.get());
+  prop.reset();
+  EXPECT_EQ(m_->TargetedProp(), nullptr);
+  auto other = std::make_unique<CBuilding>();
+  m_->SetTargetedProp(other.get());
+  m_->Reset();
+  EXPECT_EQ(m_->TargetedProp(), nullptr);
 }
 
 }  // namespace

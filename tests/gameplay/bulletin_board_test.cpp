@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/game_state.h"
+#include "gameplay/gameplay_services.h"
+#include "services/effect_service.h"
 #include "services/story_service.h"
 #include "tests/support/scoped_service.h"
 
@@ -92,6 +94,32 @@ TEST_F(BulletinBoardTest, AMessageWaitsForItsMissionToBePassed) {
   EXPECT_EQ(List(&start), (std::vector<int32_t>{0, 1, 2}));
   EXPECT_EQ(CBulletinBoard::GetMessageText(1), ComputeNameHash("BB_B"));
   EXPECT_EQ(CBulletinBoard::GetMessageText(3), 0u);
+}
+
+// The board's check makes its glow pulse while a message the player can
+// read is new, and stop once it is read or while its mission is not passed.
+TEST_F(BulletinBoardTest, TheBoardsGlowPulsesWhileAReadableMessageIsNew) {
+  struct GlowRecorder : EffectService {
+    int32_t calls = 0;
+    bool pulsing = false;
+    void SetPulsingGlow(bool on) override {
+      ++calls;
+      pulsing = on;
+    }
+  } effects;
+  ScopedService<EffectService> effectsGuard{&effects};
+  UpdateBulletinBoard();
+  EXPECT_EQ(effects.calls, 1);
+  EXPECT_FALSE(effects.pulsing) << "an empty board";
+  CBulletinBoard::AddMessage("1_02", "BB_B");
+  UpdateBulletinBoard();
+  EXPECT_FALSE(effects.pulsing) << "its mission not passed";
+  story.successes[1] = 1;
+  UpdateBulletinBoard();
+  EXPECT_TRUE(effects.pulsing);
+  CBulletinBoard::SetRead(0, true);
+  UpdateBulletinBoard();
+  EXPECT_FALSE(effects.pulsing);
 }
 
 TEST_F(BulletinBoardTest, TheBoardHoldsFortyAndIgnoresMore) {

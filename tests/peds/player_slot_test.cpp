@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "peds/player_ped.h"
+#include "services/effect_service.h"
 #include "services/gameplay_service.h"
 #include "services/vehicle_service.h"
 #include "tests/support/scoped_service.h"
@@ -154,6 +155,36 @@ TEST_F(PlayerSlotTest, CurfewFollowsTheClock) {
     CPlayerSlot::UpdatePhysicalState(33);
     EXPECT_EQ(CPlayerSlot::GetPhysicalState(), c.state) << c.h << ":" << c.m;
   }
+}
+
+// Each frame the slot tells the screen whether the worn-out player blurs:
+// exhausted after half past one, not at noon.
+TEST_F(PlayerSlotTest, EachFrameTheScreenHearsTheCurfewBlur) {
+  struct BlurRecorder : EffectService {
+    int32_t calls = 0;
+    bool on = true;
+    float factor = -1.0f;
+    void SetPlayerBlur(bool o, float f) override {
+      ++calls;
+      on = o;
+      factor = f;
+    }
+  } effects;
+  ScopedService<EffectService> guard{&effects};
+  player = CPlayerPed::Create();
+  g_hours = 1;
+  g_minutes = 40;
+  CPlayerSlot::Update(33, 1.0f);
+  EXPECT_EQ(CPlayerSlot::GetPhysicalState(), 2);
+  EXPECT_EQ(effects.calls, 1);
+  EXPECT_TRUE(effects.on);
+  EXPECT_FLOAT_EQ(effects.factor, 0.5f);
+  CPlayerSlot::SetPhysicalState(0);
+  g_hours = 12;
+  g_minutes = 0;
+  CPlayerSlot::Update(33, 1.0f);
+  EXPECT_EQ(effects.calls, 2);
+  EXPECT_FALSE(effects.on);
 }
 
 TEST_F(PlayerSlotTest, KnockOutMovesTheClockOnlyLateAtNight) {

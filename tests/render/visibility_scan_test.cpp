@@ -16,6 +16,7 @@
 #include "render/reflection_manager.h"
 #include "render/render_provider.h"
 #include "render/render_services.h"
+#include "services/effect_service.h"
 #include "services/shell_service.h"
 #include "tools/lib/mirror_list_writer.h"
 #include "render/world_render_lists.h"
@@ -418,12 +419,18 @@ TEST_F(VisibilityScanTest, BadPlacementIsRefusedAndKeepsThePose) {
 
 // A mirror of the main map's whose room (x -35..-5, y 0..29) lies in one
 // grid cell: its view scans that cell alone, keeps to the heights its window
-// allows and submits what it found while the mirror flag is up.
+// allows and submits what it found while the mirror flag is up, and draws
+// the overlays keeping their list for the main view.
 TEST_F(VisibilityScanTest, TheMirrorViewScansItsRoomWithinItsHeightWindow) {
   struct Names : ShellService {
     const char* AreaName(int32_t code) override { return code == 0 ? "Main" : "INVALID"; }
   } names;
   ScopedService<ShellService> shell{&names};
+  struct Overlays : EffectService {
+    int32_t kept = 0, emptied = 0;
+    void RenderOverlays(bool keep) override { ++(keep ? kept : emptied); }
+  } overlays;
+  ScopedService<EffectService> effects{&overlays};
   MirrorListLine line = DemoDormMirror();
   line.area = "Main";
   const std::string text = WriteMirrorList({line});
@@ -437,6 +444,8 @@ TEST_F(VisibilityScanTest, TheMirrorViewScansItsRoomWithinItsHeightWindow) {
   EXPECT_TRUE(g_ReflectionManager.Update());
   EXPECT_EQ(g_ReflectionManager.GetCurrentMirror(), 0);
   EXPECT_EQ(g_ReflectionManager.GetViewsDrawn(), 1u);
+  EXPECT_EQ(overlays.kept, 1);
+  EXPECT_EQ(overlays.emptied, 0);
   EXPECT_FALSE(g_ReflectionManager.IsRenderingMirror()) << "only while the view is built";
   EXPECT_TRUE(DrawnAt(inRoom->GetPosition()));
   EXPECT_FALSE(DrawnAt(tooHigh->GetPosition())) << "14 above the glass's centre, the window 10";

@@ -1,8 +1,10 @@
 #include "tools/lib/post_process_fx.h"
 
 #include "platform/disk_file.h"
+#include "platform/effect.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "render/effect_compile.h"
 
 namespace tools {
 
@@ -238,15 +240,52 @@ float4 WobblePs(float2 uv : TEXCOORD0) : COLOR {
   return files;
 }
 
+namespace {
+
+// Includes from the list of files itself.
+class ListedInclude : public plat::fx::IncludeHandler {
+ public:
+  explicit ListedInclude(const std::vector<std::pair<std::string, std::string>>& files)
+      : files_(files) {}
+  bool Open(const std::string& name, std::string* bytes) override {
+    for (const auto& [file, text] : files_)
+      if (file == name) {
+        *bytes = text;
+        return true;
+      }
+    return false;
+  }
+
+ private:
+  const std::vector<std::pair<std::string, std::string>>& files_;
+};
+
+bool WriteWhole(const std::string& path, const std::string& bytes) {
+  if (plat::WriteFileAtomic(path, bytes.data(), bytes.size())) return true;
+  plat::Log("demo data: '%s' could not be written", path.c_str());
+  return false;
+}
+
+}  // namespace
+
 bool WriteDemoPostProcessEffects(const std::string& root) {
   const std::string folder = root + "/" + kPostProcessFolder;
+  const std::string compiled = root + "/" + kCompiledEffectFolder;
   plat::EnsureFolder(folder);
-  for (const auto& [name, text] : PostProcessEffectFiles()) {
-    const std::string path = folder + "/" + name;
-    if (!plat::WriteFileAtomic(path, text.data(), text.size())) {
-      plat::Log("demo data: '%s' could not be written", path.c_str());
+  plat::EnsureFolder(compiled);
+  const auto files = PostProcessEffectFiles();
+  ListedInclude include(files);
+  for (const auto& [name, text] : files) {
+    if (!WriteWhole(folder + "/" + name, text)) return false;
+    const size_t dot = name.rfind(".fxl");
+    if (dot == std::string::npos || dot + 4 != name.size()) continue;
+    // The compiled file beside its source, so the game never reads a stale one.
+    std::string bytes, errors;
+    if (!MakeCompiledEffect(text, nullptr, &include, &bytes, &errors)) {
+      plat::Log("demo data: '%s' does not compile (%s)", name.c_str(), errors.c_str());
       return false;
     }
+    if (!WriteWhole(compiled + "/" + name.substr(0, dot) + ".fxb", bytes)) return false;
   }
   return true;
 }

@@ -9,12 +9,14 @@
 
 namespace tools {
 
-// The folder under the data root.
+// The folders under the data root: the sources and their compiled files.
 inline constexpr const char kPostProcessFolder[] = "Shaders/PostProcess";
+inline constexpr const char kCompiledEffectFolder[] = "ShaderBinaries";
 
 // (file name, text) of every post-process file: the shared include first,
 // then the 13 effects.
 std::vector<std::pair<std::string, std::string>> PostProcessEffectFiles();
+// The sources and, in the compiled folder, each effect's ".fxb".
 bool WriteDemoPostProcessEffects(const std::string& root);
 
 }  // namespace tools
