@@ -132,7 +132,7 @@ namespace {
 bool HeldSocketPosition(CPed* ped, const char* name, CVector* at) {
   CWeapon* w = HeldPropWithSockets(ped);
   const int32_t socket = w ? ModelSocketIndex(&w->amModel, ComputeNameHash(name)) : -1;
-  return socket >= 0 && at && AM_Manager::GetSocketPosition(&w->amModel, socket, at, nullptr) == 0;
+  return socket >= 0 && at && WeaponSocketPosition(w, socket, at);
 }
 }  // namespace
 
@@ -158,9 +158,7 @@ bool WeaponProvider::HeldWeaponNozzle(CPed* ped, CVector* at, CVector* direction
   CWeapon* w = HeldPropWithSockets(ped);
   const int32_t socket = w ? ModelSocketIndex(&w->amModel, ComputeNameHash("Nozzle")) : -1;
   NiTransform t;
-  if (socket < 0 || !at || !direction ||
-      AM_Manager::GetSocketTransform(&w->amModel, socket, &t, nullptr) != 0)
-    return false;
+  if (socket < 0 || !at || !direction || !WeaponSocketTransform(w, socket, &t)) return false;
   *at = CVector(t.m_Translate.x, t.m_Translate.y, t.m_Translate.z);
   // The socket's forward axis is the second axis of its world transform.
   *direction = CVector(t.m_Rotate.m[0][1], t.m_Rotate.m[1][1], t.m_Rotate.m[2][1]);
