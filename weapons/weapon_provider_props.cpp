@@ -165,6 +165,22 @@ bool WeaponProvider::HeldWeaponNozzle(CPed* ped, CVector* at, CVector* direction
   return true;
 }
 
+void WeaponProvider::HoldWeaponInView(CPed* ped, bool inView) {
+  CWeapon* w = HeldProp(ped);
+  if (!w) return;
+  if (inView)
+    DetachFromSocket(w, false);
+  else
+    AttachToSocket(w);
+  w->SetFirstPersonEffects(inView);
+}
+
+void WeaponProvider::RenderHeldWeaponFirstPerson(CPed* ped) {
+  if (!ped) return;
+  ped->SetupLighting();
+  if (CWeapon* w = HeldWeaponEntityOf(ped, false)) w->RenderFirstPerson();
+}
+
 bool WeaponProvider::AdvanceHeldWeaponDamage(CPed* ped, int32_t* model, int32_t* hits) {
   CWeapon* w = HeldProp(ped);
   if (!w) return false;
@@ -237,6 +253,18 @@ bool WeaponProvider::HoldProp(CPed* ped, int32_t model, int32_t hits, const Prop
   HangWeaponAt(w, ped->animModel, model, at);
   ped->heldWeapon = w->modelIndex;
   return w->modelIndex != -1;
+}
+
+// The ped keeps the weapon as its own; its weapon entity takes the model, hung at the sockets the
+// model's attributes name (none while the model is not loaded).
+void WeaponProvider::SetHeldWeapon(CPed* ped, int32_t weapon) {
+  CWeapon* w = ped ? HeldWeaponEntityOf(ped, true) : nullptr;
+  if (!w) return;
+  w->Reset();
+  w->SetModel(weapon, 0);
+  PropSockets at;
+  at.fromButes = true;
+  HangWeaponAt(w, ped->animModel, weapon, at);
 }
 
 bool WeaponProvider::HangExtraProp(CPed* ped, int32_t model, bool byModel, const PropSockets& at) {

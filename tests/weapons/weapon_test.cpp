@@ -491,3 +491,44 @@ TEST_F(HungWeaponTest, AWeaponsSocketIsAWorldPointHungByItsRootOrByItsOwnSocket)
     LetGo(w);
   }
 }
+
+namespace {
+struct ViewEffects : EffectRecord {
+  std::vector<bool> firstPerson;
+  void SetEffectFirstPerson(void*, bool on) override { firstPerson.push_back(on); }
+};
+}  // namespace
+
+// Aiming through the first-person view takes the held weapon off its hand socket with its
+// first-person effects shown, and puts it back with them hidden.
+TEST_F(HungWeaponTest, TheViewTakesTheHeldWeaponOffItsHandSocketAndGivesItBack) {
+  ViewEffects effects;
+  ScopedService<EffectService> effectsGuard{&effects};
+  ScopedProvider<WeaponService, WeaponProvider> weapons;
+  CPed* ped = new CPed(kFirst, 0);
+  ASSERT_NE(ped, nullptr);
+  CWeapon* w = HeldWeaponEntityOf(ped->AsEntity(), true);
+  ASSERT_NE(w, nullptr);
+  svc::Weapons().HoldWeaponInView(ped, true);  // no model in hand: nothing
+  Hang(*w, false);
+  RwClumpModel* body = RwClumpModel::Create();
+  w->rwObject = body;
+  w->modelIndex = kFirst;
+  w->holderModel = &holder;
+  w->holderSocket = 0;
+  ASSERT_EQ(w->StartEffect(5, 0, true, false), 0);
+  effects.firstPerson.clear();
+  svc::Weapons().HoldWeaponInView(ped, true);
+  EXPECT_EQ(w->attachment, 0);
+  EXPECT_EQ(effects.firstPerson, std::vector<bool>{true});
+  svc::Weapons().HoldWeaponInView(ped, false);
+  EXPECT_NE(w->attachment, 0) << "back on the hand socket";
+  EXPECT_EQ(effects.firstPerson, (std::vector<bool>{true, false}));
+  w->StopAllEffects();
+  w->modelIndex = -1;
+  w->rwObject = nullptr;
+  RwClumpModel::Destroy(body);
+  LetGo(*w);
+  w->holderModel = nullptr;
+  delete ped;
+}
