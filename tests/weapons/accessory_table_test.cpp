@@ -13,6 +13,7 @@
 #include "peds/ped.h"
 #include "render/objects/rw_objects.h"
 #include "services/animation_service.h"
+#include "services/render_service.h"
 #include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
 #include "tools/lib/acswpn_writer.h"
@@ -314,6 +315,38 @@ TEST_F(AccessoryTableTest, APedsPoseStepPosesTheWeaponInItsHand) {
   svc::Weapons().UpdateHeldWeaponPose(ped);
   EXPECT_EQ(posedHeld(), 1);
   svc::Weapons().UpdateHeldWeaponPose(nullptr);
+  held->rwObject = nullptr;
+  RwClumpModel::Destroy(body);
+  delete ped;
+}
+
+namespace {
+struct LightRecord : RenderService {
+  int lit = 0;
+  void SetupEntityLighting(const CVector&) override { ++lit; }
+};
+}  // namespace
+
+// The first-person pass lights the ped and draws the weapon in its hand a second time; an empty
+// hand draws nothing.
+TEST_F(AccessoryTableTest, TheFirstPersonPassDrawsTheWeaponInTheHandInThePedsLight) {
+  ScopedProvider<WeaponService, WeaponProvider> weapons;
+  LightRecord light;
+  ScopedService<RenderService> lightGuard{&light};
+  CPed* ped = new CPed(kPedModel, 0);
+  ASSERT_NE(ped, nullptr);
+  const int32_t before = CEntity::s_drawCount;
+  svc::Weapons().RenderHeldWeaponFirstPerson(ped);
+  EXPECT_EQ(CEntity::s_drawCount, before);
+  CWeapon* held = HeldWeaponEntityOf(ped->AsEntity(), true);
+  ASSERT_NE(held, nullptr);
+  RwClumpModel* body = RwClumpModel::Create();
+  held->rwObject = body;
+  light.lit = 0;
+  svc::Weapons().RenderHeldWeaponFirstPerson(ped);
+  EXPECT_EQ(light.lit, 1);
+  EXPECT_EQ(CEntity::s_drawCount, before + 1);
+  svc::Weapons().RenderHeldWeaponFirstPerson(nullptr);
   held->rwObject = nullptr;
   RwClumpModel::Destroy(body);
   delete ped;
