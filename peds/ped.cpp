@@ -16,6 +16,7 @@
 #include "services/vehicle_service.h"
 #include "services/weapon_service.h"
 #include "platform/log.h"
+#include "world/entities/accessories.h"
 #include "world/entities/pools.h"
 #include "world/entities/safe_ref.h"
 #include "world/entities/world.h"
@@ -83,6 +84,7 @@ CPed::CPed(int32_t modelIndex, uint8_t createdByKind) {
   elasticity = 0.05f;
   facts.Faction = 0;
   CreateMotionDrivers();
+  accessories = new CPedAccessoryContainer;
   if (modelIndex >= 0)
     if (CBaseModelInfo* info = CModelInfo::GetModelInfo(modelIndex))
       if (info->kind == kModelInfoPed)
@@ -98,6 +100,7 @@ CPed::CPed(int32_t modelIndex, uint8_t createdByKind) {
   svc::AI().PopulationPedCreated(modelIndex, IsCountedByPopulation());
   LivePeds().push_back(this);
   LivePedIndex().insert(IndexSlot(AsEntity()), PedByEntity{AsEntity(), this});
+  CAccessoryManager::GiveAccessories(AsEntity());
   svc::Weapons().AttachAccessoriesToPed(AsEntity());
   g_pedUnderConstruction = nullptr;
 }
@@ -221,7 +224,10 @@ CPed::~CPed() {
   trees = nullptr;
   context = nullptr;
   ReleaseAllAnimGroups();
-  // The props hang on the body: they go before it.
+  // The accessories and props hang on the body: they go before it.
+  if (accessories) accessories->ReleaseAll();
+  delete accessories;
+  accessories = nullptr;
   svc::Weapons().ReleasePedWeapons(AsEntity());
   delete effectAttachments;
   effectAttachments = nullptr;

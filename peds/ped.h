@@ -28,6 +28,7 @@
 
 class CEntity;
 class CFacialAnimation;
+class CPedAccessoryContainer;
 struct FlashlightBeam;
 class FloorMotionDriver;
 class MotionController;
@@ -500,6 +501,8 @@ class CPed : public CPhysical {
   AM_PedMotion motion;
   // Made with the first effect hung on the model; null until then.
   PedEffectAttachments* effectAttachments = nullptr;
+  // The two accessories the ped wears; null where the containers ran out.
+  CPedAccessoryContainer* accessories = nullptr;
   MotionController* blendGroup = nullptr;
   FloorMotionDriver* floorDriver = nullptr;
   ReachDriver* reachDriver1 = nullptr;

@@ -10,6 +10,7 @@
 #include "acttree/controller/damage_tracks.h"
 #include "acttree/controller/weapon_fire_tracks.h"
 #include "anim/am_floor_reach.h"
+#include "anim/am_model.h"
 #include "anim/am_ped_motion.h"
 #include "camera/camera_world.h"
 #include "peds/ped.h"
@@ -26,6 +27,7 @@
 #include "app/core/pool.h"
 #include "platform/call_record.h"
 #include "world/collision/builtin_col_models.h"
+#include "world/entities/accessories.h"
 #include "world/entities/pools.h"
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
@@ -734,6 +736,25 @@ void PedProvider::AddPedEnergy(CPed* p, float amount) {
 float* PedProvider::ComboCounter(CPed* p) { return p ? &p->comboCounter : nullptr; }
 void PedProvider::AddSpecialPoints(CPed* p, float points) {
   if (p) p->AddSpecialPoints(points, false);
+}
+void PedProvider::KnockAccessories(CPed* p, float chance) {
+  if (p && p->accessories) p->accessories->KnockOff(chance);
+}
+CPedAccessoryContainer* PedProvider::AccessoryContainer(CEntity* e) {
+  CPed* p = LivePed(e);
+  return p ? p->accessories : nullptr;
+}
+AM_RenObj* PedProvider::PedAnimModel(CEntity* e) {
+  CPed* p = LivePed(e);
+  return p ? p->animModel : nullptr;
+}
+int32_t PedProvider::FindPedSocket(CEntity* e, HashID key) {
+  CPed* p = LivePed(e);
+  int32_t index = -1;
+  if (!p || !p->animModel || !p->animModel->model ||
+      !::FindModelSocket(p->animModel->model, key, &index))
+    return -1;
+  return index;
 }
 bool PedProvider::CanReceiveGift(CPed* p) { return p && p->CanReceiveGift(); }
 bool PedProvider::DesiredGift(CPed* p, int32_t* kind) {

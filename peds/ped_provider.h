@@ -181,6 +181,12 @@ class PedProvider : public PedService {
   bool ActionTimerEnd(CPed* ped, float* seconds) override;
   void SetActionTimerEnd(CPed* ped, float seconds) override;
   void AddSpecialPoints(CPed* ped, float points) override;
+  // A hit knocks each accessory the ped wears off with the chance.
+  void KnockAccessories(CPed* ped, float chance) override;
+  // The accessories ask, of the ped's container, body and sockets:
+  CPedAccessoryContainer* AccessoryContainer(CEntity* ped) override;
+  AM_RenObj* PedAnimModel(CEntity* ped) override;
+  int32_t FindPedSocket(CEntity* ped, HashID key) override;
   // The pickups ask:
   bool PickupCollector(CPed* ped, PickupCollectorFacts* out) override;
   void HealPed(CPed* ped, float amount) override;

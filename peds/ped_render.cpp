@@ -11,6 +11,7 @@
 #include "services/camera_service.h"
 #include "services/effect_service.h"
 #include "services/weapon_service.h"
+#include "world/entities/accessories.h"
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
 #include "world/models/model_indices.h"
@@ -86,11 +87,13 @@ void CPed::SetAlpha(int32_t value, bool lock) {
 
 void CPed::SetAttachmentsAlpha(uint8_t value) {
   svc::Weapons().SetPedAttachmentsAlpha(AsEntity(), value);
+  if (accessories) accessories->SetAlphaAll(value);
 }
 
 void CPed::PreRender() {
   CEntity::PreRender();
   svc::Weapons().PreRenderPedWeapons(AsEntity());
+  if (accessories) accessories->PreRenderAll();
 }
 
 void CPed::Render() {
@@ -111,6 +114,7 @@ void CPed::Render() {
   UpdateRwFrame();
   // The props it carries in the ped's alpha, then the ped itself.
   SetAttachmentsAlpha(alpha);
+  if (accessories) accessories->RenderAll();
   svc::Weapons().RenderWeaponAccessories(AsEntity());
   SetAttachmentsAlpha(255);
   CEntity::Render();

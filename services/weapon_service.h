@@ -1,6 +1,6 @@
 #pragma once
 // What the rest of the game asks of weapons, projectiles, targeting and reticles (`weapons/`).
-// Not built yet: the neutral answers below are the whole of it.
+// The bodies below are the neutral answers the game gets where the weapons give none.
 #include "services/first_person_render_callback.h"
 #include "services/service_slot.h"
 #include "services/service_types.h"
@@ -73,8 +73,7 @@ class WeaponService {
   virtual void RenderWeaponAccessories(CEntity* /*ped*/) {}
   // A ped's pre-render asks the same of its weapon entity and the props it carries.
   virtual void PreRenderPedWeapons(CEntity* /*ped*/) {}
-  // A ped's alpha for its held weapon (when it has a model), the weapon's accessories and
-  // the ped's accessories.
+  // A ped's alpha for its held weapon (when it has a model) and the props it carries.
   virtual void SetPedAttachmentsAlpha(CEntity* /*ped*/, uint8_t /*alpha*/) {}
   // The shell asks, from start-up to shut-down and each frame:
   virtual void LoadAccessoryPedPairs(const char* /*path*/) {}

@@ -249,13 +249,35 @@ void CWeapon::SpawnDamageEffect() {
   damageEffect = nullptr;
   int32_t socket = -1;
   if (!FindModelSocket(amModel.model, ComputeNameHash("damageFx"), &socket)) return;
-  CVector at, direction;
-  if (AM_Manager::GetSocketPosition(&amModel, socket, &at, nullptr) != 0) return;
-  AM_Manager::GetSocketAxis(&amModel, socket, &direction, nullptr);
+  NiTransform t;
+  if (!WeaponSocketTransform(this, socket, &t)) return;
+  const CVector at(t.m_Translate.x, t.m_Translate.y, t.m_Translate.z);
+  const CVector direction(t.m_Rotate.m[0][2], t.m_Rotate.m[1][2], t.m_Rotate.m[2][2]);
   damageEffect = svc::Effects().CreateSocketEffect(id);
   if (damageEffect)
     svc::Effects().PlaceEffect(damageEffect, at, direction,
                                svc::Effects().EffectDuration(id) + 0.5f);
+}
+
+bool WeaponSocketTransform(CWeapon* w, int32_t socket, NiTransform* out) {
+  if (!w || !out || socket < 0 || !w->amModel.model) return false;
+  if (!GetModelSocket(w->amModel.model, socket)) return false;
+  if (AM_Manager::GetSocketTransform(&w->amModel, socket, out, nullptr) != 0) return false;
+  // Hung by its root, a weapon keeps its joints in its own frame, which the holder's
+  // socket drives; hung by a socket of its own, its joints were moved into the world.
+  const AM_Attachment* a =
+      w->attachment != 0 ? AM_Manager::AttachmentOfHandle(w->attachment) : nullptr;
+  if (a && !a->offsetSocket && a->attached == &w->amModel && w->amModel.poseHierarchy &&
+      w->amModel.frame)
+    *out = NiTransform::Compose(FrameWorldTransform(w->amModel.frame), *out);
+  return true;
+}
+
+bool WeaponSocketPosition(CWeapon* w, int32_t socket, CVector* out) {
+  NiTransform t;
+  if (!out || !WeaponSocketTransform(w, socket, &t)) return false;
+  *out = CVector(t.m_Translate.x, t.m_Translate.y, t.m_Translate.z);
+  return true;
 }
 
 // --- Attribute queries ----------------------------------------------------------------

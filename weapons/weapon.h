@@ -11,6 +11,7 @@
 
 class CProjectile;
 class CRect;
+class NiTransform;
 class ObjectButes;
 struct WeaponEffectSlot;
 
@@ -94,5 +95,9 @@ class CWeapon : public CEntity {
 // One reference on the model, its linked model and its parent chain: added,
 // or (release) taken where the count is not 0.
 void SetWeaponModelRefs(int32_t model, bool release);
+// A socket of the weapon's own model in the world (its position, its axes);
+// false without the socket.
+bool WeaponSocketTransform(CWeapon* weapon, int32_t socket, NiTransform* out);
+bool WeaponSocketPosition(CWeapon* weapon, int32_t socket, CVector* out);
 // Scales the posed joints of the weapon given as user data.
 void WeaponScaleCallback(AM_RenObj* instance, void* weapon);

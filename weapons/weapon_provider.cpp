@@ -185,6 +185,19 @@ void WeaponProvider::PreRenderPedWeapons(CEntity* ped) {
   if (c) c->PreRenderAll();
 }
 
+void WeaponProvider::SetPedAttachmentsAlpha(CEntity* ped, uint8_t alpha) {
+  CWeapon* held = HeldWeaponEntityOf(ped, false);
+  if (held && held->modelIndex != -1) held->SetAlpha(alpha);
+  if (WeaponAccessoryContainer* c = FindAccessoryContainerOf(ped))
+    for (CWeapon* w : c->slots)
+      if (w && w != c->defaultProp) w->SetAlpha(alpha);
+}
+
+void WeaponProvider::UpdateHeldWeaponPose(CPed* ped) {
+  CWeapon* held = ped ? HeldWeaponEntityOf(ped->AsEntity(), false) : nullptr;
+  if (held && held->rwObject) held->UpdateAnimPose();
+}
+
 void WeaponProvider::ReleasePedWeapons(CEntity* ped) {
   ReleaseAccessoryContainerOf(ped);
   ReleaseHeldWeaponOf(ped);

@@ -26,6 +26,10 @@ class WeaponProvider : public WeaponService {
   void ReleasePedWeapons(CEntity* ped) override;
   void RenderWeaponAccessories(CEntity* ped) override;
   void PreRenderPedWeapons(CEntity* ped) override;
+  // The held weapon (with a model) and the props the ped carries take the alpha.
+  void SetPedAttachmentsAlpha(CEntity* ped, uint8_t alpha) override;
+  // The ped's pose step poses the weapon it holds.
+  void UpdateHeldWeaponPose(CPed* ped) override;
   // A hit of the generic collision track shakes the props a ped carries loose, its damage
   // the chance of each.
   void DamageHeldWeapon(CPed* ped, float amount) override;
@@ -107,7 +111,13 @@ class WeaponProvider : public WeaponService {
   int32_t HeldWeaponHits(CPed* ped) override;
   AM_RenObj* HeldWeaponAnimModel(CPed* ped) override;
   int32_t HeldWeaponSocket(CPed* ped, HashID socket) override;
+  // The first-person tracks take the held weapon off its hand socket with its effects shown in
+  // the view, and draw it a second time.
+  void HoldWeaponInView(CPed* ped, bool inView) override;
+  void RenderHeldWeaponFirstPerson(CPed* ped) override;
   bool HoldProp(CPed* ped, int32_t model, int32_t hits, const PropSockets& at) override;
+  // A weapon the ped's statistics put in its hand.
+  void SetHeldWeapon(CPed* ped, int32_t weapon) override;
   bool HangExtraProp(CPed* ped, int32_t model, bool byModel, const PropSockets& at) override;
   void MoveHeldProp(CPed* ped, const PropSockets& at) override;
   bool CarriedPropModels(CPed* ped, int32_t* out, int32_t max, int32_t* count) override;

@@ -132,7 +132,7 @@ namespace {
 bool HeldSocketPosition(CPed* ped, const char* name, CVector* at) {
   CWeapon* w = HeldPropWithSockets(ped);
   const int32_t socket = w ? ModelSocketIndex(&w->amModel, ComputeNameHash(name)) : -1;
-  return socket >= 0 && at && AM_Manager::GetSocketPosition(&w->amModel, socket, at, nullptr) == 0;
+  return socket >= 0 && at && WeaponSocketPosition(w, socket, at);
 }
 }  // namespace
 
@@ -158,13 +158,27 @@ bool WeaponProvider::HeldWeaponNozzle(CPed* ped, CVector* at, CVector* direction
   CWeapon* w = HeldPropWithSockets(ped);
   const int32_t socket = w ? ModelSocketIndex(&w->amModel, ComputeNameHash("Nozzle")) : -1;
   NiTransform t;
-  if (socket < 0 || !at || !direction ||
-      AM_Manager::GetSocketTransform(&w->amModel, socket, &t, nullptr) != 0)
-    return false;
+  if (socket < 0 || !at || !direction || !WeaponSocketTransform(w, socket, &t)) return false;
   *at = CVector(t.m_Translate.x, t.m_Translate.y, t.m_Translate.z);
   // The socket's forward axis is the second axis of its world transform.
   *direction = CVector(t.m_Rotate.m[0][1], t.m_Rotate.m[1][1], t.m_Rotate.m[2][1]);
   return true;
+}
+
+void WeaponProvider::HoldWeaponInView(CPed* ped, bool inView) {
+  CWeapon* w = HeldProp(ped);
+  if (!w) return;
+  if (inView)
+    DetachFromSocket(w, false);
+  else
+    AttachToSocket(w);
+  w->SetFirstPersonEffects(inView);
+}
+
+void WeaponProvider::RenderHeldWeaponFirstPerson(CPed* ped) {
+  if (!ped) return;
+  ped->SetupLighting();
+  if (CWeapon* w = HeldWeaponEntityOf(ped, false)) w->RenderFirstPerson();
 }
 
 bool WeaponProvider::AdvanceHeldWeaponDamage(CPed* ped, int32_t* model, int32_t* hits) {
@@ -239,6 +253,18 @@ bool WeaponProvider::HoldProp(CPed* ped, int32_t model, int32_t hits, const Prop
   HangWeaponAt(w, ped->animModel, model, at);
   ped->heldWeapon = w->modelIndex;
   return w->modelIndex != -1;
+}
+
+// The ped keeps the weapon as its own; its weapon entity takes the model, hung at the sockets the
+// model's attributes name (none while the model is not loaded).
+void WeaponProvider::SetHeldWeapon(CPed* ped, int32_t weapon) {
+  CWeapon* w = ped ? HeldWeaponEntityOf(ped, true) : nullptr;
+  if (!w) return;
+  w->Reset();
+  w->SetModel(weapon, 0);
+  PropSockets at;
+  at.fromButes = true;
+  HangWeaponAt(w, ped->animModel, weapon, at);
 }
 
 bool WeaponProvider::HangExtraProp(CPed* ped, int32_t model, bool byModel, const PropSockets& at) {

@@ -11,9 +11,13 @@
 
 #include "app/core/text_archive.h"
 #include "peds/ped.h"
+#include "render/objects/rw_objects.h"
+#include "services/animation_service.h"
+#include "services/render_service.h"
 #include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
 #include "tools/lib/acswpn_writer.h"
+#include "weapons/held_props.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_accessory_container.h"
 #include "weapons/weapon_provider.h"
@@ -245,6 +249,106 @@ TEST_F(AccessoryTableTest, AHitLoosensThePropsAPedCarriesByItsDamage) {
   svc::Weapons().DamageHeldWeapon(nullptr, 30.0f);
   c->defaultProp = nullptr;
   c->slots[0] = nullptr;
+  delete ped;
+}
+
+// The ped's alpha reaches the props it carries, and the weapon in its hand once that has a
+// model.
+TEST_F(AccessoryTableTest, APedsAlphaReachesItsPropsAndItsHeldWeaponWithAModel) {
+  ScopedProvider<WeaponService, WeaponProvider> weapons;
+  CPed* ped = new CPed(kPedModel, 0);
+  ASSERT_NE(ped, nullptr);
+  CWeapon* held = HeldWeaponEntityOf(ped->AsEntity(), true);
+  ASSERT_NE(held, nullptr);
+  RwClumpModel* heldBody = RwClumpModel::Create();
+  held->rwObject = heldBody;
+  WeaponAccessoryContainer* c = AccessoryContainerOf(ped->AsEntity());
+  ASSERT_NE(c, nullptr);
+  c->SetDefaultProp(held);
+  auto* carried = new CWeapon;
+  RwClumpModel* carriedBody = RwClumpModel::Create();
+  carried->rwObject = carriedBody;
+  ASSERT_EQ(c->AddProp(carried), 1);
+  heldBody->alpha = carriedBody->alpha = 255;
+  svc::Weapons().SetPedAttachmentsAlpha(ped->AsEntity(), 90);
+  EXPECT_EQ(carriedBody->alpha, 90);
+  EXPECT_EQ(heldBody->alpha, 255) << "the hand holds no model";
+  held->modelIndex = kPedModel;
+  svc::Weapons().SetPedAttachmentsAlpha(ped->AsEntity(), 60);
+  EXPECT_EQ(carriedBody->alpha, 60);
+  EXPECT_EQ(heldBody->alpha, 60);
+  svc::Weapons().SetPedAttachmentsAlpha(nullptr, 60);
+  held->modelIndex = -1;
+  held->rwObject = nullptr;
+  carried->rwObject = nullptr;
+  RwClumpModel::Destroy(heldBody);
+  RwClumpModel::Destroy(carriedBody);
+  delete ped;
+}
+
+namespace {
+struct PoseRecord : AnimationService {
+  std::vector<CEntity*> posed;
+  void UpdatePose(CEntity* e, const EntityAnimStep&) override { posed.push_back(e); }
+};
+}  // namespace
+
+// The ped's pose step poses the weapon in its hand, once that has a body to pose.
+TEST_F(AccessoryTableTest, APedsPoseStepPosesTheWeaponInItsHand) {
+  ScopedProvider<WeaponService, WeaponProvider> weapons;
+  PoseRecord animation;
+  ScopedService<AnimationService> animationGuard{&animation};
+  CPed* ped = new CPed(kPedModel, 0);
+  ASSERT_NE(ped, nullptr);
+  svc::Weapons().UpdateHeldWeaponPose(ped);  // nothing in hand
+  CWeapon* held = HeldWeaponEntityOf(ped->AsEntity(), true);
+  ASSERT_NE(held, nullptr);
+  svc::Weapons().UpdateHeldWeaponPose(ped);  // no body yet
+  auto posedHeld = [&] {
+    int n = 0;
+    for (CEntity* e : animation.posed) n += e == held ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(posedHeld(), 0);
+  RwClumpModel* body = RwClumpModel::Create();
+  held->rwObject = body;
+  svc::Weapons().UpdateHeldWeaponPose(ped);
+  EXPECT_EQ(posedHeld(), 1);
+  svc::Weapons().UpdateHeldWeaponPose(nullptr);
+  held->rwObject = nullptr;
+  RwClumpModel::Destroy(body);
+  delete ped;
+}
+
+namespace {
+struct LightRecord : RenderService {
+  int lit = 0;
+  void SetupEntityLighting(const CVector&) override { ++lit; }
+};
+}  // namespace
+
+// The first-person pass lights the ped and draws the weapon in its hand a second time; an empty
+// hand draws nothing.
+TEST_F(AccessoryTableTest, TheFirstPersonPassDrawsTheWeaponInTheHandInThePedsLight) {
+  ScopedProvider<WeaponService, WeaponProvider> weapons;
+  LightRecord light;
+  ScopedService<RenderService> lightGuard{&light};
+  CPed* ped = new CPed(kPedModel, 0);
+  ASSERT_NE(ped, nullptr);
+  const int32_t before = CEntity::s_drawCount;
+  svc::Weapons().RenderHeldWeaponFirstPerson(ped);
+  EXPECT_EQ(CEntity::s_drawCount, before);
+  CWeapon* held = HeldWeaponEntityOf(ped->AsEntity(), true);
+  ASSERT_NE(held, nullptr);
+  RwClumpModel* body = RwClumpModel::Create();
+  held->rwObject = body;
+  light.lit = 0;
+  svc::Weapons().RenderHeldWeaponFirstPerson(ped);
+  EXPECT_EQ(light.lit, 1);
+  EXPECT_EQ(CEntity::s_drawCount, before + 1);
+  svc::Weapons().RenderHeldWeaponFirstPerson(nullptr);
+  held->rwObject = nullptr;
+  RwClumpModel::Destroy(body);
   delete ped;
 }
 

@@ -106,6 +106,23 @@ TEST_F(HeldPropTest, AHeldWeaponsSocketIsFoundByNameOnItsModel) {
   desc_.socketOffsetCount = 0;
 }
 
+// A weapon the ped's statistics put in its hand becomes its weapon entity's model, once loaded;
+// the ped keeps its own record of what it holds.
+TEST_F(HeldPropTest, AWeaponPutInHandIsTheWeaponEntitysModelOnceLoaded) {
+  WeaponService& w = svc::Weapons();
+  w.SetHeldWeapon(ped, kBall);
+  CWeapon* held = HeldWeaponEntityOf(ped, false);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->modelIndex, kBall);
+  EXPECT_EQ(held->damageLevel, 0u);
+  EXPECT_EQ(held->holderModel, ped->animModel);
+  EXPECT_EQ(ped->heldWeapon, -1);
+  CStreaming::GetInfo(kBall)->loadState = STREAMSTATE_NOTLOADED;
+  w.SetHeldWeapon(ped, kBall);
+  EXPECT_EQ(held->modelIndex, -1);
+  w.SetHeldWeapon(nullptr, kBall);
+}
+
 TEST_F(HeldPropTest, AnUnloadedModelLeavesTheHandEmpty) {
   CStreaming::GetInfo(kBall)->loadState = STREAMSTATE_NOTLOADED;
   EXPECT_FALSE(svc::Weapons().HoldProp(ped, kBall, 0, PropSockets{}));

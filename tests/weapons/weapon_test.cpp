@@ -8,9 +8,15 @@
 #include <vector>
 
 #include "acttree/nodes/butes_tree.h"
+#include "anim/am_manager.h"
 #include "anim/am_model.h"
+#include "app/core/name_hash.h"
 #include "app/core/random_generator.h"
+#include "peds/ped.h"
+#include "render/objects/rw_objects.h"
+#include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
+#include "weapons/held_props.h"
 #include "weapons/projectile.h"
 #include "weapons/projectile_slots.h"
 #include "weapons/weapon.h"
@@ -405,3 +411,124 @@ TEST(PlayerWeaponAlphaTest, TheWeaponFadesAheadOfThePlayer) {
 }
 
 }  // namespace
+
+namespace {
+
+NiTransform MovedTo(float x, float y, float z) {
+  NiTransform t;
+  t.m_Translate = NiPoint3(x, y, z);
+  return t;
+}
+
+// A holder and a weapon of one three-joint model with a "Muzzle" socket on joint 2, each with
+// a clump of its own; the holder's joint 2 stands at (5, 0, 2).
+struct HungWeaponTest : WeaponTest {
+  AM_Model* model = nullptr;
+  RwClumpModel* clump = nullptr;
+  AM_RenObj holder;
+  void SetUp() override {
+    WeaponTest::SetUp();
+    ResetAnimationState();
+    AM_Manager::Initialise();
+    AM_Hierarchy* h = AM_Manager::TakeHierarchy();
+    h->jointCount = 3;
+    model = AM_Manager::TakeModel();
+    model->hierarchy = h;
+    model->socketOffsetCount = 1;
+    model->socketOffsets = new AM_SocketOffSet[1];
+    model->socketOffsets[0].jointIndex = 2;
+    model->socketOffsets[0].nameKey = ComputeNameHash("Muzzle");
+    clump = RwClumpModel::Create("hung");
+    model->renderObject = clump;
+    ASSERT_EQ(AM_Manager::CreateRenObj(&holder, -1, model, false, false), 0);
+    for (int j = 0; j < 3; ++j) holder.poseHierarchy->joints[j] = MovedTo(0, 0, float(j));
+    holder.poseHierarchy->joints[2] = MovedTo(5, 0, 2);
+    holder.flags |= kRenObjAdvanced | kRenObjPosed;
+  }
+  void TearDown() override {
+    ResetAnimationState();
+    RwClumpModel::Destroy(clump);
+    WeaponTest::TearDown();
+  }
+  // The weapon's joints j at (0, 0, j), hung on the holder's joint 2 by its root or by its
+  // own socket 0.
+  void Hang(CWeapon& w, bool bySocket) {
+    ASSERT_EQ(AM_Manager::CreateRenObj(&w.amModel, -1, model, false, false), 0);
+    AM_Attachment* a = nullptr;
+    AM_Socket* own = bySocket ? &model->socketOffsets[0] : nullptr;
+    ASSERT_EQ(AM_Manager::AttachModel(&holder, 0, nullptr, &a, own, &w.amModel, nullptr), 0);
+    w.attachment = AM_Manager::AttachmentHandle(a);
+    // Hung by a socket, the attachment moved the joints into the world itself.
+    if (!bySocket)
+      for (int j = 0; j < 3; ++j) w.amModel.poseHierarchy->joints[j] = MovedTo(0, 0, float(j));
+    w.amModel.flags |= kRenObjPosed;
+  }
+  static void LetGo(CWeapon& w) {
+    AM_Manager::DetachByHandle(w.attachment);
+    w.attachment = 0;
+    AM_Manager::ReleaseRenObj(&w.amModel, false);
+  }
+};
+
+}  // namespace
+
+TEST_F(HungWeaponTest, AWeaponsSocketIsAWorldPointHungByItsRootOrByItsOwnSocket) {
+  struct Case {
+    bool bySocket;
+    float z;  // where its muzzle (its joint 2) lands
+  };
+  // By the root: the root sits on the holder's joint, the muzzle 2 above it. By its muzzle:
+  // the muzzle sits on the holder's joint.
+  for (const Case c : {Case{false, 4.0f}, Case{true, 2.0f}}) {
+    CWeapon w;
+    Hang(w, c.bySocket);
+    CVector at;
+    ASSERT_TRUE(WeaponSocketPosition(&w, 0, &at)) << c.bySocket;
+    EXPECT_NEAR(at.x, 5.0f, 1e-5f) << c.bySocket;
+    EXPECT_NEAR(at.y, 0.0f, 1e-5f) << c.bySocket;
+    EXPECT_NEAR(at.z, c.z, 1e-5f) << c.bySocket;
+    EXPECT_FALSE(WeaponSocketPosition(&w, 1, &at)) << "no second socket";
+    LetGo(w);
+  }
+}
+
+namespace {
+struct ViewEffects : EffectRecord {
+  std::vector<bool> firstPerson;
+  void SetEffectFirstPerson(void*, bool on) override { firstPerson.push_back(on); }
+};
+}  // namespace
+
+// Aiming through the first-person view takes the held weapon off its hand socket with its
+// first-person effects shown, and puts it back with them hidden.
+TEST_F(HungWeaponTest, TheViewTakesTheHeldWeaponOffItsHandSocketAndGivesItBack) {
+  ViewEffects effects;
+  ScopedService<EffectService> effectsGuard{&effects};
+  ScopedProvider<WeaponService, WeaponProvider> weapons;
+  CPed* ped = new CPed(kFirst, 0);
+  ASSERT_NE(ped, nullptr);
+  CWeapon* w = HeldWeaponEntityOf(ped->AsEntity(), true);
+  ASSERT_NE(w, nullptr);
+  svc::Weapons().HoldWeaponInView(ped, true);  // no model in hand: nothing
+  Hang(*w, false);
+  RwClumpModel* body = RwClumpModel::Create();
+  w->rwObject = body;
+  w->modelIndex = kFirst;
+  w->holderModel = &holder;
+  w->holderSocket = 0;
+  ASSERT_EQ(w->StartEffect(5, 0, true, false), 0);
+  effects.firstPerson.clear();
+  svc::Weapons().HoldWeaponInView(ped, true);
+  EXPECT_EQ(w->attachment, 0);
+  EXPECT_EQ(effects.firstPerson, std::vector<bool>{true});
+  svc::Weapons().HoldWeaponInView(ped, false);
+  EXPECT_NE(w->attachment, 0) << "back on the hand socket";
+  EXPECT_EQ(effects.firstPerson, (std::vector<bool>{true, false}));
+  w->StopAllEffects();
+  w->modelIndex = -1;
+  w->rwObject = nullptr;
+  RwClumpModel::Destroy(body);
+  LetGo(*w);
+  w->holderModel = nullptr;
+  delete ped;
+}
