@@ -6,6 +6,7 @@
 #include "app/demo_world.h"
 #include "world/region/area_transitions.h"
 #include "app/headless_run.h"
+#include "app/demo_walk.h"
 #include "peds/ped.h"
 #include "platform/log.h"
 #include "vehicles/ambient_vehicles.h"
@@ -27,6 +28,15 @@ constexpr uint32_t kBackFrame = 240;
 constexpr uint32_t kOrderFrame = 150;
 const CVector kDriveTo(-20.0f, -20.0f, 0.0f);
 
+// Early in the row the player crosses the first car's lane a few units ahead of it, east over the
+// loop's road south of the yard, walks on clear of it and is taken back to watch: a careful driver
+// waits for it and, its wait run out, goes on before the drive-to order.
+constexpr uint32_t kCrossFrame = 30;
+constexpr uint32_t kCrossWalkFrom = 36, kCrossWalkTo = 90, kCrossBack = 100;
+const CVector kCrossSpot(1.6f, -17.5f, 1.0f);
+constexpr float kEast = -1.5707964f;
+constexpr float kCrossPace = 0.012f;
+
 // The ground north of the yard: one slab under the loop's north end and the watching spot, its
 // top level with the yard.
 constexpr float kGroundHalfX = 30.0f, kGroundHalfY = 25.0f;
@@ -36,6 +46,7 @@ struct Traffic {
   CEntity* ground = nullptr;
   bool active = false;
   bool ordered = false;
+  bool wasWaiting = false;
   DemoTrafficSummary summary;
 };
 Traffic g_traffic;
@@ -58,7 +69,21 @@ CVehicle* FirstAmbientCar() {
   return nullptr;
 }
 
+// A car waiting for someone in its way, and one that has gone on after waiting.
+void RecordWaits() {
+  CPool* pool = CPools::GetVehiclePool();
+  bool waiting = false;
+  for (int32_t i = 0; pool && i < pool->GetCapacity(); ++i) {
+    auto* v = static_cast<CVehicle*>(pool->GetAt(i));
+    if (v && v->createdBy == kCreatedByAmbient && v->autopilot.manoeuvre == 1) waiting = true;
+  }
+  if (waiting) ++g_traffic.summary.waitFrames;
+  if (!waiting && g_traffic.wasWaiting) g_traffic.summary.wentOn = true;
+  g_traffic.wasWaiting = waiting;
+}
+
 void Record() {
+  RecordWaits();
   if (const CAmbientVehicles* m = CAmbientVehicles::Get()) {
     g_traffic.summary.created = m->created;
     g_traffic.summary.alive = m->ambientCount;
@@ -78,6 +103,11 @@ void StepDemoTraffic() {
     PlaceDemoGroundSlab(g_traffic.ground, kGroundCentre.x, kGroundCentre.y, kGroundCentre.z);
   }
   if (f == 0) AreaTransitionManager::RequestTeleport(kWatchSpot, 0.0f, 0, false);
+  if (f == kCrossFrame) AreaTransitionManager::RequestTeleport(kCrossSpot, kEast, 0, false);
+  if (f >= kCrossWalkFrom && f < kCrossWalkTo)
+    HoldDemoWalkStick(CVector(1.0f, 0.0f, 0.0f), kCrossPace);
+  if (f == kCrossWalkTo) ReleaseDemoWalkStick();
+  if (f == kCrossBack) AreaTransitionManager::RequestTeleport(kWatchSpot, 0.0f, 0, false);
   if (f == kBackFrame) AreaTransitionManager::RequestTeleport(kBackSpot, 0.0f, 0, false);
   if (f == kOrderFrame && !g_traffic.ordered) {
     g_traffic.ordered = true;

@@ -18,6 +18,8 @@ struct DemoTrafficSummary {
   int32_t alive = 0;    // counted as ambient at the end
   uint32_t links = 0;   // road links the autopilots passed
   bool ordered = false;
+  uint32_t waitFrames = 0;  // frames an ambient car waited for someone in its way
+  bool wentOn = false;      // and drove on once its way was clear
 };
 DemoTrafficSummary DemoTrafficCounts();
 void ResetDemoTrafficState();

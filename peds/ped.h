@@ -356,6 +356,9 @@ class CPed : public CPhysical {
   uint8_t seated = 0;
   uint8_t inVehicleFlag = 0;
   CPed* grapplePartner = nullptr;
+  // Where a ledge grab, a track or a script anchored the ped; unset until one does.
+  CMatrix worldAnchor;
+  uint8_t worldAnchorSet = 0;
   uint8_t skipNextControl = 0;
   CVector collisionPush;
   uint8_t createdBy = 0;

@@ -597,6 +597,19 @@ bool PedProvider::PunishmentPoints(CPed* p, int32_t* v) {
 bool PedProvider::GroundNormal(CPed* p, CVector* normal) {
   return p && (*normal = p->lastGroundNormal, true);
 }
+// A ped keeps one world anchor; whoever anchors it last wins, and a ped never anchored has none.
+bool PedProvider::WorldAnchor(CPed* p, CMatrix* out) {
+  if (!p || !out || !p->worldAnchorSet) return false;
+  *out = p->worldAnchor;
+  return true;
+}
+void PedProvider::SetWorldAnchor(CPed* p, const CMatrix& anchor) {
+  if (!p) return;
+  p->worldAnchor = anchor;
+  p->worldAnchorSet = 1;
+}
+bool PedProvider::PedWorldAnchor(CPed* p, CMatrix& out) { return WorldAnchor(p, &out); }
+void PedProvider::SetPedWorldAnchor(CPed* p, const CMatrix& anchor) { SetWorldAnchor(p, anchor); }
 bool PedProvider::PedJointPosition(CPed* p, int32_t joint, CVector* out) {
   return p && out && p->BonePosition(joint, *out);
 }

@@ -170,6 +170,10 @@ class PedProvider : public PedService {
   void AddPedEnergy(CPed* ped, float amount) override;
   float* ComboCounter(CPed* ped) override;
   bool GroundNormal(CPed* ped, CVector* normal) override;
+  bool WorldAnchor(CPed* ped, CMatrix* out) override;
+  void SetWorldAnchor(CPed* ped, const CMatrix& anchor) override;
+  bool PedWorldAnchor(CPed* ped, CMatrix& out) override;
+  void SetPedWorldAnchor(CPed* ped, const CMatrix& anchor) override;
   // A joint of the ped's posed skeleton in the world; false unposed or out of range.
   bool PedJointPosition(CPed* ped, int32_t joint, CVector* out) override;
   bool LocomotionBody(CPed* ped, PedLocomotionBody& out) override;

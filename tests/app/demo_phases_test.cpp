@@ -326,14 +326,16 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
          EXPECT_GT(GetWorldDrawCounts().atomics, 0u);
          EXPECT_GT(GetWorldDrawCounts().techniques, 0u);
        }},
-      // Ambient vehicles appeared on the road loop and drove it, and one was given its drive-to
-      // order.
+      // Ambient vehicles appeared on the road loop and drove it, one waited for the player crossing
+      // ahead of it and went on, and one was given its drive-to order.
       {LastFrameOf("traffic"), "traffic",
        [] {
          const DemoTrafficSummary traffic = DemoTrafficCounts();
          EXPECT_GT(traffic.created, 0);
          EXPECT_GT(traffic.links, 0u);
          EXPECT_TRUE(traffic.ordered);
+         EXPECT_GT(traffic.waitFrames, 0u) << "a car waited for the player crossing ahead of it";
+         EXPECT_TRUE(traffic.wentOn) << "and drove on once the player had crossed";
        }},
       // On the board the player pushed off, carved and kicked round before braking, then rode
       // the yard's rail past its three points after the first to its end, and stands where the

@@ -269,3 +269,36 @@ TEST_F(PlayerPedTest, TheRailStateIsThePlayersAndTheResetKeepsARailInUse) {
 }
 
 }  // namespace
+
+// A ped has no world anchor until one is set; then the ledge grab's, the tracks' and the
+// script's members all write, and both readers give, the same one.
+TEST_F(PlayerPedTest, TheWorldAnchorIsUnsetUntilAnyWriterSetsIt) {
+  using Setter = void (*)(PedProvider&, CPed*, const CMatrix&);
+  const Setter setters[] = {
+      [](PedProvider& p, CPed* ped, const CMatrix& m) { p.SetWorldAnchor(ped, m); },
+      [](PedProvider& p, CPed* ped, const CMatrix& m) { p.SetPedWorldAnchor(ped, m); },
+  };
+  for (Setter set : setters) {
+    PedProvider peds;
+    CPed* ped = new CPed(-1, kPedCreatedAmbient);
+    CMatrix m;
+    EXPECT_FALSE(peds.WorldAnchor(ped, &m));
+    EXPECT_FALSE(peds.PedWorldAnchor(ped, m));
+    CMatrix anchor;
+    anchor.SetIdentity();
+    anchor.SetAxesRotationZ(0.5f);
+    anchor.SetTranslation(CVector(4.0f, -2.0f, 1.5f));
+    set(peds, ped, anchor);
+    set(peds, nullptr, anchor);
+    ASSERT_TRUE(peds.WorldAnchor(ped, &m));
+    EXPECT_FLOAT_EQ(m.position.x, 4.0f);
+    EXPECT_FLOAT_EQ(m.forward.x, anchor.forward.x);
+    CMatrix n;
+    ASSERT_TRUE(peds.PedWorldAnchor(ped, n));
+    EXPECT_FLOAT_EQ(n.position.z, 1.5f);
+    EXPECT_FLOAT_EQ(n.right.y, anchor.right.y);
+    EXPECT_FALSE(peds.WorldAnchor(ped, nullptr));
+    EXPECT_FALSE(peds.PedWorldAnchor(nullptr, n));
+    delete ped;
+  }
+}

@@ -412,6 +412,8 @@ std::vector<uint8_t> PedLocoTree() {
   auto gravity = [&w](bool on) {
     return w.AddTemplate("Gravity", {ActPatch::F32(12, 0.0f), ActPatch::U8(24, on ? 1 : 0)});
   };
+  // The grind starts where the player is anchored as it takes the rail.
+  const int anchor = w.AddTemplate("WorldAnchorSet", {ActPatch::F32(12, 0.0f)});
   const int grind = w.AddTemplate("RailDriver", RailDriverPatches(6.0f));
   ActNodeSpec boardNodes =
       ActNodeSpec::Bank("Board")
@@ -424,6 +426,7 @@ std::vector<uint8_t> PedLocoTree() {
           .Add(ActNodeSpec::Leaf("Grind")
                    .Plays(collision(false))
                    .Plays(gravity(false))
+                   .Plays(anchor)
                    .Plays(grind));
   w.SetRoot(ActNodeSpec::Bank("PedLoco")
                 .Add(walking("Walk", {walk}))
