@@ -131,6 +131,14 @@ struct PedAnimGroupSlot {
 constexpr int32_t kPedAnimGroupSlots = 4;
 constexpr float kPedAnimGroupReleaseDelay = 20.0f;
 
+// A special action waiting on a ped; whoever set it owns it. A dying ped
+// tells it and lets it go.
+class PedSpecialAction {
+ public:
+  virtual ~PedSpecialAction() = default;
+  virtual void PedDied(CPed* ped) = 0;
+};
+
 class CPed : public CPhysical {
  public:
   CPed();
@@ -229,11 +237,13 @@ class CPed : public CPhysical {
   // Peds the collision search passes by (dead, riding, grappling each other).
   bool IgnoresPedCollision(const CEntity* entity) const;
   // The ped dies of `cause` (the kill counted for the attacker, the blips
-  // dropped, the death time noted and its pickup left, or for the player the
-  // game told and the hand emptied); an immortal ped only answers its death
+  // dropped, what its hits left let go, the death time noted and its pickup
+  // left, or for the player the game told and the hand emptied, then its
+  // pending special action told); an immortal ped only answers its death
   // callback, a dead one nothing (peds/ped_death.cpp).
   void SetDead(int32_t cause, int32_t detail);
   void SetDead() { SetDead(0, 0); }
+  PedSpecialAction* pendingSpecialAction = nullptr;
   // The radar's blips of kinds 2, 13 and 6 on the ped go.
   void RemoveRadarBlips();
   // A dead ped leaves the pickup its statistics name, by their chance.
@@ -537,7 +547,7 @@ class CPed : public CPhysical {
   bool IsPoseLocked() const { return jointDriversActive || GetPedFlag(kPedFlagSkitching); }
   // The entity's answer, or a prop animation or a grapple partner that needs the pose too.
   bool IsAnimPoseNeeded() const override;
-  // The walk ended: the ped is deactivated.
+  // The walk ended: the ped is deactivated and its vehicle's seats let it go.
   void OnVehicleNotify() override;
   // Gravity's two switches: the ped's own (bit 0, which also starts the fall and the
   // collider scan afresh) and the second (bit 1); both must be on for gravity to pull.

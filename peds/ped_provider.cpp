@@ -414,6 +414,8 @@ float PedProvider::PlayerDepthBelowOrigin() {
   return player ? player->GetDepthBelowOrigin() : 0.0f;
 }
 
+uint8_t PedProvider::PedAlpha(const CPed* ped) { return ped ? ped->alpha : 255; }
+
 void PedProvider::SetPedAlpha(CPed* ped, int32_t alpha, bool lock) {
   if (ped) ped->SetAlpha(alpha, lock);
 }
@@ -435,11 +437,12 @@ void PedProvider::HoldPedsForLoading(bool hold) {
     if (hold) {
       if (!p->heldForLoading) p->heldGravity = p->physFlagsA & kPhysAGravity;
       p->heldForLoading = 1;
-      p->physFlagsA = static_cast<uint8_t>(p->physFlagsA & ~kPhysAGravity);
+      p->SetEffectedByGravity(false, false);
       p->SetMoveSpeed(CVector{});
     } else if (p->heldForLoading) {
       p->heldForLoading = 0;
-      p->physFlagsA = static_cast<uint8_t>(p->physFlagsA | p->heldGravity);
+      // Its fall starts afresh where it was held.
+      p->SetEffectedByGravity(p->heldGravity != 0, false);
     }
   }
 }

@@ -108,6 +108,7 @@ class PedProvider : public PedService {
   bool PlayerPosition(CVector& out) override;
   float PlayerDepthBelowOrigin() override;
   void SetPedAlpha(CPed* ped, int32_t alpha, bool lock) override;
+  uint8_t PedAlpha(const CPed* ped) override;
   bool PedGroundHeight(const CVector& position, float& height) override;
   void HoldPedsForLoading(bool hold) override;
   // The pose collision model asks:
