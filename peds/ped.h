@@ -30,6 +30,7 @@ class CEntity;
 class CFacialAnimation;
 struct FlashlightBeam;
 class FloorMotionDriver;
+class PedBlurRecord;
 class MotionController;
 class PedEffectAttachments;
 class ReachDriver;
@@ -281,6 +282,21 @@ class CPed : public CPhysical {
   void RenderFlashlightBeam();
   // The beam from a point along a unit direction, shortened to what it meets.
   static FlashlightBeam MakeFlashlightBeam(const CVector& origin, const CVector& direction);
+  // The ghosting (peds/ped_motion_blur.cpp): the records of the ped, its weapon and its two
+  // accessory slots, made on first use. Started with a value; set with the interval, a float,
+  // the ghost count, two opacities and (the ped's own only) its joints; `keepRendering` sets
+  // the blur flag, else each record finishes its trail and the flag goes with the ped's.
+  enum : int32_t { kBlurPed, kBlurWeapon, kBlurAccessory, kBlurRecords = kBlurAccessory + 2 };
+  void StartMotionBlur(int32_t value);
+  void SetMotionBlurParams(float a, float b, int32_t count, float d, float e, int32_t jointCount,
+                           const int32_t* joints);
+  void StopMotionBlur(bool keepRendering);
+  // One frame's draw of the records; `bodyOnly` leaves the weapon and accessories out. A
+  // missing accessory's record goes, a new one's is made from the ped's.
+  void DrawMotionBlur(uint32_t frame, float seconds, bool bodyOnly);
+  void ReleaseMotionBlur();
+  uint8_t motionBlur = 0;
+  PedBlurRecord* blurRecords[kBlurRecords] = {};
   // The game statistic the killing weapon's model selects grows by one
   // (peds/ped_death.cpp); the second-event flag picks which weapons count.
   void CountKillByWeapon(int32_t weaponModel, bool secondEvent);
@@ -292,7 +308,8 @@ class CPed : public CPhysical {
   // for the move (world offset, `rootMotionDelta`).
   void UpdateAnim() override;
   // Draws the ped (peds/ped_render.cpp): a ped riding in a car far from the
-  // camera is left out; the rest through the entity's own draw.
+  // camera is left out, and the carried player in the first-person camera;
+  // the rest through the entity's own draw.
   void PreRender() override;
   void Render() override;
 

@@ -5,6 +5,7 @@
 #include "gameplay/snow_tests.h"
 #include "acttree/conditions/ground_condition_hooks.h"
 #include "acttree/conditions/weapon_condition_hooks.h"
+#include "acttree/controller/blur_tracks.h"
 #include "acttree/controller/board_model.h"
 #include "acttree/controller/action_controller.h"
 #include "acttree/controller/damage_tracks.h"
@@ -1133,6 +1134,19 @@ void PedProvider::StartFadingOut(CPed* ped) {
 
 void PedProvider::VehicleNotify(CPed* ped) {
   if (ped) ped->OnVehicleNotify();
+}
+
+void PedProvider::SetupBodyBlur(CPed* ped, int32_t ghostCount) {
+  if (ped) ped->StartMotionBlur(ghostCount);
+}
+void PedProvider::ConfigureBodyBlur(CPed* ped, const BodyBlurSettings& s) {
+  if (ped)
+    ped->SetMotionBlurParams(s.interval, s.extra, s.ghostCount, s.largerOpacity, s.smallerOpacity,
+                             s.jointCount, s.joints);
+}
+// Switched off, the trails finish; the flag goes once the ped's has.
+void PedProvider::EnableBodyBlur(CPed* ped, bool on) {
+  if (ped) ped->StopMotionBlur(on);
 }
 
 bool PedProvider::FlashlightOn(const CEntity* ped) {
