@@ -37,15 +37,20 @@ bool PedBlurRecord::Draw(uint32_t frame, float seconds) {
   if (frame != lastFrame) {
     lastFrame = frame;
     // A ghost is taken, or let go, each interval; no interval means each frame.
+    const int32_t most = std::max(count, 1);
     clock += seconds;
     int32_t steps = 1;
-    if (interval > 0.0f) {
-      steps = static_cast<int32_t>(clock / interval);
-      clock -= static_cast<float>(steps) * interval;
+    if (!(clock >= 0.0f)) {
+      clock = 0.0f;
+      steps = 0;
+    } else if (interval > 0.0f) {
+      // Held to the count before the cast: a tiny interval is no overflow.
+      const float n = std::min(clock / interval, static_cast<float>(most));
+      steps = static_cast<int32_t>(n);
+      clock = steps == most ? 0.0f : clock - static_cast<float>(steps) * interval;
     } else {
       clock = 0.0f;
     }
-    steps = std::min(steps, std::max(count, 1));
     ghosts = finishing ? std::max(ghosts - steps, 0) : std::min(ghosts + steps, count);
   }
   return finishing && ghosts == 0;

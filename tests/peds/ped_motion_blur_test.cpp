@@ -2,6 +2,7 @@
 // through the peds' service, the accessories' records and the draw.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "acttree/controller/blur_tracks.h"
@@ -82,6 +83,23 @@ TEST(BlurRecordTest, ASecondDrawInOneFrameChangesNothingAndTheJointsAreHeld) {
   r.Draw(7, 0.05f);
   r.Draw(7, 0.05f);
   EXPECT_EQ(r.ghosts, 1);
+}
+
+// Whatever a track's record gives, a frame takes at most the count's ghosts.
+TEST(BlurRecordTest, OddIntervalsAndTimesKeepTheTrailInBounds) {
+  struct Odd {
+    float interval, seconds;
+    int32_t ghosts;
+  } cases[] = {{1e-30f, 0.05f, 3}, {std::nanf(""), 0.05f, 1}, {0.05f, std::nanf(""), 0},
+               {0.05f, -1.0f, 0},  {0.05f, 1e30f, 3},         {1e30f, 0.05f, 0}};
+  for (const Odd& c : cases) {
+    PedBlurRecord r;
+    r.Start(3, PedBlurRecord::kModePed);
+    r.SetParams(c.interval, 0.0f, 3, 80.0f, 0.0f);
+    r.Draw(1, c.seconds);
+    EXPECT_EQ(r.ghosts, c.ghosts) << c.interval << " " << c.seconds;
+    EXPECT_TRUE(r.clock >= 0.0f) << c.interval << " " << c.seconds;
+  }
 }
 
 // A ped's containers as the test sets them.
