@@ -211,6 +211,7 @@ CPed::~CPed() {
   SetEntitySafeReference(&motion.groundEntity, nullptr);
   SetEntitySafeReference(&damageSource, nullptr);
   SetEntitySafeReference(&firstPersonMode, nullptr);
+  ReleaseMotionBlur();
   if (deathCallback.callback) svc::Script().ReleaseObjectiveCallback(deathCallback);
   if (sightCallback.callback) svc::Script().ReleaseObjectiveCallback(sightCallback);
   if (hearCallback.callback) svc::Script().ReleaseObjectiveCallback(hearCallback);

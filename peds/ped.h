@@ -31,6 +31,7 @@ class CFacialAnimation;
 class CPedAccessoryContainer;
 struct FlashlightBeam;
 class FloorMotionDriver;
+class PedBlurRecord;
 class MotionController;
 class PedEffectAttachments;
 class ReachDriver;
@@ -132,6 +133,14 @@ struct PedAnimGroupSlot {
 constexpr int32_t kPedAnimGroupSlots = 4;
 constexpr float kPedAnimGroupReleaseDelay = 20.0f;
 
+// A special action waiting on a ped; whoever set it owns it. A dying ped
+// tells it and lets it go.
+class PedSpecialAction {
+ public:
+  virtual ~PedSpecialAction() = default;
+  virtual void PedDied(CPed* ped) = 0;
+};
+
 class CPed : public CPhysical {
  public:
   CPed();
@@ -230,11 +239,13 @@ class CPed : public CPhysical {
   // Peds the collision search passes by (dead, riding, grappling each other).
   bool IgnoresPedCollision(const CEntity* entity) const;
   // The ped dies of `cause` (the kill counted for the attacker, the blips
-  // dropped, the death time noted and its pickup left, or for the player the
-  // game told and the hand emptied); an immortal ped only answers its death
+  // dropped, what its hits left let go, the death time noted and its pickup
+  // left, or for the player the game told and the hand emptied, then its
+  // pending special action told); an immortal ped only answers its death
   // callback, a dead one nothing (peds/ped_death.cpp).
   void SetDead(int32_t cause, int32_t detail);
   void SetDead() { SetDead(0, 0); }
+  PedSpecialAction* pendingSpecialAction = nullptr;
   // The radar's blips of kinds 2, 13 and 6 on the ped go.
   void RemoveRadarBlips();
   // A dead ped leaves the pickup its statistics name, by their chance.
@@ -272,6 +283,21 @@ class CPed : public CPhysical {
   void RenderFlashlightBeam();
   // The beam from a point along a unit direction, shortened to what it meets.
   static FlashlightBeam MakeFlashlightBeam(const CVector& origin, const CVector& direction);
+  // The ghosting (peds/ped_motion_blur.cpp): the records of the ped, its weapon and its two
+  // accessory slots, made on first use. Started with a value; set with the interval, a float,
+  // the ghost count, two opacities and (the ped's own only) its joints; `keepRendering` sets
+  // the blur flag, else each record finishes its trail and the flag goes with the ped's.
+  enum : int32_t { kBlurPed, kBlurWeapon, kBlurAccessory, kBlurRecords = kBlurAccessory + 2 };
+  void StartMotionBlur(int32_t value);
+  void SetMotionBlurParams(float a, float b, int32_t count, float d, float e, int32_t jointCount,
+                           const int32_t* joints);
+  void StopMotionBlur(bool keepRendering);
+  // One frame's draw of the records; `bodyOnly` leaves the weapon and accessories out. A
+  // missing accessory's record goes, a new one's is made from the ped's.
+  void DrawMotionBlur(uint32_t frame, float seconds, bool bodyOnly);
+  void ReleaseMotionBlur();
+  uint8_t motionBlur = 0;
+  PedBlurRecord* blurRecords[kBlurRecords] = {};
   // The game statistic the killing weapon's model selects grows by one
   // (peds/ped_death.cpp); the second-event flag picks which weapons count.
   void CountKillByWeapon(int32_t weaponModel, bool secondEvent);
@@ -283,7 +309,8 @@ class CPed : public CPhysical {
   // for the move (world offset, `rootMotionDelta`).
   void UpdateAnim() override;
   // Draws the ped (peds/ped_render.cpp): a ped riding in a car far from the
-  // camera is left out; the rest through the entity's own draw.
+  // camera is left out, and the carried player in the first-person camera;
+  // the rest through the entity's own draw.
   void PreRender() override;
   void Render() override;
 
@@ -543,7 +570,7 @@ class CPed : public CPhysical {
   bool IsPoseLocked() const { return jointDriversActive || GetPedFlag(kPedFlagSkitching); }
   // The entity's answer, or a prop animation or a grapple partner that needs the pose too.
   bool IsAnimPoseNeeded() const override;
-  // The walk ended: the ped is deactivated.
+  // The walk ended: the ped is deactivated and its vehicle's seats let it go.
   void OnVehicleNotify() override;
   // Gravity's two switches: the ped's own (bit 0, which also starts the fall and the
   // collider scan afresh) and the second (bit 1); both must be on for gravity to pull.

@@ -117,6 +117,9 @@ void CPed::SetDead(int32_t cause, int32_t) {
   if (modelIndex >= 0 && modelIndex == MI_Rat_Ped) svc::Audio().RatDied(this);
   CallDeathCallback(true);
   RemoveRadarBlips();
+  // What its hits left for later: the flash's source and the held fall's attacker.
+  SetEntitySafeReference(&damageSource, nullptr);
+  pendingFallAttacker = nullptr;
   if (IsPlayerType()) {
     svc::AI().DismissAllAllies(this);
     svc::Story().PlayerDied(cause);
@@ -125,6 +128,10 @@ void CPed::SetDead(int32_t cause, int32_t) {
     deathTime = CFrameTimer::m_gameTimeMs;
     DropDeathPickup();
     target = nullptr;
+  }
+  if (PedSpecialAction* action = pendingSpecialAction) {
+    pendingSpecialAction = nullptr;
+    action->PedDied(this);
   }
 }
 

@@ -5,6 +5,7 @@
 #include "gameplay/snow_tests.h"
 #include "acttree/conditions/ground_condition_hooks.h"
 #include "acttree/conditions/weapon_condition_hooks.h"
+#include "acttree/controller/blur_tracks.h"
 #include "acttree/controller/board_model.h"
 #include "acttree/controller/action_controller.h"
 #include "acttree/controller/damage_tracks.h"
@@ -416,6 +417,8 @@ float PedProvider::PlayerDepthBelowOrigin() {
   return player ? player->GetDepthBelowOrigin() : 0.0f;
 }
 
+uint8_t PedProvider::PedAlpha(const CPed* ped) { return ped ? ped->alpha : 255; }
+
 void PedProvider::SetPedAlpha(CPed* ped, int32_t alpha, bool lock) {
   if (ped) ped->SetAlpha(alpha, lock);
 }
@@ -437,11 +440,12 @@ void PedProvider::HoldPedsForLoading(bool hold) {
     if (hold) {
       if (!p->heldForLoading) p->heldGravity = p->physFlagsA & kPhysAGravity;
       p->heldForLoading = 1;
-      p->physFlagsA = static_cast<uint8_t>(p->physFlagsA & ~kPhysAGravity);
+      p->SetEffectedByGravity(false, false);
       p->SetMoveSpeed(CVector{});
     } else if (p->heldForLoading) {
       p->heldForLoading = 0;
-      p->physFlagsA = static_cast<uint8_t>(p->physFlagsA | p->heldGravity);
+      // Its fall starts afresh where it was held.
+      p->SetEffectedByGravity(p->heldGravity != 0, false);
     }
   }
 }
@@ -1164,6 +1168,19 @@ void PedProvider::StartFadingOut(CPed* ped) {
 
 void PedProvider::VehicleNotify(CPed* ped) {
   if (ped) ped->OnVehicleNotify();
+}
+
+void PedProvider::SetupBodyBlur(CPed* ped, int32_t ghostCount) {
+  if (ped) ped->StartMotionBlur(ghostCount);
+}
+void PedProvider::ConfigureBodyBlur(CPed* ped, const BodyBlurSettings& s) {
+  if (ped)
+    ped->SetMotionBlurParams(s.interval, s.extra, s.ghostCount, s.largerOpacity, s.smallerOpacity,
+                             s.jointCount, s.joints);
+}
+// Switched off, the trails finish; the flag goes once the ped's has.
+void PedProvider::EnableBodyBlur(CPed* ped, bool on) {
+  if (ped) ped->StopMotionBlur(on);
 }
 
 bool PedProvider::FlashlightOn(const CEntity* ped) {

@@ -108,6 +108,7 @@ class PedProvider : public PedService {
   bool PlayerPosition(CVector& out) override;
   float PlayerDepthBelowOrigin() override;
   void SetPedAlpha(CPed* ped, int32_t alpha, bool lock) override;
+  uint8_t PedAlpha(const CPed* ped) override;
   bool PedGroundHeight(const CVector& position, float& height) override;
   void HoldPedsForLoading(bool hold) override;
   // The pose collision model asks:
@@ -323,6 +324,9 @@ class PedProvider : public PedService {
   void SetMovingOutOfWay(CPed* ped, bool on) override;
   void StartFadingOut(CPed* ped) override;
   void VehicleNotify(CPed* ped) override;
+  void SetupBodyBlur(CPed* ped, int32_t ghostCount) override;
+  void ConfigureBodyBlur(CPed* ped, const BodyBlurSettings& settings) override;
+  void EnableBodyBlur(CPed* ped, bool on) override;
   bool FlashlightOn(const CEntity* ped) override;
   void ResetPedState(CPed* ped) override;
   // The wander tracks ask: the ped's wander record and its frame slices.

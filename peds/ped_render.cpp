@@ -5,6 +5,7 @@
 
 #include "anim/am_manager.h"
 #include "anim/am_model.h"
+#include "app/core/frame_timer.h"
 #include "app/core/name_hash.h"
 #include "peds/ped.h"
 #include "peds/ped_render.h"
@@ -20,6 +21,7 @@ namespace {
 // Beyond this many times the draw-distance factor a ped in a car is not drawn.
 constexpr float kInCarDrawRange = 25.0f;
 constexpr float kBeamLength = 6.0f;
+constexpr int32_t kFirstPersonCameraKind = 2;
 // A beam that meets something reaches a little past it.
 constexpr float kBeamOvershoot = 1.1f;
 constexpr uint32_t kBeamBlockers = kWorldListBuildings | kWorldListVehicles | kWorldListObjects;
@@ -108,6 +110,14 @@ void CPed::Render() {
     }
   }
   if (HoldsLitFlashlight()) RenderFlashlightBeam();
+  // The carried player seen from its own eyes shows nothing of itself.
+  int32_t cameraKind = -1;
+  const bool riderUnseen = IsPlayer() && firstPersonMode && svc::Camera().CameraMode(&cameraKind) &&
+                           cameraKind == kFirstPersonCameraKind;
+  // No ghost is drawn, only counted: the body is drawn below as without the blur.
+  if (motionBlur)
+    DrawMotionBlur(CFrameTimer::m_frameCounter, CFrameTimer::m_timeStep * 0.02f, riderUnseen);
+  if (riderUnseen) return;
   // Not every step that moves a ped syncs its frame (a ped off the moving
   // list, a placed one): drawn from a stale frame, its body is culled where
   // it once stood.

@@ -4,6 +4,7 @@
 
 #include "app/core/frame_timer.h"
 #include "peds/ped.h"
+#include "services/vehicle_service.h"
 #include "world/models/model_indices.h"
 
 namespace {
@@ -24,7 +25,10 @@ bool CPed::IsAnimPoseNeeded() const {
          grapplePartner != nullptr;
 }
 
-void CPed::OnVehicleNotify() { deactivated = 1; }
+void CPed::OnVehicleNotify() {
+  deactivated = 1;
+  if (vehicle) svc::Vehicles().UnseatPed(vehicle, this);
+}
 
 void CPed::SetEffectedByGravity(bool on, bool second) {
   if (second) {

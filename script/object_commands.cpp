@@ -146,7 +146,7 @@ void DeleteScriptObject(int32_t handle) {
 bool FindObjectsInArea(const CVector& centre, const CVector& half, std::vector<int32_t>& out) {
   const size_t before = out.size();
   auto test = [&](CObject* o) {
-    if (o->GetFlag(kEfToBeRemoved)) return;
+    if (o->GetFlag(kEfToBeRemoved) || o->deactivated) return;
     const CVector p = o->GetPosition();
     if (std::fabs(p.x - centre.x) > half.x || std::fabs(p.y - centre.y) > half.y) return;
     if (std::fabs(p.z - centre.z) > half.z) return;

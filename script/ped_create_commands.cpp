@@ -194,7 +194,7 @@ bool FindPedsInArea(std::vector<int32_t>& handles, float x, float y, float z, fl
   if (!pool) return false;
   for (int32_t slot = 0; slot < pool->GetCapacity(); ++slot) {
     CPed* p = PedInSlot(pool, slot);
-    if (!p || p->GetFlag(kEfToBeRemoved)) continue;
+    if (!p || p->GetFlag(kEfToBeRemoved) || p->deactivated) continue;
     if (svc::AI().IsBeingRemoved(p)) continue;
     const CVector at = p->GetPosition();
     if (at.x < x - rx || at.x > x + rx || at.y < y - ry || at.y > y + ry) continue;

@@ -463,7 +463,8 @@ int ScriptCmd_PlayerFixToBackOfVehicle(lua_State* L) {
   SetEntitySafeReference(&player->firstPersonMode, nullptr);
   if (PedAI* ai = GetPedAI(player)) ai->queue.Clear();
   player->SetFlag(kEfUsesCollision, true);
-  player->alpha = 255;
+  // The body takes the alpha too; whoever locked it keeps the lock.
+  player->SetAlpha(255, player->alphaFadeOff != 0);
   TheCamera.SetDesiredController(kCameraSlotFollow, 0, true, nullptr, 0);
   player->SetPedFlag(kPedFlagPassengerLocomotion, 0);
   return 0;

@@ -867,6 +867,8 @@ class PedService {
   // The ped commands ask:
   // The ped's draw alpha.
   virtual void SetPedAlpha(CPed* /*ped*/, int32_t /*alpha*/, bool /*flag*/) {}
+  // The dock track asks: the alpha last given to the ped.
+  virtual uint8_t PedAlpha(const CPed* /*ped*/) { return 255; }
   // The ped a pad controls.
   virtual void SetPadPed(int32_t /*pad*/, CPed* /*ped*/) {}
 

@@ -112,6 +112,9 @@ bool DockTrack::Update(float) {
   }
   if (Docked()) {
     WalkStraightOn(ped, speed);
+    // Faded out through the door: the world stops animating it.
+    if (CEntity* e = svc::Peds().PedEntity(ped); e && svc::Peds().PedAlpha(ped) == 0)
+      e->deactivated = 1;
     return true;
   }
   const bool moving = svc::Peds().MoveTo(ped, point, kDockMoveFlags, speed, kDockRadius);

@@ -26,7 +26,9 @@ struct DockMover : FakeMover {
   int32_t HeldWeaponModel(CPed*) override { return held; }
   void StopFollowingLeader(CPed*) override { ++leaderStops; }
   void StartFadingOut(CPed*) override { ++fades; }
+  uint8_t PedAlpha(const CPed*) override { return alpha; }
   PedActionRequests requests;
+  uint8_t alpha = 255;
   CVector facing;
   int32_t held = -1;
   int32_t leaderStops = 0;
@@ -125,6 +127,11 @@ TEST_F(DockTrackTest, WalksToTheSpotThenWalksOnAndFadesOut) {
   ASSERT_TRUE(t.Update(0.03f));
   EXPECT_EQ(dock_.orders.size(), 2u);
   EXPECT_EQ(dock_.fades, 1);
+  EXPECT_EQ(ped_->deactivated, 0u) << "still fading";
+  // Faded out, it is deactivated.
+  dock_.alpha = 0;
+  ASSERT_TRUE(t.Update(0.03f));
+  EXPECT_EQ(ped_->deactivated, 1u);
 }
 
 TEST_F(DockTrackTest, AFailedOrderAwayFromTheSpotIsNotArrival) {

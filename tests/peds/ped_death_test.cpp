@@ -283,6 +283,43 @@ TEST_F(SetDeadTest, AnImmortalPedStaysAlive) {
   delete ped;
 }
 
+struct SpecialActionLog : PedSpecialAction {
+  std::vector<CPed*> told;
+  PedSpecialAction* pendingWhenTold = nullptr;
+  void PedDied(CPed* ped) override {
+    told.push_back(ped);
+    pendingWhenTold = ped->pendingSpecialAction;
+  }
+};
+
+// What a ped's hits left for later goes with its death, and a special action
+// waiting on it hears of the death once and is let go; an immortal ped keeps both.
+TEST_F(SetDeadTest, ADeathLetsGoWhatItsHitsLeftAndTellsItsPendingSpecialAction) {
+  CPed* ped = new CPed(-1, kPedCreatedAmbient);
+  CPed* other = new CPed(-1, kPedCreatedAmbient);
+  ASSERT_TRUE(ped && other);
+  SpecialActionLog action;
+  ped->FlashHit(other);
+  ASSERT_EQ(ped->damageSource, other);
+  ped->pendingFallAttacker = other;
+  ped->pendingSpecialAction = &action;
+  ped->immortal = 1;
+  ped->SetDead(0, 0);
+  EXPECT_EQ(ped->damageSource, other);
+  EXPECT_TRUE(action.told.empty());
+  ped->immortal = 0;
+  ped->SetDead(0, 0);
+  EXPECT_EQ(ped->damageSource, nullptr);
+  EXPECT_EQ(ped->pendingFallAttacker, nullptr);
+  EXPECT_EQ(action.told, (std::vector<CPed*>{ped}));
+  EXPECT_EQ(action.pendingWhenTold, nullptr) << "let go before it is told";
+  EXPECT_EQ(ped->pendingSpecialAction, nullptr);
+  ped->SetDead(0, 0);
+  EXPECT_EQ(action.told.size(), 1u);
+  delete ped;
+  delete other;
+}
+
 struct AlphaCase {
   const char* what;
   int32_t value;

@@ -55,8 +55,10 @@ TEST_F(PedHooksTest, HeldPedsStandStillAndGetTheirGravityBack) {
   h.HoldPedsForLoading(true);  // a second hold keeps what the first saved
   EXPECT_EQ(falling->physFlagsA & kPhysAGravity, 0);
   EXPECT_FLOAT_EQ(falling->moveSpeed.Magnitude(), 0.0f);
+  falling->fallStartPosition = CVector(0.0f, 0.0f, 40.0f);
   h.HoldPedsForLoading(false);
   EXPECT_NE(falling->physFlagsA & kPhysAGravity, 0);
+  EXPECT_FLOAT_EQ(falling->fallStartPosition.z, 9999.0f) << "the hold is no fall";
   EXPECT_EQ(floating->physFlagsA & kPhysAGravity, 0);
   EXPECT_EQ(falling->heldForLoading, 0);
 }

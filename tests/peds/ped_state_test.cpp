@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "app/core/frame_timer.h"
 #include "peds/ped.h"
 #include "peds/ped_provider.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"
+#include "services/vehicle_service.h"
 #include "tests/support/scoped_service.h"
 #include "world/entities/pools.h"
 #include "world/entities/prop_anim.h"
@@ -164,12 +167,38 @@ TEST_F(PedStateTest, GravityHasTwoSwitches) {
 
 // A walk that ends where the ped leaves the world deactivates it, through the
 // peds' answer to the wander track.
-TEST_F(PedStateTest, AWalksEndDeactivatesThePed) {
+TEST_F(PedStateTest, TheServiceAnswersTheAlphaLastGiven) {
+  PedProvider peds;
+  ped->SetAlpha(40, false);
+  EXPECT_EQ(peds.PedAlpha(ped), 40);
+  EXPECT_EQ(peds.PedAlpha(nullptr), 255) << "no ped reads as fully drawn";
+}
+
+struct SeatLog : VehicleService {
+  std::vector<std::pair<CEntity*, CPed*>> unseated;
+  void UnseatPed(CEntity* vehicle, CPed* ped) override { unseated.emplace_back(vehicle, ped); }
+};
+
+TEST_F(PedStateTest, AWalksEndDeactivatesThePedAndItsVehiclesSeatsLetItGo) {
+  SeatLog seats;
+  ScopedService<VehicleService> guard{&seats};
   PedProvider peds;
   EXPECT_EQ(ped->deactivated, 0u);
   peds.VehicleNotify(nullptr);
   peds.VehicleNotify(ped);
   EXPECT_EQ(ped->deactivated, 1u);
+  EXPECT_TRUE(seats.unseated.empty()) << "no vehicle, no seats told";
+  CPed* car = new CPed(-1, kPedCreatedAmbient);  // any entity serves as the vehicle
+  ASSERT_NE(car, nullptr);
+  ped->vehicle = car;
+  ped->deactivated = 0;
+  peds.VehicleNotify(ped);
+  EXPECT_EQ(ped->deactivated, 1u);
+  ASSERT_EQ(seats.unseated.size(), 1u);
+  EXPECT_EQ(seats.unseated[0].first, car);
+  EXPECT_EQ(seats.unseated[0].second, ped);
+  ped->vehicle = nullptr;
+  delete car;
 }
 
 }  // namespace

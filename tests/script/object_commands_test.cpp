@@ -83,6 +83,10 @@ TEST_F(ObjectCommandsTest, FindInAreaAnswersFalseAloneOrTrueAndEveryHandle) {
   EXPECT_FALSE(Ask(ScriptCmd_ObjectIsInAreaXYZ, {double(a), 40, 20, 0, 2, 0}));
   EXPECT_TRUE(Ask(ScriptCmd_ObjectIsInAreaObject, {double(a), double(b), 0, 2, 0}));
   EXPECT_FALSE(Ask(ScriptCmd_ObjectIsInAreaObject, {double(a), double(b), 9, 2, 0}));
+  // A deactivated object is not found.
+  GetObjectFromScriptHandleChecked(a)->deactivated = 1;
+  ASSERT_EQ(Call(ScriptCmd_ObjectFindInArea, {20, 20, 0, 2}), 2);
+  EXPECT_EQ(lua_tonumber(L, -1), b);
 }
 
 TEST_F(ObjectCommandsTest, NameKeysIgnoreCaseAndFindTheirObject) {

@@ -186,6 +186,11 @@ TEST_F(PedCreateCommandsTest, AreaSearchFindsPedsOnTheBoxEdgesInPoolOrder) {
   ASSERT_EQ(Call(ScriptCmd_PedFindInAreaObject, {static_cast<double>(d), 0.5}), 3);
   EXPECT_EQ(Num(2), b);
   EXPECT_EQ(Num(3), d);
+  // A deactivated ped is left out.
+  Ped(b)->deactivated = 1;
+  ASSERT_EQ(Call(ScriptCmd_PedFindInAreaXYZ, {0, 0, 0, 2}), 3);
+  EXPECT_EQ(Num(2), a);
+  EXPECT_EQ(Num(3), c);
 }
 
 // A full pool found from a deep stack: every handle comes back, on stack

@@ -424,8 +424,10 @@ TEST_F(PlayerCommandsTest, DetachFromTheBackOfAVehicle) {
   player->facts.Faction = kPedTypePlayer1;
   Run(ScriptCmd_PlayerFixToBackOfVehicle, 256.0, true);
   EXPECT_EQ(ai->queue.count, 1u) << "attaching needs a vehicle";
+  player->alphaFadeOff = 1;
   Run(ScriptCmd_PlayerFixToBackOfVehicle, 256.0, false);
   EXPECT_EQ(player->alpha, 255);
+  EXPECT_EQ(player->alphaFadeOff, 1) << "a locked alpha stays locked";
   EXPECT_EQ(ai->queue.count, 0u);
   EXPECT_EQ(player->GetPedFlag(1), 0);
   EXPECT_TRUE(player->GetFlag(kEfUsesCollision));

@@ -339,6 +339,11 @@ int32_t CWorld::CountListNodes() {
 // --- Per-frame process
 // -------------------------------------------------------------------------------
 
+namespace {
+// A deactivated entity's animation is neither advanced nor posed.
+bool Animates(const CEntity* e) { return !e->GetFlag(kEfToBeRemoved) && !e->deactivated; }
+}  // namespace
+
 void CWorld::Process() {
   const uint32_t frame = CFrameTimer::m_frameCounter;
   const float stepSeconds = CFrameTimer::m_timeStep * 0.02f;
@@ -382,8 +387,7 @@ void CWorld::Process() {
     ms_processing = 0;
 
     WalkMovingList([](const Visit& v) {
-      if (!v.entity->NeedsLateProcess() && !v.entity->GetFlag(kEfToBeRemoved))
-        v.entity->UpdateAnim();
+      if (Animates(v.entity) && !v.entity->NeedsLateProcess()) v.entity->UpdateAnim();
     });
     WalkMovingList([](const Visit& v) {
       CEntity* e = v.entity;
@@ -399,8 +403,7 @@ void CWorld::Process() {
       if (v.Alive()) SyncFrame(e);
     });
     WalkMovingList([](const Visit& v) {
-      if (!v.entity->NeedsLateProcess() && !v.entity->GetFlag(kEfToBeRemoved))
-        v.entity->UpdateAnimPose();
+      if (Animates(v.entity) && !v.entity->NeedsLateProcess()) v.entity->UpdateAnimPose();
     });
     CDoorManager::TidyUserLists();
   }
@@ -432,7 +435,7 @@ void CWorld::Process() {
   CDoorManager::Process();
   svc::AI().ProcessPaths();
   WalkMovingList([](const Visit& v) {
-    if (!v.entity->NeedsLateProcess()) return;
+    if (!v.entity->NeedsLateProcess() || v.entity->deactivated) return;
     v.entity->UpdateAnim();
     if (v.Alive()) v.entity->UpdateAnimPose();
   });

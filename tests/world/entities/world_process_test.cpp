@@ -118,6 +118,22 @@ TEST_F(WorldProcessTest, NormalPassOrder) {
   EXPECT_EQ(CWorld::ms_processCursor, nullptr);
 }
 
+TEST_F(WorldProcessTest, ADeactivatedEntityMovesButIsNeitherAnimatedNorPosed) {
+  Make("A")->deactivated = 1;
+  Make("B");
+  CFrameTimer::m_frameCounter = 2;
+  plat::ClearRecordedCalls();
+  CWorld::Process();
+  const std::vector<std::string> calls = Calls();
+  auto count = [&](const char* c) { return std::count(calls.begin(), calls.end(), c); };
+  EXPECT_EQ(count("A:Control"), 1);
+  EXPECT_EQ(count("A:Collision0"), 1);
+  EXPECT_EQ(count("A:Anim"), 0);
+  EXPECT_EQ(count("A:Pose"), 0);
+  EXPECT_EQ(count("B:Anim"), 1);
+  EXPECT_EQ(count("B:Pose"), 1);
+}
+
 TEST_F(WorldProcessTest, SecondControlPassTakesOnlyContacts) {
   RecordingObject* a = Make("A");
   Make("B");
