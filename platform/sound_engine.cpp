@@ -29,8 +29,10 @@ constexpr float kMaxVolumeDb = 6.0f;
 constexpr float kMaxSemitones = 24.0f;
 // A streamed wave bank is read whole; more than this is not a wave bank.
 constexpr uint64_t kMaxStreamedBankBytes = 256ull << 20;
-// A streamed bank's read when its parameters name no packet size.
-constexpr uint32_t kDefaultPacketBytes = 16384;
+// A streamed bank's packet size counts disc sectors; a bank naming none reads this many.
+constexpr uint32_t kPacketUnitBytes = 2048;
+constexpr uint32_t kDefaultPacketBytes = 8 * kPacketUnitBytes;
+constexpr uint32_t kMaxPacketUnits = 1024;
 // Bytes the streamed banks read from their files (the test control's count).
 uint64_t g_streamedBytes = 0;
 
@@ -78,11 +80,12 @@ class WaveBankImpl final : public WaveBank {
   bool Streaming() const { return streaming_; }
   ~WaveBankImpl() override = default;
 
-  // A streamed bank reads its samples a packet at a time from where its table ends.
+  // A streamed bank reads its samples a packet (`packet` sectors) at a time from where its
+  // table ends.
   void SetSource(int32_t file, uint64_t offset, uint32_t packet, uint64_t loaded) {
     file_ = file;
     fileOffset_ = offset;
-    packet_ = packet ? packet : kDefaultPacketBytes;
+    packet_ = packet ? std::min(packet, kMaxPacketUnits) * kPacketUnitBytes : kDefaultPacketBytes;
     loaded_ = loaded;
   }
   // The wave's first `frames` frames, and a packet beyond, are read in.

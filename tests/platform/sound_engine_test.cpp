@@ -244,12 +244,12 @@ TEST_F(SoundEngineTest, AStreamedWaveBankReadsItsSamplesAPacketAtATimeAsTheCuePl
     f.write(reinterpret_cast<const char*>(waves_.data()),
             static_cast<std::streamsize>(waves_.size()));
   }
-  constexpr uint32_t kPacket = 4096;
+  constexpr uint32_t kPacket = 2 * 2048;    // two sectors
   constexpr uint64_t kTable = 40 + 2 * 16;  // the header and two wave entries
   snd::StreamingWaveBankParams params;
   params.file = plat::OpenOverlappedFile(path);
   ASSERT_GE(params.file, 0);
-  params.packetSize = kPacket;
+  params.packetSize = 2;
   const uint64_t before = snd::StreamedBytesRead();
   ASSERT_EQ(engine_->CreateStreamingWaveBank(params, &waveBank_), snd::kOk);
   // The header, then the header with the table; no sample.
