@@ -32,6 +32,7 @@
 #include "app/demo_social.h"
 #include "app/demo_sound.h"
 #include "app/demo_sounds.h"
+#include "app/demo_greeting.h"
 #include "app/demo_throw.h"
 #include "app/demo_traffic.h"
 #include "app/demo_walk.h"
@@ -176,6 +177,8 @@ constexpr uint32_t kErrandsFrames = 60;
 constexpr uint32_t kSocialFrames = 60;
 // Past the machine, into the dormitory and out to the town clock, which strikes noon.
 constexpr uint32_t kSoundsFrames = 150;
+// A civilian steps up to the player and greets it, its subtitle on the message line.
+constexpr uint32_t kGreetingFrames = 90;
 // As GAME_FRAMES is bounded.
 constexpr uint32_t kMaxScreenshotFrame = 100000000;
 
@@ -231,7 +234,8 @@ constexpr uint32_t kPropsFirst = kLawnFirst + kLawnFrames;
 constexpr uint32_t kBoardFirst = kPropsFirst + kPropsFrames;
 constexpr uint32_t kSignFirst = kBoardFirst + kBoardFrames;
 constexpr uint32_t kSoundsFirst = kSignFirst + kSignFrames;
-constexpr uint32_t kYardFirst = kSoundsFirst + kSoundsFrames;
+constexpr uint32_t kGreetingFirst = kSoundsFirst + kSoundsFrames;
+constexpr uint32_t kYardFirst = kGreetingFirst + kGreetingFrames;
 
 // The earlier rows end inside the dormitory, whose area streams the yard
 // out: the player is taken back outside to stand under the yard's spot
@@ -530,6 +534,9 @@ const DemoPhaseRow kTimeline[] = {
     // the dormitory (its bed, its room's reverb) and out to the square north of the machine,
     // where the town clock, set to two minutes to noon, strikes twelve; then it is put back.
     {"sounds", kSoundsFirst, kSoundsFrames, StepDemoSounds},
+    // The first civilian steps up in front of the player and greets it: the line is heard
+    // from it, its mouth moves with the line and the subtitle shows; then it goes back.
+    {"greeting", kGreetingFirst, kGreetingFrames, StepDemoGreeting},
     // Free roaming in the yard until noon; the cutscene is deleted as it starts and a
     // student sets off on the yard's patrol path.
     {"yard", kYardFirst, kYardFrames, StepYard},
@@ -655,6 +662,7 @@ void InstallDemoPhases() {
     ResetDemoActorState();
     ResetDemoSoundState();
     ResetDemoSoundsState();
+    ResetDemoGreetingState();
     ResetDemoMissionState();
     ResetDemoPedAIState();
     ResetDemoFightState();

@@ -89,7 +89,12 @@ bool DemoAudioProvider::IsPedSayingLine(CPed* ped, int32_t event, int32_t line) 
   return CDialogSpeech::IsSaying(ped, event, line);
 }
 
-void DemoAudioProvider::StopPedSpeech(CPed* ped, int32_t, int32_t) { CDialogSpeech::StopPed(ped); }
+// The dialogue's stand-in and the speech manager may both be speaking for
+// the ped: a stop reaches both.
+void DemoAudioProvider::StopPedSpeech(CPed* ped, int32_t mode, int32_t priority) {
+  CDialogSpeech::StopPed(ped);
+  AudioProvider::StopPedSpeech(ped, mode, priority);
+}
 
 void DemoAudioProvider::StopPedSpeechLine(CPed* ped, int32_t event, int32_t line) {
   CDialogSpeech::StopLine(ped, event, line);

@@ -30,6 +30,7 @@
 #include "audio/volume_rules.h"
 #include "audio/xact/qmxact.h"
 #include "audio/xact/qmxact_internal.h"
+#include "platform/clock.h"
 #include "platform/log.h"
 #include "services/ped_service.h"
 #include "services/camera_service.h"
@@ -52,6 +53,9 @@ namespace {
 constexpr uint32_t kSettingsCapacity = 114688;
 constexpr const char* kSettingsFile = "audio\\xact\\VRNQSTL.xgs";
 constexpr int32_t kSFXQueueMemoryTag = 46;
+// The cutscene's stream slot; the slot after it is the second speech slot.
+constexpr int32_t kCutsceneSlot = 2;
+constexpr int kCutsceneSlotTries = 200;
 
 struct LoopEntry {
   SFXItemHandle handle;
@@ -270,7 +274,8 @@ void cSNDAudioManager::Update() {
   UpdateListenerOrientation();
   BankManager().Update();
   // A cutscene silences the world's emitters and starts none; so does a held stop.
-  Emitters().SetStopped(svc::Story().CutsceneRunning() || Emitters().HeldStopped());
+  Emitters().SetStopped(svc::Story().CutsceneRunning() || g.cutsceneAudio ||
+                        Emitters().HeldStopped());
   if (!g.paused) Emitters().Update();
   Emitters().Streams().Update();
   if (!svc::Story().CutsceneRunning()) cSNDAmbienceManager::Get().Update();
@@ -485,6 +490,41 @@ void cSNDAudioManager::StopSoundsForAreaChange() {
   Emitters().StopAll();
   if (g.queue) g.queue->StopAll();
 }
+
+// ---- cutscenes ----
+
+void cSNDAudioManager::StartCutsceneAudio(const char* name, float volume) {
+  g_secondPlayer.Stop(0);
+  g.cutsceneAudio = true;
+  cSNDSpeechManager::Get().StopAllAndClear();
+  FireAlarm::Get().Stop();
+  Emitters().StopAll();
+  Emitters().SetStopped(true);
+  cSNDStreamManager& streams = cSNDStreamManager::Get();
+  streams.SuspendForTransition(true);
+  // The speech slots stop at once; a slot that will not idle is left after a second.
+  for (int tries = 0; tries < kCutsceneSlotTries; ++tries) {
+    cSNDStream* a = streams.GetSlot(kCutsceneSlot);
+    cSNDStream* b = streams.GetSlot(kCutsceneSlot + 1);
+    if ((!a || a->IsIdle()) && (!b || b->IsIdle())) break;
+    if (a) a->StopNow();
+    if (b) b->StopNow();
+    streams.Update();
+    if ((!a || a->IsIdle()) && (!b || b->IsIdle())) break;
+    plat::SleepMs(5);
+  }
+  if (cSNDStream* slot = streams.GetSlot(kCutsceneSlot)) slot->SetEntity(nullptr, 0);
+  if (name && *name) streams.PreloadOnSlot(name, volume, kCutsceneSlot, false);
+}
+
+void cSNDAudioManager::EndCutsceneAudio() {
+  cSNDStreamManager::Get().StopSlot(kCutsceneSlot);
+  cSNDStreamManager::Get().ResumeAfterTransition(true);
+  g.cutsceneAudio = false;
+  Emitters().SetStopped(false);
+}
+
+bool cSNDAudioManager::CutsceneAudio() { return g.cutsceneAudio; }
 
 // ---- sound-effect plays ----
 

@@ -71,6 +71,12 @@ class cSNDAudioManager {
 
   // Area change: every playing sound stops unless the area stays the same.
   static void StopSoundsForAreaChange();
+  // A cutscene's sound: the world's speech, alarm, emitters and ambience fall silent and
+  // the streams are held for it while its stream is prepared on the cutscene slot; the end
+  // gives them back.
+  static void StartCutsceneAudio(const char* name, float volume);
+  static void EndCutsceneAudio();
+  static bool CutsceneAudio();
 
   // Sound-effect plays.
   static SFXItem* PlaySFX(int32_t soundId, const CVector* position, int32_t curve,

@@ -22,6 +22,7 @@ constexpr int32_t kVolumeCategory = 4;
 constexpr int32_t kEngineCurve = 2;
 constexpr int32_t kSirenCurve = 3;
 constexpr uint32_t kBankHoldMs = 5000;
+constexpr uint32_t kMunchFadeMs = 400;
 constexpr const char* kEngineBank = "Engine.bnk";
 constexpr const char* kBikeBanks[2] = {"VEHICLES\\BikeBnkA.bnk", "VEHICLES\\BikeBnkB.bnk"};
 constexpr float kStandstillSpeed = 0.2f;
@@ -372,11 +373,25 @@ void VehicleSound::UpdateMowerEngine(const VehicleSoundFacts& f) {
   constexpr int32_t kLawnMowingKind = 11;
   const float cut = svc::Minigames().MowerCutAmount();
   const float speed = std::isfinite(f.speed2D) ? f.speed2D : 0.0f;
+  const int32_t munch = cSNDAudioManager::GetSoundId("MunchLoop");
   if (svc::Minigames().MinigameActive() &&
       svc::Minigames().CurrentMinigameKind() == kLawnMowingKind && cut > 0.2f &&
-      speed * speed > 0.00005f)
-    cSNDAudioManager::PlayLoop3D(&special, cSNDAudioManager::GetSoundId("MunchLoop"), position,
-                                 kEngineCurve, level, 0, false, false);
+      speed * speed > 0.00005f) {
+    specialFadeStart = 0;
+    cSNDAudioManager::PlayLoop3D(&special, munch, position, kEngineCurve, level, 0, false, false);
+  } else if (Playing(special) && special.Get()->GetSoundId() == munch) {
+    // The munch dies away over its fade; left unrefreshed after it, the loop stops.
+    const uint32_t now = std::max<uint32_t>(CFrameTimer::m_gameTimeMs, 1);
+    if (specialFadeStart == 0) specialFadeStart = now;
+    const uint32_t elapsed = now - specialFadeStart;
+    if (elapsed < kMunchFadeMs)
+      cSNDAudioManager::PlayLoop3D(
+          &special, munch, position, kEngineCurve,
+          static_cast<int32_t>(int64_t{level} * (kMunchFadeMs - elapsed) / kMunchFadeMs), 0, false,
+          false);
+  } else {
+    specialFadeStart = 0;
+  }
   const float throttle = std::isfinite(f.throttle) ? f.throttle : 0.0f;
   // Pulling away counts as started: the engine winds down to its idle after.
   if (throttle > 0.1f || throttle < -0.1f) idleId = cSNDAudioManager::GetSoundId("EngineIdle");

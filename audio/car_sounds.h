@@ -96,6 +96,8 @@ class VehicleSound {
   // The loops' volumes as last set: idle, cruise, third; the engine loop's pitch.
   int32_t volumes[3] = {};
   int32_t enginePitch = 0;
+  // When the mower's munch began to fade out, game ms (0 while it plays on or is silent).
+  uint32_t specialFadeStart = 0;
   CVector position;  // the sounds follow this copy, refreshed each update
 
  private:

@@ -47,6 +47,10 @@ void HudProvider::PostTextLine(int line, const char* key) {
   if (HUDText* text = HUDManager::Get<HUDText>(kHudText)) text->SetLine(line, key);
 }
 
+void HudProvider::SetMessageLine(const char* key, uint32_t ms) {
+  if (key) CMessageLines::SetLine(key, ms, 0);
+}
+
 void HudProvider::ShowPromptText(const char* key) { ShowHudPromptText(key); }
 
 bool HudProvider::IsFrontEndActive() {

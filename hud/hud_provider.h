@@ -9,6 +9,7 @@ class HudProvider : public HudService {
   // The renderer asks:
   const char16_t* LookupText(const char* key) override;
   void PostTextLine(int line, const char* key) override;
+  void SetMessageLine(const char* key, uint32_t ms) override;
   void LoadConversationTable(const char* name) override;
   void UnloadConversationTable() override;
   void ShowPromptText(const char* key) override;

@@ -588,6 +588,12 @@ bool PedProvider::PedFrameSlice(CPed* p, int32_t interval, bool* due) {
   return true;
 }
 CEntity* PedProvider::PedEntity(CPed* p) { return p; }
+bool PedProvider::IsValidPed(const CEntity* entity) {
+  CPool* pool = CPools::GetPedPool();
+  if (!entity || !pool) return false;
+  const int32_t slot = pool->GetIndex(entity);
+  return slot >= 0 && pool->GetAt(slot) == entity && entity->IsPed();
+}
 
 ActionController* PedProvider::PedController(CPed* p, int32_t which) {
   return p && p->trees && which >= 0 && which < 3 ? &p->trees->controllers[which] : nullptr;

@@ -148,6 +148,7 @@ class PedProvider : public PedService {
   ActionContext* PedContext(CPed* ped) override;
   bool PedFrameSlice(CPed* ped, int32_t interval, bool* due) override;
   CEntity* PedEntity(CPed* ped) override;
+  bool IsValidPed(const CEntity* entity) override;
 
   // The action-tree conditions ask, of a ped's targets, standing and surroundings:
   ActionController* PedController(CPed* ped, int32_t which) override;

@@ -29,6 +29,12 @@ constexpr float kMaxVolumeDb = 6.0f;
 constexpr float kMaxSemitones = 24.0f;
 // A streamed wave bank is read whole; more than this is not a wave bank.
 constexpr uint64_t kMaxStreamedBankBytes = 256ull << 20;
+// A streamed bank's packet size counts disc sectors; a bank naming none reads this many.
+constexpr uint32_t kPacketUnitBytes = 2048;
+constexpr uint32_t kDefaultPacketBytes = 8 * kPacketUnitBytes;
+constexpr uint32_t kMaxPacketUnits = 1024;
+// Bytes the streamed banks read from their files (the test control's count).
+uint64_t g_streamedBytes = 0;
 
 uint32_t ReadU32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
@@ -74,12 +80,45 @@ class WaveBankImpl final : public WaveBank {
   bool Streaming() const { return streaming_; }
   ~WaveBankImpl() override = default;
 
+  // A streamed bank reads its samples a packet (`packet` sectors) at a time from where its
+  // table ends.
+  void SetSource(int32_t file, uint64_t offset, uint32_t packet, uint64_t loaded) {
+    file_ = file;
+    fileOffset_ = offset;
+    packet_ = packet ? std::min(packet, kMaxPacketUnits) * kPacketUnitBytes : kDefaultPacketBytes;
+    loaded_ = loaded;
+  }
+  // The wave's first `frames` frames, and a packet beyond, are read in.
+  void Feed(const Wave& wave, double frames) {
+    if (file_ < 0 || owned_.empty()) return;
+    const uint64_t start = static_cast<uint64_t>(wave.data.bytes - owned_.data());
+    const double want = std::min<double>(std::max(frames, 0.0), wave.data.frames);
+    const uint64_t upTo =
+        std::min<uint64_t>(start + static_cast<uint64_t>(want) * 2 + packet_, owned_.size());
+    while (loaded_ < upTo) {
+      const uint32_t n =
+          static_cast<uint32_t>(std::min<uint64_t>(packet_, owned_.size() - loaded_));
+      if (ReadOverlappedFileAt(file_, owned_.data() + loaded_, n, fileOffset_ + loaded_) != n) {
+        Log("sound: streamed wave bank %s: a read at %llu failed; the rest plays silent",
+            name_.c_str(), static_cast<unsigned long long>(fileOffset_ + loaded_));
+        file_ = -1;
+        return;
+      }
+      g_streamedBytes += n;
+      loaded_ += n;
+    }
+  }
+
  private:
   EngineImpl* engine_;
   std::string name_;
   std::vector<Wave> waves_;
   std::vector<uint8_t> owned_;  // a streamed bank's bytes
   bool streaming_;
+  int32_t file_ = -1;
+  uint64_t fileOffset_ = 0;
+  uint32_t packet_ = kDefaultPacketBytes;
+  uint64_t loaded_ = 0;  // bytes of owned_ read so far, from its start
 };
 
 struct CueDef {
@@ -390,6 +429,9 @@ Result CueImpl::Play() {
   passesDone_ = 0;
   lastMs_ = TickMs();
   engine_->CountStart();
+  // An output takes the whole wave into its buffers as the voice starts; without one the
+  // first packet is enough.
+  if (waveBank_->Streaming()) waveBank_->Feed(*wave, engine_->Output() ? wave->data.frames : 0.0);
   if (SoundOutput* out = engine_->Output()) {
     float gains[kMaxMatrixDestinations] = {};
     Gains(gains);
@@ -403,6 +445,7 @@ void CueImpl::ResumeVoice() {
   const Wave* wave = WaveOf();
   SoundOutput* out = engine_->Output();
   if (!wave || !out || def_.loopCount == 0 || !(state_ & (kStatePlaying | kStatePaused))) return;
+  if (waveBank_->Streaming()) waveBank_->Feed(*wave, wave->data.frames);
   float gains[kMaxMatrixDestinations] = {};
   Gains(gains);
   voice_ = out->Start(wave, wave->data, true, gains, PitchRatio());
@@ -475,6 +518,7 @@ void CueImpl::Advance(uint32_t now) {
     return;
   }
   position_ += elapsed / 1000.0 * wave->data.rate * PitchRatio();
+  if (waveBank_->Streaming()) waveBank_->Feed(*wave, position_);
   const double frames = wave->data.frames;
   if (position_ < frames) return;
   const uint64_t wraps = static_cast<uint64_t>(position_ / frames);
@@ -600,13 +644,16 @@ Result EngineImpl::CreateStreamingWaveBank(const StreamingWaveBankParams& params
     extent = std::max(extent, uint64_t{ReadU32(e)} + uint64_t{ReadU32(e + 4)} * 2);
   }
   if (extent > avail) return kBadData;
+  g_streamedBytes += kBankHeaderSize + tableEnd;
+  // The samples come a packet at a time as the cues play them.
   bytes.resize(static_cast<size_t>(extent));
-  if (ReadOverlappedFileAt(params.file, bytes.data(), static_cast<uint32_t>(extent),
-                           params.offset) != static_cast<int64_t>(extent))
-    return kBadData;
   const uint8_t* p = bytes.data();
   const uint32_t size = static_cast<uint32_t>(bytes.size());
-  return AddWaveBank(p, size, std::move(bytes), true, out);
+  const Result made = AddWaveBank(p, size, std::move(bytes), true, out);
+  if (made == kOk)
+    static_cast<WaveBankImpl*>(*out)->SetSource(params.file, params.offset, params.packetSize,
+                                                tableEnd);
+  return made;
 }
 
 Result EngineImpl::CreateSoundBank(const void* data, uint32_t size, uint32_t, uint32_t,
@@ -707,6 +754,7 @@ std::vector<CueRecord> LiveCues(Engine* engine) {
 }
 
 uint64_t CuesStarted(Engine* engine) { return engine ? Impl(engine)->CuesStartedCount() : 0; }
+uint64_t StreamedBytesRead() { return g_streamedBytes; }
 
 std::string OutputName(Engine* engine) { return engine ? Impl(engine)->OutputName() : ""; }
 

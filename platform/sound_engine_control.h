@@ -33,6 +33,8 @@ struct CueRecord {
 std::vector<CueRecord> LiveCues(Engine* engine);
 // Cues that started playing, over the engine's life.
 uint64_t CuesStarted(Engine* engine);
+// Bytes the streamed wave banks have read from their files, over the program's life.
+uint64_t StreamedBytesRead();
 // The output's channel count; 0 without one.
 int OutputChannels(Engine* engine);
 // The reverb preset the engine was last given (-1 before any).

@@ -26,6 +26,8 @@ class HudService {
   virtual void UnloadConversationTable() {}
   // Posts a key to a line of the HUD's text board.
   virtual void PostTextLine(int /*line*/, const char* /*key*/) {}
+  // The speech subtitles ask: the key on the message line for that many ms (0: until replaced).
+  virtual void SetMessageLine(const char* /*key*/, uint32_t /*ms*/) {}
   // The tracks that buy for money ask: the key shown as the HUD's prompt this frame.
   virtual void ShowPromptText(const char* /*key*/) {}
   // The ground conditions ask: the balance meter's offset and width.

@@ -71,6 +71,19 @@ class StoryService {
   virtual bool HasSpeechForEvent(int32_t /*event*/, CPed*) { return false; }
   // The speech manager asks: the conversation tables hold the event's lip-sync data.
   virtual bool LipSyncHeld(int32_t /*event*/) { return false; }
+  // Speech channel 0 or 1's lip-sync row shows the event's lip data for that line; false when
+  // the tables hold none for it.
+  virtual bool SelectLipSyncRow(int32_t /*channel*/, int32_t /*event*/, int32_t /*line*/) {
+    return false;
+  }
+  // The channel's row goes to the other channel (`handOver`) or is cleared.
+  virtual void ReleaseLipSyncRow(int32_t /*channel*/, bool /*handOver*/) {}
+  // The length in seconds of the line the channel's row shows; 0 when it has none.
+  virtual float LipSyncLineSeconds(int32_t /*channel*/) { return 0.0f; }
+  // A lip playback of the row's line for the speaker, whose face (a ped's) is switched on to
+  // follow it; 0 for none. Stopping it switches a ped's face off again.
+  virtual uint32_t StartSpeechLip(int32_t /*channel*/, CEntity* /*speaker*/) { return 0; }
+  virtual void StopSpeechLip(uint32_t /*handle*/, CEntity* /*speaker*/) {}
 
   // The ally, gift and conversation conditions ask, of missions and conversations:
   virtual bool MissionForbidsAllies() { return false; }

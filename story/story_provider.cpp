@@ -231,6 +231,68 @@ float StoryProvider::LipValue(uint32_t handle) { return CLipSyncTable::GetLipVal
 bool StoryProvider::LipSyncHeld(int32_t event) { return CLipSyncTable::IsRegistered(event); }
 
 namespace {
+// The line each speech channel's row shows; -1 for none.
+int32_t g_speechRowLine[2] = {-1, -1};
+
+bool SpeechRow(int32_t channel) { return channel == 0 || channel == 1; }
+
+void SetSpeakerMouth(CEntity* speaker, uint32_t handle) {
+  CPed* ped = speaker && speaker->IsPed() ? static_cast<CPed*>(speaker) : nullptr;
+  if (!ped) return;
+  if (handle) ped->EnableFacialAnimation(true);
+  if (CFacialAnimation* face = ped->GetFacialAnimation()) face->mouth.SetLipHandle(handle);
+  if (!handle) ped->EnableFacialAnimation(false);
+}
+}  // namespace
+
+bool StoryProvider::SelectLipSyncRow(int32_t channel, int32_t event, int32_t line) {
+  if (!SpeechRow(channel) || !CLipSyncTable::IsRegistered(event) ||
+      !CLipSyncTable::ShowEvent(channel, event, false))
+    return false;
+  g_speechRowLine[channel] = line;
+  return true;
+}
+
+void StoryProvider::ReleaseLipSyncRow(int32_t channel, bool handOver) {
+  if (!SpeechRow(channel)) return;
+  if (handOver) {
+    CLipSyncTable::CopyView(channel ^ 1);
+    g_speechRowLine[channel ^ 1] = g_speechRowLine[channel];
+  }
+  CLipSyncTable::ClearView(channel);
+  g_speechRowLine[channel] = -1;
+}
+
+float StoryProvider::LipSyncLineSeconds(int32_t channel) {
+  if (!SpeechRow(channel) || g_speechRowLine[channel] < 0) return 0.0f;
+  const LipLineRecord* line = CLipSyncTable::FindLine(channel, g_speechRowLine[channel], -1, -1);
+  return line ? line->duration : 0.0f;
+}
+
+uint32_t StoryProvider::StartSpeechLip(int32_t channel, CEntity* speaker) {
+  if (!SpeechRow(channel) || g_speechRowLine[channel] < 0) return 0;
+  const uint32_t handle = CLipSyncTable::StartLip(channel, g_speechRowLine[channel], speaker);
+  if (handle) SetSpeakerMouth(speaker, handle);
+  return handle;
+}
+
+void StoryProvider::StopSpeechLip(uint32_t handle, CEntity* speaker) {
+  if (!handle) return;
+  CLipSyncTable::StopLip(handle, speaker);
+  SetSpeakerMouth(speaker, 0);
+}
+
+bool StoryProvider::SpeechChannelLine(int32_t channel, int32_t* playlist, uint32_t* headerOffset) {
+  if (!SpeechRow(channel) || g_speechRowLine[channel] < 0) return false;
+  uint32_t zero = 0, first = 0, second = 0;
+  if (!CLipSyncTable::GetLineAudio(channel, g_speechRowLine[channel], &zero, &first, &second))
+    return false;
+  *playlist = static_cast<int32_t>(first);
+  *headerOffset = second;
+  return true;
+}
+
+namespace {
 // Slot 0 is the primary running slot, 1 the secondary; null for others.
 CMissionSlot* RunningSlot(int32_t slot) {
   if (slot == 0) return CMissionMgr::GetPrimarySlot();

@@ -92,6 +92,15 @@ class StoryProvider : public StoryService {
   float LipValue(uint32_t handle) override;
   // The speech manager asks whether an event's lip file is in:
   bool LipSyncHeld(int32_t event) override;
+  // The speech channels' rows: each channel's view of the lip table and its line.
+  bool SelectLipSyncRow(int32_t channel, int32_t event, int32_t line) override;
+  void ReleaseLipSyncRow(int32_t channel, bool handOver) override;
+  float LipSyncLineSeconds(int32_t channel) override;
+  uint32_t StartSpeechLip(int32_t channel, CEntity* speaker) override;
+  void StopSpeechLip(uint32_t handle, CEntity* speaker) override;
+  // A channel's line is streamed from the playlist and header offset its row's audio words
+  // name.
+  bool SpeechChannelLine(int32_t channel, int32_t* playlist, uint32_t* headerOffset) override;
   // The action-tree conditions ask whether a dialogue line sounds:
   bool IsSpeaking(CPed* ped) override;
 };

@@ -22,6 +22,8 @@
 #include "services/story_service.h"
 #include "world/entities/entity.h"
 #include "world/entities/world.h"
+#include "world/streaming/streaming.h"
+#include "world/streaming/streaming_info.h"
 
 namespace {
 
@@ -33,8 +35,16 @@ constexpr int32_t kStopFadeMs = 500;
 constexpr int32_t kLoadingFadeMs = 200;
 constexpr float kDampenedVolume = 0.65f;
 constexpr float kLeastVolume = 0.1f;
-constexpr int32_t kMessageLine = 0;
 constexpr uint32_t kLineTestBuildings = 0x1;
+constexpr uint8_t kLipSyncRequestFlags = 13;
+
+// The event's lip file is asked of streaming unless it is already on its way.
+void RequestLipFile(int32_t event) {
+  const int32_t id = kLipSyncStreamingBase + event;
+  const CStreamingInfo* info = CStreaming::GetInfo(id);
+  if (info && info->loadState == STREAMSTATE_REQUESTED) return;
+  CStreaming::RequestModel(id, kLipSyncRequestFlags);
+}
 
 int32_t EffectivePriority(const SpeechRequest& r) { return r.Priority() - r.Reduction(); }
 
@@ -363,10 +373,20 @@ bool cSNDSpeechManager::SetChannelState(int32_t n, int32_t state) {
   cSNDStream* slot = Slot(n);
   const int32_t old = c.state;
   switch (state) {
-    case kSpeechChannelLoading:
+    case kSpeechChannelLoading: {
+      if (c.speaker.Get() && c.speaker.Get() == CWorld::FindPlayerPed()) m_playerSpeaking = true;
+      if (c.lipSync) svc::Story().StopSpeechLip(static_cast<uint32_t>(c.lipSync), c.speaker.Get());
       c.lipSync = 0;
-      c.lipSyncEvent = (c.request.controlA & 0x02) ? c.request.Event() : -1;
+      // The row also names where the line's sound lies, so it is chosen for every line.
+      const bool held = svc::Story().SelectLipSyncRow(n & 1, c.request.Event(), c.sample);
+      if (c.request.controlA & 0x02) {
+        if (!held) RequestLipFile(c.request.Event());
+        c.lipSyncEvent = c.request.Event();
+      } else {
+        c.lipSyncEvent = -1;
+      }
       break;
+    }
     case kSpeechChannelPreparing:
       if (cSNDStreamManager::Get().IsSuspended() || (slot && slot->IsPlaying())) return false;
       if (slot) {
@@ -387,9 +407,11 @@ bool cSNDSpeechManager::SetChannelState(int32_t n, int32_t state) {
         if (slot->Cue() >= 0) QMXact_SetCueReverbLevel(slot->Cue(), 1.0f);
         slot->AllowStart();
       }
+      if (CEntity* who = c.speaker.Get(); who && who->IsPed())
+        c.lipSync = static_cast<int32_t>(svc::Story().StartSpeechLip(n & 1, who));
       c.deadline = Now() + kPlayingDeadlineMs;
       ++m_linesPlayed;
-      ShowSubtitle(c);
+      ShowSubtitle(n & 1);
       return true;
     }
     case kSpeechChannelIdle:
@@ -398,7 +420,13 @@ bool cSNDSpeechManager::SetChannelState(int32_t n, int32_t state) {
         c.request.completion = nullptr;
         done(c.speaker.Get(), c.request.completionData);
       }
+      if (c.lipSync) svc::Story().StopSpeechLip(static_cast<uint32_t>(c.lipSync), c.speaker.Get());
       c.lipSync = 0;
+      {
+        const SpeechChannel& o = m_channels[(n & 1) ^ 1];
+        svc::Story().ReleaseLipSyncRow(
+            n & 1, o.Busy() && c.lipSyncEvent >= 0 && o.lipSyncEvent == c.lipSyncEvent);
+      }
       if (slot) {
         if (!slot->IsIdle())
           slot->StopWithFade(kStopFadeMs);
@@ -408,6 +436,11 @@ bool cSNDSpeechManager::SetChannelState(int32_t n, int32_t state) {
       if (state == kSpeechChannelIdle) {
         if (c.speaker.Get())
           svc::Script().SpeechFinished(c.speaker.Get(), c.request.Event(), c.request.LineGroup());
+        if (m_playerSpeaking) {
+          const SpeechChannel& o = m_channels[(n & 1) ^ 1];
+          CEntity* player = CWorld::FindPlayerPed();
+          m_playerSpeaking = player && o.Busy() && o.speaker.Get() == player;
+        }
         c.speaker.Set(nullptr);
       }
       break;
@@ -449,11 +482,17 @@ void cSNDSpeechManager::PlaceStream(int32_t n, bool lineTest) {
   if (slot) slot->ApplyVolume(volume, 2);
 }
 
-void cSNDSpeechManager::ShowSubtitle(const SpeechChannel& c) {
+void cSNDSpeechManager::ShowSubtitle(int32_t n) {
+  const SpeechChannel& c = m_channels[n & 1];
   char key[16];
   std::snprintf(key, sizeof key, "S%d", c.request.Event());
   if (!svc::Hud().LookupText(key)) return;
-  svc::Hud().PostTextLine(kMessageLine, key);
+  // As long as the line's lip data says it lasts; 0 without any.
+  const float seconds = svc::Story().LipSyncLineSeconds(n & 1);
+  const uint32_t ms =
+      seconds > 0.0f && seconds < 3600.0f ? static_cast<uint32_t>(seconds * 1000.0f) : 0;
+  svc::Hud().SetMessageLine(key, ms);
+  m_lastSubtitleMs = ms;
   ++m_subtitlesShown;
 }
 
@@ -464,6 +503,10 @@ void cSNDSpeechManager::UpdateChannel(int32_t n) {
   switch (c.state) {
     case kSpeechChannelLoading:
       // A line that asks for no lip-sync needs no data before it is prepared.
+      if (c.lipSyncEvent >= 0 && !svc::Story().LipSyncHeld(c.lipSyncEvent))
+        RequestLipFile(c.lipSyncEvent);
+      else if (c.lipSyncEvent >= 0)
+        svc::Story().SelectLipSyncRow(n & 1, c.lipSyncEvent, c.sample);
       if (c.lipSyncEvent < 0 || svc::Story().LipSyncHeld(c.lipSyncEvent)) {
         if (!slot || slot->IsIdle()) {
           if (slot) SetChannelState(n, kSpeechChannelPreparing);
@@ -689,6 +732,8 @@ void cSNDSpeechManager::Reset() {
   m_lipFiles = 0;
   m_level2D = 90.0f;
   m_linesPlayed = m_subtitlesShown = m_submissions = 0;
+  m_lastSubtitleMs = 0;
+  m_playerSpeaking = false;
 }
 
 uint64_t cSNDSpeechManager::Hash(uint64_t h) const {
@@ -703,6 +748,7 @@ uint64_t cSNDSpeechManager::Hash(uint64_t h) const {
   mix(static_cast<uint32_t>(m_lastResult));
   mix(m_linesPlayed);
   mix(m_subtitlesShown);
+  mix(m_playerSpeaking);
   return m_lib.Hash(h);
 }
 

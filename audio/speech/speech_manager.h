@@ -141,6 +141,10 @@ class cSNDSpeechManager {
   const SpeechChannel& Channel(int32_t n) const { return m_channels[n & 1]; }
   bool ChannelIdle(int32_t n) const;
   CEntity* SpeakingPed() const { return m_speakingPed.Get(); }
+  // The player's speaking mark: from its line's loading until the channel is idle again.
+  bool PlayerSpeaking() const { return m_playerSpeaking; }
+  // How long the last subtitle shows, in ms (0: until replaced).
+  uint32_t LastSubtitleMs() const { return m_lastSubtitleMs; }
   bool ArrivalArmed() const { return m_arrivalArmed; }
   int32_t LipFiles() const { return m_lipFiles; }
   // Lines started and subtitles shown since construction (the run's summary).
@@ -161,7 +165,7 @@ class cSNDSpeechManager {
                     SpeechUserRecord* user);
   void UpdateChannel(int32_t channel);
   void PlaceStream(int32_t channel, bool lineTest);
-  void ShowSubtitle(const SpeechChannel& c);
+  void ShowSubtitle(int32_t channel);
   cSNDStream* Slot(int32_t channel) const;
   bool SlotIdle(int32_t channel) const;
   bool Blocked() const;
@@ -188,5 +192,7 @@ class cSNDSpeechManager {
   float m_level2D = 90.0f;
   uint32_t m_linesPlayed = 0;
   uint32_t m_subtitlesShown = 0;
+  uint32_t m_lastSubtitleMs = 0;
+  bool m_playerSpeaking = false;
   uint32_t m_submissions = 0;
 };

@@ -612,6 +612,8 @@ void CCutsceneMgr::RequestSound(const char* name) {
   if (!name) return;
   g.soundName = std::string(BaseName(name)) + ".rsm";
   g.soundRequested = true;
+  // The world falls quiet and the streams are held while the cutscene's stream is prepared.
+  cSNDAudioManager::StartCutsceneAudio(g.soundName.c_str(), 1.0f);
 }
 
 void CCutsceneMgr::StartCutscene() {
@@ -691,6 +693,7 @@ const char* CCutsceneMgr::ShowSubtitleAt(uint32_t soundMs) {
 
 void CCutsceneMgr::StartSound() {
   if (g.soundStarted) return;
+  if (cSNDStream* slot = CutsceneSlot(); slot && g.soundRequested) slot->AllowStart();
   // The cutscene plays against the audio clock from here.
   g.soundStartMs = SoundNow();
   g.soundStarted = true;
@@ -700,6 +703,7 @@ void CCutsceneMgr::StartSound() {
 void CCutsceneMgr::StopSound() {
   if (cSNDStream* slot = CutsceneSlot(); slot && g.soundStarted && !slot->IsIdle())
     cSNDStreamManager::Get().StopSlot(kCutsceneStreamSlot);
+  if (cSNDAudioManager::CutsceneAudio()) cSNDAudioManager::EndCutsceneAudio();
   s_running = 0;
   g.soundRequested = g.soundStarted = false;
 }

@@ -37,6 +37,8 @@
 #include "app/demo_ped_fight.h"
 #include "app/demo_scene.h"
 #include "app/demo_sign.h"
+#include "app/demo_greeting.h"
+#include "audio/speech/speech_manager.h"
 #include "app/core/frame_timer.h"
 #include "hud/hud_manager.h"
 #include "hud/hud_signs.h"
@@ -158,6 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShotCase{"sky_view", "sky-view", std::nullopt, "sky-view", false},
                       ShotCase{"school", "school", std::nullopt, "school", false},
                       ShotCase{"sign", "sign", std::nullopt, "sign", false},
+                      ShotCase{"greeting", "greeting", std::nullopt, "greeting", false},
                       ShotCase{"yard", "yard", std::nullopt, "yard", false},
                       ShotCase{"first", "1", 1u, nullptr, false},
                       ShotCase{"later", "250", 250u, nullptr, false},
@@ -206,6 +209,7 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   int32_t music = 0;
   // The reverb presets applied before the sounds row.
   uint32_t reverbs = 0;
+  uint32_t speech[2] = {};
   const uint32_t menusFirst = LastFrameOf("menus") + 1 - 400;
   const std::filesystem::path slot1 =
       std::filesystem::path(plat::SaveFolder()) / SaveSlotFileName(1);
@@ -448,6 +452,24 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
          EXPECT_GT(ReverbManager::Get().Applied(), reverbs);
          EXPECT_EQ(LandmarkSounds::Get().Struck(), 0u);
        }},
+      // The greeting row: the civilian's greeting was accepted, its line played from the speech
+      // playlist with the civilian's mouth on its lip data, and its subtitle shown for the
+      // line's length; by the row's end the line is over and nobody speaks.
+      {LastFrameOf("sounds"), "greeting: before",
+       [&speech] {
+         speech[0] = cSNDSpeechManager::Get().LinesPlayed();
+         speech[1] = cSNDSpeechManager::Get().SubtitlesShown();
+       }},
+      {LastFrameOf("greeting") - 50, "greeting: the line",
+       [&speech] {
+         EXPECT_EQ(DemoGreetingsAsked(), 1u);
+         EXPECT_EQ(cSNDSpeechManager::Get().LinesPlayed(), speech[0] + 1);
+         EXPECT_EQ(cSNDSpeechManager::Get().SubtitlesShown(), speech[1] + 1);
+         EXPECT_EQ(cSNDSpeechManager::Get().LastSubtitleMs(), 1200u);
+         EXPECT_GT(DemoGreetingMouthPeak(), 0.0f);
+       }},
+      {LastFrameOf("greeting"), "greeting: over",
+       [] { EXPECT_FALSE(cSNDSpeechManager::Get().IsPedSpeaking(nullptr, -1, -1)); }},
       {LastFrameOf("sounds") - 1, "sounds: the chime",
        [] {
          EXPECT_EQ(cSNDBankManager::GameAreaCode(), 0);

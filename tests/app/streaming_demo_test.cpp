@@ -22,8 +22,8 @@ class StreamingDemoTest : public ShellTest {};
 
 TEST_F(StreamingDemoTest, FramesLoadTheDemoItems) {
   RunWinMain(12);
-  // The lip-sync file at start-up; both collision files read once when the
-  // scripts start, with the two default prop trees; the handball the second
+  // The lip-sync files at start-up (the dialogue's and the ten greetings'); both collision files
+  // read once when the scripts start, with the two default prop trees; the handball the second
   // civilian carries, loaded before the peds are made; the yard's ground, tower,
   // marker and lamp and their dictionary, the bin's two items, the notice board and the proxy
   // read in its place,
@@ -32,11 +32,11 @@ TEST_F(StreamingDemoTest, FramesLoadTheDemoItems) {
   // its wheel, made ahead once their collision is in; the radar's six tile
   // dictionaries round the player. The placement files were read once to
   // measure them and are placed from the bytes kept.
-  EXPECT_EQ(CStreaming::GetItemsConvertedCount(), 24u);
+  EXPECT_EQ(CStreaming::GetItemsConvertedCount(), 34u);
   EXPECT_EQ(LeastFormConversions(StreamingKind::Model), 11u);
-  // The lip file went to the lip-sync table, which released the item.
+  // The lip files went to the lip-sync table, which released the items.
   EXPECT_EQ(LeastFormConversions(StreamingKind::LipSync), 0u);
-  EXPECT_EQ(CLipSyncTable::FilesRegistered(), 1);
+  EXPECT_EQ(CLipSyncTable::FilesRegistered(), 11);
   // The box's dictionary and the radar's tiles are real ones, loaded by the
   // texture store.
   EXPECT_EQ(LeastFormConversions(StreamingKind::Txd), 0u);

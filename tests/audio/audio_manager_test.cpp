@@ -5,6 +5,8 @@
 #include "app/core/frame_timer.h"
 #include "app/core/preferences.h"
 #include "audio/bank_manager.h"
+#include "audio/emitter_queue.h"
+#include "audio/speech/speech_manager.h"
 #include "audio/streams/interactive_music.h"
 #include "audio/streams/sound_stream.h"
 #include "audio/volume_rules.h"
@@ -177,6 +179,31 @@ TEST_F(AudioManagerTest, AnAreaSwitchHoldsTheStreamsAndTheMusicDecisionWhileTheB
   SwitchCurrentArea(3);
   EXPECT_FALSE(InteractiveMusic::Get().reevaluate) << "no move, no resume";
   ResetAreaState();
+}
+
+// A cutscene's sound holds the streams and silences the world's emitters until it ends; a
+// speech line that was playing is stopped and nothing is left queued.
+TEST_F(AudioManagerTest, ACutscenesSoundHoldsTheStreamsAndSilencesTheWorldUntilItEnds) {
+  cSNDAudioManager::Initialise();
+  SpeechRequest line;
+  line.SetEvent(40);
+  SpeechUserRecord user;
+  user.volume = 1.0f;
+  user.inUse = 1;
+  cSNDSpeechManager::Get().PlayLine(line, 1, "", &user);
+  ASSERT_TRUE(cSNDSpeechManager::Get().IsPedSpeaking(nullptr, -1, -1));
+  cSNDAudioManager::StartCutsceneAudio("no_such_stream.rsm", 1.0f);
+  EXPECT_TRUE(cSNDAudioManager::CutsceneAudio());
+  EXPECT_TRUE(cSNDStreamManager::Get().IsSuspended());
+  EXPECT_FALSE(cSNDSpeechManager::Get().IsPedSpeaking(nullptr, -1, -1));
+  Pass(20);
+  EXPECT_TRUE(Emitters().Stopped()) << "held through the frames of the cutscene";
+  cSNDAudioManager::EndCutsceneAudio();
+  EXPECT_FALSE(cSNDAudioManager::CutsceneAudio());
+  EXPECT_FALSE(cSNDStreamManager::Get().IsSuspended());
+  Pass(20);
+  EXPECT_FALSE(Emitters().Stopped());
+  cSNDSpeechManager::Get().Reset();
 }
 
 }  // namespace

@@ -653,16 +653,35 @@ TEST_F(VehicleSoundsTest, TheMowerMunchesOnlyWhileItCutsAndMoves) {
   VehicleSound* r = CarSoundManager::Get().FindVehicle(mower);
   ASSERT_NE(r, nullptr);
   const int32_t munch = cSNDAudioManager::GetSoundId("MunchLoop");
+  const auto munching = [&]() -> const SFXItem* {
+    const SFXItem* item = r->special.Get();
+    return item && !item->IsReleased() && item->GetSoundId() == munch ? item : nullptr;
+  };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.active << " " << c.kind << " " << c.cut << " " << c.speed);
+    // Each case starts from a munching mower.
+    game.active = true;
+    game.kind = 11;
+    game.cut = 0.5f;
+    pool_.Facts(mower).speed2D = 0.01f;
+    Frame();
+    Frame();
+    ASSERT_NE(munching(), nullptr);
+    const int32_t full = munching()->GetVolume();
     game.active = c.active;
     game.kind = c.kind;
     game.cut = c.cut;
     pool_.Facts(mower).speed2D = c.speed;
     Frame();
     Frame();
-    const SFXItem* item = r->special.Get();
-    const bool playing = item && !item->IsReleased() && item->GetSoundId() == munch;
-    EXPECT_EQ(playing, c.munch) << c.active << " " << c.kind << " " << c.cut << " " << c.speed;
+    // Stopped cutting, it dies away over 400 ms rather than at once.
+    ASSERT_NE(munching(), nullptr);
+    if (c.munch)
+      EXPECT_EQ(munching()->GetVolume(), full);
+    else
+      EXPECT_LT(munching()->GetVolume(), full);
+    for (int i = 0; i < 20; ++i) Frame();  // 440 ms after the change
+    EXPECT_EQ(munching() != nullptr, c.munch);
   }
 }
 

@@ -21,6 +21,7 @@
 #include "services/ai_service.h"
 #include "services/pickup_facts.h"
 #include "tests/support/scoped_service.h"
+#include "world/entities/building.h"
 #include "world/entities/pools.h"
 #include "world/models/model_indices.h"
 
@@ -306,4 +307,22 @@ TEST_F(PedConditionServicesTest, SkateFactsReadTheBoardFlagAndTheBodysMotion) {
   ASSERT_TRUE(h.SkateFacts(a, f));
   EXPECT_NEAR(f.travelFacingCos, 1.0f, 1e-6f);
   EXPECT_FALSE(h.SkateFacts(nullptr, f));
+}
+
+// Only a ped living in the ped pool is a valid ped: the speech and the world's pointer checks
+// ask it.
+TEST_F(PedConditionServicesTest, OnlyALivePedOfThePoolIsAValidPed) {
+  CPed* pooled = Make();
+  ASSERT_NE(pooled, nullptr);
+  CPed standing(-1, kPedCreatedAmbient);
+  CBuilding building;
+  PedProvider h;
+  EXPECT_TRUE(h.IsValidPed(pooled->AsEntity()));
+  EXPECT_FALSE(h.IsValidPed(standing.AsEntity())) << "not in the pool";
+  EXPECT_FALSE(h.IsValidPed(&building));
+  EXPECT_FALSE(h.IsValidPed(nullptr));
+  const CEntity* gone = pooled->AsEntity();
+  made.clear();
+  delete pooled;
+  EXPECT_FALSE(h.IsValidPed(gone)) << "its slot freed";
 }

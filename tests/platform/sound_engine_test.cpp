@@ -232,6 +232,53 @@ TEST_F(SoundEngineTest, AStreamedWaveBankIsReadFromItsOffsetAndItsCuesPrepareOve
   EXPECT_EQ(cue->Play(), snd::kOk);
 }
 
+TEST_F(SoundEngineTest, AStreamedWaveBankReadsItsSamplesAPacketAtATimeAsTheCuePlays) {
+  ASSERT_EQ(snd::CreateEngine(0, &engine_), snd::kOk);
+  snd::EngineSettings s;
+  s.globalSettings = settings_;
+  s.globalSettingsSize = sizeof settings_;
+  ASSERT_EQ(engine_->Initialise(s), snd::kOk);
+  const std::string path = testing::TempDir() + "packet_waves.bin";
+  {
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(waves_.data()),
+            static_cast<std::streamsize>(waves_.size()));
+  }
+  constexpr uint32_t kPacket = 2 * 2048;    // two sectors
+  constexpr uint64_t kTable = 40 + 2 * 16;  // the header and two wave entries
+  snd::StreamingWaveBankParams params;
+  params.file = plat::OpenOverlappedFile(path);
+  ASSERT_GE(params.file, 0);
+  params.packetSize = 2;
+  const uint64_t before = snd::StreamedBytesRead();
+  ASSERT_EQ(engine_->CreateStreamingWaveBank(params, &waveBank_), snd::kOk);
+  // The header, then the header with the table; no sample.
+  const uint64_t made = snd::StreamedBytesRead() - before;
+  EXPECT_EQ(made, 40 + kTable);
+  ASSERT_EQ(engine_->CreateSoundBank(sounds_.data(), static_cast<uint32_t>(sounds_.size()), 0, 0,
+                                     &soundBank_),
+            snd::kOk);
+  snd::Cue* cue = Prepare("Forever");  // the second tone: 24,000 frames after the first's 4,800
+  Advance(1);
+  ASSERT_EQ(cue->Play(), snd::kOk);
+  // Whole packets from the table's end, up to a packet past the tone's first sample.
+  const uint64_t toFirstSample = made + 4800 * 2;
+  const uint64_t atStart = snd::StreamedBytesRead() - before;
+  EXPECT_GT(atStart, toFirstSample + kPacket - 1);
+  EXPECT_LE(atStart, toFirstSample + 2 * kPacket);
+  Advance(100);  // 4,800 frames in
+  const uint64_t later = snd::StreamedBytesRead() - before;
+  EXPECT_GT(later, atStart);
+  EXPECT_LE(later, toFirstSample + 4800 * 2 + 2 * kPacket);
+  EXPECT_LT(later, made + waves_.size() - kTable);
+  Advance(500);  // past the end: everything is in, and read once
+  EXPECT_EQ(snd::StreamedBytesRead() - before, made + waves_.size() - kTable);
+  Advance(500);
+  EXPECT_EQ(snd::StreamedBytesRead() - before, made + waves_.size() - kTable);
+  plat::overlapped::Reset();
+  std::remove(path.c_str());
+}
+
 // ---- bad banks ----
 
 struct BadBank {

@@ -12,6 +12,7 @@
 #include "peds/ped.h"
 #include "peds/ped_facial.h"
 #include "story/speech/lip_sync_table.h"
+#include "story/story_provider.h"
 #include "tools/lib/lip_file_writer.h"
 
 namespace {
@@ -108,3 +109,46 @@ TEST_F(DialogSpeechTest, AtMostTwoWaitAndAStoppedPedsLinesGo) {
 }
 
 }  // namespace
+
+// The speech channels' rows, as the story answers the speech manager: the
+// row's line names where its sound lies and how long it lasts, and a lip
+// playback moves the speaker's face until it is stopped.
+TEST_F(DialogSpeechTest, ASpeechChannelsRowNamesItsLinesSoundAndLengthAndMovesTheMouth) {
+  LipLineSpec line;
+  line.line = 2;
+  line.duration = 1.25f;
+  line.samples = {0, 3, 0};
+  line.audioFirst = 1;
+  line.audioSecond = 0x1800;
+  const std::vector<uint8_t> bytes = BuildLipFile({line});
+  ASSERT_TRUE(CLipSyncTable::RegisterLipFile(135, bytes.data(), bytes.size()));
+  StoryProvider story;
+  int32_t playlist = -1;
+  uint32_t offset = 0;
+  EXPECT_FALSE(story.SelectLipSyncRow(1, 136, 2));  // no lip file in
+  EXPECT_FALSE(story.SelectLipSyncRow(2, 135, 2));  // no such channel
+  ASSERT_TRUE(story.SelectLipSyncRow(1, 135, 2));
+  ASSERT_TRUE(story.SpeechChannelLine(1, &playlist, &offset));
+  EXPECT_EQ(playlist, 1);
+  EXPECT_EQ(offset, 0x1800u);
+  EXPECT_FLOAT_EQ(story.LipSyncLineSeconds(1), 1.25f);
+  EXPECT_FALSE(story.SpeechChannelLine(0, &playlist, &offset));
+  EXPECT_EQ(story.LipSyncLineSeconds(0), 0.0f);
+
+  CPed ped;
+  const uint32_t handle = story.StartSpeechLip(1, &ped);
+  ASSERT_NE(handle, 0u);
+  ASSERT_NE(ped.GetFacialAnimation(), nullptr);
+  EXPECT_EQ(ped.GetFacialAnimation()->mouth.lipHandle, handle);
+  story.StopSpeechLip(handle, &ped);
+  EXPECT_EQ(CLipSyncTable::GetLipValue(handle), 0.0f);
+  EXPECT_EQ(ped.GetFacialAnimation(), nullptr);
+
+  // A row handed over goes with its line; the channel left has none.
+  story.ReleaseLipSyncRow(1, true);
+  EXPECT_FALSE(story.SpeechChannelLine(1, &playlist, &offset));
+  ASSERT_TRUE(story.SpeechChannelLine(0, &playlist, &offset));
+  EXPECT_EQ(offset, 0x1800u);
+  story.ReleaseLipSyncRow(0, false);
+  EXPECT_FALSE(story.SpeechChannelLine(0, &playlist, &offset));
+}

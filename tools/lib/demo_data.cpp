@@ -24,6 +24,7 @@
 #include "tools/lib/walkable_mesh_writer.h"
 #include "tools/lib/audio_config_writer.h"
 #include "tools/lib/playlist_writer.h"
+#include "tools/lib/demo_speech_data.h"
 #include "tools/lib/col_areas_writer.h"
 #include "tools/lib/gsa_info_writer.h"
 #include "tools/lib/demo_act_trees.h"
@@ -222,6 +223,7 @@ bool BuildDemoText(const std::string& root) {
   AddDemoBioMusicTexts(&general);
   AddDemoDartsLockTexts(&general);
   AddDemoSignTexts(&general);
+  AddDemoSpeechTexts(&general);
   // The English lesson: a level-1 word set, its screen and the grades.
   general.Add("MGCE_T1G01WORDS", u"4")
       .Add("MGCE_T1G01W01", u"CAT")
@@ -739,7 +741,7 @@ bool BuildDemoDataTree(const std::string& root) {
     return false;
   }
   if (!WriteDemoSounds(root) || !WriteDemoAudioConfig(root) || !WriteDemoPlaylists(root) ||
-      !WriteDemoInteractiveMusic(root) || !WriteDemoCabinet(root) ||
+      !WriteDemoSpeech(root) || !WriteDemoInteractiveMusic(root) || !WriteDemoCabinet(root) ||
       !WriteDemoDartsLockBanks(root) || !WriteDemoLawnBank(root))
     return false;
   if (!WriteDemoMusicChart(root)) return false;

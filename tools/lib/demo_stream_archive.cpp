@@ -12,6 +12,7 @@
 #include "tools/lib/demo_level.h"
 #include "tools/lib/demo_models.h"
 #include "tools/lib/demo_sign_data.h"
+#include "tools/lib/demo_speech_data.h"
 #include "tools/lib/img_archive_writer.h"
 #include "tools/lib/lip_file_writer.h"
 #include "tools/lib/texture_dictionary_writer.h"
@@ -123,6 +124,8 @@ std::vector<DemoStreamItem> DemoStreamArchiveItems() {
   for (DemoStreamItem& lesson : DemoBioMusicDictionaries()) items.push_back(std::move(lesson));
   for (DemoStreamItem& stall : DemoFairgroundDictionaries()) items.push_back(std::move(stall));
   for (DemoStreamItem& game : DemoDartsLockDictionaries()) items.push_back(std::move(game));
+  // The greetings' lip files, each naming where its line lies in the speech playlist.
+  for (DemoStreamItem& lip : DemoSpeechLipFiles()) items.push_back(std::move(lip));
   // The notice board's card, streamed in as the board is read.
   for (DemoStreamItem& card : DemoSignDictionaries()) items.push_back(std::move(card));
   // The default prop trees, registered by the directory read.

@@ -33,7 +33,8 @@ Bytes WriteStreamHeader(const Bytes& soundBank) {
   return out;
 }
 
-Bytes WritePlaylist(const std::vector<PlaylistStream>& given) {
+Bytes WritePlaylist(const std::vector<PlaylistStream>& given,
+                    std::vector<PlaylistIndexEntry>* index) {
   std::vector<PlaylistStream> streams = given;
   std::stable_sort(streams.begin(), streams.end(), [](const auto& a, const auto& b) {
     return HashSoundName(a.name.c_str()) < HashSoundName(b.name.c_str());
@@ -54,6 +55,7 @@ Bytes WritePlaylist(const std::vector<PlaylistStream>& given) {
     at = align(at + body.size());
     bodies.push_back(std::move(body));
   }
+  if (index) *index = entries;
   Bytes out = WritePlaylistIndex(entries);
   for (size_t i = 0; i < bodies.size(); ++i) {
     out.resize(entries[i].headerOffset, 0);

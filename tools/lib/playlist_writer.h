@@ -31,8 +31,9 @@ Bytes WritePlaylistIndex(const std::vector<PlaylistIndexEntry>& entries);
 // in the last four.
 Bytes WriteStreamHeader(const Bytes& soundBank);
 
-// The whole playlist file.
-Bytes WritePlaylist(const std::vector<PlaylistStream>& streams);
+// The whole playlist file; `index`, when given, gets its entries as written.
+Bytes WritePlaylist(const std::vector<PlaylistStream>& streams,
+                    std::vector<PlaylistIndexEntry>* index = nullptr);
 
 // The demo tree's streams: MUSIC (the tracks and the music lesson's song), AMBS (the yard's bed
 // and the crate's hum) and an empty CUTS, under root/audio/PLAYLIST. False, with a log line, when

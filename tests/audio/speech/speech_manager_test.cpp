@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "audio/audio_provider.h"
 #include "services/action_tree_service.h"
 #include "services/audio_service.h"
+#include "services/hud_service.h"
+#include "services/ped_service.h"
 #include "services/story_service.h"
 #include "services/track_speech_request.h"
 #include "app/core/name_hash.h"
@@ -252,6 +256,97 @@ TEST_F(SpeechManagerTest, TheSameLineAlreadyPlayingAnswers3WithBit1) {
 }
 
 // --- stops ---
+// The player and the conversation tables' answers as the channels ask them.
+class FakePlayer : public PedService {
+ public:
+  CEntity* player = nullptr;
+  CEntity* PlayerPedEntity() override { return player; }
+};
+class FakeRows : public StoryService {
+ public:
+  bool held = true;
+  std::vector<std::string> asked;
+  uint32_t stopped = 0;
+  bool SelectLipSyncRow(int32_t channel, int32_t event, int32_t line) override {
+    asked.push_back("row " + std::to_string(channel) + " " + std::to_string(event) + " " +
+                    std::to_string(line));
+    return held;
+  }
+  void ReleaseLipSyncRow(int32_t channel, bool handOver) override {
+    asked.push_back("release " + std::to_string(channel) + (handOver ? " over" : ""));
+  }
+  float LipSyncLineSeconds(int32_t) override { return 1.5f; }
+  uint32_t StartSpeechLip(int32_t, CEntity*) override { return 0x10001u; }
+  void StopSpeechLip(uint32_t handle, CEntity*) override { stopped = handle; }
+};
+class FakeSubtitles : public HudService {
+ public:
+  std::string key;
+  uint32_t ms = 99;
+  const char16_t* LookupText(const char* k) override {
+    return std::string(k) == "S40" ? u"Hi" : nullptr;
+  }
+  void SetMessageLine(const char* k, uint32_t m) override {
+    key = k;
+    ms = m;
+  }
+};
+
+TEST_F(SpeechManagerTest, ThePlayersSpeakingMarkLastsFromLoadingUntilTheChannelIsIdle) {
+  FakePlayer peds;
+  ScopedService<PedService> pedGuard(&peds);
+  CBuilding* player = new CBuilding;
+  CBuilding* other = new CBuilding;
+  peds.player = player;
+  const int32_t theirs = Start(Request(kVoiceB, 10), other);
+  EXPECT_FALSE(m_.PlayerSpeaking());
+  const int32_t mine = Start(Request(kVoiceA, 10), player);
+  ASSERT_NE(mine, theirs);
+  EXPECT_TRUE(m_.PlayerSpeaking());
+  m_.SetChannelState(theirs, kSpeechChannelIdle);
+  EXPECT_TRUE(m_.PlayerSpeaking());
+  m_.SetChannelState(mine, kSpeechChannelStopping);
+  EXPECT_TRUE(m_.PlayerSpeaking());
+  m_.SetChannelState(mine, kSpeechChannelIdle);
+  EXPECT_FALSE(m_.PlayerSpeaking());
+  delete player;
+  delete other;
+}
+
+TEST_F(SpeechManagerTest, APlayingLineMovesItsSpeakersMouthAndShowsItsSubtitleForTheLinesLength) {
+  FakeRows rows;
+  FakeSubtitles hud;
+  ScopedService<StoryService> storyGuard(&rows);
+  ScopedService<HudService> hudGuard(&hud);
+  TestPed* ped = new TestPed;
+  ASSERT_NE(ped, nullptr);
+  SpeechRequest r = Request(kVoiceA, 10);
+  r.controlA = 0x02;  // with lip-sync
+  const int32_t ch = Start(r, ped);
+  ASSERT_FALSE(rows.asked.empty());
+  EXPECT_EQ(rows.asked.back(), "row " + std::to_string(ch) + " 40 1");
+  EXPECT_EQ(m_.Channel(ch).lipSyncEvent, kEvent);
+  ASSERT_TRUE(m_.SetChannelState(ch, kSpeechChannelPlaying));
+  EXPECT_EQ(m_.Channel(ch).lipSync, 0x10001);
+  EXPECT_EQ(hud.key, "S40");
+  EXPECT_EQ(hud.ms, 1500u);
+  EXPECT_EQ(m_.SubtitlesShown(), 1u);
+  rows.asked.clear();
+  m_.StopAll();
+  EXPECT_EQ(rows.stopped, 0x10001u);
+  EXPECT_EQ(m_.Channel(ch).lipSync, 0);
+  EXPECT_NE(std::find(rows.asked.begin(), rows.asked.end(), "release " + std::to_string(ch)),
+            rows.asked.end());
+  // Another event has no subtitle key: nothing is shown.
+  hud.key.clear();
+  const int32_t next = Start(Request(kVoiceA, 10, kEvent + 1), ped);
+  ASSERT_TRUE(m_.SetChannelState(next, kSpeechChannelPlaying));
+  EXPECT_TRUE(hud.key.empty());
+  EXPECT_EQ(m_.SubtitlesShown(), 1u);
+  m_.StopAll();
+  delete ped;
+}
+
 TEST_F(SpeechManagerTest, StopPedSpeechMode4KeepsTheQueueAndStopsOnlyUnstartedLines) {
   CBuilding* ped = new CBuilding;
   ped->modelIndex = kVoiceA;
