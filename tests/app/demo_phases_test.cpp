@@ -83,6 +83,7 @@ namespace {
 
 // Projectiles launched before the props row: its throw adds one.
 uint32_t g_launchedBeforeProps = 0;
+uint32_t g_pedHitsBeforeProps = 0;
 
 uint32_t LastFrameOf(const char* phase) {
   size_t count = 0;
@@ -401,6 +402,7 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
          EXPECT_EQ(PropUsePromptsShown(), 0u);
          EXPECT_EQ(GetPropHoldCounts().pickedUp, 0u);
          g_launchedBeforeProps = CProjectileSlots::s_launched;
+         g_pedHitsBeforeProps = CProjectileSlots::s_pedHits;
        }},
       {LastFrameOf("props") - 1, "props",
        [] {
@@ -415,8 +417,9 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
          EXPECT_EQ(target->modelIndex, CModelInfo::GetModelIndexByName("demo_bin"));
          EXPECT_STREQ(player->propTargeting.prompt, "USE_PROP");
          // The civilian took the ball up from its pickup, held it and threw it: one more
-         // projectile flew and no pickup of the ball is left. The yard has no floor a
-         // projectile meets there, so the ball falls on to the sea and goes.
+         // projectile flew and no pickup of the ball is left. The ball left the hand inside its
+         // thrower and flew through it, meeting no ped. The yard has no floor a projectile
+         // meets there, so the ball falls on to the sea and goes.
          const PropHoldCounts held = GetPropHoldCounts();
          EXPECT_EQ(held.pickedUp, 1u);
          EXPECT_EQ(held.released, 1u);
@@ -429,6 +432,7 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
            if (const CPickup* r = CPickups::Record(slot)) lying += r->InUse() && r->model == ball;
          EXPECT_EQ(lying, 0);
          EXPECT_EQ(CProjectileSlots::s_launched, g_launchedBeforeProps + 1);
+         EXPECT_EQ(CProjectileSlots::s_pedHits, g_pedHitsBeforeProps);
        }},
       {LastFrameOf("props"), "props: the walk back",
        [&reverbs] {
