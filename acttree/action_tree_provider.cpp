@@ -1,10 +1,14 @@
 #include "acttree/action_tree_provider.h"
 
+#include <bit>
+#include <cstddef>
 #include <new>
 
 #include "acttree/conditions/weapon_condition_hooks.h"
 #include "acttree/controller/action_controller.h"
 #include "acttree/controller/prop_anim_controller.h"
+#include "acttree/controller/prop_state_tracks.h"
+#include "acttree/core/prop_track_images.h"
 #include "acttree/controller/speech_tracks.h"
 #include "acttree/core/registry.h"
 #include "acttree/nodes/action_node.h"
@@ -134,6 +138,12 @@ namespace {
 ActionController* PropController(const CPropAnim* prop) {
   return prop ? prop->controller : nullptr;
 }
+
+PropTaggedTrack* FirstTagTrack(const ActionController* c) {
+  for (Track* t = c ? c->ActiveTracks.head : nullptr; t; t = t->next)
+    if (auto* tag = dynamic_cast<PropTaggedTrack*>(t)) return tag;
+  return nullptr;
+}
 }  // namespace
 
 ActionController* ActionTreeProvider::CreatePropController(CPropAnim*) {
@@ -194,6 +204,23 @@ bool ActionTreeProvider::PropIsPlaying(const CPropAnim* prop, const char* name) 
 ActionNode* ActionTreeProvider::PropCurrentNode(const CPropAnim* prop) {
   const ActionController* c = PropController(prop);
   return c ? c->CurrentNode : nullptr;
+}
+
+// A kept tag is its tag track's texture key. The screen effects keep it as a float, so the key's
+// bits travel in one unchanged: a key is below 2^31 and never reads as the unset -1.
+bool ActionTreeProvider::PropTaggedTrackValue(const CPropAnim* prop, float& value) {
+  const ActionController* c = PropController(prop);
+  if (!c || !c->IsPlayingName("Tagged", true, true)) return false;
+  const PropTaggedTrack* tag = FirstTagTrack(c);
+  if (!tag) return false;
+  value = std::bit_cast<float>(tag->Image().Get<HashID>(offsetof(PropTaggedTrackImage, tagKey)));
+  return true;
+}
+
+void ActionTreeProvider::SetPropFirstTrackValue(CPropAnim* prop, float value) {
+  if (value == -1.0f) return;
+  if (PropTaggedTrack* tag = FirstTagTrack(PropController(prop)))
+    tag->Image().Set<HashID>(offsetof(PropTaggedTrackImage, tagKey), std::bit_cast<HashID>(value));
 }
 
 // The model records ask of the attribute sets:

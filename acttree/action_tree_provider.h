@@ -27,6 +27,8 @@ class ActionTreeProvider : public ActionTreeService {
   ActionNode* BankAtPath(const char* path) override;
   bool PropIsPlaying(const CPropAnim* prop, const char* name) override;
   ActionNode* PropCurrentNode(const CPropAnim* prop) override;
+  bool PropTaggedTrackValue(const CPropAnim* prop, float& value) override;
+  void SetPropFirstTrackValue(CPropAnim* prop, float value) override;
   // The model records ask of the attribute sets:
   void* FindButes(const HashID* path, int32_t count, HashID type) override;
   ObjectButes* DefaultObjectButes() override;

@@ -3,6 +3,7 @@
 #include "ai/perception/ped_ai.h"
 #include "app/demo_phases.h"
 #include "app/demo_walk.h"
+#include "app/demo_world.h"
 #include "gameplay/pickups.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
@@ -11,6 +12,7 @@
 #include "world/entities/object.h"
 #include "world/models/model_info.h"
 #include "world/region/area_transitions.h"
+#include "weapons/projectile_slots.h"
 
 namespace {
 constexpr const char* kPropsNode = "/Global/PedLoco/Player/Props";
@@ -29,10 +31,15 @@ constexpr const char* kCivilianNode = "/Global/PedLoco";
 const CVector kCivilianAt(-41.0f, -13.0f, 1.0f);
 const CVector kThrowTo(-37.0f, -13.0f, 0.1f);
 constexpr const char* kBallModel = "demo_handball";
+// The yard's ground has no collision there: a slab east of the civilian, its top at the ground,
+// catches the ball, which lands and lies on it for the rest of the row.
+const CVector kLandingCentre(-36.5f, -13.0f, 0.0f);
+constexpr float kLandingHalfX = 3.5f, kLandingHalfY = 2.5f;
 
 struct State {
   int32_t pickup = -1;
   bool handling = false;
+  CEntity* landing = nullptr;
   // Where the row found the two, so the rows after start as they would without it.
   CVector playerFrom;
   CVector civilianFrom;
@@ -56,6 +63,8 @@ void StepCivilian(int64_t f) {
   const CPickup* r = CPickups::Record(CPickups::IndexFromHandle(g.pickup));
   if (!r || !r->object) return;
   g.handling = true;
+  g.landing = MakeDemoGroundSlab("demo_props_ground", kLandingHalfX, kLandingHalfY);
+  PlaceDemoGroundSlab(g.landing, kLandingCentre.x, kLandingCentre.y, kLandingCentre.z);
   svc::Peds().SetTargetProp(civilian, r->object, 0);
   // Where the throw is aimed, as a script would queue it.
   if (PedAI* ai = GetPedAI(civilian))
@@ -69,6 +78,7 @@ void StepDemoProps() {
   CPlayerPed* player = FindPlayerPed();
   if (f < 0 || !player) return;
   if (f == 0) {
+    RemoveDemoGroundSlab(g.landing);
     g = State{};
     g.playerFrom = player->GetPosition();
     player->actionTree.PlayMainNode(kPropsNode, kTreeFile);
@@ -96,6 +106,10 @@ void StepDemoProps() {
       civilian->actionTree.PlayMainNode(kCivilianNode, kTreeFile);
       if (g.civilianKnown) civilian->Teleport(g.civilianFrom.x, g.civilianFrom.y, g.civilianFrom.z);
     }
+    // The ball that lies there and its slab go with the row.
+    const int32_t ball = CModelInfo::GetModelIndexByName(kBallModel);
+    if (ball >= 0) CProjectileSlots::RemoveAllOfModel(ball);
+    RemoveDemoGroundSlab(g.landing);
     return;
   }
   if (GetDemoWalkPosition().y < kStopY)

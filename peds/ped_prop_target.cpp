@@ -103,6 +103,10 @@ void ConsiderPropAnim(CPed* ped, CPropAnim* prop, float range, float heightToler
     if (notUseable || (IsLocker(prop) && !LockerGateOpen())) return Drop(ped, prop);
   } else if (!conditionSearch && svc::AI().IsExcludedFrom(ped, prop->GetPosition())) {
     return Drop(ped, prop);
+  } else if (!conditionSearch && prop->owner && prop->owner != ped &&
+             ped->createdBy != kPedCreatedMission) {
+    // Someone else's prop: only a mission's ped may take it.
+    return Drop(ped, prop);
   }
   const float useRange = range > 0.0f ? range : kDefaultPropUseRange;
   const CVector at = ped->GetPosition();

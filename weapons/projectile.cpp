@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "services/audio_service.h"
 #include "services/render_service.h"
+#include "services/vehicle_service.h"
 #include "world/collision/col_model.h"
 #include "world/entities/pools.h"
 #include "world/entities/sectors.h"
@@ -25,6 +26,7 @@ const CVector kHeadOffset(0.0f, 0.0f, 1.5f);
 // The ped radius, shrunk to two thirds, that an armed projectile reaches.
 constexpr float kPedReach = 0.35f * 0.66f;
 constexpr int32_t kLandedHarmKind = 3;
+constexpr uint32_t kLauncherImmunityMs = 200;
 }  // namespace
 
 CProjectile::CProjectile(int32_t modelIndex, int32_t slot) : CObject(modelIndex, true) {
@@ -121,6 +123,21 @@ void CProjectile::ProcessControl() {
   } else {
     CObject::ProcessControl();
   }
+}
+
+bool CProjectile::PassesThrough(const CEntity* other) const {
+  const CProjectileSlot* slot = CProjectileSlots::GetInfo(slotIndex);
+  if (!other || !slot || !slot->active || !slot->owner) return false;
+  // A throw leaves the hand inside its thrower's body.
+  if (other == slot->owner && CFrameTimer::m_gameTimeMs - slot->startTime < kLauncherImmunityMs)
+    return true;
+  return other->IsVehicle() && svc::Vehicles().Driver(other) == slot->owner;
+}
+
+int32_t CProjectile::ProcessEntityCollision(const CMatrix& before, CEntity* other,
+                                            CColContact& contact, bool flag) {
+  if (PassesThrough(other)) return 0;
+  return CObject::ProcessEntityCollision(before, other, contact, flag);
 }
 
 void CProjectile::ApplyThrust() {

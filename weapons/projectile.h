@@ -29,6 +29,10 @@ class CProjectile : public CObject {
 
   void SetIsStatic(bool on) override;
   void ProcessControl() override;
+  // Its launcher for the first 200 ms and the vehicle its launcher drives are not met at all.
+  int32_t ProcessEntityCollision(const CMatrix& before, CEntity* other, CColContact& contact,
+                                 bool flag) override;
+  bool PassesThrough(const CEntity* other) const;
   // A bag or paper roll at rest asks for its marker, and an armed projectile that has landed
   // harms the peds at it, every pass; then the object's step.
   void ProcessCollision(int32_t pass) override;

@@ -334,7 +334,11 @@ int32_t CProjectileSlots::FindSlotOfEntity(const CEntity* entity) {
 }
 
 ProjectileInfo* CProjectileSlots::CollisionInfo(int32_t index) {
-  return index >= 0 && index < kSlotCount ? &g_collision[index] : nullptr;
+  if (index < 0 || index >= kSlotCount) return nullptr;
+  // The launcher is read from the slot's safe reference each time: a launcher gone since the
+  // throw is no one, never a dangling pointer.
+  g_collision[index].launcher = g_slots[index].owner;
+  return &g_collision[index];
 }
 
 void CProjectileSlots::RemoveProjectile(int32_t index, bool withImpact) {

@@ -309,8 +309,9 @@ ProjectileInfo* WeaponProvider::ProjectileInfoOf(const CEntity* projectile) {
 
 void WeaponProvider::ProjectileHit(CEntity* projectile, const CColContact& contact) {
   // A contact sounds only when the projectile moved at least 0.03 a step.
-  const auto* p = static_cast<const CPhysical*>(projectile);
+  auto* p = static_cast<CProjectile*>(projectile);
   const bool withSound = p && p->moveSpeed.MagnitudeSqr() >= 0.03f * 0.03f;
+  if (p) ++p->hitCounter;
   CProjectileSlots::ProcessHit(CProjectileSlots::FindSlotOfEntity(projectile), contact.entity,
                                &contact, withSound);
 }

@@ -197,6 +197,7 @@ bool PropTransferOwnershipTrack::Start(ActionContext* context) {
   prop->RemoveUser(svc::Peds().PedEntity(ped));
   svc::Peds().SetTargetProp(ped, nullptr, 0);
   prop->AddUser(theirs, IsPlayer(partner));
+  SetPropOwner(prop, theirs);
   return true;
 }
 

@@ -2,8 +2,13 @@
 // context: set-up plays the bank's chosen child, the frame updates it.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstddef>
+
 #include "acttree/action_tree_provider.h"
 #include "acttree/controller/prop_anim_controller.h"
+#include "acttree/core/prop_track_images.h"
+#include "acttree/registered_kinds.h"
 #include "controller_test_support.h"
 #include "tests/acttree/condition_kinds_support.h"
 #include "tests/support/scoped_service.h"
@@ -137,5 +142,49 @@ TEST_F(PropAnimControllerTest, PropConditionsReadThePropOfTheirContext) {
   EXPECT_TRUE(flag.Evaluate(&context));
   EXPECT_FALSE(unset.Evaluate(&context));
   EXPECT_FALSE(outside.Evaluate(&context));
+  delete prop;
+}
+
+// A tag spot that goes keeps its tag's texture key with the screen effects while it plays
+// "Tagged"; the spot made again hands the kept key to its tag track.
+TEST_F(PropAnimControllerTest, AKeptTagIsItsTagTracksKeyAndGoesBackToTheTagTrack) {
+  RegisterTrackTypes();
+  constexpr HashID kKey = 0x7654321u;
+  ActTreeWriter w;
+  const int idle = AddLogTrack(&w, 1, true, 0.0f, -1.0f, -1);
+  auto tagged = [&](HashID name) {
+    return w.AddRawTemplate(ComputeNameHash("PropTagged"), true,
+                            {ActPatch::U8(8, 1), ActPatch::F32(12, 0.0f), ActPatch::F32(16, 300.0f),
+                             ActPatch::U32(24, name)});
+  };
+  const int named = tagged(kKey);
+  const int unnamed = tagged(0);
+  w.SetRoot(ActNodeSpec::Bank("Spot")
+                .Add(ActNodeSpec::Leaf("Idle").Plays(idle))
+                .Add(ActNodeSpec::Leaf("Tagged").Plays(named))
+                .Add(ActNodeSpec::Leaf("Fresh").Plays(unnamed)));
+  ActionNode* bank = Load(w.Build());
+  ASSERT_NE(bank, nullptr);
+  auto* prop = new CPropAnim(-1, nullptr);
+  ASSERT_NE(prop, nullptr);
+  prop->bank = bank;
+  prop->SetupActionTree();
+  ASSERT_TRUE(prop->controller->IsPlayingName("Idle", true, true));
+  float value = -1.0f;
+  EXPECT_FALSE(svc::ActionTrees().PropTaggedTrackValue(prop, value)) << "not tagged";
+  EXPECT_EQ(value, -1.0f);
+  prop->PlayActionNode(FindActionNode("./Tagged", bank));
+  ASSERT_TRUE(svc::ActionTrees().PropTaggedTrackValue(prop, value));
+  EXPECT_EQ(std::bit_cast<HashID>(value), kKey);
+  // Made again: its tag track starts unnamed and takes the kept key.
+  prop->PlayActionNode(FindActionNode("./Fresh", bank));
+  Track* track = prop->controller->ActiveTracks.head;
+  while (track && track->Image().Size() != sizeof(PropTaggedTrackImage)) track = track->next;
+  ASSERT_NE(track, nullptr);
+  EXPECT_EQ(track->Image().Get<HashID>(offsetof(PropTaggedTrackImage, tagKey)), 0u);
+  svc::ActionTrees().SetPropFirstTrackValue(prop, -1.0f);  // nothing kept: unchanged
+  EXPECT_EQ(track->Image().Get<HashID>(offsetof(PropTaggedTrackImage, tagKey)), 0u);
+  svc::ActionTrees().SetPropFirstTrackValue(prop, value);
+  EXPECT_EQ(track->Image().Get<HashID>(offsetof(PropTaggedTrackImage, tagKey)), kKey);
   delete prop;
 }

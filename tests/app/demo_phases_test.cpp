@@ -85,6 +85,7 @@ namespace {
 
 // Projectiles launched before the props row: its throw adds one.
 uint32_t g_launchedBeforeProps = 0;
+uint32_t g_pedHitsBeforeProps = 0;
 
 uint32_t LastFrameOf(const char* phase) {
   size_t count = 0;
@@ -407,6 +408,7 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
          EXPECT_EQ(PropUsePromptsShown(), 0u);
          EXPECT_EQ(GetPropHoldCounts().pickedUp, 0u);
          g_launchedBeforeProps = CProjectileSlots::s_launched;
+         g_pedHitsBeforeProps = CProjectileSlots::s_pedHits;
        }},
       {LastFrameOf("props") - 1, "props",
        [] {
@@ -421,8 +423,9 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
          EXPECT_EQ(target->modelIndex, CModelInfo::GetModelIndexByName("demo_bin"));
          EXPECT_STREQ(player->propTargeting.prompt, "USE_PROP");
          // The civilian took the ball up from its pickup, held it and threw it: one more
-         // projectile flew and no pickup of the ball is left. The yard has no floor a
-         // projectile meets there, so the ball falls on to the sea and goes.
+         // projectile flew and no pickup of the ball is left. The ball left the hand inside its
+         // thrower and flew through it, meeting no ped, and lies at rest on the row's slab east
+         // of the civilian, a projectile anyone may pick up.
          const PropHoldCounts held = GetPropHoldCounts();
          EXPECT_EQ(held.pickedUp, 1u);
          EXPECT_EQ(held.released, 1u);
@@ -435,12 +438,24 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
            if (const CPickup* r = CPickups::Record(slot)) lying += r->InUse() && r->model == ball;
          EXPECT_EQ(lying, 0);
          EXPECT_EQ(CProjectileSlots::s_launched, g_launchedBeforeProps + 1);
+         EXPECT_EQ(CProjectileSlots::s_pedHits, g_pedHitsBeforeProps);
+         const int32_t lies = CProjectileSlots::FindProjectileNear(
+             CVector(-37.0f, -13.0f, 0.1f), 2.0f, 0.01f, ball, civilian, false);
+         const CEntity* landed = CProjectileSlots::GetProjectile(lies);
+         ASSERT_NE(landed, nullptr) << "the ball lies where it was thrown";
+         EXPECT_TRUE(landed->GetFlag(kEfStatic));
+         EXPECT_NEAR(landed->GetPosition().z, 0.1f, 0.05f) << "on the ground, not in the sea";
        }},
       {LastFrameOf("props"), "props: the walk back",
        [&reverbs] {
          const CPlayerPed* player = FindPlayerPed();
          ASSERT_NE(player, nullptr);
          EXPECT_EQ(player->propTarget.Get(), nullptr);
+         EXPECT_EQ(CProjectileSlots::FindProjectileNear(
+                       CVector(-37.0f, -13.0f, 0.1f), 5.0f, 1e11f,
+                       CModelInfo::GetModelIndexByName("demo_handball"), nullptr, false),
+                   -1)
+             << "the ball went with the row";
          EXPECT_EQ(LandmarkSounds::Get().Struck(), 0u) << "no chime before the sounds row";
          reverbs = ReverbManager::Get().Applied();
        }},

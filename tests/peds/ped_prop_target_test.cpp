@@ -172,6 +172,44 @@ TEST_F(PropTargetTest, APropThatTurnsUnusableIsDroppedAtTheNextSearch) {
   EXPECT_EQ(player->propTarget.Get(), nullptr);
 }
 
+// A prop given to a ped is left to it: other AI peds pass it over unless a mission made them;
+// the player takes it whoever owns it.
+TEST_F(PropTargetTest, AnOwnedPropIsLeftToItsOwnerButForMissionPedsAndThePlayer) {
+  CPed* owner = new CPed(kPedModel, kPedCreatedAmbient);
+  ASSERT_NE(owner, nullptr);
+  CPropAnim* prop = AddProp(0.0f, 1.0f);
+  const struct {
+    const char* name;
+    bool owned;
+    uint8_t searcherMadeBy;  // 0: the player
+    bool searcherOwns;
+    bool targeted;
+  } cases[] = {{"no owner, a civilian", false, kPedCreatedAmbient, false, true},
+               {"another's, a civilian", true, kPedCreatedAmbient, false, false},
+               {"its own", true, kPedCreatedAmbient, true, true},
+               {"another's, a mission's ped", true, kPedCreatedMission, false, true},
+               {"another's, the player", true, 0, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CPed* searcher = player;
+    CPed* civilian = nullptr;
+    if (c.searcherMadeBy != 0) {
+      civilian = new CPed(kPedModel, c.searcherMadeBy);
+      ASSERT_NE(civilian, nullptr);
+      civilian->SetPositionXYZ(0.0f, 0.0f, 0.0f);
+      searcher = civilian;
+    }
+    SetPropOwner(prop, c.owned ? (c.searcherOwns ? searcher : owner) : nullptr);
+    EXPECT_EQ(searcher->UpdatePropTarget(0.0f, 0.0f, false, false), c.targeted);
+    EXPECT_EQ(searcher->propTarget.Get(), c.targeted ? prop : nullptr);
+    SetPropOwner(prop, nullptr);
+    delete civilian;
+  }
+  SetPropOwner(prop, owner);
+  delete owner;
+  EXPECT_EQ(prop->owner, nullptr) << "an owner gone leaves the prop to anyone";
+}
+
 TEST_F(PropTargetTest, WithNothingInRangeThePlayersTargetIsCleared) {
   CPropAnim* prop = AddProp(0.0f, 1.0f);
   ASSERT_TRUE(Search());

@@ -46,6 +46,8 @@ struct StandInPed : PedService {
     ++sets;
   }
   CPed* GrapplePartner(CPed*) override { return partner; }
+  CEntity* partnerEntity = nullptr;
+  CEntity* PedEntity(CPed* ped) override { return ped == partner ? partnerEntity : nullptr; }
 };
 
 class PropStateTest : public WorldTest {
@@ -339,6 +341,30 @@ TEST_F(PropStateTest, TagEffectFadesByKind) {
     EXPECT_FLOAT_EQ(prop->tagProgress, r.tag) << r.kind;
     EXPECT_FALSE(t.Update(0.1f)) << r.kind;
   }
+}
+
+// Handed over in full, the prop is the partner's own from then on; lent to the partner alone,
+// it keeps its owner.
+TEST_F(PropStateTest, TransferOwnershipMakesThePartnerTheOwnerOfAPropHandedOver) {
+  int partnerTag = 0;
+  TestPed partner;
+  peds_.partner = reinterpret_cast<CPed*>(&partnerTag);
+  peds_.partnerEntity = &partner;
+  const struct {
+    uint8_t partnerOnly;
+    bool owns;
+  } rows[] = {{1, false}, {0, true}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(static_cast<int>(r.partnerOnly));
+    SetPropOwner(prop, nullptr);
+    auto t = MadeTrack<Track>("PropTransferOwnership");
+    ASSERT_NE(t, nullptr);
+    t->Image().Set<uint8_t>(24, r.partnerOnly);
+    EXPECT_TRUE(t->Start(&context));
+    EXPECT_EQ(prop->owner, r.owns ? &partner : nullptr);
+  }
+  prop->RemoveUser(&partner);
+  SetPropOwner(prop, nullptr);
 }
 
 TEST_F(PropStateTest, TransferOwnershipWithoutAPartnerChangesNothing) {

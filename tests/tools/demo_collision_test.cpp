@@ -66,6 +66,16 @@ TEST(DemoCollision, EveryBuildingReadsBackWithItsTreeAndStandsWhereItShould) {
       ++chunks;
       continue;
     }
+    if (std::strcmp(name, "demo_handball") == 0) {
+      // The handball is one sphere about its middle.
+      ASSERT_EQ(model->data->numSpheres, 1);
+      EXPECT_FLOAT_EQ(model->data->spheres[0].radius, 0.1f);
+      EXPECT_FLOAT_EQ(model->data->spheres[0].centre.z, 0.0f);
+      EXPECT_EQ(model->data->numTriangles, 0);
+      at += 8 + size;
+      ++chunks;
+      continue;
+    }
     ASSERT_NE(model->data->tree, nullptr) << name;
     // A line dropped through the middle lands on the roof or the ground;
     // the walkable yard answers only walkable-mesh queries.
@@ -84,7 +94,7 @@ TEST(DemoCollision, EveryBuildingReadsBackWithItsTreeAndStandsWhereItShould) {
     at += 8 + size;
     ++chunks;
   }
-  EXPECT_EQ(chunks, 8);  // the mower the last
+  EXPECT_EQ(chunks, 9);  // the handball the last
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "app/core/memory_heap.h"
 #include "peds/ped.h"
 #include "services/render_service.h"
+#include "services/vehicle_service.h"
 #include "tests/support/scoped_service.h"
 #include "world/collision/col_model.h"
 #include "world/models/model_indices.h"
@@ -185,20 +186,24 @@ TEST_F(ProjectileTest, TheModelsSetTurnsAThrownProjectileAndRaisesAPlacedOne) {
 
 // An armed projectile that has landed hurts the peds standing at it with its model as the weapon
 // and the landed-harm kind; one standing off it is spared, and every ped until it has landed.
-TEST_F(ProjectileTest, AnArmedLandedProjectileHurtsThePedsAtIt) {
-  constexpr int32_t kPedModel = 30;
-  AddSphereModel(kPedModel, 0.5f);
-  // The projectile's model gets its one collision sphere, of radius 0.1.
+// The model gets one collision sphere of the radius about its origin.
+void GiveSphere(int32_t model, float radius) {
   auto* col = new CColModel;
   col->data = new CColData;
   col->data->spheres = static_cast<CColSphere*>(MemAllocate(sizeof(CColSphere)));
   new (col->data->spheres) CColSphere();
-  col->data->spheres[0].Set(0.1f, CVector());
+  col->data->spheres[0].Set(radius, CVector());
   col->data->numSpheres = 1;
   col->hasParts = 1;
-  col->SetBoundingBox(CVector(-0.1f, -0.1f, -0.1f), CVector(0.1f, 0.1f, 0.1f));
-  col->boundingSphere.Set(0.1f, CVector());
-  CModelInfo::GetModelInfo(kModel)->SetColModel(col, true);
+  col->SetBoundingBox(CVector(-radius, -radius, -radius), CVector(radius, radius, radius));
+  col->boundingSphere.Set(radius, CVector());
+  CModelInfo::GetModelInfo(model)->SetColModel(col, true);
+}
+
+TEST_F(ProjectileTest, AnArmedLandedProjectileHurtsThePedsAtIt) {
+  constexpr int32_t kPedModel = 30;
+  AddSphereModel(kPedModel, 0.5f);
+  GiveSphere(kModel, 0.1f);
   CPed* at = new CPed(kPedModel, 0);
   CPed* off = new CPed(kPedModel, 0);
   ASSERT_TRUE(at && off);
@@ -502,6 +507,105 @@ TEST_F(ProjectileTest, TheLaunchAxesAreUnitAndSquareWhateverTheSpeed) {
     along.Normalise();
     EXPECT_NEAR(m.forward.Dot(along), 1.0f, 1e-5f);
   }
+}
+
+struct DriverRecord : VehicleService {
+  const CEntity* vehicle = nullptr;
+  CEntity* driver = nullptr;
+  CEntity* Driver(const CEntity* v) override { return v == vehicle ? driver : nullptr; }
+};
+
+// A thrower's own throw leaves its hand inside its body: for 200 ms it flies through its
+// thrower, and it never meets the vehicle its thrower drives. Anyone else it meets at once.
+TEST_F(ProjectileTest, AThrowPassesThroughItsThrowerAtFirstAndTheCarItDrivesAlways) {
+  constexpr int32_t kPedModel = 30;
+  AddSphereModel(kPedModel, 0.5f);
+  CPed* thrower = new CPed(kPedModel, 0);
+  CPed* other = new CPed(kPedModel, 0);
+  ASSERT_TRUE(thrower && other);
+  TestPed car;
+  car.SetType(kEntityTypeVehicle);
+  TestPed strangersCar;
+  strangersCar.SetType(kEntityTypeVehicle);
+  DriverRecord drivers;
+  drivers.vehicle = &car;
+  drivers.driver = thrower;
+  ScopedService<VehicleService> guard{&drivers};
+  CProjectile* p = CProjectileSlots::AddProjectile(
+      thrower, kModel, CVector(0.0f, 0.0f, 5.0f), CVector(0.0f, 0.1f, 0.0f), butes_.get(), 1.0f,
+      0.0f, 0, 0, CVector(), CVector(), nullptr, false);
+  ASSERT_NE(p, nullptr);
+  const struct {
+    const char* name;
+    const CEntity* other;
+    uint32_t afterMs;
+    bool through;
+  } cases[] = {{"its thrower at once", thrower, 0, true},
+               {"its thrower at 199 ms", thrower, 199, true},
+               {"its thrower at 200 ms", thrower, 200, false},
+               {"another ped at once", other, 0, false},
+               {"the car its thrower drives, later", &car, 5000, true},
+               {"another's car", &strangersCar, 0, false},
+               {"nothing", nullptr, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFrameTimer::m_gameTimeMs = 1000 + c.afterMs;
+    EXPECT_EQ(p->PassesThrough(c.other), c.through);
+  }
+  delete thrower;
+  delete other;
+}
+
+// The same in flight: a throw from inside its thrower's body flies on through it, while one
+// thrown at it a moment later bounces off; with no thrower the ball meets the ped at once.
+TEST_F(ProjectileTest, AThrowFromInsideItsThrowerFliesOnAndLaterBouncesOffIt) {
+  constexpr int32_t kPedModel = 30;
+  AddSphereModel(kPedModel, 0.5f);
+  GiveSphere(kPedModel, 0.5f);
+  GiveSphere(kModel, 0.1f);
+  const struct {
+    const char* name;
+    bool ownThrow;
+    uint32_t afterMs;
+    bool bounces;
+  } cases[] = {{"its own throw at once", true, 0, false},
+               {"its own throw after 250 ms", true, 250, true},
+               {"a stranger's throw at once", false, 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CPed* ped = new CPed(kPedModel, 0);
+    ASSERT_NE(ped, nullptr);
+    ped->SetPosition(CVector(10.0f, 10.0f, 1.0f));
+    CWorld::Add(ped);
+    CFrameTimer::m_gameTimeMs = 1000;
+    CProjectile* p = CProjectileSlots::AddProjectile(
+        c.ownThrow ? ped : nullptr, kModel, CVector(10.0f, 9.7f, 1.0f), CVector(0.0f, 0.15f, 0.0f),
+        butes_.get(), 1.0f, 0.0f, 0, 0, CVector(), CVector(), nullptr, false);
+    ASSERT_NE(p, nullptr);
+    p->physFlagsA &= static_cast<uint8_t>(~kPhysAGravity);
+    CFrameTimer::m_gameTimeMs = 1000 + c.afterMs;
+    p->ProcessCollision(1);
+    EXPECT_EQ(p->moveSpeed.y < 0.0f, c.bounces);
+    CProjectileSlots::RemoveAll();
+    CWorld::Remove(ped);
+    delete ped;
+  }
+}
+
+// The world's collision response credits the launcher through the slot: one deleted since
+// the throw is credited as no one.
+TEST_F(ProjectileTest, TheCollisionRecordLosesALauncherDeletedSinceTheThrow) {
+  constexpr int32_t kPedModel = 30;
+  AddSphereModel(kPedModel, 0.5f);
+  CPed* thrower = new CPed(kPedModel, 0);
+  ASSERT_NE(thrower, nullptr);
+  CProjectile* p = CProjectileSlots::AddProjectile(
+      thrower, kModel, CVector(0.0f, 0.0f, 5.0f), CVector(0.0f, 0.1f, 0.0f), butes_.get(), 1.0f,
+      0.0f, 0, 0, CVector(), CVector(), nullptr, false);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(CProjectileSlots::CollisionInfo(p->slotIndex)->launcher, thrower);
+  delete thrower;
+  EXPECT_EQ(CProjectileSlots::CollisionInfo(p->slotIndex)->launcher, nullptr);
 }
 
 }  // namespace

@@ -64,7 +64,21 @@ std::vector<ColFileModel> DemoCollisionModels() {
   models.push_back(DemoBikeCollision());
   models.push_back(DemoCarCollision());
   models.push_back(DemoMowerCollision());
+  models.push_back(DemoHandballCollision());
   return models;
+}
+
+ColFileModel DemoHandballCollision() {
+  // One sphere round the ball, so a thrown one bounces and comes to rest.
+  ColFileModel m;
+  m.tag = kColTagCol2;
+  m.versionA = 1;
+  m.name = "demo_handball";
+  CColSphere s;
+  s.Set(0.1f, {0.0f, 0.0f, 0.0f}, 0, 0);
+  m.spheres.push_back(s);
+  FitColBounds(m);
+  return m;
 }
 
 ColFileModel DemoBikeCollision() {

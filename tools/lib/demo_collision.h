@@ -16,5 +16,7 @@ ColFileModel DemoWalkableLoop();
 ColFileModel DemoBikeCollision();
 ColFileModel DemoCarCollision();
 ColFileModel DemoMowerCollision();
+// The handball's sphere, so a thrown one lands.
+ColFileModel DemoHandballCollision();
 // "demo_far.col": the shed alone, for the building far from the player.
 std::vector<uint8_t> DemoFarCollisionFile();

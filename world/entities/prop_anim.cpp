@@ -257,9 +257,14 @@ CPropAnim::~CPropAnim() {
   controller = nullptr;
   ReleaseSafeReference(&usage.user);
   ReleaseSafeReference(&user);
+  ReleaseSafeReference(&owner);
   ReleaseSafeReference(&lastHit.Attacker);
   ReleaseSafeReference(&responsible);
-  usage.user = user = lastHit.Attacker = responsible = nullptr;
+  usage.user = user = owner = lastHit.Attacker = responsible = nullptr;
+}
+
+void SetPropOwner(CPropAnim* prop, CEntity* ped) {
+  if (prop) SetEntitySafeReference(&prop->owner, ped);
 }
 
 void* CPropAnim::operator new(size_t size) noexcept {

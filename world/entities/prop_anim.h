@@ -120,6 +120,9 @@ class CPropAnim : public CEntity {
   PedActionState lastHit;  // Attacker is a registered safe reference
   HashID lastHitWeaponName = 0;
   uint8_t lastHitSide = 0;  // 1 front, 2 back
+  // The pulse's bytes sit here, beside the side, where the record has room.
+  uint8_t pulseOn = 0;
+  uint8_t pulseRising = 0;
   float lastHitAmount = 0.0f;
   ActionNode* bank = nullptr;
   int16_t treeIndex = -1;
@@ -130,6 +133,8 @@ class CPropAnim : public CEntity {
   // Set by scripts: aiming by sight passes the prop over.
   uint8_t notVisuallyTargetable = 0;
   CEntity* user = nullptr;  // registered safe reference
+  // The ped the prop belongs to: other AI peds leave it be. Registered safe reference.
+  CEntity* owner = nullptr;
   CEntity* responsible = nullptr;
   TriggerRecord* trigger = nullptr;
   int32_t soundHandle = 0;
@@ -141,9 +146,7 @@ class CPropAnim : public CEntity {
   int16_t alpha = 255;
   float doorClosingSpeed = 0.0f;
   float tagProgress = 0.0f;
-  uint8_t pulseOn = 0;
   float pulseValue = 1.0f;
-  uint8_t pulseRising = 0;
   float pulseColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
   int32_t stage = 0;  // damage stages passed
   int32_t effectAttachKey = -1;
@@ -280,3 +283,5 @@ int32_t* EntityAnimFlagOf(CEntity* entity);
 // The prop of an action context: its ped's used prop, else the ped's grabbed
 // or target entity when that is a prop-anim, else the context's own object.
 CPropAnim* GetActionContextPropAnim(const ActionContext* context);
+// Gives the prop to the ped (null: to no one).
+void SetPropOwner(CPropAnim* prop, CEntity* ped);
