@@ -49,7 +49,7 @@ void DemoPedProvider::TeleportPlayer(const CVector& position, float heading) {
   g_PlayerMoveRequest.area = GetCurrentArea();
   g_nShouldMovePlayerMode = 1;
   SetShouldMovePlayer();
-  MoveDemoWalker(position);
+  MoveDemoWalker(position, heading);
 }
 
 bool DemoCameraProvider::ScreenBlack(bool& black) {

@@ -177,9 +177,15 @@ CVector GetDemoWalkSpeed() {
 }
 uint32_t GetDemoWalkFrames() { return g.frames; }
 bool IsDemoWalkDone() { return g.done; }
-void MoveDemoWalker(const CVector& position) {
+void MoveDemoWalker(const CVector& position, float heading) {
   if (!g.enabled) return;
-  if (CPed* p = Player()) p->Teleport(position.x, position.y, position.z);
+  CPed* p = Player();
+  if (!p) return;
+  p->Teleport(position.x, position.y, position.z);
+  // The move's heading is the ped's own and the one it steers to, or it would
+  // turn back to the way it walked before.
+  p->SetHeading(heading);
+  p->facts.Heading = heading;
 }
 void SpawnDemoWalker() {
   if (!g.enabled) return;

@@ -22,7 +22,7 @@ bool IsDemoWalkDone();
 // The player and two civilians, once the game has started.
 void SpawnDemoWalker();
 // Where a transition put the player: the player stands there from now on.
-void MoveDemoWalker(const CVector& position);
+void MoveDemoWalker(const CVector& position, float heading);
 // Stopped and back at the start.
 void ResetDemoWalkState();
 // At a frame's end, once the player has moved: the stick the next frame's
