@@ -107,6 +107,10 @@ class WeaponProvider : public WeaponService {
   int32_t HeldWeaponHits(CPed* ped) override;
   AM_RenObj* HeldWeaponAnimModel(CPed* ped) override;
   int32_t HeldWeaponSocket(CPed* ped, HashID socket) override;
+  void HoldWeaponInView(CPed* ped, bool inView) override;
+  void SetFirstPersonWeaponView(CPed* ped, int32_t socket, const CVector& offset,
+                                float distance) override;
+  void RenderHeldWeaponFirstPerson(CPed* ped) override;
   bool HoldProp(CPed* ped, int32_t model, int32_t hits, const PropSockets& at) override;
   bool HangExtraProp(CPed* ped, int32_t model, bool byModel, const PropSockets& at) override;
   void MoveHeldProp(CPed* ped, const PropSockets& at) override;
