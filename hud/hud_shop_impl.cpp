@@ -5,6 +5,7 @@
 #include "app/core/frame_timer.h"
 #include "app/core/name_hash.h"
 #include "app/core/pad.h"
+#include "app/core/preferences.h"
 #include "app/core/user_input.h"
 #include "audio/bank_manager.h"
 #include "frontend/font.h"
@@ -315,7 +316,9 @@ void HUDBarberImpl::Draw() {
   DrawKey("STO_BUYEXIT", kCentreX, 400.0f);
   DrawKey("STO_ROTATE", kCentreX, 380.0f);
   DrawKey("STO_ROTATE2", kCentreX, 360.0f);
-  DrawButtons(80.0f);
+  const int32_t language = CPreferences::s_record.textLanguage;
+  const bool tall = language == kLanguageJapanese || language == kLanguageRussian;
+  DrawButtons(area == 56 && tall ? 68.0f : 80.0f);
 }
 
 // --- Clothing store and wardrobe -------------------------------------------------------------

@@ -2,7 +2,8 @@
 // The services around weapon entities: the weapons' frame step, the three
 // effect slots a weapon carries, hanging an entity on its holder's socket,
 // the streaming requests for a weapon model and the models it may turn
-// into, and the first-person render tracks the frame draws.
+// into, the first-person render tracks the frame draws and where the
+// player's held weapon sits in the first-person view.
 #include <cstdint>
 
 #include "app/core/vector.h"
