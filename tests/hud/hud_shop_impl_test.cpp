@@ -8,6 +8,7 @@
 
 #include "app/core/frame_timer.h"
 #include "app/core/name_hash.h"
+#include "app/core/user_input.h"
 #include "gameplay/stats.h"
 #include "hud/hud_kinds.h"
 #include "hud/hud_provider.h"
@@ -17,6 +18,7 @@
 #include "peds/clothing_manager.h"
 #include "peds/player_ped.h"
 #include "peds/player_slot.h"
+#include "services/ped_service.h"
 #include "services/script_service.h"
 #include "services/world_service.h"
 #include "tests/hud/hud_fixture.h"
@@ -59,6 +61,11 @@ struct FakeScript : ScriptService {
     return out;
   }
   std::vector<Call> calls;
+};
+
+// The peds start the catalogue for the hosts, as the game's provider does.
+struct CataloguePeds : PedService {
+  void InitialiseClothing() override { ::InitialiseClothing(); }
 };
 
 struct FakeWorld : WorldService {
@@ -361,6 +368,29 @@ TEST_F(ShopScreenTest, TheParlourRefusesAnOwnedTattooAndKeepsOnlyTheBoughtOnes) 
   parlour->Close();
   ASSERT_EQ(Wardrobe().tattooCount, 2u) << "the unbought preview dropped";
   EXPECT_EQ(Wardrobe().tattoos[1].nameKey, K("rose"));
+}
+
+TEST_F(ShopScreenTest, TheStoresHostOpensItsFreshScreenAndTheCloseWearsWhatWasBought) {
+  CataloguePeds peds;
+  ScopedService<PedService> pedGuard(&peds);
+  world_.area = 2;
+  auto* host = HUDManager::Get<HUDClothing>(kHudClothing);
+  host->SetVisible(true);
+  HUDClothingImpl* store = GetClothingScreen();
+  ASSERT_NE(store, nullptr);
+  EXPECT_TRUE(store->IsOpen());
+  EXPECT_EQ(UserInputManager::s_controlFlags[kControlPlayer], 0) << "the screen owns the pads";
+  hud_.AddClothingStoreItem(kClothingTorso, K("B_Shirt"), 100);
+  host->Draw();  // the first frame picks the torso page
+  EXPECT_EQ(store->Page(), kClothingTorso);
+  store->NextEntry();
+  Settle(store);
+  store->Accept();
+  host->SetVisible(false);
+  EXPECT_EQ(GetClothingManager(), nullptr);
+  EXPECT_EQ(UserInputManager::s_controlFlags[kControlPlayer], 1);
+  EXPECT_EQ(Wardrobe().worn[kClothingTorso].nameKey, K("B_Shirt"));
+  EXPECT_EQ(player_->money, 900u);
 }
 
 }  // namespace
