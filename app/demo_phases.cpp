@@ -31,6 +31,7 @@
 #include "app/demo_sign.h"
 #include "app/demo_social.h"
 #include "app/demo_sound.h"
+#include "app/demo_shop.h"
 #include "app/demo_sounds.h"
 #include "app/demo_throw.h"
 #include "app/demo_traffic.h"
@@ -176,6 +177,7 @@ constexpr uint32_t kErrandsFrames = 60;
 constexpr uint32_t kSocialFrames = 60;
 // Past the machine, into the dormitory and out to the town clock, which strikes noon.
 constexpr uint32_t kSoundsFrames = 150;
+constexpr uint32_t kShopFrames = 200;
 // As GAME_FRAMES is bounded.
 constexpr uint32_t kMaxScreenshotFrame = 100000000;
 
@@ -231,7 +233,8 @@ constexpr uint32_t kPropsFirst = kLawnFirst + kLawnFrames;
 constexpr uint32_t kBoardFirst = kPropsFirst + kPropsFrames;
 constexpr uint32_t kSignFirst = kBoardFirst + kBoardFrames;
 constexpr uint32_t kSoundsFirst = kSignFirst + kSignFrames;
-constexpr uint32_t kYardFirst = kSoundsFirst + kSoundsFrames;
+constexpr uint32_t kShopFirst = kSoundsFirst + kSoundsFrames;
+constexpr uint32_t kYardFirst = kShopFirst + kShopFrames;
 
 // The earlier rows end inside the dormitory, whose area streams the yard
 // out: the player is taken back outside to stand under the yard's spot
@@ -530,6 +533,10 @@ const DemoPhaseRow kTimeline[] = {
     // the dormitory (its bed, its room's reverb) and out to the square north of the machine,
     // where the town clock, set to two minutes to noon, strikes twelve; then it is put back.
     {"sounds", kSoundsFirst, kSoundsFrames, StepDemoSounds},
+    // The clothing store: the player is taken into the rich clothing store, the store's
+    // screen offers the blue shirt, shows it on the player, buys it and closes, and the
+    // player, rebuilt in the blue shirt, is put back.
+    {"shop", kShopFirst, kShopFrames, StepDemoShop},
     // Free roaming in the yard until noon; the cutscene is deleted as it starts and a
     // student sets off on the yard's patrol path.
     {"yard", kYardFirst, kYardFrames, StepYard},
@@ -655,6 +662,7 @@ void InstallDemoPhases() {
     ResetDemoActorState();
     ResetDemoSoundState();
     ResetDemoSoundsState();
+    ResetDemoShopState();
     ResetDemoMissionState();
     ResetDemoPedAIState();
     ResetDemoFightState();
