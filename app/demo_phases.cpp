@@ -31,6 +31,7 @@
 #include "app/demo_sign.h"
 #include "app/demo_social.h"
 #include "app/demo_sound.h"
+#include "app/demo_shop.h"
 #include "app/demo_sounds.h"
 #include "app/demo_greeting.h"
 #include "app/demo_throw.h"
@@ -179,6 +180,8 @@ constexpr uint32_t kSocialFrames = 60;
 constexpr uint32_t kSoundsFrames = 150;
 // A civilian steps up to the player and greets it, its subtitle on the message line.
 constexpr uint32_t kGreetingFrames = 90;
+// Into the clothing store, a shirt bought and worn, and back.
+constexpr uint32_t kShopFrames = 200;
 // As GAME_FRAMES is bounded.
 constexpr uint32_t kMaxScreenshotFrame = 100000000;
 
@@ -235,7 +238,8 @@ constexpr uint32_t kBoardFirst = kPropsFirst + kPropsFrames;
 constexpr uint32_t kSignFirst = kBoardFirst + kBoardFrames;
 constexpr uint32_t kSoundsFirst = kSignFirst + kSignFrames;
 constexpr uint32_t kGreetingFirst = kSoundsFirst + kSoundsFrames;
-constexpr uint32_t kYardFirst = kGreetingFirst + kGreetingFrames;
+constexpr uint32_t kShopFirst = kGreetingFirst + kGreetingFrames;
+constexpr uint32_t kYardFirst = kShopFirst + kShopFrames;
 
 // The earlier rows end inside the dormitory, whose area streams the yard
 // out: the player is taken back outside to stand under the yard's spot
@@ -537,6 +541,10 @@ const DemoPhaseRow kTimeline[] = {
     // The first civilian steps up in front of the player and greets it: the line is heard
     // from it, its mouth moves with the line and the subtitle shows; then it goes back.
     {"greeting", kGreetingFirst, kGreetingFrames, StepDemoGreeting},
+    // The clothing store: the player is taken into the rich clothing store, the store's
+    // screen offers the blue shirt, shows it on the player, buys it and closes, and the
+    // player, rebuilt in the blue shirt, is put back.
+    {"shop", kShopFirst, kShopFrames, StepDemoShop},
     // Free roaming in the yard until noon; the cutscene is deleted as it starts and a
     // student sets off on the yard's patrol path.
     {"yard", kYardFirst, kYardFrames, StepYard},
@@ -663,6 +671,7 @@ void InstallDemoPhases() {
     ResetDemoSoundState();
     ResetDemoSoundsState();
     ResetDemoGreetingState();
+    ResetDemoShopState();
     ResetDemoMissionState();
     ResetDemoPedAIState();
     ResetDemoFightState();

@@ -23,6 +23,7 @@
 #include "hud/hud_kinds.h"
 #include "hud/hud_manager.h"
 #include "hud/hud_radar.h"
+#include "hud/hud_shop_impl.h"
 #include "hud/hud_tagging_meter.h"
 #include "hud/hud_script_text.h"
 #include "hud/hud_money.h"
@@ -705,3 +706,26 @@ void HudProvider::SetTagShape(int32_t shape) {
 void HudProvider::ClearBigScriptText() {
   if (auto* text = HUDManager::Get<HUDScriptText>(kHudBigScriptText)) text->Clear();
 }
+
+void HudProvider::AddClothingStoreItem(int32_t slot, uint32_t item, int32_t price) {
+  if (HUDClothingImpl* screen = GetClothingScreen(); screen && screen->IsOpen())
+    screen->Add(slot, item, price);
+}
+
+void HudProvider::AddBarberShopItem(int32_t group, uint32_t hair, int32_t price) {
+  if (HUDBarberImpl* screen = GetBarberScreen(); screen && screen->IsOpen())
+    screen->Add(group, hair, price);
+}
+
+void HudProvider::SetBarberShopGroupName(int32_t group, uint32_t name) {
+  if (HUDBarberImpl* screen = GetBarberScreen(); screen && screen->IsOpen())
+    screen->SetGroupName(group, name);
+}
+
+void HudProvider::AddTattooStoreItem(int32_t arm, int32_t position, uint32_t tattoo, int32_t price,
+                                     int32_t feedback) {
+  if (HUDTattooImpl* screen = GetTattooScreen(); screen && screen->IsOpen())
+    screen->Add(arm, position, tattoo, price, feedback);
+}
+
+void HudProvider::RenewShopScreens() { ::RenewShopScreens(); }

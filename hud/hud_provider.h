@@ -29,6 +29,13 @@ class HudProvider : public HudService {
   void PickupCannotCarry(int32_t model) override;
   void ShowPickupItem(int32_t model) override;
   void ShowClothingNotice(int32_t slot, uint32_t piece) override;
+  // The store scripts' offers, to the open screens; the screens made with the catalogue.
+  void AddClothingStoreItem(int32_t slot, uint32_t item, int32_t price) override;
+  void AddBarberShopItem(int32_t group, uint32_t hair, int32_t price) override;
+  void SetBarberShopGroupName(int32_t group, uint32_t name) override;
+  void AddTattooStoreItem(int32_t arm, int32_t position, uint32_t tattoo, int32_t price,
+                          int32_t feedback) override;
+  void RenewShopScreens() override;
   // The peds ask, as the player's money changes:
   void RefreshMoneyDisplay() override;
   // A mission's end stops its countdown.

@@ -61,7 +61,8 @@ class HUDText final : public HUDComponent {
   HUDTextLine lines_[kHudTextLineCount];
 };
 
-// The tattoo parlour's screen; the clothing code makes and owns it.
+// A shop screen (barber, clothing store, tattoo parlour); the clothing
+// catalogue makes them, the HUD components own them.
 class HUDShopScreen {
  public:
   virtual ~HUDShopScreen() = default;

@@ -7,6 +7,7 @@
 #include "platform/log.h"
 #include "peds/player_ped.h"
 #include "peds/player_slot.h"
+#include "services/hud_service.h"
 
 namespace {
 
@@ -271,6 +272,7 @@ void InitialiseClothing() {
   delete g_manager;
   g_manager = new CClothingManager;
   g_manager->LoadCatalogue();
+  svc::Hud().RenewShopScreens();
 }
 
 void ShutdownClothing() {

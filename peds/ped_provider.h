@@ -339,6 +339,7 @@ class PedProvider : public PedService {
   // The wardrobe's answers (peds/ped_provider_clothing.cpp):
   void InitialiseClothing() override;
   void RebuildPlayerModel() override;
+  void RepaintCutscenePlayer() override;
   bool IsWearingOutfit(HashID outfit) override;
   bool PlayerWearingOutfit(uint32_t key) override;
   bool WornPiece(int32_t slot, HashID* piece, int8_t* style, int8_t* warmth,

@@ -12,6 +12,7 @@ const CClothingItem* WornIn(int32_t slot) {
 void PedProvider::InitialiseClothing() { ::InitialiseClothing(); }
 
 void PedProvider::RebuildPlayerModel() { BuildPlayerModelNow(); }
+void PedProvider::RepaintCutscenePlayer() { RepaintCutscenePlayerNow(); }
 
 bool PedProvider::IsWearingOutfit(HashID outfit) {
   return CClothingInventory::Get().IsWearingOutfit(outfit);

@@ -21,6 +21,7 @@
 #include "render/texture_composite.h"
 #include "services/camera_service.h"
 #include "services/render_service.h"
+#include "services/story_service.h"
 #include "world/models/model_info.h"
 #include "world/models/ped_model_info.h"
 #include "world/streaming/streaming.h"
@@ -530,6 +531,16 @@ bool BuildPlayerModelNow() {
   const bool built = GetClothingManager()->BuildPedModel(player);
   if (!running) ShutdownClothing();
   return built;
+}
+
+bool RepaintCutscenePlayerNow() {
+  CEntity* object = svc::Story().CutscenePlayerObject();
+  if (!object) return false;
+  const bool running = GetClothingManager() != nullptr;
+  if (!running) InitialiseClothing();
+  const bool painted = GetClothingManager()->BuildCutscenePlayerModel(object);
+  if (!running) ShutdownClothing();
+  return painted;
 }
 
 int32_t PlayerModelBuilds() { return g_builds; }

@@ -58,6 +58,10 @@ NiRenderedTexture* TorsoComposite(int32_t role);
 // Builds the player's model now, starting the catalogue for the call when it
 // is not running.
 bool BuildPlayerModelNow();
+// Repaints the torso of the object that plays the player in the cutscene
+// being loaded, the catalogue started for the call when needed; false with no
+// such object or nothing painted.
+bool RepaintCutscenePlayerNow();
 // Models built and installed since the state was last reset.
 int32_t PlayerModelBuilds();
 void ResetPlayerModelBuilds();

@@ -113,7 +113,10 @@ void StepModelRebuild() {
   // Rebuilt from the player ped when there is one; the player record's
   // rebuild waits for the clothing manager to offer it.
   if (svc::Peds().PlayerPed()) {
-    if (!g.playerModelRebuilt) svc::Peds().RebuildPlayerModel();
+    if (!g.playerModelRebuilt) {
+      svc::Peds().RebuildPlayerModel();
+      svc::Peds().RepaintCutscenePlayer();
+    }
     g.playerModelRebuilt = true;
   }
   g.rebuildCountdown = 1;

@@ -136,6 +136,8 @@ class HudService {
   virtual void SetBarberShopGroupName(int32_t /*group*/, uint32_t /*name*/) {}
   virtual void AddTattooStoreItem(int32_t /*a*/, int32_t /*b*/, uint32_t /*tattoo*/, int32_t /*c*/,
                                   int32_t /*d*/) {}
+  // The clothing catalogue was made: the three screens are made afresh for their components.
+  virtual void RenewShopScreens() {}
 
   // The restarts and the missions ask:
   // The completion message is on screen.

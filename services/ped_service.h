@@ -981,6 +981,8 @@ class PedService {
   virtual uintptr_t PlayerSavePoint() { return 0; }
   // A loaded game's clothing: the player's model built again.
   virtual void RebuildPlayerModel() {}
+  // The display came back changed: the cutscene player object's torso painted again.
+  virtual void RepaintCutscenePlayer() {}
 
   // The prop and hit conditions ask, of the ped's prop search, targeted prop and pickups:
   // Looks for props around the ped.

@@ -102,6 +102,8 @@ class StoryService {
   // The main heap asks, before it gives up on a request:
   // A cutscene is being loaded.
   virtual bool IsCutsceneLoading() { return false; }
+  // The object that plays the player in the cutscene being loaded; null when none.
+  virtual CEntity* CutscenePlayerObject() { return nullptr; }
   // Removes everything a loading cutscene can do without.
   virtual void RemoveEverythingForCutscene() {}
   // The mission, errand, schedule and conversation conditions ask:

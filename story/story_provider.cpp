@@ -31,6 +31,7 @@ bool StoryProvider::PlacementConditionMet(uint32_t kind, uint32_t key) {
 }
 
 bool StoryProvider::IsCutsceneLoading() { return CCutsceneMgr::IsLoading(); }
+CEntity* StoryProvider::CutscenePlayerObject() { return CCutsceneMgr::FindPlayerObject(); }
 
 void StoryProvider::RemoveEverythingForCutscene() {
   CCutsceneMgr::RemoveEverythingBecauseCutsceneDoesntFitInMemory();

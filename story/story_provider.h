@@ -9,6 +9,7 @@ class StoryProvider : public StoryService {
   // The world's placement files ask:
   bool PlacementConditionMet(uint32_t kind, uint32_t key) override;
   bool IsCutsceneLoading() override;
+  CEntity* CutscenePlayerObject() override;
   void RemoveEverythingForCutscene() override;
   // The mission, errand, schedule and conversation conditions ask:
   int32_t FindMission(HashID key) override;

@@ -13,10 +13,18 @@
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_info.h"
 
+namespace {
+FirstPersonWeaponView g_firstPersonView;
+}  // namespace
+
 void WeaponSystem::Initialise() {
   CProjectileBlasts::Initialise();
   CProjectileSlots::Initialise();
+  g_firstPersonView = FirstPersonWeaponView{};
 }
+
+const FirstPersonWeaponView& GetFirstPersonWeaponView() { return g_firstPersonView; }
+void SetFirstPersonWeaponViewRecord(const FirstPersonWeaponView& view) { g_firstPersonView = view; }
 
 void WeaponSystem::Shutdown() {}
 

@@ -2,9 +2,11 @@
 // The services around weapon entities: the weapons' frame step, the three
 // effect slots a weapon carries, hanging an entity on its holder's socket,
 // the streaming requests for a weapon model and the models it may turn
-// into, and the first-person render tracks the frame draws.
+// into, the first-person render tracks the frame draws and where the
+// player's held weapon sits in the first-person view.
 #include <cstdint>
 
+#include "app/core/vector.h"
 #include "services/weapon_service.h"
 
 class CWeapon;
@@ -48,6 +50,16 @@ void ReleaseWeaponModelsForScript(int32_t model);
 void SetWeaponModelsDeletable(int32_t model);
 // The weapon model of a name key in the weapon range; -1 for none.
 int32_t FindWeaponModel(uint32_t key);
+
+// Where the player's held weapon goes in the first-person view, as the
+// first-person track last set it.
+struct FirstPersonWeaponView {
+  int32_t socket = -2;  // -2: none
+  CVector offset;
+  float distance = 1.0f;
+};
+const FirstPersonWeaponView& GetFirstPersonWeaponView();
+void SetFirstPersonWeaponViewRecord(const FirstPersonWeaponView& view);
 
 class RenderFirstPersonRegistry {
  public:

@@ -114,6 +114,8 @@ class WeaponProvider : public WeaponService {
   // The first-person tracks take the held weapon off its hand socket with its effects shown in
   // the view, and draw it a second time.
   void HoldWeaponInView(CPed* ped, bool inView) override;
+  void SetFirstPersonWeaponView(CPed* ped, int32_t socket, const CVector& offset,
+                                float distance) override;
   void RenderHeldWeaponFirstPerson(CPed* ped) override;
   bool HoldProp(CPed* ped, int32_t model, int32_t hits, const PropSockets& at) override;
   // A weapon the ped's statistics put in its hand.

@@ -244,6 +244,19 @@ int32_t WeaponProvider::HeldWeaponSocket(CPed* ped, HashID socket) {
   return index;
 }
 
+void WeaponProvider::SetFirstPersonWeaponView(CPed* ped, int32_t socket, const CVector& offset,
+                                              float distance) {
+  const CWeapon* w = HeldProp(ped);
+  if (!w || !w->rwObject) return;
+  FirstPersonWeaponView view = GetFirstPersonWeaponView();
+  view.socket = socket;
+  if (socket != -2) {
+    view.offset = offset;
+    view.distance = distance;
+  }
+  SetFirstPersonWeaponViewRecord(view);
+}
+
 bool WeaponProvider::HoldProp(CPed* ped, int32_t model, int32_t hits, const PropSockets& at) {
   CWeapon* w = HeldWeaponEntityOf(ped, true);
   if (!w) return false;

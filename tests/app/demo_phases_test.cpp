@@ -2,6 +2,10 @@
 // picture's frame is named by a phase or a number, and each phase shows
 // what it names when the run stops at its last frame.
 #include "app/demo_phases.h"
+#include "app/core/name_hash.h"
+#include "world/region/area_transitions.h"
+#include "peds/clothing_inventory.h"
+#include "app/demo_shop.h"
 #include "app/demo_fairground.h"
 #include "app/demo_darts_lock.h"
 #include "app/demo_dodgeball.h"
@@ -491,6 +495,20 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
          EXPECT_EQ(LandmarkSounds::Get().Struck(), 1u);
          EXPECT_EQ(CGameClock::GetHours(), 12);
          EXPECT_NE(cSNDAmbienceManager::Get().CurrentStream(), 0u);
+       }},
+      // The shop row: the blue shirt was bought in the store and is worn after the visit, the
+      // screen closed and the catalogue freed.
+      {LastFrameOf("shop"), "shop",
+       [] {
+         const CClothingInventory& wardrobe = CClothingInventory::Get();
+         EXPECT_EQ(DemoShopPurchases(), 1);
+         EXPECT_EQ(wardrobe.worn[kClothingTorso].nameKey, ComputeNameHash("DM_BlueShirt"));
+         COwnedClothing shirt;
+         shirt.Init(ComputeNameHash("DM_BlueShirt"), kClothingTorso);
+         EXPECT_TRUE(wardrobe.OwnsPiece(shirt));
+         EXPECT_EQ(GetClothingManager(), nullptr);
+         EXPECT_FALSE(HUDManager::GetComponent(kHudClothing)->IsVisible());
+         EXPECT_EQ(GetCurrentArea(), 0) << "back from the store";
        }},
       // The sign row: the player read the notice board. The card came in from the board's
       // socket with its dictionary streamed, finished its flight and showed the board's one

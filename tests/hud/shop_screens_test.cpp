@@ -7,6 +7,8 @@
 #include "peds/clothing_manager.h"
 #include "story/missions/mission_mgr.h"
 #include "tests/hud/hud_fixture.h"
+#include "services/hud_service.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
@@ -39,6 +41,8 @@ TEST_F(ShopScreensTest, EachHostOpensDrawsAndClosesItsScreenWithTheSlotsFlagged)
     int kind;
     bool marksTheStore;
   };
+  // The catalogue makes no screens of its own here: the noting one stays.
+  ScopedService<HudService> neutral;
   for (const Row& r : {Row{kHudBarber, false}, Row{kHudClothing, true}}) {
     auto* host = static_cast<HUDShopHost*>(HUDManager::GetComponent(r.kind));
     ASSERT_NE(host, nullptr) << r.kind;

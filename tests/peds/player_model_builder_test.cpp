@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "services/story_service.h"
+
 #include <algorithm>
 #include <initializer_list>
 #include <memory>
@@ -458,6 +460,11 @@ TEST_F(PlayerTexturePaintTest, TheTorsoGeometryShowsTheCompositesItsPaletteHolds
   EXPECT_EQ(texturing->GetMap(NiTexturingProperty::GLOSS_INDEX)->GetTexture(), TorsoComposite(2));
 }
 
+struct CutsceneDouble : StoryService {
+  CEntity* CutscenePlayerObject() override { return object; }
+  CEntity* object = nullptr;
+};
+
 TEST_F(PlayerTexturePaintTest, TheCutscenePlayersTorsoIsRepaintedFromItsCutscenePiece) {
   Dictionary("CS_tee", {"cs_tee_d.tga"});
   CPools::Initialise();
@@ -486,6 +493,15 @@ TEST_F(PlayerTexturePaintTest, TheCutscenePlayersTorsoIsRepaintedFromItsCutscene
     ASSERT_NE(TorsoComposite(0), nullptr);
     EXPECT_EQ(TorsoComposite(1), nullptr) << "the cutscene piece has no normal map; the tee has";
     EXPECT_EQ(clump->atomics.size(), 1u) << "the geometry is kept";
+    // The display's change asks through the cutscene's player object.
+    EXPECT_FALSE(RepaintCutscenePlayerNow()) << "no cutscene loading";
+    {
+      CutsceneDouble story;
+      story.object = double_.get();
+      ScopedService<StoryService> storyGuard(&story);
+      EXPECT_TRUE(RepaintCutscenePlayerNow());
+      EXPECT_EQ(GetClothingManager(), nullptr) << "the catalogue was started for the call only";
+    }
     double_->rwObject = nullptr;
     RwClumpModel::Destroy(clump);
     double_.reset();

@@ -527,8 +527,10 @@ class RebuildPeds : public PedService {
  public:
   CPed* PlayerPed() override { return reinterpret_cast<CPed*>(&player); }
   void RebuildPlayerModel() override { ++rebuilds; }
+  void RepaintCutscenePlayer() override { ++repaints; }
   int player = 0;
   int rebuilds = 0;
+  int repaints = 0;
 };
 
 TEST_F(WindowedTest, ThePlayerModelIsRebuiltOnceTwoFramesAfterReactivation) {
@@ -553,9 +555,11 @@ TEST_F(WindowedTest, ThePlayerModelIsRebuiltOnceTwoFramesAfterReactivation) {
   EXPECT_EQ(peds.rebuilds, 0);
   BeginGameFrame();
   EXPECT_EQ(peds.rebuilds, 1);
+  EXPECT_EQ(peds.repaints, 1) << "the cutscene's player object with it";
   EXPECT_TRUE(GetModelRebuildState().playerModelRebuilt);
   BeginGameFrame();
   EXPECT_EQ(peds.rebuilds, 1);
+  EXPECT_EQ(peds.repaints, 1);
 }
 
 }  // namespace

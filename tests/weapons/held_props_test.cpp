@@ -15,6 +15,7 @@
 #include "acttree/nodes/butes_tree.h"
 #include "anim/am_model.h"
 #include "peds/ped.h"
+#include "render/objects/rw_objects.h"
 #include "services/effect_service.h"
 #include "services/ped_service.h"
 #include "app/core/name_hash.h"
@@ -458,4 +459,24 @@ TEST_F(HeldEffectTest, TheHandOverEffectTravelsWithTheProjectileAndFadesWithIt) 
   launch.carryFireEffect = false;
   ASSERT_TRUE(svc::Weapons().FireProjectile(ped, launch));
   EXPECT_TRUE(held->effectSlots[2].Running());
+}
+
+TEST_F(HeldPropTest, TheFirstPersonViewIsKeptOnlyForAWeaponWithASceneFrame) {
+  WeaponService& w = svc::Weapons();
+  SetFirstPersonWeaponViewRecord(FirstPersonWeaponView{});
+  ASSERT_TRUE(w.HoldProp(ped, kBall, 0, PropSockets{}));
+  CWeapon* held = HeldWeaponEntityOf(ped, false);
+  w.SetFirstPersonWeaponView(ped, 3, CVector(1.0f, 2.0f, 3.0f), 4.0f);
+  EXPECT_EQ(GetFirstPersonWeaponView().socket, -2) << "no scene frame, nothing set";
+  RwClumpModel* clump = RwClumpModel::Create();
+  held->rwObject = clump;
+  w.SetFirstPersonWeaponView(ped, 3, CVector(1.0f, 2.0f, 3.0f), 4.0f);
+  EXPECT_EQ(GetFirstPersonWeaponView().socket, 3);
+  EXPECT_EQ(GetFirstPersonWeaponView().distance, 4.0f);
+  w.SetFirstPersonWeaponView(ped, -2, CVector(9.0f, 9.0f, 9.0f), 9.0f);
+  EXPECT_EQ(GetFirstPersonWeaponView().socket, -2);
+  EXPECT_EQ(GetFirstPersonWeaponView().offset.y, 2.0f) << "no socket keeps the placement";
+  EXPECT_EQ(GetFirstPersonWeaponView().distance, 4.0f);
+  held->rwObject = nullptr;
+  RwClumpModel::Destroy(clump);
 }

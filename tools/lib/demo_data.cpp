@@ -507,12 +507,14 @@ HandlingBikeLine DemoBikeHandling() {
 }
 
 // A small wardrobe: one piece for each shown slot, a second torso in blue,
-// and what the factions think of each style.
+// the bare skin the torsos are painted over, and what the factions think of
+// each style.
 bool WriteDemoClothing(const std::string& root) {
   const std::vector<ClothRow> pieces = {
       {"DM_Head", "HEAD", "CASUAL", 0, {"INITIALCLOTHING"}},
       {"DM_Shirt", "TORSO", "CASUAL", 2, {"SHORTSLEEVE", "INITIALCLOTHING"}},
       {"DM_BlueShirt", "TORSO", "PREP", 3, {"LONGSLEEVE"}},
+      {"tanktop", "TORSO", "CASUAL", 0, {"UNGIVEABLE"}},
       {"DM_Pants", "LEGS", "CASUAL", 2, {"INITIALCLOTHING"}},
       {"DM_Shoes", "FEET", "CASUAL", 1, {"INITIALCLOTHING"}},
       {"DM_Hair", "HAIR", "CASUAL", 0, {}},

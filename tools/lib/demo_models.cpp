@@ -497,11 +497,8 @@ std::vector<DictionaryTextureSpec> DemoModelTextures() {
 }
 
 std::vector<DemoClothingPart> DemoClothingParts() {
-  return {{"DM_Head", 0, 0xD2A078FF},
-          {"DM_Shirt", 1, 0xE8E4D8FF},
-          {"DM_BlueShirt", 1, 0x1030E0FF},
-          {"DM_Pants", 4, 0x3A3A44FF},
-          {"DM_Shoes", 5, 0x5A3A1EFF}};
+  return {{"DM_Head", 0, 0xD2A078FF}, {"DM_Shirt", 1, 0xE8E4D8FF}, {"DM_BlueShirt", 1, 0x1030E0FF},
+          {"tanktop", 1, 0xD2A078FF}, {"DM_Pants", 4, 0x3A3A44FF}, {"DM_Shoes", 5, 0x5A3A1EFF}};
 }
 
 std::vector<DictionaryTextureSpec> DemoClothingTextures(const DemoClothingPart& part) {

@@ -155,6 +155,7 @@ TEST_F(ModelSceneTest, TheDemoModelsConvertAndCountTheirSceneObjects) {
                                                     {"DM_Head.nif", 1},
                                                     {"DM_Shirt.nif", 1},
                                                     {"DM_BlueShirt.nif", 1},
+                                                    {"tanktop.nif", 1},
                                                     {"DM_Pants.nif", 1},
                                                     {"DM_Shoes.nif", 1},
                                                     {"generic.nif", 1}};
