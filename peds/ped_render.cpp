@@ -124,6 +124,7 @@ void CPed::Render() {
   UpdateRwFrame();
   // The props it carries in the ped's alpha, then the ped itself.
   SetAttachmentsAlpha(alpha);
+  svc::Weapons().RenderHeldWeapon(this);
   if (accessories) accessories->RenderAll();
   svc::Weapons().RenderWeaponAccessories(AsEntity());
   SetAttachmentsAlpha(255);

@@ -107,6 +107,8 @@ class WeaponService {
                                         const CVector& /*offset*/, float /*distance*/) {}
   // The ped's lighting set up and its held weapon drawn.
   virtual void RenderHeldWeaponFirstPerson(CPed* /*ped*/) {}
+  // The held weapon drawn with the ped, in its light, when it has a model.
+  virtual void RenderHeldWeapon(CPed* /*ped*/) {}
   // The main crosshair in a style slot, centred, at a size and colour; and hidden.
   virtual void ShowReticle(int32_t /*style*/, float /*size*/, uint8_t /*r*/, uint8_t /*g*/,
                            uint8_t /*b*/, uint8_t /*a*/) {}

@@ -117,6 +117,7 @@ class WeaponProvider : public WeaponService {
   void SetFirstPersonWeaponView(CPed* ped, int32_t socket, const CVector& offset,
                                 float distance) override;
   void RenderHeldWeaponFirstPerson(CPed* ped) override;
+  void RenderHeldWeapon(CPed* ped) override;
   bool HoldProp(CPed* ped, int32_t model, int32_t hits, const PropSockets& at) override;
   // A weapon the ped's statistics put in its hand.
   void SetHeldWeapon(CPed* ped, int32_t weapon) override;

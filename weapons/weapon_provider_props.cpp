@@ -181,6 +181,14 @@ void WeaponProvider::RenderHeldWeaponFirstPerson(CPed* ped) {
   if (CWeapon* w = HeldWeaponEntityOf(ped, false)) w->RenderFirstPerson();
 }
 
+void WeaponProvider::RenderHeldWeapon(CPed* ped) {
+  if (!ped) return;
+  CWeapon* w = HeldWeaponEntityOf(ped, false);
+  if (!w || !w->rwObject) return;
+  ped->SetupLighting();
+  w->Render();
+}
+
 bool WeaponProvider::AdvanceHeldWeaponDamage(CPed* ped, int32_t* model, int32_t* hits) {
   CWeapon* w = HeldProp(ped);
   if (!w) return false;

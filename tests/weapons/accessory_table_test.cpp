@@ -352,6 +352,31 @@ TEST_F(AccessoryTableTest, TheFirstPersonPassDrawsTheWeaponInTheHandInThePedsLig
   delete ped;
 }
 
+// Drawn with the ped: the weapon in its hand, in the ped's light, only once it has a model.
+TEST_F(AccessoryTableTest, ThePedsDrawShowsTheWeaponInItsHandInItsLight) {
+  ScopedProvider<WeaponService, WeaponProvider> weapons;
+  LightRecord light;
+  ScopedService<RenderService> lightGuard{&light};
+  CPed* ped = new CPed(kPedModel, 0);
+  ASSERT_NE(ped, nullptr);
+  const int32_t before = CEntity::s_drawCount;
+  svc::Weapons().RenderHeldWeapon(ped);  // nothing in hand
+  CWeapon* held = HeldWeaponEntityOf(ped->AsEntity(), true);
+  ASSERT_NE(held, nullptr);
+  svc::Weapons().RenderHeldWeapon(ped);  // a weapon entity with no model
+  EXPECT_EQ(CEntity::s_drawCount, before);
+  EXPECT_EQ(light.lit, 0);
+  RwClumpModel* body = RwClumpModel::Create();
+  held->rwObject = body;
+  svc::Weapons().RenderHeldWeapon(ped);
+  EXPECT_EQ(light.lit, 1);
+  EXPECT_EQ(CEntity::s_drawCount, before + 1);
+  svc::Weapons().RenderHeldWeapon(nullptr);
+  held->rwObject = nullptr;
+  RwClumpModel::Destroy(body);
+  delete ped;
+}
+
 TEST_F(AccessoryTableTest, AFullContainerTakesNoMoreProps) {
   CObject* ped = MakeObject(kPedModel, CVector());
   ped->SetType(kEntityTypePed);
