@@ -37,6 +37,8 @@
 #include "app/demo_ped_fight.h"
 #include "app/demo_scene.h"
 #include "app/demo_sign.h"
+#include "app/demo_tag.h"
+#include "render/objects/txd_store.h"
 #include "app/core/frame_timer.h"
 #include "hud/hud_manager.h"
 #include "hud/hud_signs.h"
@@ -158,6 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShotCase{"sky_view", "sky-view", std::nullopt, "sky-view", false},
                       ShotCase{"school", "school", std::nullopt, "school", false},
                       ShotCase{"sign", "sign", std::nullopt, "sign", false},
+                      ShotCase{"tag", "tag", std::nullopt, "tag", false},
                       ShotCase{"yard", "yard", std::nullopt, "yard", false},
                       ShotCase{"first", "1", 1u, nullptr, false},
                       ShotCase{"later", "250", 250u, nullptr, false},
@@ -481,6 +484,16 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
          EXPECT_FALSE(CFrameTimer::IsAnyPauseSet());
          EXPECT_GT(HUDManager::CountVisibleComponents(), 0) << "the rest of the HUD is back";
          EXPECT_EQ(CurrentHudState().signsOpened, 1);
+       }},
+      // The tag row: the spot was found in the yard with its tree streamed in, its tagged
+      // node played and its fill begun.
+      {LastFrameOf("tag") - 1, "tag",
+       [] {
+         const DemoTagFigures figures = GetDemoTagFigures();
+         EXPECT_TRUE(figures.sprayed);
+         EXPECT_GE(figures.framesTagged, 1);
+         EXPECT_GT(figures.progress, 0.0f);
+         EXPECT_GE(CTxdStore::FindSlot("DemoTag"), 0) << "the tag's dictionary is listed";
        }},
       // The lamp's sparks are one impact, drawn through the phase and gone by
       // its end; the player's footfalls raised dust from the ground's entry.
