@@ -49,26 +49,22 @@ std::pair<std::string, std::vector<uint8_t>> DemoTagTree() {
   ActTreeWriter w;
   // The tag holds its node while it stands.
   const int tag = w.AddTemplate(
-      "PropTagged", {ActPatch::U8(kTrackKeepAliveOffset, 1),
-                     ActPatch::F32(kTrackEndTimeOffset, kDemoTagSeconds),
-                     ActPatch::U32(offsetof(Tagged, tagName), ComputeNameHash(kDemoTagName)),
-                     ActPatch::U32(offsetof(Tagged, style), 0)});
+      "PropTagged",
+      {ActPatch::U8(kTrackKeepAliveOffset, 1), ActPatch::F32(kTrackEndTimeOffset, kDemoTagSeconds),
+       ActPatch::U32(offsetof(Tagged, tagName), ComputeNameHash(kDemoTagName)),
+       ActPatch::U32(offsetof(Tagged, style), 0)});
   // Kind 4 fills the tag from where it stands to whole over the track's span.
-  const int fill = w.AddTemplate(
-      "PropTagEffect", {ActPatch::U8(kTrackKeepAliveOffset, 1),
-                        ActPatch::F32(kTrackStartTimeOffset, 0.0f),
-                        ActPatch::F32(kTrackEndTimeOffset, kDemoTagSpraySeconds),
-                        ActPatch::U32(offsetof(Fill, kind), 4)});
+  const int fill =
+      w.AddTemplate("PropTagEffect", {ActPatch::F32(kTrackStartTimeOffset, 0.0f),
+                                      ActPatch::F32(kTrackEndTimeOffset, kDemoTagSpraySeconds),
+                                      ActPatch::U32(offsetof(Fill, kind), 4)});
   // The prop chooses its node afresh each step: "Untagged" only while nothing is sprayed, and
   // "Tagged" never, so once played it runs on unchosen.
   const int bare = w.AddCondition("PropTagPercentage", {0, 0, 0, 0, 0, 0, 0, 0});
   const int never = w.AddCondition("False");
-  // The tagged node stands while its tag does.
-  const int stand = w.AddTemplate("Sequence", {ActPatch::U8(kTrackKeepAliveOffset, 1),
-                                               ActPatch::F32(kTrackEndTimeOffset, kDemoTagSeconds)});
   w.SetRoot(ActNodeSpec::Bank("DemoTag")
                 .Add(ActNodeSpec::Leaf("Untagged").When(bare))
-                .Add(ActNodeSpec::Leaf("Tagged").When(never).Plays(tag).Plays(fill).Plays(stand)));
+                .Add(ActNodeSpec::Leaf("Tagged").When(never).Plays(tag).Plays(fill)));
   return {"DemoTag.cat", w.Build()};
 }
 
