@@ -29,6 +29,7 @@
 #include "app/demo_actor.h"
 #include "app/demo_scene.h"
 #include "app/demo_sign.h"
+#include "app/demo_tag.h"
 #include "app/demo_social.h"
 #include "app/demo_sound.h"
 #include "app/demo_shop.h"
@@ -172,6 +173,8 @@ constexpr uint32_t kLawnFrames = 300;
 constexpr uint32_t kPropsFrames = 150;
 // The walk to the notice board, the card's flight and its message read, then the exit.
 constexpr uint32_t kSignFrames = 120;
+// The stand before the tag spot, its spray and the tag filling in.
+constexpr uint32_t kTagFrames = 90;
 // The second civilian walks the yard's patrol path through its AI tree.
 constexpr uint32_t kErrandsFrames = 60;
 // The two civilians meet and talk through an exchange.
@@ -236,7 +239,8 @@ constexpr uint32_t kLawnFirst = kDodgeballFirst + kDodgeballFrames;
 constexpr uint32_t kPropsFirst = kLawnFirst + kLawnFrames;
 constexpr uint32_t kBoardFirst = kPropsFirst + kPropsFrames;
 constexpr uint32_t kSignFirst = kBoardFirst + kBoardFrames;
-constexpr uint32_t kSoundsFirst = kSignFirst + kSignFrames;
+constexpr uint32_t kTagFirst = kSignFirst + kSignFrames;
+constexpr uint32_t kSoundsFirst = kTagFirst + kTagFrames;
 constexpr uint32_t kGreetingFirst = kSoundsFirst + kSoundsFrames;
 constexpr uint32_t kShopFirst = kGreetingFirst + kGreetingFrames;
 constexpr uint32_t kYardFirst = kShopFirst + kShopFrames;
@@ -534,6 +538,9 @@ const DemoPhaseRow kTimeline[] = {
     // The player walks up to the notice board east of the bin and reads it: the card flies in
     // with its message and the game pauses under it until the exit button closes it.
     {"sign", kSignFirst, kSignFrames, StepDemoSign},
+    // The player stands before the wall east of the notice board and its tag spot is sprayed:
+    // the tag streams in and fills in from its left end.
+    {"tag", kTagFirst, kTagFrames, StepDemoTag},
     // The world's sounds: the player walks east past the yard's humming machine, is taken into
     // the dormitory (its bed, its room's reverb) and out to the square north of the machine,
     // where the town clock, set to two minutes to noon, strikes twelve; then it is put back.

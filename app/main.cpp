@@ -44,6 +44,7 @@
 #include "app/demo_sound.h"
 #include "audio/ambience_manager.h"
 #include "fx/screen_fx.h"
+#include "fx/tag_overlays.h"
 #include "minigames/framework/high_scores.h"
 #include "minigames/framework/minigame_factory.h"
 #include "audio/audio_manager.h"
@@ -415,6 +416,7 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" photos=%d", TheAlbum().photoCount);
   SUMMARY_FIELD(" tasks=%d", CurrentHudState().tasksListed);
   SUMMARY_FIELD(" signs=%d", CurrentHudState().signsOpened);
+  SUMMARY_FIELD(" tags=%" PRIu64, TagOverlaysDrawn());
   SUMMARY_FIELD(" ai=%s", DemoPedAISummary().c_str());
   SUMMARY_FIELD(" route=%s", DemoRouteSummary().c_str());
   SUMMARY_FIELD(" errands=%s", DemoErrandSummary().c_str());

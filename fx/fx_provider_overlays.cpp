@@ -71,6 +71,7 @@ class GameShowSource : public ShowSource {
   void StartStream(uint32_t) override {}
 };
 GameShowSource g_showSource;
+uint64_t g_tagsDrawn = 0;
 
 // The first running tag track of the prop's controller.
 const PropTaggedTrack* TagTrackOf(const CPropAnim* prop) {
@@ -261,9 +262,11 @@ int32_t RenderTagOverlays(bool keep) {
     for (uint32_t c = 0; c < 4; ++c)
       colour[c] = track->Image().Get<uint8_t>(static_cast<uint32_t>(offsetof(Img, colourA)) + c);
     const int32_t kind = track->Image().Get<int32_t>(offsetof(Img, style)) == 1 ? 1 : 0;
-    drawn +=
+    const int32_t tag =
         DrawOverlayQuad(frame, static_cast<NiTexture*>(texture), colour, GetOverlayHalfHeight(prop),
                         GetOverlayHalfWidth(prop), prop->tagProgress, kind);
+    if (!keep) g_tagsDrawn += static_cast<uint64_t>(tag);
+    drawn += tag;
   }
 
   for (int i = 0; i < 6; ++i) RwSetRenderState(kStates[i], saved[i]);
@@ -273,5 +276,7 @@ int32_t RenderTagOverlays(bool keep) {
   g_tagOverlays.EndRender(keep);
   return drawn;
 }
+
+uint64_t TagOverlaysDrawn() { return g_tagsDrawn; }
 
 void FxProvider::RenderOverlays(bool keep) { RenderTagOverlays(keep); }

@@ -294,6 +294,8 @@ void InitialiseTagOverlays();
 // A television on its show plays the show's stream from where it stands.
 void PlayTVSound(CPropAnim* prop);
 int32_t RenderTagOverlays(bool keep);
+// The tags drawn by the main view since the start.
+uint64_t TagOverlaysDrawn();
 
 class ActionNode;
 // A finished tag kept under its trigger: the node's names from the root, so

@@ -171,6 +171,8 @@ int32_t ClassifyPropAnim(CEntity* e, CPAnimModelInfo* mi, float d) {
   if (group != -1 && !svc::Peds().PlayerInVehicleAboveLevel() && d * d < 299.29f)
     KeepPropAnimGroup(group);
   if (svc::ActionTrees().PropAnimNonSolid(e->modelIndex)) return kScanNotDrawn;
+  // A proxy makes no render object: asking for one every frame would only reset its tree.
+  if (mi->IsProxy()) return kScanNotDrawn;
   if (mi->GetRwObject()) {
     if (!EnsureRwObject(e)) return kScanNotDrawn;
     if (e->IsVisibleInCameraLoose() && (InMirrorPass() || !COcclusion::IsOccluded(e))) {

@@ -31,7 +31,7 @@ TEST_F(DemoActTest, PreloadBuildsTheDemoTrees) {
   ASSERT_TRUE(BuildDemoActArchive(root_));
   const uint64_t before = ActionNodesBuilt();
   StartActionTrees();
-  EXPECT_EQ(ActionNodesBuilt() - before, 119u);
+  EXPECT_EQ(ActionNodesBuilt() - before, 120u);
   for (const char* path : {"/Global/GlobalsBank/Globals/Weapons/Info/slingshot",
                            "/Global/GlobalsBank/Globals/Weapons/Info/demo_ball",
                            "/Global/GlobalsBank/Globals/Weapons/Info/demo_sling",
@@ -43,6 +43,7 @@ TEST_F(DemoActTest, PreloadBuildsTheDemoTrees) {
                            "/Global/GlobalsBank/Globals/SpineControl/demo_ped",
                            "/Global/GlobalsBank/Globals/Items/demo_coin",
                            "/Global/GlobalsBank/Globals/Props/Info/demo_bin",
+                           "/Global/GlobalsBank/Globals/Props/Info/pxTagSML",
                            "/Global/Player/Default_KEY/Locomotion/Walk",
                            "/Global/AI/Offense/Fight",
                            "/Global/AI/Offense/Fight/FightMoves/Strike",

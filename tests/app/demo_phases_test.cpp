@@ -41,6 +41,9 @@
 #include "app/demo_ped_fight.h"
 #include "app/demo_scene.h"
 #include "app/demo_sign.h"
+#include "app/demo_tag.h"
+#include "fx/tag_overlays.h"
+#include "render/objects/txd_store.h"
 #include "app/demo_greeting.h"
 #include "audio/speech/speech_manager.h"
 #include "app/core/frame_timer.h"
@@ -165,6 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShotCase{"sky_view", "sky-view", std::nullopt, "sky-view", false},
                       ShotCase{"school", "school", std::nullopt, "school", false},
                       ShotCase{"sign", "sign", std::nullopt, "sign", false},
+                      ShotCase{"tag", "tag", std::nullopt, "tag", false},
                       ShotCase{"greeting", "greeting", std::nullopt, "greeting", false},
                       ShotCase{"yard", "yard", std::nullopt, "yard", false},
                       ShotCase{"first", "1", 1u, nullptr, false},
@@ -538,6 +542,23 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
          EXPECT_FALSE(CFrameTimer::IsAnyPauseSet());
          EXPECT_GT(HUDManager::CountVisibleComponents(), 0) << "the rest of the HUD is back";
          EXPECT_EQ(CurrentHudState().signsOpened, 1);
+       }},
+      // The tag row: the spot played its tagged node, whose tree filled the tag in whole; the
+      // tag's dictionary streamed into the overlays' table and the main view drew the tag.
+      {LastFrameOf("tag") - 1, "tag",
+       [] {
+         const DemoTagFigures figures = GetDemoTagFigures();
+         EXPECT_TRUE(figures.sprayed);
+         EXPECT_GT(figures.framesTagged, 50);
+         EXPECT_FLOAT_EQ(figures.progress, 1.0f);
+         const int32_t slot = CTxdStore::FindSlot("DemoTag");
+         ASSERT_GE(slot, 0);
+         bool held = false;
+         for (int32_t i = 0; i < TagOverlayManager::kTagTextures; ++i)
+           held |= g_tagOverlays.Texture(i).slot == slot && g_tagOverlays.Texture(i).texture;
+         EXPECT_TRUE(held) << "the tag's texture was taken once its dictionary streamed in";
+         EXPECT_FALSE(g_tagOverlays.TagsLoading());
+         EXPECT_GT(TagOverlaysDrawn(), 30u);
        }},
       // The lamp's sparks are one impact, drawn through the phase and gone by
       // its end; the player's footfalls raised dust from the ground's entry.

@@ -26,14 +26,14 @@ TEST_F(StreamingDemoTest, FramesLoadTheDemoItems) {
   // read once when the scripts start, with the two default prop trees; the handball the second
   // civilian carries, loaded before the peds are made; the yard's ground, tower,
   // marker and lamp and their dictionary, the bin's two items, the notice board and the proxy
-  // read in its place,
+  // read in its place, the tag wall, the tag spot's proxy and the spot's tree,
   // asked for by region streaming round the player during the frames (the
   // shed is out of reach); the bike of the ride and the car of the drive with
   // its wheel, made ahead once their collision is in; the radar's six tile
   // dictionaries round the player. The placement files were read once to
   // measure them and are placed from the bytes kept.
-  EXPECT_EQ(CStreaming::GetItemsConvertedCount(), 34u);
-  EXPECT_EQ(LeastFormConversions(StreamingKind::Model), 11u);
+  EXPECT_EQ(CStreaming::GetItemsConvertedCount(), 37u);
+  EXPECT_EQ(LeastFormConversions(StreamingKind::Model), 13u);
   // The lip files went to the lip-sync table, which released the items.
   EXPECT_EQ(LeastFormConversions(StreamingKind::LipSync), 0u);
   EXPECT_EQ(CLipSyncTable::FilesRegistered(), 11);

@@ -72,10 +72,11 @@ class VisibilityScanTest : public WorldTest {
   }
 
   // A prop in the world with a sphere of radius 0.5; its model has its clump
-  // when `withClump`.
-  CPropAnim* PlaceProp(const CVector& at, bool withClump) {
+  // when `withClump`, and its name begins with `prefix` (a proxy's with "px").
+  CPropAnim* PlaceProp(const CVector& at, bool withClump, const char* prefix = "p") {
     const int32_t model = nextModel_++;
-    CPAnimModelInfo* info = CModelInfo::AddPAnimModel(model, ("p" + std::to_string(model)).c_str());
+    CPAnimModelInfo* info =
+        CModelInfo::AddPAnimModel(model, (prefix + std::to_string(model)).c_str());
     auto* key = new CColModel;
     key->SetBoundingBox(CVector(-0.5f, -0.5f, -0.5f), CVector(0.5f, 0.5f, 0.5f));
     key->boundingSphere.Set(0.5f, CVector());
@@ -490,6 +491,19 @@ TEST_F(VisibilityScanTest, PropsAreDrawnInViewAtAnyDistanceUnlessNonSolid) {
   VisibilityScan();
   EXPECT_FALSE(Visible(far));
   EXPECT_EQ(GetVisibleEntityCount(), 0);
+}
+
+// A proxy prop makes no render object, so the scan never asks for one: each
+// try would reset the prop and end the node its tree plays.
+TEST_F(VisibilityScanTest, AProxyPropIsNeverDrawnNorGivenARenderObject) {
+  LookAlongY();
+  CPropAnim* proxy = PlaceProp(CVector(0.0f, 10.0f, 0.0f), true, "px");
+  CPropAnim* plain = PlaceProp(CVector(2.0f, 10.0f, 0.0f), true);
+  ASSERT_TRUE(static_cast<CPAnimModelInfo*>(proxy->GetModelInfo())->IsProxy());
+  for (int i = 0; i < 2; ++i) VisibilityScan();
+  EXPECT_FALSE(Visible(proxy));
+  EXPECT_EQ(proxy->rwObject, nullptr);
+  EXPECT_TRUE(Visible(plain));
 }
 
 // A prop within 17.3 units keeps its animation group: one reference held and

@@ -10,6 +10,7 @@
 #include "app/demo_conversation.h"
 #include "tools/lib/act_tree_writer.h"
 #include "tools/lib/img_archive_writer.h"
+#include "tools/lib/demo_tag_data.h"
 #include "tools/lib/rail_beam_writer.h"
 
 namespace {
@@ -158,6 +159,11 @@ std::vector<uint8_t> GlobalsTree() {
       "PropButes",
       {ActPatch::U32(24, 100), ActPatch::U32(28, 1), ActPatch::Text(108, "/Act/Props/DemoBin.act"),
        ActPatch::Text(112, "/Global/DemoBin/Idle"), ActPatch::U32(128, ComputeNameHash("BIN"))});
+  // The yard's small tag spot: a screen prop of the tagging class with its own tree.
+  const int tagSpot =
+      w.AddTemplate("PropButes", {ActPatch::U32(24, 100), ActPatch::Text(108, kDemoTagTreeFile),
+                                  ActPatch::Text(112, kDemoTagBank),
+                                  ActPatch::U32(128, ComputeNameHash("TagLocation"))});
   ActNodeSpec timePeriods = ActNodeSpec::Bank("TimePeriods");
   for (const Period& p : periods)
     timePeriods.Add(ActNodeSpec::Leaf(p.name).Plays(w.AddTemplate(
@@ -208,7 +214,9 @@ std::vector<uint8_t> GlobalsTree() {
                                      .Add(ActNodeSpec::Leaf("demo_marbles").Plays(marbles))
                                      .Add(ActNodeSpec::Leaf("demo_sling").Plays(sling))))
                    .Add(ActNodeSpec::Bank("Props").Add(
-                       ActNodeSpec::Bank("Info").Add(ActNodeSpec::Leaf("demo_bin").Plays(bin))))
+                       ActNodeSpec::Bank("Info")
+                           .Add(ActNodeSpec::Leaf("demo_bin").Plays(bin))
+                           .Add(ActNodeSpec::Leaf("pxTagSML").Plays(tagSpot))))
                    .Add(ActNodeSpec::Bank("Items")
                             .Add(ActNodeSpec::Leaf("demo_coin").Plays(coin))
                             .Add(ActNodeSpec::Leaf("demo_comic").Plays(comic)))));
@@ -646,7 +654,8 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> DemoPropTrees() {
       ActNodeSpec::Bank("DemoBin").Add(ActNodeSpec::Leaf("Idle")).Add(ActNodeSpec::Leaf("Used")));
   return {{"StandardDamage.cat", damage.Build()},
           {"Door.cat", door.Build()},
-          {"DemoBin.cat", bin.Build()}};
+          {"DemoBin.cat", bin.Build()},
+          DemoTagTree()};
 }
 
 bool BuildDemoActArchive(const std::string& dataRoot) {

@@ -31,6 +31,7 @@
 #include "tools/lib/demo_actor.h"
 #include "tools/lib/demo_anims.h"
 #include "tools/lib/demo_sign_data.h"
+#include "tools/lib/demo_tag_data.h"
 #include "tools/lib/demo_gsa.h"
 #include "tools/lib/demo_scenes.h"
 #include "tools/lib/demo_markers.h"
@@ -747,7 +748,9 @@ bool BuildDemoDataTree(const std::string& root) {
       !WriteDemoDartsLockBanks(root) || !WriteDemoLawnBank(root))
     return false;
   if (!WriteDemoMusicChart(root)) return false;
-  if (!BuildDemoAnimations(root) || !WriteDemoSignDescription(root)) return false;
+  if (!BuildDemoAnimations(root) || !WriteDemoSignDescription(root) ||
+      !WriteDemoTagDescription(root))
+    return false;
   if (!BuildDemoLevel(root)) {
     plat::Log("demo data: cannot write the level files under '%s'", root.c_str());
     return false;

@@ -54,6 +54,10 @@ constexpr int32_t kBinModel = 652;
 // prop-anim, drawn never, whose description's "Sign" socket places the card it shows.
 constexpr int32_t kSignModel = 653;
 constexpr int32_t kBoardModel = 654;
+// A stretch of wall east of the board, facing south, and the small tag spot on its face: a proxy
+// prop-anim turned to face out of the wall, whose "TagLocation" socket places the tag.
+constexpr int32_t kTagWallModel = 655;
+constexpr int32_t kTagSpotModel = 656;
 // The rail prop's model.
 constexpr int32_t kRailModel = 10082;
 
@@ -73,7 +77,9 @@ constexpr Placed kWest[] = {{kYardModel, {-30.0f, 10.0f, 0.0f, 0.0f}, 0.0f},
                             {kLampModel, {-22.5f, 39.5f, 0.0f, 0.0f}, 0.0f},
                             {kBinModel, {-45.0f, -12.0f, 0.0f, 0.0f}, 0.0f},
                             {kBoardModel, {-38.0f, -12.0f, 0.0f, 0.0f}, 0.0f},
-                            {kSignModel, {-38.0f, -12.0f, 0.0f, 0.0f}, 0.0f}};
+                            {kSignModel, {-38.0f, -12.0f, 0.0f, 0.0f}, 0.0f},
+                            {kTagWallModel, {-31.0f, -12.0f, 0.0f, 0.0f}, 0.0f},
+                            {kTagSpotModel, {-31.0f, -12.05f, 0.0f, 3.14159265f}, 0.0f}};
 constexpr Placed kEast[] = {{kShedModel, {310.0f, -75.0f, 2.0f, 1.5f}, 0.0f},
                             {kPropModel, {330.0f, -60.0f, 0.0f, 1.0f}, 0.0f}};
 constexpr Placed kDorm[] = {{kYardModel, {-20.0f, 20.0f, 0.0f, 0.0f}, 14.0f},
@@ -340,10 +346,15 @@ bool BuildDemoLevel(const std::string& root) {
   IdeObjectRecord board;
   board.index = kBoardModel, board.name = "demo_board", board.txd = "demo_box";
   board.distances = {120.0f};
-  defs.Objects({board}, false, kBoardModel, kBoardModel);
+  IdeObjectRecord tagWall;
+  tagWall.index = kTagWallModel, tagWall.name = "demo_tag_wall", tagWall.txd = "demo_box";
+  tagWall.distances = {120.0f};
+  defs.Objects({board, tagWall}, false, kBoardModel, kTagWallModel);
   IdePAnimRecord sign;
   sign.index = kSignModel, sign.name = "px2DSign", sign.txd = "demo_box";
-  WritePAnimSection(defs, {bin, sign}, kBinModel, kSignModel);
+  IdePAnimRecord tagSpot;
+  tagSpot.index = kTagSpotModel, tagSpot.name = "pxTagSML", tagSpot.txd = "demo_box";
+  WritePAnimSection(defs, {bin, sign, tagSpot}, kBinModel, kTagSpotModel);
   // The model every placed rail is a prop of.
   IdePAnimRecord rail;
   rail.index = kRailModel, rail.name = "demo_rail", rail.txd = "demo_box";

@@ -228,6 +228,22 @@ NiNode* Handball() {
   root->AttachChild(body);
   return root;
 }
+// A stretch of brick wall facing south, for the tag spot in front of it.
+NiNode* TagWall() {
+  NiNode* root = Root("demo_tag_wall", "");
+  NiTriShape* wall = Quad({0, 0, 1.1f}, 1.5f, 1.1f, false);
+  Texture(wall, "demo_brick");
+  root->AttachChild(wall);
+  return root;
+}
+// The tag spot: a proxy, drawn never, whose "TagLocation" socket lies on the wall's face.
+NiNode* TagSpotProxy() {
+  NiNode* root = Root("pxTagSML", "");
+  NiTriShape* mark = Quad({0, 0, 1.1f}, 0.05f, 0.05f, false);
+  Texture(mark, "demo_marker");
+  root->AttachChild(mark);
+  return root;
+}
 NiNode* Marker() {
   NiNode* root = Root("nogo_demo_marker", "marker = nogo");
   // The billboard turns its local z to the camera: the face lies across x, y.
@@ -522,6 +538,8 @@ std::vector<DemoModelFile> BuildDemoModelFiles() {
                                       {"demo_bin.nif", Bytes(Bin())},
                                       {"demo_board.nif", Bytes(NoticeBoard())},
                                       {"px2DSign.nif", Bytes(SignProxy())},
+                                      {"demo_tag_wall.nif", Bytes(TagWall())},
+                                      {"pxTagSML.nif", Bytes(TagSpotProxy())},
                                       {"demo_handball.nif", Bytes(Handball())},
                                       {"demo_ped.nif", Bytes(Ped())},
                                       {"bike.nif", Bytes(Bike())},

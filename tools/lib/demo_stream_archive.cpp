@@ -13,6 +13,7 @@
 #include "tools/lib/demo_models.h"
 #include "tools/lib/demo_sign_data.h"
 #include "tools/lib/demo_speech_data.h"
+#include "tools/lib/demo_tag_data.h"
 #include "tools/lib/img_archive_writer.h"
 #include "tools/lib/lip_file_writer.h"
 #include "tools/lib/texture_dictionary_writer.h"
@@ -128,6 +129,8 @@ std::vector<DemoStreamItem> DemoStreamArchiveItems() {
   for (DemoStreamItem& lip : DemoSpeechLipFiles()) items.push_back(std::move(lip));
   // The notice board's card, streamed in as the board is read.
   for (DemoStreamItem& card : DemoSignDictionaries()) items.push_back(std::move(card));
+  // The tag spot's tag, streamed in as the spot is sprayed.
+  for (DemoStreamItem& tag : DemoTagDictionaries()) items.push_back(std::move(tag));
   // The default prop trees, registered by the directory read.
   for (auto& [name, bytes] : DemoPropTrees()) items.push_back({name, std::move(bytes)});
   for (DemoStreamItem& placement : DemoPlacementItems()) items.push_back(std::move(placement));

@@ -189,7 +189,7 @@ TEST_F(LevelFileTest, DemoLevelDefinesTheModelsItsPlacementsUse) {
   EXPECT_EQ(static_cast<const CVehicleModelInfo*>(bike)->vehicleClass, 1);
   EXPECT_FLOAT_EQ(static_cast<const CVehicleModelInfo*>(bike)->wheelScale, 0.6f);
   const std::pair<const char*, int> kWant[] = {
-      {"demo_west.ipb", 10}, {"demo_east.ipb", 2}, {"demo_dorm.ipb", 2}};
+      {"demo_west.ipb", 12}, {"demo_east.ipb", 2}, {"demo_dorm.ipb", 2}};
   const std::vector<DemoStreamItem> items = DemoPlacementItems();
   ASSERT_EQ(items.size(), std::size(kWant));
   for (size_t i = 0; i < items.size(); ++i) {

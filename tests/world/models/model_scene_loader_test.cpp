@@ -141,6 +141,8 @@ TEST_F(ModelSceneTest, TheDemoModelsConvertAndCountTheirSceneObjects) {
                                                     {"demo_bin.nif", 0},
                                                     {"demo_board.nif", 0},
                                                     {"px2DSign.nif", 0},
+                                                    {"demo_tag_wall.nif", 0},
+                                                    {"pxTagSML.nif", 0},
                                                     {"demo_handball.nif", 0},
                                                     {"demo_ped.nif", 2},
                                                     {"bike.nif", 0},
