@@ -189,7 +189,8 @@ void ShootInOwnProcess(const std::vector<PhaseShot>& shots, bool postProcess) {
 // frame before the game ends; the lawn's standing tufts round the mower, from the vehicle
 // camera behind it, with the share cut in green at the top left, a frame before the row puts
 // them away; the fight in the yard from the script camera south-west of the ring, two frames
-// before the row hands the camera back.
+// before the row hands the camera back; the tag on its wall, the civilian's greeting and the
+// player in the store's new shirt, each a frame before its row puts them back.
 const std::vector<PhaseShot>& TourShots() {
   static const std::vector<PhaseShot> shots = {
       {"title", "phase_title.png"},
@@ -223,6 +224,9 @@ const std::vector<PhaseShot>& TourShots() {
       {"ped-fight", "phase_ped_fight.png", 2},
       {"board", "phase_board.png"},
       {"sign", "phase_sign.png"},
+      {"tag", "phase_tag.png", 1},
+      {"greeting", "phase_greeting.png", 1},
+      {"shop", "phase_shop.png", 1},
   };
   return shots;
 }
