@@ -448,7 +448,7 @@ void PedProvider::PosePlacement(const CPed* ped, CVector& position, float& headi
   position = ped->GetPosition();
   heading = ped->facts.Heading;
 }
-bool PedProvider::FightButes(const CPed* ped, FightCollisionButes& out) {
+bool PedProvider::FightButes(const CPed* ped, PedBodySpheres& out) {
   for (int32_t i = 0; i < 6; ++i) out.pairs[i] = {ped->bodyPartBones[i], ped->bodyPartRadii[i]};
   return true;
 }

@@ -112,7 +112,7 @@ class PedProvider : public PedService {
   void HoldPedsForLoading(bool hold) override;
   // The pose collision model asks:
   void PosePlacement(const CPed* ped, CVector& position, float& heading) override;
-  bool FightButes(const CPed* ped, FightCollisionButes& out) override;
+  bool FightButes(const CPed* ped, PedBodySpheres& out) override;
 
   // The world's process and its sweeps ask:
   CEntity* PlayerPedEntity() override;

@@ -499,7 +499,7 @@ class PedService {
   // A ped's matrix position and heading, or its placement's without a matrix.
   virtual void PosePlacement(const CPed* /*ped*/, CVector& /*position*/, float& /*heading*/) {}
   // A ped's fight collision spheres; false when its model has none of its own.
-  virtual bool FightButes(const CPed* /*ped*/, FightCollisionButes& /*out*/) { return false; }
+  virtual bool FightButes(const CPed* /*ped*/, PedBodySpheres& /*out*/) { return false; }
   // The world's entities ask:
   // Whether a pointer is a live ped of the ped pool.
   virtual bool IsValidPed(const CEntity* /*entity*/) { return false; }
