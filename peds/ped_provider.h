@@ -237,6 +237,8 @@ class PedProvider : public PedService {
   bool PedLiquid(CPed* ped, float* surfaceZ, int32_t* type) override;
   CEntity* CurrentVehicle(CPed* ped) override;
   uint16_t PedSalt(CPed* ped) override;
+  int32_t DiveSide(CPed* ped) override;
+  void SetGrappleKind(CPed* ped, uint8_t kind) override;
 
   // The action-tree state conditions ask, of the player:
   bool PlayerPunishmentPoints(int32_t* points) override;

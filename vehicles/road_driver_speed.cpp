@@ -422,8 +422,11 @@ void ScanPedsAhead(CVehicle* v, float minX, float minY, float maxX, float maxY, 
     if (driver && IsAuthorityType(driver->facts.Faction)) WarnOfAuthority(ped, driver);
     if (mayWarn && fastEnough &&
         DotProduct(m.position - p, ped->GetMatrix().forward) >
-            -0.707f * (m.position - p).Magnitude())
+            -0.707f * (m.position - p).Magnitude()) {
+      // The flash marks the dive as pending and names the vehicle it is away from.
+      ped->FlashHit(v);
       DodgeVehicle(ped, m, across);
+    }
     if (vf < 10.0f && a < 3.0f &&
         (ap.drivingManner == 0 || ap.drivingManner == 1 || ap.drivingManner == 4)) {
       limit = std::min(limit, std::max(0.0f, vf - 1.0f) / 10.0f * cruise);

@@ -121,6 +121,9 @@ TEST_F(PedScanTest, APedDodgesAVehicleThatWillNotStopForIt) {
     ASSERT_EQ(ai_.moves.size(), k.dodges ? 1u : 0u) << k.what;
     // It steps out on the side it stands on.
     if (k.dodges) EXPECT_GT(ai_.moves[0].x, p->GetPosition().x) << k.what;
+    // The dive it may take is away from this car.
+    EXPECT_EQ(p->damageSource, k.dodges ? static_cast<CEntity*>(c) : nullptr) << k.what;
+    EXPECT_EQ(p->hitFlashCounter, k.dodges ? 2 : 0) << k.what;
     CWorld::Remove(p);
     CWorld::Remove(c);
   }
