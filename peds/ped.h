@@ -524,6 +524,8 @@ class CPed : public CPhysical {
   // The action timer, in game seconds.
   void SetActionTimer(float seconds);
   bool IsActionTimerRunning() const;
+  // Until the ped's next frame starts, the spot is its own (peds/ped_spot.h).
+  void ClaimSpot(const CVector& spot);
   void SetCurrentHeading(float heading) { facts.Heading = heading; }
   // Turns the ped now and points both motion directions forward.
   void SetHeadingNow(float heading);

@@ -223,6 +223,8 @@ class PedProvider : public PedService {
                     CEntity* target) override;
   bool MoveToEntity(CPed* ped, CEntity* entity, uint32_t flags, float speed, float radius) override;
   void SetStrafing(CPed* ped, bool on) override;
+  void ClaimSpot(CPed* ped, const CVector& spot) override;
+  bool PedSpotOf(CPed* ped, CVector* spot) override;
   float VisionRange(CPed* ped) override;
   void SetGrappleTarget(CPed* ped, CPed* other) override;
   CPed* PlayerPed() override;

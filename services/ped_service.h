@@ -245,6 +245,10 @@ class PedService {
     return false;
   }
   virtual void SetStrafing(CPed* /*ped*/, bool /*on*/) {}
+  // The fight and cover tracks claim the spot they send the ped to, for this frame; other peds
+  // keep clear of a ped's spot (the claimed one, else where it started its frame).
+  virtual void ClaimSpot(CPed* /*ped*/, const CVector& /*spot*/) {}
+  virtual bool PedSpotOf(CPed* /*ped*/, CVector* /*spot*/) { return false; }
   // Points the move and face directions of the ped's motion intention.
   virtual void SetMotionDirections(CPed* /*ped*/, const CVector& /*direction*/) {}
   // The path and tether tracks ask, of the ped's movement order and tether:
