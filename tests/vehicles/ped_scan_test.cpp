@@ -129,6 +129,18 @@ TEST_F(PedScanTest, APedDodgesAVehicleThatWillNotStopForIt) {
   }
 }
 
+// The player is left to its own controls: no step aside, no dive pending.
+TEST_F(PedScanTest, ThePlayerIsNotSentDiving) {
+  CAutomobile* c = Car(0.5f, 9, 2);
+  ASSERT_NE(c, nullptr);
+  CPed* p = Walker(3.0f, 0.4f);
+  p->facts.Faction = kPedTypePlayer1;
+  ScanPedsForPhysicsVehicle(c);
+  EXPECT_TRUE(ai_.moves.empty());
+  EXPECT_EQ(p->damageSource, nullptr);
+  EXPECT_EQ(p->hitFlashCounter, 0);
+}
+
 TEST_F(PedScanTest, AStillPedInACopsWayHearsOfHimOnceInFiveSeconds) {
   CAutomobile* c = Car(0.0f, kPedTypeCop, 0);
   ASSERT_NE(c, nullptr);
