@@ -319,7 +319,7 @@ bool AIProvider::CanSeeTracked(CPed* ped, CEntity* other) {
 }
 CEntity* AIProvider::Attacker(CPed* ped) {
   PedAI* ai = GetPedAI(ped);
-  return ai ? ai->state.recentAttackers[ai->state.newestAttacker] : nullptr;
+  return ai ? ai->state.NewestAttacker() : nullptr;
 }
 CEntity* AIProvider::Focus(CPed* ped) {
   PedAI* ai = GetPedAI(ped);

@@ -557,6 +557,8 @@ class CPed : public CPhysical {
   // The action timer, in game seconds.
   void SetActionTimer(float seconds);
   bool IsActionTimerRunning() const;
+  // Until the ped's next frame starts, the spot is its own (peds/ped_spot.h).
+  void ClaimSpot(const CVector& spot);
   void SetCurrentHeading(float heading) { facts.Heading = heading; }
   // Turns the ped now and points both motion directions forward.
   void SetHeadingNow(float heading);
@@ -648,6 +650,9 @@ class CPed : public CPhysical {
   static void OrderDriverOut(CEntity* vehicle);
   // Two frames of hit flash (not while it is held off) with the source as the damage source.
   void FlashHit(CEntity* source);
+  // 1 when the damage source steers to its negative side (or, barely steering, the ped stands
+  // on that side of it), else 0, also without a source.
+  int32_t GetDiveSide() const;
   bool IsInVehicle() const { return vehicle && seated; }
   bool IsInThisVehicle(const CEntity* v) const { return IsInVehicle() && vehicle == v; }
   // Body part 0..5 as a world sphere (6.. and the special models: the ped's

@@ -5,7 +5,7 @@
 #include "world/collision/col_model.h"
 #include "world/models/model_indices.h"
 
-void SetPedBodyParts(CPed* ped, const FightCollisionButes& butes) {
+void SetPedBodyParts(CPed* ped, const PedBodySpheres& butes) {
   if (!ped) return;
   for (int32_t i = 0; i < 6; ++i) {
     ped->bodyPartBones[i] = butes.pairs[i].bone;

@@ -12,7 +12,7 @@ class CColModel;
 class CPed;
 
 // The body parts of a ped from a set of six (joint, radius) pairs.
-void SetPedBodyParts(CPed* ped, const FightCollisionButes& butes);
+void SetPedBodyParts(CPed* ped, const PedBodySpheres& butes);
 
 // The player's wall contacts, one set for the whole game: frames in a row
 // with a steep wall contact, with two differing ones, steep touches, and the

@@ -454,7 +454,7 @@ void PedProvider::PosePlacement(const CPed* ped, CVector& position, float& headi
   position = ped->GetPosition();
   heading = ped->facts.Heading;
 }
-bool PedProvider::FightButes(const CPed* ped, FightCollisionButes& out) {
+bool PedProvider::FightButes(const CPed* ped, PedBodySpheres& out) {
   for (int32_t i = 0; i < 6; ++i) out.pairs[i] = {ped->bodyPartBones[i], ped->bodyPartRadii[i]};
   return true;
 }
@@ -913,6 +913,13 @@ bool PedProvider::PedLiquid(CPed* p, float* surfaceZ, int32_t* type) {
 }
 CEntity* PedProvider::CurrentVehicle(CPed* p) { return p ? p->vehicle : nullptr; }
 uint16_t PedProvider::PedSalt(CPed* p) { return p ? p->salt : 0; }
+// A dive is pending while the hit flash counts down from a source's warning.
+int32_t PedProvider::DiveSide(CPed* p) {
+  return p && p->hitFlashCounter > 0 && p->damageSource ? p->GetDiveSide() : -1;
+}
+void PedProvider::SetGrappleKind(CPed* p, uint8_t kind) {
+  if (p) p->SetPedFlag(kPedFlagGrappleKind, kind);
+}
 
 bool PedProvider::PlayerPunishmentPoints(int32_t* points) {
   const CPlayerPed* p = FindPlayerPed();

@@ -113,7 +113,7 @@ class PedProvider : public PedService {
   void HoldPedsForLoading(bool hold) override;
   // The pose collision model asks:
   void PosePlacement(const CPed* ped, CVector& position, float& heading) override;
-  bool FightButes(const CPed* ped, FightCollisionButes& out) override;
+  bool FightButes(const CPed* ped, PedBodySpheres& out) override;
 
   // The world's process and its sweeps ask:
   CEntity* PlayerPedEntity() override;
@@ -235,6 +235,8 @@ class PedProvider : public PedService {
                     CEntity* target) override;
   bool MoveToEntity(CPed* ped, CEntity* entity, uint32_t flags, float speed, float radius) override;
   void SetStrafing(CPed* ped, bool on) override;
+  void ClaimSpot(CPed* ped, const CVector& spot) override;
+  bool PedSpotOf(CPed* ped, CVector* spot) override;
   float VisionRange(CPed* ped) override;
   void SetGrappleTarget(CPed* ped, CPed* other) override;
   CPed* PlayerPed() override;
@@ -249,6 +251,8 @@ class PedProvider : public PedService {
   bool PedLiquid(CPed* ped, float* surfaceZ, int32_t* type) override;
   CEntity* CurrentVehicle(CPed* ped) override;
   uint16_t PedSalt(CPed* ped) override;
+  int32_t DiveSide(CPed* ped) override;
+  void SetGrappleKind(CPed* ped, uint8_t kind) override;
 
   // The action-tree state conditions ask, of the player:
   bool PlayerPunishmentPoints(int32_t* points) override;

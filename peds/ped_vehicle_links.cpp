@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "acttree/controller/action_controller.h"
 #include "acttree/nodes/action_node.h"
 #include "peds/ped.h"
@@ -14,6 +16,8 @@ constexpr int32_t kBikeClass = 1;
 constexpr uint8_t kPlayerStatus = 0;
 constexpr uint8_t kScriptCarStatus = 2;
 constexpr uint8_t kScriptBikeStatus = 3;
+// Below this much steering a source goes straight, and the ped's side of it decides.
+constexpr float kDiveSteerDeadZone = 0.05f;
 // Vehicles of this type carry peds out of sight.
 constexpr int32_t kHidingVehicleType = 10;
 constexpr int32_t kEnterVehicleObjective = 5;
@@ -133,4 +137,13 @@ void CPed::FlashHit(CEntity* source) {
   if (hitFlashCounter < 0) return;
   hitFlashCounter = 2;
   SetEntitySafeReference(&damageSource, source);
+}
+
+int32_t CPed::GetDiveSide() const {
+  if (!damageSource) return 0;
+  float steer = 0.0f;
+  svc::Vehicles().SteeringAngle(damageSource, &steer);
+  if (std::fabs(steer) >= kDiveSteerDeadZone) return steer < 0.0f ? 1 : 0;
+  const CMatrix& m = damageSource->GetMatrix();
+  return DotProduct(GetPosition() - m.position, m.right) < 0.0f ? 1 : 0;
 }

@@ -245,6 +245,10 @@ class PedService {
     return false;
   }
   virtual void SetStrafing(CPed* /*ped*/, bool /*on*/) {}
+  // The fight and cover tracks claim the spot they send the ped to, for this frame; other peds
+  // keep clear of a ped's spot (the claimed one, else where it started its frame).
+  virtual void ClaimSpot(CPed* /*ped*/, const CVector& /*spot*/) {}
+  virtual bool PedSpotOf(CPed* /*ped*/, CVector* /*spot*/) { return false; }
   // Points the move and face directions of the ped's motion intention.
   virtual void SetMotionDirections(CPed* /*ped*/, const CVector& /*direction*/) {}
   // The path and tether tracks ask, of the ped's movement order and tether:
@@ -499,7 +503,7 @@ class PedService {
   // A ped's matrix position and heading, or its placement's without a matrix.
   virtual void PosePlacement(const CPed* /*ped*/, CVector& /*position*/, float& /*heading*/) {}
   // A ped's fight collision spheres; false when its model has none of its own.
-  virtual bool FightButes(const CPed* /*ped*/, FightCollisionButes& /*out*/) { return false; }
+  virtual bool FightButes(const CPed* /*ped*/, PedBodySpheres& /*out*/) { return false; }
   // The world's entities ask:
   // Whether a pointer is a live ped of the ped pool.
   virtual bool IsValidPed(const CEntity* /*entity*/) { return false; }

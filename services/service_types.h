@@ -65,7 +65,7 @@ struct ConditionBeamState;
 struct PedNodeCooldowns;
 struct SphereSweep;
 struct BallFriction;
-struct FightCollisionButes;
+struct PedBodySpheres;
 class ActionNode;
 class CColModel;
 class CRect;

@@ -370,8 +370,11 @@ void WarnOfAuthority(CPed* ped, CPed* driver) {
 
 // The ped steps out to the side of the vehicle's path it already stands on; once sent, it is
 // left to go for a second.
-void DodgeVehicle(CPed* ped, const CMatrix& m, float across) {
-  if (ped->IsPlayer() || ped->IsInVehicle() || !g_dodging.Take(ped, kDodgeGapMs)) return;
+void DodgeVehicle(CPed* ped, CVehicle* v, const CMatrix& m, float across) {
+  if (ped->IsPlayer() || ped->IsInVehicle()) return;
+  // The flash marks the dive as pending and names the vehicle it is away from.
+  ped->FlashHit(v);
+  if (!g_dodging.Take(ped, kDodgeGapMs)) return;
   CVector side(m.right.x, m.right.y, 0.0f);
   side.Normalise();
   if (across < 0.0f) side = -1.0f * side;
@@ -423,7 +426,7 @@ void ScanPedsAhead(CVehicle* v, float minX, float minY, float maxX, float maxY, 
     if (mayWarn && fastEnough &&
         DotProduct(m.position - p, ped->GetMatrix().forward) >
             -0.707f * (m.position - p).Magnitude())
-      DodgeVehicle(ped, m, across);
+      DodgeVehicle(ped, v, m, across);
     if (vf < 10.0f && a < 3.0f &&
         (ap.drivingManner == 0 || ap.drivingManner == 1 || ap.drivingManner == 4)) {
       limit = std::min(limit, std::max(0.0f, vf - 1.0f) / 10.0f * cruise);

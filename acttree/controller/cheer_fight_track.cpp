@@ -118,7 +118,8 @@ bool CheerFightTrack::IsSpotFree(const CVector& p) {
   if (!svc::Peds().NearbyPeds(ped, nearby, kNearbyMax, &count)) return true;
   for (int32_t i = 0; i < std::min(count, kNearbyMax); ++i) {
     if (!nearby[i] || nearby[i] == ped) continue;
-    const CVector q = PositionOf(cond::EntityOf(nearby[i]));
+    CVector q;
+    if (!svc::Peds().PedSpotOf(nearby[i], &q)) q = PositionOf(cond::EntityOf(nearby[i]));
     const float dx = q.x - p.x, dy = q.y - p.y;
     if (dx * dx + dy * dy < kSpotSpread2) return false;
   }
@@ -176,6 +177,7 @@ bool CheerFightTrack::Update(float) {
   bool moving = Image().Get<uint8_t>(offsetof(Img, moving)) != 0;
   if (Image().Get<int32_t>(offsetof(Img, state)) == kMoving) {
     if (PickSpot()) {
+      svc::Peds().ClaimSpot(ped, Vec(offsetof(Img, spot)));
       moving = svc::Peds().MoveTo(ped, Vec(offsetof(Img, spot)), kMoveFlags, speed, kSpotArrival);
       if (!moving) SetState(kStanding);
     } else {

@@ -197,6 +197,7 @@ void CombatLocoTrack::SetDestination(const CVector& point, int32_t kind) {
   PutVec(offsetof(Img, destination), point);
   PutVec(offsetof(Img, fromOpponent), point - Vec(offsetof(Img, opponentAt)));
   Put<int32_t>(offsetof(Img, moveKind), kind);
+  svc::Peds().ClaimSpot(Ped(), point);
 }
 
 bool CombatLocoTrack::SpotClear(const CVector& point) {

@@ -247,6 +247,7 @@ bool ProjectileCoverTrack::Refresh() {
   img.Set<uint8_t>(offsetof(CoverImg, leaveAtOnce), noHiding || threatClose ? 1 : 0);
   if (svc::Weapons().IsArmed(ped))
     img.Set<uint8_t>(offsetof(CoverImg, armedRanged), svc::Weapons().WeaponRange(ped) != 0.0f);
+  svc::Peds().ClaimSpot(ped, firing);
   return true;
 }
 

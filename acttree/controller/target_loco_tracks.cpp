@@ -463,6 +463,8 @@ bool WaitForTargetLocoTrack::Update(float) {
       img.Set<float>(offsetof(WaitImg, searchStep), CRandIn(1.0f, 3.0f));
     }
   }
+  if (ordered && orderOk && img.Get<uint8_t>(offsetof(WaitImg, spotChosen)))
+    svc::Peds().ClaimSpot(ped, GetVec(img, offsetof(WaitImg, spot)));
   const bool strafing = !(ordered && orderOk) || svc::Peds().AlwaysStrafe(ped);
   svc::Peds().SetStrafing(ped, strafing);
   if (strafing) SetFace(r, dir);

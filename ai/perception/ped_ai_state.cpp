@@ -151,11 +151,11 @@ CVector CPedAIState::PopProjectileDestination() {
 
 void CPedAIState::AddRecentAttacker(CEntity* entity) {
   newestAttacker = (newestAttacker + 1) % kRecentAttackerCount;
-  recentAttackers[newestAttacker] = entity;
+  recentAttackers[newestAttacker].Set(entity);
 }
 
 void CPedAIState::ClearRecentAttackers() {
-  for (CEntity*& e : recentAttackers) e = nullptr;
+  for (SafeEntityRef& e : recentAttackers) e.Set(nullptr);
   newestAttacker = 0;
 }
 

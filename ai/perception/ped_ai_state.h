@@ -56,6 +56,7 @@ class CPedAIState {
   CVector PopProjectileDestination();
   void AddRecentAttacker(CEntity* entity);
   void ClearRecentAttackers();
+  CEntity* NewestAttacker() const { return recentAttackers[newestAttacker].Get(); }
   int32_t SetUsedPropModel(int32_t model);
   bool IsRecentlyUsedPropModel(int32_t model) const;
   CPed* GetLiveTargetPed() const;
@@ -71,7 +72,7 @@ class CPedAIState {
   uint8_t leftHitTree = 0;
   uint8_t inHitTree = 0;
   uint8_t offenseStarted = 0;
-  CEntity* recentAttackers[kRecentAttackerCount] = {};
+  SafeEntityRef recentAttackers[kRecentAttackerCount];
   int32_t newestAttacker = 0;
   CVector wanderDirection;
   SafeEntityRef target;

@@ -10,6 +10,7 @@
 #include "app/core/name_hash.h"
 #include "platform/crand.h"
 #include "peds/ped.h"
+#include "peds/ped_spot.h"
 #include "peds/ped_stats.h"
 #include "services/ped_service.h"
 #include "services/weapon_service.h"
@@ -341,7 +342,9 @@ bool CPedCombat::IsLineOfFireClear(const CVector& from, CEntity* target, int32_t
     if (!n || n == target || n == owner) continue;
     CPed* np = AsPed(n);
     if ((flags & 1) && np && np->moveSpeed.Magnitude() > 0.2f) continue;
-    const CVector e = n->GetPosition();
+    // A ped making for a claimed spot stands in the way there.
+    CVector e = n->GetPosition();
+    if (np) ClaimedSpot(*np, &e);
     const float m = DotProduct(e - from, dir);
     if (m < 0.0f || m > length) continue;
     const CVector v = e - (from + dir * m);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "ai/ai_provider.h"
@@ -62,16 +63,16 @@ TEST_F(PedAIStateTest, ProjectileDestinationsQueueInOrder) {
 TEST_F(PedAIStateTest, RecentAttackersRingAndUsedPropModels) {
   CPedAIState& s = State(MakePed(CVector(0, 0, 1), 0.0f));
   CEntity* marks[6];
-  for (int i = 0; i < 6; ++i)
-    marks[i] = reinterpret_cast<CEntity*>(static_cast<uintptr_t>(16 * (i + 1)));
+  for (int i = 0; i < 6; ++i) marks[i] = MakePed(CVector(2.0f * i, 3, 1), 0.0f)->AsEntity();
   for (int i = 0; i < 6; ++i) {
     s.AddRecentAttacker(i == 5 ? nullptr : marks[i]);
-    EXPECT_EQ(s.recentAttackers[s.newestAttacker], i == 5 ? nullptr : marks[i]);
+    EXPECT_EQ(s.NewestAttacker(), i == 5 ? nullptr : marks[i]);
   }
   // Six entries in a ring of five: the first is gone.
-  for (CEntity* e : s.recentAttackers) EXPECT_NE(e, marks[0]);
+  for (const SafeEntityRef& e : s.recentAttackers) EXPECT_NE(e.Get(), marks[0]);
   s.ClearRecentAttackers();
   EXPECT_EQ(s.newestAttacker, 0);
+  for (const SafeEntityRef& e : s.recentAttackers) EXPECT_EQ(e.Get(), nullptr);
   EXPECT_EQ(s.SetUsedPropModel(0), 0);
   EXPECT_EQ(s.SetUsedPropModel(11), 0);
   EXPECT_EQ(s.SetUsedPropModel(12), 11);
@@ -115,7 +116,7 @@ TEST_F(PedAIStateTest, AttackTimeIgnoreListAndPropCandidates) {
   EXPECT_EQ(s.GetSensedEntity(), nullptr);
   EXPECT_EQ(s.ignoreCount, 0);
   EXPECT_EQ(s.lastHitTime, -1);
-  EXPECT_EQ(s.recentAttackers[s.newestAttacker], a);
+  EXPECT_EQ(s.NewestAttacker(), a);
   EXPECT_NEAR(s.wanderDirection.Magnitude(), 1.0f, 1e-5f);
   EXPECT_FLOAT_EQ(s.wanderDirection.z, 0.0f);
   delete chair1;
@@ -201,11 +202,28 @@ TEST_F(PedAIStateTest, DamageTheHitPedTakesReachesItsAIState) {
   CFrameTimer::m_gameTimeMs = 4321;
   p->TakeDamage(1.0f, attacker->AsEntity());
   EXPECT_EQ(s.lastHitTime, 4321);
-  EXPECT_EQ(s.recentAttackers[s.newestAttacker], attacker->AsEntity());
+  EXPECT_EQ(s.NewestAttacker(), attacker->AsEntity());
   CFrameTimer::m_gameTimeMs = 5000;
   p->TakeDamage(1.0f, nullptr);
   EXPECT_EQ(s.lastHitTime, 5000);
-  EXPECT_EQ(s.recentAttackers[s.newestAttacker], nullptr);
+  EXPECT_EQ(s.NewestAttacker(), nullptr);
+}
+
+// An attacker that is deleted leaves no pointer behind in the ring the
+// conditions and objective tracks read.
+TEST_F(PedAIStateTest, ADeletedAttackerIsForgotten) {
+  ScopedProvider<AIService, AIProvider> ai;
+  CPed* p = MakePed(CVector(0, 0, 1), 0.0f);
+  CPed* first = MakePed(CVector(2, 0, 1), 0.0f);
+  CPed* second = MakePed(CVector(4, 0, 1), 0.0f);
+  p->TakeDamage(1.0f, first->AsEntity());
+  p->TakeDamage(1.0f, second->AsEntity());
+  ASSERT_EQ(svc::AI().Attacker(p), second->AsEntity());
+  peds_.erase(std::find(peds_.begin(), peds_.end(), second));
+  delete second;
+  EXPECT_EQ(svc::AI().Attacker(p), nullptr);
+  for (const SafeEntityRef& e : State(p).recentAttackers)
+    EXPECT_TRUE(e.Get() == nullptr || e.Get() == first->AsEntity());
 }
 
 }  // namespace

@@ -266,6 +266,28 @@ TEST_F(PedCombatTest, APedInTheLineOfFireBlocksIt) {
   EXPECT_FALSE(c.IsLineOfFireClearFromPed(nullptr, 0));
 }
 
+// A ped making for a claimed spot stands in the way at that spot, not where it is now.
+TEST_F(PedCombatTest, AClaimedSpotStandsInTheLineOfFireForItsPed) {
+  struct Case {
+    const char* name;
+    CVector standing, claimed;
+    bool claims, clear;
+  } cases[] = {
+      {"standing aside, no claim", CVector(-6, 14, 1), CVector(), false, true},
+      {"standing aside, making for the line", CVector(-6, 14, 1), CVector(-10, 14, 1), true, false},
+      {"on the line, making away", CVector(-10, 14, 1), CVector(-6, 14, 1), true, true},
+      {"on the line, no claim", CVector(-10, 14, 1), CVector(), false, false}};
+  CPed* shooter = MakePed(CVector(-10, 10, 1), 0.0f);
+  CPed* target = MakePed(CVector(-10, 18, 1), 0.0f);
+  for (const Case& k : cases) {
+    CPed* other = MakePed(k.standing, 0.0f);
+    if (k.claims) other->ClaimSpot(k.claimed);
+    shooter->nearbyPeds[0].Set(other);
+    shooter->nearbyCount = 1;
+    EXPECT_EQ(Combat(shooter).IsLineOfFireClearFromPed(target, 0), k.clear) << k.name;
+  }
+}
+
 TEST_F(PedCombatTest, AWallBlocksTheLineOfFire) {
   CPed* shooter = MakePed(CVector(-3, 0, 0), -kPi / 2);
   CPed* target = MakePed(CVector(3, 0, 0), kPi / 2);

@@ -213,6 +213,29 @@ TEST_F(FightLocoTest, AnOpponentOutOfSightForASecondIsIntercepted) {
   delete t;
 }
 
+// Each destination the ped picks among its opponent's attackers is claimed, so the others' lines
+// of attack and places keep clear of it.
+TEST_F(FightLocoTest, TheChosenPlaceIsClaimed) {
+  CombatLocoTrack* t = Fighter();
+  t->Start(Context());
+  EXPECT_EQ(ped.spotClaimed, 1);
+  const CVector d = Destination(*t);
+  EXPECT_FLOAT_EQ(ped.frameStartPosition.x, d.x);
+  EXPECT_FLOAT_EQ(ped.frameStartPosition.y, d.y);
+  CVector spot;
+  ASSERT_TRUE(pedProvider_.PedSpotOf(&ped, &spot));
+  EXPECT_FLOAT_EQ(spot.y, d.y);
+  // Walking on to it claims nothing new; the next choice claims its own place.
+  ped.spotClaimed = 0;
+  ASSERT_TRUE(t->Update(0.02f));
+  EXPECT_EQ(ped.spotClaimed, 0);
+  ped.SetPositionXYZ(d.x, d.y, d.z);
+  for (int i = 0; i < 100 && !ped.spotClaimed; ++i) ASSERT_TRUE(t->Update(0.02f));
+  EXPECT_EQ(ped.spotClaimed, 1);
+  EXPECT_FLOAT_EQ(ped.frameStartPosition.x, Destination(*t).x);
+  delete t;
+}
+
 TEST_F(FightLocoTest, NoOpponentEndsTheTrack) {
   g_player = nullptr;
   CombatLocoTrack* t = Fighter();
@@ -280,7 +303,8 @@ TEST_F(CheerFightTest, AStationaryBystanderCheersWhereItStands) {
 
 TEST_F(CheerFightTest, ATakenSpotIsLeftForAnother) {
   CPed neighbour;
-  neighbour.SetPositionXYZ(0.3f, 10.5f, 0.0f);  // within 0.7 of the spot on the ring
+  neighbour.SetPositionXYZ(0.3f, 10.5f, 0.0f);             // within 0.7 of the spot on the ring
+  neighbour.frameStartPosition = neighbour.GetPosition();  // as its frame began
   g_nearby = {&neighbour};
   CheerFightTrack t;
   t.Start(Context());
@@ -291,6 +315,37 @@ TEST_F(CheerFightTest, ATakenSpotIsLeftForAnother) {
   // A random spot is drawn on the ring of 8 + 2.
   const float cx = g_order.point.x - 0.0f, cy = g_order.point.y - 20.0f;
   EXPECT_NEAR(std::sqrt(cx * cx + cy * cy), 10.0f, 1e-3f);
+}
+
+// The ring spot is claimed; a neighbour's claimed spot counts where it is going, not where it
+// stands.
+TEST_F(CheerFightTest, ClaimedSpotsAreKeptClearOfAndNotWhereTheirPedsStand) {
+  struct Case {
+    const char* name;
+    CVector standing;
+    bool claimsTheRingSpot;
+    bool keepsItsSpot;
+  } cases[] = {{"a neighbour making for the spot", CVector(5.0f, 5.0f, 0.0f), true, false},
+               {"a neighbour leaving the spot", CVector(0.3f, 10.5f, 0.0f), false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CPed neighbour;
+    neighbour.SetPositionXYZ(c.standing.x, c.standing.y, c.standing.z);
+    neighbour.frameStartPosition = neighbour.GetPosition();
+    neighbour.ClaimSpot(c.claimsTheRingSpot ? CVector(0.3f, 10.5f, 0.0f) : CVector(9, 9, 0));
+    g_nearby = {&neighbour};
+    g_order = Order{};
+    ped.spotClaimed = 0;
+    CheerFightTrack t;
+    t.Start(Context());
+    ASSERT_TRUE(t.Update(0.02f));
+    ASSERT_EQ(g_order.count, 1);
+    EXPECT_EQ(std::fabs(g_order.point.y - 10.5f) < 1e-4f && std::fabs(g_order.point.x) < 1e-4f,
+              c.keepsItsSpot);
+    EXPECT_EQ(ped.spotClaimed, 1);
+    EXPECT_FLOAT_EQ(ped.frameStartPosition.x, g_order.point.x);
+    EXPECT_FLOAT_EQ(ped.frameStartPosition.y, g_order.point.y);
+  }
 }
 
 TEST_F(CheerFightTest, NoFightEndsTheTrack) {

@@ -145,6 +145,20 @@ TEST_F(PedConditionServicesTest, LinksToADeletedPedGoAndAPedIsNotItsOwnPartner) 
   EXPECT_EQ(a->facts.GrappleTarget, nullptr);
 }
 
+// The grapple tracks' kind lands in the ped's grapple-kind flag, which letting go clears.
+TEST_F(PedConditionServicesTest, TheGrappleKindIsThePedsFlag) {
+  PedProvider h;
+  CPed* a = Make();
+  ASSERT_NE(a, nullptr);
+  h.SetGrappleKind(a, 3);
+  EXPECT_EQ(a->GetPedFlag(kPedFlagGrappleKind), 3);
+  h.SetGrappleKind(a, 255);
+  EXPECT_EQ(a->GetPedFlag(kPedFlagGrappleKind), 255);
+  a->DetachAll();
+  EXPECT_EQ(a->GetPedFlag(kPedFlagGrappleKind), 0);
+  h.SetGrappleKind(nullptr, 2);
+}
+
 TEST_F(PedConditionServicesTest, PlayerPunishmentPoints) {
   PedProvider peds;
   int32_t points = 0;

@@ -154,6 +154,30 @@ TEST_F(ProjectileCoverTest, DefaultsAndNoCoverOrderEndsItAtOnce) {
   }
 }
 
+// Whether hiding or firing, the ped claims its firing position every update; in place it is
+// where the ped stands.
+TEST_F(ProjectileCoverTest, TheFiringPositionIsClaimedEachUpdate) {
+  ASSERT_TRUE(t.Start(Context()));
+  EXPECT_EQ(ped.spotClaimed, 1);
+  EXPECT_FLOAT_EQ(ped.frameStartPosition.x, 2.0f);
+  EXPECT_FLOAT_EQ(ped.frameStartPosition.y, 5.0f);
+  ped.spotClaimed = 0;
+  ped.frameStartPosition = ped.GetPosition();
+  EXPECT_TRUE(t.Update(0.02f));
+  EXPECT_EQ(ped.spotClaimed, 1);
+  EXPECT_FLOAT_EQ(ped.frameStartPosition.x, 2.0f);
+  t.End();
+  ProjectileCoverTrack inPlace;
+  inPlace.Image().Set<uint8_t>(offsetof(ProjectileCoverTrackImage, inPlace), 1);
+  ped.SetPositionXYZ(-3.0f, 1.0f, 0.0f);
+  ped.spotClaimed = 0;
+  ASSERT_TRUE(inPlace.Start(Context()));
+  EXPECT_EQ(ped.spotClaimed, 1);
+  EXPECT_FLOAT_EQ(ped.frameStartPosition.x, -3.0f);
+  EXPECT_FLOAT_EQ(ped.frameStartPosition.y, 1.0f);
+  inPlace.End();
+}
+
 TEST_F(ProjectileCoverTest, GoesToCoverHidesStepsOutAimsFiresAndGoesBack) {
   ASSERT_TRUE(t.Start(Context()));
   EXPECT_EQ(g_takers[&threat], 1);

@@ -375,6 +375,26 @@ TEST_F(TargetTrackTest, LookingAroundGlancesThroughFiveAnglesAndLetsGoAtTheEnd) 
   EXPECT_FLOAT_EQ(peds_.lookAt.MagnitudeSqr(), 0.0f);
 }
 
+// Through the peds' own answer the glance lands in the ped's look-at control, which takes the
+// zero vector at the end as no point at all.
+TEST_F(TargetTrackTest, LookingAroundSteersTheLookAtControlsPoint) {
+  PedProvider real;
+  ScopedService<PedService> guard{&real};
+  ped.visionRange = 10.0f;
+  ped.SetPositionXYZ(1.0f, 2.0f, 0.0f);
+  LookAroundTrack t;
+  t.Start(Context());
+  ASSERT_TRUE(t.Update(0.5f));
+  EXPECT_NEAR(ped.lookAt.lookPoint.x, 1.0f, 1e-4f);
+  EXPECT_NEAR(ped.lookAt.lookPoint.y, 12.0f, 1e-4f);
+  EXPECT_NEAR(ped.lookAt.lookPoint.z, 1.5f, 1e-4f);
+  t.End();
+  const CVector none = SpineControl().lookPoint;
+  EXPECT_EQ(ped.lookAt.lookPoint.x, none.x);
+  EXPECT_EQ(ped.lookAt.lookPoint.y, none.y);
+  EXPECT_EQ(ped.lookAt.lookPoint.z, none.z);
+}
+
 struct ObjectiveCase {
   const char* name;
   int32_t kind;

@@ -476,6 +476,23 @@ TEST_F(WaitForTargetTest, ChoosesARingSpotThenRunsToIt) {
   EXPECT_FLOAT_EQ(t.Image().Get<float>(64), 4.0f * step);
 }
 
+// Other peds keep clear of the spot the ped runs to, only while the order to it holds; the ped's
+// next frame gives the claim up.
+TEST_F(WaitForTargetTest, TheSpotItRunsToIsClaimedWhileTheOrderHolds) {
+  EXPECT_TRUE(t.Update(0.02f));
+  ASSERT_TRUE(Chosen());
+  EXPECT_EQ(ped.spotClaimed, 0) << "chosen, not yet ordered";
+  EXPECT_TRUE(t.Update(0.02f));
+  ASSERT_EQ(g_order.count, 1);
+  EXPECT_EQ(ped.spotClaimed, 1);
+  EXPECT_FLOAT_EQ(ped.frameStartPosition.x, Spot().x);
+  EXPECT_FLOAT_EQ(ped.frameStartPosition.y, Spot().y);
+  ped.spotClaimed = 0;
+  g_orderResult = false;
+  EXPECT_TRUE(t.Update(0.02f));
+  EXPECT_EQ(ped.spotClaimed, 0) << "a refused order claims nothing";
+}
+
 // A threat walking towards the ped, a little to its right, rules out the probes ahead of it: the
 // first fit is a quarter turn to its left, at the third ring.
 TEST_F(WaitForTargetTest, AnAlwaysStrafingPedKeepsFacingTheThreatOnItsWayToTheSpot) {

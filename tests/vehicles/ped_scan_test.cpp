@@ -121,9 +121,24 @@ TEST_F(PedScanTest, APedDodgesAVehicleThatWillNotStopForIt) {
     ASSERT_EQ(ai_.moves.size(), k.dodges ? 1u : 0u) << k.what;
     // It steps out on the side it stands on.
     if (k.dodges) EXPECT_GT(ai_.moves[0].x, p->GetPosition().x) << k.what;
+    // The dive it may take is away from this car.
+    EXPECT_EQ(p->damageSource, k.dodges ? static_cast<CEntity*>(c) : nullptr) << k.what;
+    EXPECT_EQ(p->hitFlashCounter, k.dodges ? 2 : 0) << k.what;
     CWorld::Remove(p);
     CWorld::Remove(c);
   }
+}
+
+// The player is left to its own controls: no step aside, no dive pending.
+TEST_F(PedScanTest, ThePlayerIsNotSentDiving) {
+  CAutomobile* c = Car(0.5f, 9, 2);
+  ASSERT_NE(c, nullptr);
+  CPed* p = Walker(3.0f, 0.4f);
+  p->facts.Faction = kPedTypePlayer1;
+  ScanPedsForPhysicsVehicle(c);
+  EXPECT_TRUE(ai_.moves.empty());
+  EXPECT_EQ(p->damageSource, nullptr);
+  EXPECT_EQ(p->hitFlashCounter, 0);
 }
 
 TEST_F(PedScanTest, AStillPedInACopsWayHearsOfHimOnceInFiveSeconds) {

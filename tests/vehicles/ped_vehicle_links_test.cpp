@@ -2,6 +2,7 @@
 // the hit flash, against the real seat lists.
 #include <gtest/gtest.h>
 
+#include "peds/ped_provider.h"
 #include "peds/ped_services_state.h"
 #include "peds/player_ped.h"
 #include "services/vehicle_service.h"
@@ -129,6 +130,42 @@ TEST_F(PedVehicleLinksTest, AHitFlashesTwoFramesUnlessHeldOffAndForgetsAGoneSour
   delete source;
   peds_.erase(peds_.begin() + 1);
   EXPECT_EQ(ped->damageSource, nullptr);
+}
+
+// A dive is pending while the flash a vehicle gave counts down; its side is where the vehicle
+// steers, or, while it barely steers, the side of it the ped stands on.
+TEST_F(PedVehicleLinksTest, ThePendingDiveGoesToTheSideTheVehicleTurnsOrThePedStandsOn) {
+  PedProvider peds;
+  struct Case {
+    const char* name;
+    float steer, pedX;
+    int8_t flash;
+    int32_t side;
+  };
+  const Case cases[] = {
+      {"no flash pending", -0.3f, 2.0f, 0, -1},
+      {"the flash held off", -0.3f, 2.0f, -5, -1},
+      {"steering to its negative side", -0.3f, 2.0f, 2, 1},
+      {"steering to its positive side", 0.3f, -2.0f, 2, 0},
+      {"just steering", -0.05f, 2.0f, 1, 1},
+      {"straight, the ped on its negative side", 0.04f, -2.0f, 2, 1},
+      {"straight, the ped on its positive side", -0.04f, 2.0f, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestVehicle* car = Make(kVehicleKindCar);
+    CPed* ped = Ped();
+    ASSERT_TRUE(car && ped);
+    car->steerAngle = c.steer;
+    ped->SetPositionXYZ(c.pedX, 5.0f, 0.0f);
+    ped->FlashHit(car);
+    ped->hitFlashCounter = c.flash;
+    EXPECT_EQ(peds.DiveSide(ped), c.side);
+  }
+  CPed* ped = Ped();
+  ped->FlashHit(nullptr);
+  EXPECT_EQ(peds.DiveSide(ped), -1);
+  EXPECT_EQ(ped->GetDiveSide(), 0);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ CColData* g_pedColData = nullptr;
 CColSphere* g_pedPoseSpheres = nullptr;
 
 // Six bones up the skeleton at the ped radius; the Butes tables replace them.
-const FightCollisionButes kDefaultFightCollisionButes = {
+const PedBodySpheres kDefaultPedBodySpheres = {
     {{0, 0.35f}, {1, 0.35f}, {2, 0.35f}, {3, 0.35f}, {4, 0.35f}, {5, 0.35f}}};
 
 namespace {
@@ -170,15 +170,15 @@ CColModel* BuildPedPoseColModel(const CPed* ped) {
   CVector position;
   float heading = 0.0f;
   svc::Peds().PosePlacement(ped, position, heading);
-  FightCollisionButes butes = kDefaultFightCollisionButes;
-  if (!svc::Peds().FightButes(ped, butes)) butes = kDefaultFightCollisionButes;
+  PedBodySpheres butes = kDefaultPedBodySpheres;
+  if (!svc::Peds().FightButes(ped, butes)) butes = kDefaultPedBodySpheres;
   const int32_t bones = svc::Animation().PedBoneCount(ped);
   const float c = std::cos(heading), s = std::sin(heading);
   CColSphere* spheres = model->data->spheres;
   int32_t farthest = 0;
   float farthestSqr = -1.0f;
   for (int32_t i = 0; i < 6; ++i) {
-    const FightCollisionButes::Pair& pair = butes.pairs[i];
+    const PedBodySpheres::Pair& pair = butes.pairs[i];
     CVector bone = position;
     if (pair.bone >= 0 && pair.bone < bones) svc::Animation().PedBonePosition(ped, pair.bone, bone);
     const CVector rel = bone - position;

@@ -42,13 +42,13 @@ extern CColSphere* g_pedPoseSpheres;
 void ShutdownBuiltInColModels();
 
 // Six bones and their sphere radii, from the ped's fight Butes.
-struct FightCollisionButes {
+struct PedBodySpheres {
   struct Pair {
     int32_t bone;
     float radius;
   } pairs[6];
 };
-extern const FightCollisionButes kDefaultFightCollisionButes;
+extern const PedBodySpheres kDefaultPedBodySpheres;
 
 // Rebuilds model 6 for the ped's current pose. A bone outside the ped's bones
 // stands at the ped's position.

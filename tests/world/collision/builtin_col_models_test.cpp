@@ -115,9 +115,9 @@ struct PosePeds : PedService {
     p = CVector(10, 20, 0);
     h = 1.5707963f;
   }
-  bool FightButes(const CPed*, FightCollisionButes& out) override {
+  bool FightButes(const CPed*, PedBodySpheres& out) override {
     if (!wide) return false;
-    out = kDefaultFightCollisionButes;
+    out = kDefaultPedBodySpheres;
     out.pairs[5] = {6, 0.6f};   // the bone one unit toward -x
     out.pairs[4] = {40, 0.2f};  // no such bone: the ped's position
     return true;
@@ -136,7 +136,7 @@ TEST_F(BuiltInTest, ThePoseModelFollowsTheBonesInThePedsFrame) {
   ScopedService<PedService> pedGuard{&peds};
   CColModel* pose = BuildPedPoseColModel(nullptr);
   ASSERT_EQ(pose, GetBuiltInColModel(kColModelPedPose));
-  EXPECT_FLOAT_EQ(pose->boundingSphere.radius, kDefaultFightCollisionButes.pairs[0].radius);
+  EXPECT_FLOAT_EQ(pose->boundingSphere.radius, kDefaultPedBodySpheres.pairs[0].radius);
   ExpectVec(pose->boundingMin, -0.35f, -0.35f, 0);
   ExpectVec(pose->boundingMax, 0.35f, 0.35f, 0.35f);
 
