@@ -103,6 +103,15 @@ uint32_t LastFrameOf(const char* phase) {
   return 0;
 }
 
+uint32_t FirstFrameOf(const char* phase) {
+  size_t count = 0;
+  const DemoPhaseRow* rows = GetDemoTimeline(&count);
+  for (size_t i = 0; i < count; ++i)
+    if (std::string(rows[i].name) == phase) return rows[i].firstFrame;
+  ADD_FAILURE() << "no phase " << phase;
+  return 0;
+}
+
 TEST(DemoTimeline, RowsFollowEachOtherFromTheFirstFrameWithTheYardLast) {
   size_t count = 0;
   const DemoPhaseRow* rows = GetDemoTimeline(&count);
@@ -573,7 +582,11 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   SelectScreenBackEnd(ScreenBackEnd::kRecording);
   std::filesystem::remove(slot1);
   std::filesystem::remove(std::filesystem::path(plat::SaveFolder()) / kGalleryFileName);
-  SetHeadlessFrameObserver([&checks](uint32_t frame) {
+  // The smoke's puffs come and go, so the yard counts its frames that show some.
+  const uint32_t yardFirst = FirstFrameOf("yard");
+  uint32_t yardFramesWithParticles = 0;
+  SetHeadlessFrameObserver([&checks, &yardFramesWithParticles, yardFirst](uint32_t frame) {
+    if (frame >= yardFirst && DemoEffectsFigures().particles > 0) ++yardFramesWithParticles;
     for (FrameCheck& c : checks) {
       if (c.frame != frame) continue;
       SCOPED_TRACE(testing::Message() << "at the end of frame " << frame << ": " << c.what);
@@ -594,7 +607,7 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
   EXPECT_FALSE(CurrentFrontEnd().pauseMenuActive) << "play resumed as the yard started";
   EXPECT_TRUE(DemoEffectsFigures().smokeHeld);
   EXPECT_GE(DemoEffectsFigures().live, 1) << "effects still play in the yard";
-  EXPECT_GT(DemoEffectsFigures().particles, 0);
+  EXPECT_GT(yardFramesWithParticles, 0u);
   EXPECT_EQ(DemoMissionState(), "none");
   EXPECT_EQ(DemoGeographyPinned(), 2) << "both flags carried to their countries";
   EXPECT_EQ(DemoBiologyStage(), 1) << "the frog's feet pinned, the first cut under way";
