@@ -11,6 +11,7 @@
 #include "tools/lib/demo_lesson_textures.h"
 #include "tools/lib/demo_level.h"
 #include "tools/lib/demo_models.h"
+#include "tools/lib/demo_shop_data.h"
 #include "tools/lib/demo_sign_data.h"
 #include "tools/lib/demo_speech_data.h"
 #include "tools/lib/demo_tag_data.h"
@@ -129,6 +130,8 @@ std::vector<DemoStreamItem> DemoStreamArchiveItems() {
   for (DemoStreamItem& lip : DemoSpeechLipFiles()) items.push_back(std::move(lip));
   // The notice board's card, streamed in as the board is read.
   for (DemoStreamItem& card : DemoSignDictionaries()) items.push_back(std::move(card));
+  // The clothing store's buttons, streamed in as its screen opens.
+  for (DemoStreamItem& shop : DemoShopDictionaries()) items.push_back(std::move(shop));
   // The tag spot's tag, streamed in as the spot is sprayed.
   for (DemoStreamItem& tag : DemoTagDictionaries()) items.push_back(std::move(tag));
   // The default prop trees, registered by the directory read.
