@@ -225,9 +225,12 @@ CPed::~CPed() {
   trees = nullptr;
   context = nullptr;
   ReleaseAllAnimGroups();
-  // The accessories and props hang on the body: they go before it.
-  if (accessories) accessories->ReleaseAll();
-  delete accessories;
+  // The accessories and props hang on the body: they go before it. A ped that
+  // outlives the pools finds its container already gone with them.
+  if (accessories && CPools::GetPool(PoolId::AccessoryContainer)) {
+    accessories->ReleaseAll();
+    delete accessories;
+  }
   accessories = nullptr;
   svc::Weapons().ReleasePedWeapons(AsEntity());
   delete effectAttachments;
