@@ -25,7 +25,7 @@ void PedBlurRecord::SetParams(float newInterval, float newExtra, int32_t newCoun
   lastOpacity = last;
   jointCount = newJoints ? std::clamp(newJointCount, 0, kMaxJoints) : 0;
   std::fill(joints, joints + kMaxJoints, 0);
-  std::copy(newJoints, newJoints + jointCount, joints);
+  if (newJoints) std::copy(newJoints, newJoints + jointCount, joints);
 }
 
 void PedBlurRecord::CopySettings(const PedBlurRecord& from) {
