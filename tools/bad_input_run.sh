@@ -663,14 +663,19 @@ check fx-glow-garbage 0 "effects: .* lines of the area glow settings do not read
 fresh fx-glow-missing
 rm -f "$ROOT/Config/effects.dat"
 check fx-glow-missing 0 "effects: the area glow file 'Config/effects.dat' cannot be read; no area glows"
-# A post-process effect that does not read keeps no handle and its passes draw
-# nothing; a missing one likewise. The run goes on.
+# A post-process effect whose compiled file does not read keeps no handle and
+# its passes draw nothing; one with neither compiled file nor source likewise,
+# and a source that does not compile leaves no compiled file. The run goes on.
 fresh fx-post-garbage
-perl -e 'print map { chr(($_ * 61) % 256) } 0..2999' > "$ROOT/Shaders/PostProcess/ScrFX_DepthOfField.fxl"
-check fx-post-garbage 0 "effects: the post-process effect 'Shaders/PostProcess/ScrFX_DepthOfField.fxl' does not read"
+perl -e 'print map { chr(($_ * 61) % 256) } 0..2999' > "$ROOT/ShaderBinaries/ScrFX_DepthOfField.fxb"
+check fx-post-garbage 0 "effects: the post-process effect 'ShaderBinaries/ScrFX_DepthOfField.fxb' does not read"
 fresh fx-post-missing
-rm -f "$ROOT/Shaders/PostProcess/ScrFX_Combine.fxl"
-check fx-post-missing 0 "effects: the post-process effect 'Shaders/PostProcess/ScrFX_Combine.fxl' cannot be read"
+rm -f "$ROOT/Shaders/PostProcess/ScrFX_Combine.fxl" "$ROOT/ShaderBinaries/ScrFX_Combine.fxb"
+check fx-post-missing 0 "effects: the effect source 'Shaders/PostProcess/ScrFX_Combine.fxl' cannot be read"
+fresh fx-post-source-garbage
+rm -f "$ROOT/ShaderBinaries/ScrFX_DepthOfField.fxb"
+perl -e 'print map { chr(($_ * 61) % 256) } 0..2999' > "$ROOT/Shaders/PostProcess/ScrFX_DepthOfField.fxl"
+check fx-post-source-garbage 0 "effects: the effect source 'Shaders/PostProcess/ScrFX_DepthOfField.fxl' does not read"
 fresh fx-textures-missing
 rm -f "$ROOT/TXD/Effects.NFT"
 check fx-textures-missing 0 "effects: the effect textures 'TXD/Effects.NFT' could not be read"
