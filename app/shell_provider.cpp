@@ -4,11 +4,13 @@
 #include "app/game.h"
 #include "app/game_logic.h"
 #include "app/game_loop.h"
+#include "app/core/pad.h"
+#include "app/core/user_input.h"
 #include "app/loading_screen.h"
 #include "app/movie_player.h"
+#include "render/display_settings.h"
 #include "frontend/front_end.h"
 #include "world/region/area_transitions.h"
-#include "app/loading_screen.h"
 
 void ShellProvider::StartGame() { CGame::StartScripts(); }
 
@@ -19,6 +21,8 @@ bool ShellProvider::IsCurrentAreaExterior() { return IsExteriorArea(GetCurrentAr
 void ShellProvider::SetInputIgnoredDisplay(bool on) { g_bInputIgnoredDisplay = on ? 1 : 0; }
 
 void ShellProvider::FreeCachedMemory(bool aggressive) { ::FreeCachedMemory(aggressive); }
+
+void ShellProvider::FreeCachedMemoryAfterAreaLoad() { ::FreeCachedMemory(false); }
 
 // The pools' emptying asks:
 void ShellProvider::DrawFadeOverlay() { ::DrawFadeOverlay(true, false); }
@@ -107,4 +111,26 @@ void ShellProvider::RequestLoadRestart() {
   FrontEndState& fe = CurrentFrontEnd();
   fe.restart = 1;
   fe.restartPending = 1;
+}
+
+bool ShellProvider::GamePaused() { return IsGamePaused(); }
+
+void ShellProvider::SetPlayerInputControl(bool on) {
+  UserInputManager::SetPlayerControl(on);
+  if (!on) StopAllPadVibration();
+}
+
+bool ShellProvider::PlayerInputAllowed() { return UserInputManager::IsPlayerInputAllowed(); }
+
+void ShellProvider::SetGameFlowControl(bool on) { UserInputManager::SetGameFlowControl(on); }
+
+void ShellProvider::SetMissionRestartReasons(bool busted, bool dead, bool passedOut) {
+  CGameLogic::SetMissionRestartReason(busted, passedOut, dead);
+}
+
+// The respawn's one argument is whether the restart is forced: a forced
+// restart keeps the player where it stands.
+void ShellProvider::RespawnAfterMission(bool restart, bool automatic) {
+  CVector unused;
+  g_GameLogic.RestartPlayer(restart || automatic, &unused);
 }

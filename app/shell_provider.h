@@ -10,6 +10,7 @@ class ShellProvider : public ShellService {
   void SetInputIgnoredDisplay(bool on) override;
 
   void FreeCachedMemory(bool aggressive) override;
+  void FreeCachedMemoryAfterAreaLoad() override;
 
   // The pools' emptying asks:
   void DrawFadeOverlay() override;
@@ -57,4 +58,13 @@ class ShellProvider : public ShellService {
 
   // The save manager asks, once a loaded game waits:
   void RequestLoadRestart() override;
+
+  // The player slot, the tracks and the missions ask, of the input manager,
+  // the pause and the restart manager:
+  bool GamePaused() override;
+  void SetPlayerInputControl(bool on) override;
+  bool PlayerInputAllowed() override;
+  void SetGameFlowControl(bool on) override;
+  void SetMissionRestartReasons(bool busted, bool dead, bool passedOut) override;
+  void RespawnAfterMission(bool restart, bool automatic) override;
 };

@@ -398,7 +398,7 @@ void CMissionSlot::Update() {
         state = kSlotRestarting;
       } else if (IsPadButtonBeingPressed(kButtonNo, 0)) {
         fromRestart = false;
-        svc::Shell().RespawnAfterMission(false, d.StartsAutomatically());
+        svc::Shell().RespawnAfterMission(false, false);
         CMissionMgr::FadeIn();
         state = kSlotDone;
       }

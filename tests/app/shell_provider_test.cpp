@@ -1,12 +1,19 @@
-// The shell's answers to the save manager: a game loaded from the menus ends
-// the play pass and restarts with the load still pending.
+// The shell's answers: a game loaded from the menus ends the play pass and
+// restarts with the load still pending; the input manager's flags, the pause
+// and the restart reasons the missions hand over; the area list the world
+// answers from.
 #include "app/shell_provider.h"
 
 #include <gtest/gtest.h>
 
+#include "app/area_list_provider.h"
+#include "app/core/frame_timer.h"
+#include "app/core/user_input.h"
+#include "app/game_logic.h"
 #include "app/game_loop.h"
 #include "app/game_state.h"
 #include "frontend/front_end.h"
+#include "world/region/area_transitions.h"
 
 namespace {
 
@@ -21,6 +28,84 @@ TEST(ShellProviderTest, ALoadedGamesRestartEndsThePassWithTheLoadPending) {
   EXPECT_EQ(CurrentFrontEnd().quit, 0);
   ResetAllGameState();
   EXPECT_FALSE(IsQuitOrRestartRequested());
+}
+
+TEST(ShellProviderTest, PlayerInputFollowsTheInputManagersControlFlags) {
+  ResetAllGameState();
+  ShellProvider shell;
+  EXPECT_TRUE(shell.PlayerInputAllowed());
+  shell.SetPlayerInputControl(false);
+  EXPECT_EQ(UserInputManager::s_controlFlags[kControlPlayer], 0);
+  EXPECT_FALSE(shell.PlayerInputAllowed());
+  shell.SetPlayerInputControl(true);
+  EXPECT_TRUE(shell.PlayerInputAllowed());
+  shell.SetGameFlowControl(false);
+  EXPECT_FALSE(shell.PlayerInputAllowed()) << "a mission being left holds the game flow";
+  shell.SetGameFlowControl(true);
+  UserInputManager::SetCutsceneControl(false);
+  EXPECT_FALSE(shell.PlayerInputAllowed()) << "every flag counts, not only the two set here";
+  ResetAllGameState();
+}
+
+TEST(ShellProviderTest, TheGameIsPausedWhileAnyOfTheFrameTimersPausesIsSet) {
+  ResetAllGameState();
+  ShellProvider shell;
+  EXPECT_FALSE(shell.GamePaused());
+  CFrameTimer::m_userPause = 1;
+  EXPECT_TRUE(shell.GamePaused());
+  CFrameTimer::m_userPause = 0;
+  CFrameTimer::m_inactiveWindowPause = 1;
+  EXPECT_TRUE(shell.GamePaused());
+  ResetAllGameState();
+}
+
+TEST(ShellProviderTest, AFailedMissionsReasonsBecomeTheRestartReason) {
+  struct Case {
+    bool busted, dead, passedOut;
+    uint8_t reason;
+  };
+  const Case cases[] = {
+      {true, true, true, kRestartMissionArrested},
+      {false, true, true, 6},
+      {false, true, false, 5},
+      {false, false, false, kRestartStay},
+  };
+  ShellProvider shell;
+  for (const Case& c : cases) {
+    ResetAllGameState();
+    shell.SetMissionRestartReasons(c.busted, c.dead, c.passedOut);
+    EXPECT_EQ(g_RestartReason, c.reason) << c.busted << c.dead << c.passedOut;
+  }
+  ResetAllGameState();
+}
+
+TEST(AreaListWorldProviderTest, TheWorldAnswersFromTheGamesAreaList) {
+  ResetAllGameState();
+  AreaListWorldProvider world;
+  EXPECT_EQ(world.AreaCodeFromName("MainMap"), 0);
+  EXPECT_EQ(world.AreaCodeFromName(GetAreaName(22)), 22);
+  EXPECT_EQ(world.AreaCodeFromName("NoSuchArea"), -1);
+  EXPECT_EQ(world.AreaCodeFromName(nullptr), -1);
+  struct Case {
+    int32_t area;
+    bool exterior;
+  };
+  for (const Case& c : {Case{0, true}, Case{1, true}, Case{2, false}, Case{22, true},
+                        Case{42, true}, Case{63, false}, Case{64, false}, Case{-1, false}})
+    EXPECT_EQ(world.IsExteriorArea(c.area), c.exterior) << c.area;
+
+  int32_t area = -1;
+  EXPECT_TRUE(world.CurrentAreaKnown(&area));
+  EXPECT_EQ(area, GetCurrentArea());
+  SwitchCurrentArea(2);
+  EXPECT_TRUE(world.CurrentAreaKnown(&area));
+  EXPECT_EQ(area, 2);
+  EXPECT_FALSE(world.CurrentAreaIsExterior());
+  EXPECT_FALSE(world.CurrentAreaIsExteriorForPeds());
+  SwitchCurrentArea(0);
+  EXPECT_TRUE(world.CurrentAreaIsExterior());
+  EXPECT_TRUE(world.CurrentAreaIsExteriorForPeds());
+  ResetAllGameState();
 }
 
 }  // namespace
