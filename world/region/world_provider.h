@@ -80,4 +80,12 @@ class WorldProvider : public WorldService {
   // The texture store and the prop conditions ask streaming for items by id.
   void RequestStreamingItem(int32_t id, int32_t flags) override;
   void RemoveStreamingItem(int32_t id) override;
+
+  // Streaming's record states, its linked-model requests and its read error
+  // (world_provider_streaming.cpp).
+  bool ModelStreamState(int32_t model, int32_t* state) override;
+  bool ModelLoading(int32_t model) override;
+  bool IsModelLoadedOrRequested(int32_t model) override;
+  void RequestModel(int32_t model) override;
+  int32_t StreamingReadRecordValue() override;
 };

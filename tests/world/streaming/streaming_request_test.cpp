@@ -128,6 +128,41 @@ TEST_F(RequestTest, TheWorldServiceDropsAScriptsMissionHold) {
   EXPECT_EQ(CStreaming::GetInfo(txd)->flags & STREAMFLAGS_MISSION, 0);
 }
 
+// What the world tells of a model's record: its state as it is asked for,
+// read and loaded, and a linked model's request.
+TEST_F(RequestTest, TheWorldServiceTellsARecordsStateAndRequestsALinkedModel) {
+  DefineModel(1, "a", kModelInfoSimple, "atex");
+  Start({{"a.nif", 1}, {"atex.nft", 1}});
+  WorldProvider world;
+  int32_t state = -1;
+  ASSERT_TRUE(world.ModelStreamState(1, &state));
+  EXPECT_EQ(state, STREAMSTATE_NOTLOADED);
+  EXPECT_FALSE(world.IsModelLoadedOrRequested(1));
+  EXPECT_FALSE(world.ModelLoading(1));
+
+  world.RequestModel(1);
+  ASSERT_TRUE(world.ModelStreamState(1, &state));
+  EXPECT_EQ(state, STREAMSTATE_REQUESTED);
+  EXPECT_TRUE(world.IsModelLoadedOrRequested(1));
+  CStreaming::GetInfo(1)->loadState = STREAMSTATE_READING;
+  EXPECT_TRUE(world.ModelLoading(1));
+  CStreaming::GetInfo(1)->loadState = STREAMSTATE_REQUESTED;
+
+  CStreaming::LoadAllRequestedModels(false);
+  ASSERT_TRUE(world.ModelStreamState(1, &state));
+  EXPECT_EQ(state, STREAMSTATE_LOADED);
+  EXPECT_FALSE(world.ModelLoading(1));
+
+  // Ids streaming keeps no record of: nothing to tell, nothing requested.
+  for (const int32_t id : {-1, 1 << 20}) {
+    EXPECT_FALSE(world.ModelStreamState(id, &state)) << id;
+    EXPECT_FALSE(world.ModelLoading(id)) << id;
+    EXPECT_TRUE(world.IsModelLoadedOrRequested(id)) << id;
+    world.RequestModel(id);
+  }
+  EXPECT_EQ(CStreaming::GetRequestedCount(), 0);
+}
+
 // The texture store asks streaming through the world for its dictionaries,
 // and its last reference's release drops the item.
 TEST_F(RequestTest, TheTextureStoreRequestsAndDropsItsDictionariesThroughTheWorld) {
@@ -326,6 +361,20 @@ TEST_F(ReadFailureTest, AReadThatKeepsFailingIsGivenUp) {
   EXPECT_EQ(State(IplId(0)), STREAMSTATE_NOTLOADED);
   RunFrames(4);
   EXPECT_EQ(State(IplId(1)), STREAMSTATE_LOADED);
+}
+
+// The input test reads the stalled read's retry count through the world.
+TEST_F(ReadFailureTest, TheWorldTellsTheStalledReadsRetryCount) {
+  Start({{"i0.ipb", 1}});
+  WorldProvider world;
+  EXPECT_EQ(world.StreamingReadRecordValue(), -1);
+  FailReads(-1);
+  CStreaming::RequestModel(IplId(0), STREAMFLAGS_FORCE);
+  RunFrames(3);
+  ASSERT_EQ(CStreaming::s_readErrorChannel, 0);
+  EXPECT_EQ(world.StreamingReadRecordValue(), CStreaming::GetChannel(0).retryCount);
+  for (int i = 0; i < 20000 && CStreaming::s_readErrorChannel != -1; ++i) CStreaming::Update();
+  EXPECT_EQ(world.StreamingReadRecordValue(), -1);
 }
 
 TEST_F(ReadFailureTest, AReadThatRecoversLoads) {
