@@ -88,4 +88,13 @@ class WorldProvider : public WorldService {
   bool IsModelLoadedOrRequested(int32_t model) override;
   void RequestModel(int32_t model) override;
   int32_t StreamingReadRecordValue() override;
+
+  // The trigger pool's tests for tethers, the conditions and the music
+  // (world_provider_triggers.cpp).
+  bool TriggerExists(int32_t index) override;
+  bool TriggerContains(int32_t index, const CVector& point, float margin) override;
+  bool ClampIntoTrigger(int32_t index, CVector& point, float margin) override;
+  bool PullInsideTrigger(int32_t index, const CVector& point, float inset, CVector& out) override;
+  bool InTriggerOfType(uint8_t type, const CVector& at) override;
+  bool PlayerInsideNamedTrigger(const char* name) override;
 };
