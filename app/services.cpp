@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "app/area_list_provider.h"
+#include "app/game_world_provider.h"
 #include "render/render_provider.h"
 #include "acttree/action_tree_provider.h"
 #include "anim/anim_provider.h"
@@ -30,7 +30,7 @@ namespace {
 struct Providers {
   // Bottom layer first: the world's upper folders, the render layer, then
   // the subsystems and the shell.
-  AreaListWorldProvider world;
+  GameWorldProvider world;
   RenderProvider render;
   ActionTreeProvider actiontree;
   AnimationProvider animation;

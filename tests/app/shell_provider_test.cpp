@@ -6,13 +6,19 @@
 
 #include <gtest/gtest.h>
 
-#include "app/area_list_provider.h"
+#include "acttree/nodes/butes_tree.h"
+#include "app/game_world_provider.h"
 #include "app/core/frame_timer.h"
 #include "app/core/user_input.h"
 #include "app/game_logic.h"
 #include "app/game_loop.h"
 #include "app/game_state.h"
 #include "frontend/front_end.h"
+#include "gameplay/poi_manager.h"
+#include "world/entities/poi_lists.h"
+#include "world/entities/points_of_interest.h"
+#include "world/models/base_model_info.h"
+#include "world/models/model_info.h"
 #include "world/region/area_transitions.h"
 
 namespace {
@@ -79,9 +85,9 @@ TEST(ShellProviderTest, AFailedMissionsReasonsBecomeTheRestartReason) {
   ResetAllGameState();
 }
 
-TEST(AreaListWorldProviderTest, TheWorldAnswersFromTheGamesAreaList) {
+TEST(GameWorldProviderTest, TheWorldAnswersFromTheGamesAreaList) {
   ResetAllGameState();
-  AreaListWorldProvider world;
+  GameWorldProvider world;
   EXPECT_EQ(world.AreaCodeFromName("MainMap"), 0);
   EXPECT_EQ(world.AreaCodeFromName(GetAreaName(22)), 22);
   EXPECT_EQ(world.AreaCodeFromName("NoSuchArea"), -1);
@@ -105,6 +111,47 @@ TEST(AreaListWorldProviderTest, TheWorldAnswersFromTheGamesAreaList) {
   SwitchCurrentArea(0);
   EXPECT_TRUE(world.CurrentAreaIsExterior());
   EXPECT_TRUE(world.CurrentAreaIsExteriorForPeds());
+  ResetAllGameState();
+}
+
+TEST(GameWorldProviderTest, AScriptFindsAPointOfInterestByItsOwnNameOrItsListsName) {
+  ResetAllGameState();
+  CPOIStore::ResetState();
+  GameWorldProvider world;
+  ASSERT_NE(CPOIStore::AddList(-1, ComputeNameHash("yard"), 0, 0), nullptr);
+  CStaticPOI* first = CPOIStore::AddPoi();
+  CStaticPOI* second = CPOIStore::AddPoi();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  second->nameKey = ComputeNameHash("bench");
+  const int32_t listFirst = world.FindPoi("yard");
+  EXPECT_GE(listFirst, 0);
+  EXPECT_EQ(CPOIStore::GetPoi(listFirst), first);
+  EXPECT_EQ(CPOIStore::GetPoi(world.FindPoi("bench")), second);
+  EXPECT_EQ(world.FindPoi("nowhere"), -1);
+  EXPECT_EQ(world.FindPoi(nullptr), -1);
+  CPOIStore::ResetState();
+  ResetAllGameState();
+}
+
+TEST(GameWorldProviderTest, AModelsOwnObjectSetHoldsTheItemLimit) {
+  ResetAllGameState();
+  CModelInfo::Initialise();
+  ASSERT_NE(CModelInfo::AddSimpleModel(300, "marble"), nullptr);
+  ASSERT_NE(CModelInfo::AddSimpleModel(301, "plain"), nullptr);
+  ObjectButes set;
+  set.Image().Set<int32_t>(52, 4);
+  CModelInfo::GetModelInfo(300)->objectButes = &set;
+  GameWorldProvider world;
+  int32_t count = -1;
+  EXPECT_TRUE(world.ObjectCountLimit(300, &count));
+  EXPECT_EQ(count, 4);
+  count = -1;
+  EXPECT_FALSE(world.ObjectCountLimit(301, &count)) << "no set of its own: no limit";
+  EXPECT_FALSE(world.ObjectCountLimit(-1, &count));
+  EXPECT_FALSE(world.ObjectCountLimit(12345678, &count));
+  EXPECT_EQ(count, -1);
+  CModelInfo::GetModelInfo(300)->objectButes = nullptr;
   ResetAllGameState();
 }
 

@@ -97,4 +97,9 @@ class WorldProvider : public WorldService {
   bool PullInsideTrigger(int32_t index, const CVector& point, float inset, CVector& out) override;
   bool InTriggerOfType(uint8_t type, const CVector& at) override;
   bool PlayerInsideNamedTrigger(const char* name) override;
+
+  // The model table by name (world_provider_models.cpp).
+  int32_t FindModel(const char* name) override;
+  int32_t FindModelInRange(HashID key, int32_t first, int32_t last) override;
+  int32_t ModelByNameInRange(const char* name, int32_t first, int32_t last) override;
 };

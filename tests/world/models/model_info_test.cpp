@@ -115,6 +115,23 @@ TEST_F(ModelInfoTest, DuplicateNamesGiveTheSameAnswerBeforeAndAfterDropIndex) {
     EXPECT_EQ(Ask("crate", ranges[i].first, ranges[i].last), withTree[i]) << "range " << i;
 }
 
+// The scripts' model table and the conditions ask the world the same
+// questions by name and by key.
+TEST_F(ModelInfoTest, TheWorldFindsModelsByNameAndWithinARange) {
+  ASSERT_NE(CModelInfo::AddSimpleModel(500, "crate"), nullptr);
+  ASSERT_NE(CModelInfo::AddSimpleModel(200, "CRATE"), nullptr);
+  WorldProvider world;
+  EXPECT_EQ(world.FindModel("crate"), 200);
+  EXPECT_EQ(world.FindModel("nothing"), -1);
+  EXPECT_EQ(world.FindModel(nullptr), -1);
+  EXPECT_EQ(world.FindModelInRange(ComputeNameHash("crate"), 300, 900), 500);
+  EXPECT_EQ(world.FindModelInRange(ComputeNameHash("crate"), 0, 150), -1);
+  EXPECT_EQ(world.ModelByNameInRange("Crate", 0, 12199), 200);
+  EXPECT_EQ(world.ModelByNameInRange("crate", 300, 900), 500);
+  EXPECT_EQ(world.ModelByNameInRange(nullptr, 0, 12199), -1);
+  EXPECT_EQ(world.ModelByNameInRange("crate", 900, 300), -1) << "a reversed range finds nothing";
+}
+
 TEST_F(ModelInfoTest, ReleasingTheFoundDuplicateFindsTheNextBothWays) {
   for (bool dropFirst : {false, true}) {
     SCOPED_TRACE(dropFirst);

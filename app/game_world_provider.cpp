@@ -1,0 +1,45 @@
+#include "app/game_world_provider.h"
+
+#include "acttree/nodes/butes_tree.h"
+#include "app/game_logic.h"
+#include "gameplay/poi_manager.h"
+#include "world/models/base_model_info.h"
+#include "world/models/model_info.h"
+#include "world/region/area_transitions.h"
+
+namespace {
+constexpr int32_t kAreaListSize = 64;
+// The object attribute set's item count (10 by default).
+constexpr uint32_t kObjectButesCount = 52;
+}
+
+int32_t GameWorldProvider::AreaCodeFromName(const char* name) {
+  return GetAreaCodeFromName(name);
+}
+
+// The list's flag is read only for codes it holds.
+bool GameWorldProvider::IsExteriorArea(int32_t area) {
+  return area >= 0 && area < kAreaListSize && ::IsExteriorArea(area);
+}
+
+bool GameWorldProvider::CurrentAreaIsExterior() { return IsExteriorArea(GetCurrentArea()); }
+
+bool GameWorldProvider::CurrentAreaIsExteriorForPeds() { return CurrentAreaIsExterior(); }
+
+bool GameWorldProvider::CurrentAreaKnown(int32_t* area) {
+  if (area) *area = GetCurrentArea();
+  return true;
+}
+
+int32_t GameWorldProvider::FindPoi(const char* name) {
+  return name ? CPOIManager::FindPOIByName(ComputeNameHash(name)) : -1;
+}
+
+// Only a model's own attribute set holds a limit: without one the player is
+// never held at a count.
+bool GameWorldProvider::ObjectCountLimit(int32_t modelIndex, int32_t* count) {
+  const CBaseModelInfo* model = CModelInfo::GetModelInfo(modelIndex);
+  if (!model || !model->objectButes) return false;
+  if (count) *count = model->objectButes->I32(kObjectButesCount);
+  return true;
+}

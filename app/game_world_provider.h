@@ -1,0 +1,17 @@
+#pragma once
+// The world's answers that need what the layers above the world keep: the
+// game's area list, which the shell keeps beside its restart points, and the
+// points of interest of the gameplay managers, and the object attribute
+// sets of the action trees.
+#include "world/region/world_provider.h"
+
+class GameWorldProvider : public WorldProvider {
+ public:
+  int32_t AreaCodeFromName(const char* name) override;
+  bool IsExteriorArea(int32_t area) override;
+  bool CurrentAreaIsExterior() override;
+  bool CurrentAreaIsExteriorForPeds() override;
+  bool CurrentAreaKnown(int32_t* area) override;
+  int32_t FindPoi(const char* name) override;
+  bool ObjectCountLimit(int32_t modelIndex, int32_t* count) override;
+};
