@@ -11,11 +11,9 @@ namespace {
 constexpr int32_t kAreaListSize = 64;
 // The object attribute set's item count (10 by default).
 constexpr uint32_t kObjectButesCount = 52;
-}
+}  // namespace
 
-int32_t GameWorldProvider::AreaCodeFromName(const char* name) {
-  return GetAreaCodeFromName(name);
-}
+int32_t GameWorldProvider::AreaCodeFromName(const char* name) { return GetAreaCodeFromName(name); }
 
 // The list's flag is read only for codes it holds.
 bool GameWorldProvider::IsExteriorArea(int32_t area) {

@@ -56,9 +56,9 @@ TEST_F(TriggerAnswersTest, ATethersTriggerContainsClampsAndPullsInside) {
     float margin;
     bool contains;
   };
-  for (const Case& c : {Case{{5, 5, 1}, 0.0f, true}, Case{{11, 5, 1}, 0.0f, false},
-                        Case{{11, 5, 1}, 1.5f, true}, Case{{5, 5, 20}, 5.0f, false},
-                        Case{{1, 5, 1}, -2.0f, false}})
+  for (const Case& c :
+       {Case{{5, 5, 1}, 0.0f, true}, Case{{11, 5, 1}, 0.0f, false}, Case{{11, 5, 1}, 1.5f, true},
+        Case{{5, 5, 20}, 5.0f, false}, Case{{1, 5, 1}, -2.0f, false}})
     EXPECT_EQ(world_.TriggerContains(t, c.point, c.margin), c.contains)
         << c.point.x << "," << c.point.z << " margin " << c.margin;
   EXPECT_FALSE(world_.TriggerContains(t + 1, CVector(5, 5, 1), 0.0f));
