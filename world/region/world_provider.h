@@ -102,4 +102,13 @@ class WorldProvider : public WorldService {
   int32_t FindModel(const char* name) override;
   int32_t FindModelInRange(HashID key, int32_t first, int32_t last) override;
   int32_t ModelByNameInRange(const char* name, int32_t first, int32_t last) override;
+
+  // The world's line and ground tests (world_provider_queries.cpp).
+  bool TestVerticalLine(const CVector& from, float toZ, CVector& hitPoint,
+                        CVector& hitNormal) override;
+  bool ProbeGround(const CVector& from, float toZ, bool& hit) override;
+  bool LineHitsEntity(const CVector& from, const CVector& to, CEntity* entity) override;
+  bool ShellGroundBelow(float x, float y, float z) override;
+  CEntity* NearestOfModel(int32_t model, const CVector& at, float radius) override;
+  bool LineHitIgnoringPlayer(const CVector& from, const CVector& to) override;
 };

@@ -148,6 +148,47 @@ TEST_F(WorldQueriesTest, FirstLineHitTakesTheNearest) {
   EXPECT_EQ(hit, nullptr) << "a miss names nothing";
 }
 
+// What the world service answers its callers of the line and ground tests:
+// the ground under a point, one entity against a line, the roof over the
+// camera but the player, and the nearest object of a model.
+TEST_F(WorldQueriesTest, TheWorldServiceTestsTheGroundLinesAndModelsForItsCallers) {
+  Building(30, CVector(10, 10, 0));
+  CBuilding* wall = Building(32, CVector(-30, 0, 0));
+  WorldProvider world;
+  CVector hit, normal;
+  ASSERT_TRUE(world.TestVerticalLine(CVector(10, 10, 5), -5.0f, hit, normal));
+  EXPECT_NEAR(hit.z, 1.0f, 1e-4f);
+  EXPECT_NEAR(normal.z, 1.0f, 1e-4f);
+  EXPECT_FALSE(world.TestVerticalLine(CVector(100, 100, 5), -5.0f, hit, normal));
+  bool ground = false;
+  EXPECT_TRUE(world.ProbeGround(CVector(10, 10, 5), -5.0f, ground));
+  EXPECT_TRUE(ground);
+  EXPECT_TRUE(world.ProbeGround(CVector(100, 100, 5), -5.0f, ground));
+  EXPECT_FALSE(ground);
+
+  EXPECT_TRUE(world.LineHitsEntity(CVector(-40, 0, 1), CVector(-20, 0, 1), wall));
+  EXPECT_FALSE(world.LineHitsEntity(CVector(-40, 0, 6), CVector(-20, 0, 6), wall));
+  EXPECT_FALSE(world.LineHitsEntity(CVector(-40, 0, 1), CVector(-20, 0, 1), nullptr));
+  EXPECT_FALSE(world.ShellGroundBelow(10, 10, 1)) << "no shell models loaded";
+
+  // The roof: the wall over a camera counts, the player standing there not.
+  g_player = Ped(31, CVector(60, 0, 5));
+  struct PlayerPeds : PedService {
+    CEntity* PlayerPedEntity() override { return g_player; }
+  } peds;
+  ScopedService<PedService> pedsGuard{&peds};
+  EXPECT_TRUE(world.LineHitIgnoringPlayer(CVector(-40, 0, 1), CVector(-20, 0, 1)));
+  EXPECT_FALSE(world.LineHitIgnoringPlayer(CVector(60, 0, 0), CVector(60, 0, 10)));
+  EXPECT_EQ(CWorld::ms_ignoredEntity, nullptr) << "the ignored entity is put back";
+
+  CObject* far = Object(31, CVector(50, 50, 1));
+  CObject* near = Object(31, CVector(44, 50, 1));
+  EXPECT_EQ(world.NearestOfModel(31, CVector(40, 50, 1), 10.0f), near);
+  EXPECT_EQ(world.NearestOfModel(31, CVector(54, 50, 1), 10.0f), far);
+  EXPECT_EQ(world.NearestOfModel(31, CVector(-90, 50, 1), 10.0f), nullptr);
+  EXPECT_EQ(world.NearestOfModel(30, CVector(10, 10, 1), 10.0f), nullptr) << "buildings are not";
+}
+
 TEST_F(WorldQueriesTest, ExcludedModelsHideOnlyFromFirstLineHit) {
   Building(32, CVector(0, 0, 0));
   CWorld::AddExcludedModel(32);
