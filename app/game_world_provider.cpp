@@ -1,8 +1,10 @@
 #include "app/game_world_provider.h"
 
 #include "acttree/nodes/butes_tree.h"
+#include "ai/perception/ped_ai_state.h"
 #include "app/game_logic.h"
 #include "gameplay/poi_manager.h"
+#include "gameplay/surface_table.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_info.h"
 #include "world/region/area_transitions.h"
@@ -40,4 +42,16 @@ bool GameWorldProvider::ObjectCountLimit(int32_t modelIndex, int32_t* count) {
   if (!model || !model->objectButes) return false;
   if (count) *count = model->objectButes->I32(kObjectButesCount);
   return true;
+}
+
+bool GameWorldProvider::SurfaceHardness(int32_t surface, int32_t* hardness) {
+  const int32_t h = CSurfaceHardness::GetHardness(surface);
+  if (h < 0) return false;
+  if (hardness) *hardness = h;
+  return true;
+}
+
+bool GameWorldProvider::IsAreaClear(const CVector& at, float radius, int32_t kinds,
+                                    CEntity** found) {
+  return ::IsAreaClear(at, radius, kinds, found);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The world's answers that need what the layers above the world keep: the
 // game's area list, which the shell keeps beside its restart points, and the
-// points of interest of the gameplay managers, and the object attribute
-// sets of the action trees.
+// points of interest and surface hardness of the gameplay managers, the
+// object attribute sets of the action trees and the AI's clear-area test.
 #include "world/region/world_provider.h"
 
 class GameWorldProvider : public WorldProvider {
@@ -14,4 +14,6 @@ class GameWorldProvider : public WorldProvider {
   bool CurrentAreaKnown(int32_t* area) override;
   int32_t FindPoi(const char* name) override;
   bool ObjectCountLimit(int32_t modelIndex, int32_t* count) override;
+  bool SurfaceHardness(int32_t surface, int32_t* hardness) override;
+  bool IsAreaClear(const CVector& at, float radius, int32_t kinds, CEntity** found) override;
 };

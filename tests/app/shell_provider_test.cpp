@@ -15,6 +15,7 @@
 #include "app/game_state.h"
 #include "frontend/front_end.h"
 #include "gameplay/poi_manager.h"
+#include "gameplay/surface_table.h"
 #include "world/entities/poi_lists.h"
 #include "world/entities/points_of_interest.h"
 #include "world/models/base_model_info.h"
@@ -152,6 +153,24 @@ TEST(GameWorldProviderTest, AModelsOwnObjectSetHoldsTheItemLimit) {
   EXPECT_FALSE(world.ObjectCountLimit(12345678, &count));
   EXPECT_EQ(count, -1);
   CModelInfo::GetModelInfo(300)->objectButes = nullptr;
+  ResetAllGameState();
+}
+
+TEST(GameWorldProviderTest, TheSurfaceTableGivesAHardnessOnlyForANamedOne) {
+  ResetAllGameState();
+  GameWorldProvider world;
+  int32_t hardness = -7;
+  EXPECT_FALSE(world.SurfaceHardness(0, &hardness)) << "no table loaded";
+  ASSERT_TRUE(CSurfaceHardness::ParseText("Surface Hardness\nconcrete HARD\ngrass soft\nodd BOUNCY\n"));
+  EXPECT_TRUE(world.SurfaceHardness(0, &hardness));
+  EXPECT_EQ(hardness, 3);
+  EXPECT_TRUE(world.SurfaceHardness(1, &hardness));
+  EXPECT_EQ(hardness, 1);
+  hardness = -7;
+  EXPECT_FALSE(world.SurfaceHardness(2, &hardness)) << "an unnamed hardness";
+  EXPECT_FALSE(world.SurfaceHardness(-1, &hardness));
+  EXPECT_FALSE(world.SurfaceHardness(100000, &hardness));
+  EXPECT_EQ(hardness, -7);
   ResetAllGameState();
 }
 

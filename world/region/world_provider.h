@@ -111,4 +111,5 @@ class WorldProvider : public WorldService {
   bool ShellGroundBelow(float x, float y, float z) override;
   CEntity* NearestOfModel(int32_t model, const CVector& at, float radius) override;
   bool LineHitIgnoringPlayer(const CVector& from, const CVector& to) override;
+  CEntity* FirstPedOnLine(const CVector& a, const CVector& b) override;
 };

@@ -51,3 +51,10 @@ bool WorldProvider::LineHitIgnoringPlayer(const CVector& from, const CVector& to
   CWorld::ms_ignoredEntity = kept;
   return !clear;
 }
+
+CEntity* WorldProvider::FirstPedOnLine(const CVector& a, const CVector& b) {
+  CColContact contact;
+  CEntity* entity = nullptr;
+  if (!CWorld::FindFirstLineHit(a, b, contact, entity, kWorldListPeds, false, 0)) return nullptr;
+  return entity;
+}

@@ -187,6 +187,11 @@ TEST_F(WorldQueriesTest, TheWorldServiceTestsTheGroundLinesAndModelsForItsCaller
   EXPECT_EQ(world.NearestOfModel(31, CVector(54, 50, 1), 10.0f), far);
   EXPECT_EQ(world.NearestOfModel(31, CVector(-90, 50, 1), 10.0f), nullptr);
   EXPECT_EQ(world.NearestOfModel(30, CVector(10, 10, 1), 10.0f), nullptr) << "buildings are not";
+
+  // Only peds stop the line to a point of interest.
+  CEntity* walker = Ped(31, CVector(0, 30, 1));
+  EXPECT_EQ(world.FirstPedOnLine(CVector(-10, 30, 1), CVector(10, 30, 1)), walker);
+  EXPECT_EQ(world.FirstPedOnLine(CVector(-40, 0, 1), CVector(-20, 0, 1)), nullptr) << "a wall";
 }
 
 TEST_F(WorldQueriesTest, ExcludedModelsHideOnlyFromFirstLineHit) {
