@@ -161,7 +161,8 @@ TEST(GameWorldProviderTest, TheSurfaceTableGivesAHardnessOnlyForANamedOne) {
   GameWorldProvider world;
   int32_t hardness = -7;
   EXPECT_FALSE(world.SurfaceHardness(0, &hardness)) << "no table loaded";
-  ASSERT_TRUE(CSurfaceHardness::ParseText("Surface Hardness\nconcrete HARD\ngrass soft\nodd BOUNCY\n"));
+  ASSERT_TRUE(
+      CSurfaceHardness::ParseText("Surface Hardness\nconcrete HARD\ngrass soft\nodd BOUNCY\n"));
   EXPECT_TRUE(world.SurfaceHardness(0, &hardness));
   EXPECT_EQ(hardness, 3);
   EXPECT_TRUE(world.SurfaceHardness(1, &hardness));

@@ -5,7 +5,6 @@
 #include "world/entities/world.h"
 #include "world/region/world_provider.h"
 
-
 // The ground under a prop or a falling pickup: the buildings' collision.
 bool WorldProvider::TestVerticalLine(const CVector& from, float toZ, CVector& hitPoint,
                                      CVector& hitNormal) {
@@ -29,8 +28,8 @@ bool WorldProvider::LineHitsEntity(const CVector& from, const CVector& to, CEnti
   if (!model) return false;
   CColContact contact;
   float fraction = 1.0f;
-  return ProcessLineOfSightModel(CColLine(from, to), entity->GetMatrix(), *model, contact,
-                                 fraction, 0, false);
+  return ProcessLineOfSightModel(CColLine(from, to), entity->GetMatrix(), *model, contact, fraction,
+                                 0, false);
 }
 
 // The world shell is the underwater geometry's four models.
