@@ -114,6 +114,14 @@ int32_t VehicleProvider::VehicleType(const CEntity* vehicle) {
   return v ? v->GetVehicleType() : -1;
 }
 
+bool VehicleProvider::VehicleColours(const CEntity* vehicle, uint8_t* primary, uint8_t* secondary) {
+  const CVehicle* v = AsVehicle(vehicle);
+  if (!v) return false;
+  if (primary) *primary = v->primaryColour;
+  if (secondary) *secondary = v->secondaryColour;
+  return true;
+}
+
 float VehicleProvider::SmashStrength(const CEntity* vehicle) {
   const CVehicle* v = AsVehicle(vehicle);
   return v ? v->GetSmashStrength() : 0.0f;
