@@ -384,6 +384,12 @@ class PedProvider : public PedService {
   CEntity* PedVehicle(const CPed* ped) override;
   bool PedRides(CEntity* ped) override;
   void UpdatePedFromRide(CEntity* ped) override;
+  CEntity* PlayerAsDoorUser() override;
+  void SetDoorLink(CEntity* ped, CEntity* door, bool contact) override;
+  void SetDoorContactAmount(CEntity* ped, float amount) override;
+  bool UsingDoor(CPed* ped) override;
+  bool DoorActionKey(CPed* ped, HashID* key) override;
+  void DrawPlayerOnRide() override;
 
   // The registration makes this provider's state the peds' own.
   void AdoptState() { state_.Adopt(); }

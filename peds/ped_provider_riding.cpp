@@ -5,6 +5,9 @@
 #include "peds/player_ped.h"
 #include "peds/player_vehicle.h"
 #include "services/vehicle_service.h"
+#include "world/models/model_info.h"
+#include "world/models/panim_model_info.h"
+#include "app/core/name_hash.h"
 
 namespace {
 constexpr int32_t kBikeClass = 1;
@@ -59,4 +62,47 @@ bool PedProvider::PedRides(CEntity* e) {
 
 void PedProvider::UpdatePedFromRide(CEntity* e) {
   if (CPed* ped = LivePed(e)) ped->PlaceInVehicleSeat();
+}
+
+// The doors' side of a ped: the door it pushes and how hard.
+CEntity* PedProvider::PlayerAsDoorUser() {
+  CPed* player = FindPlayerPed();
+  return player ? player->AsEntity() : nullptr;
+}
+
+void PedProvider::SetDoorLink(CEntity* e, CEntity* door, bool contact) {
+  CPed* ped = LivePed(e);
+  if (!ped) return;
+  ped->doorLink.Set(door);
+  ped->doorContact = contact ? 1 : 0;
+}
+
+void PedProvider::SetDoorContactAmount(CEntity* e, float amount) {
+  if (CPed* ped = LivePed(e)) ped->doorContactAmount = amount;
+}
+
+bool PedProvider::UsingDoor(CPed* ped) { return ped && ped->doorLink.Get(); }
+
+bool PedProvider::DoorActionKey(CPed* ped, HashID* key) {
+  const CEntity* door = ped ? ped->doorLink.Get() : nullptr;
+  if (!door || !door->IsPropAnim()) return false;
+  const CBaseModelInfo* info = CModelInfo::GetModelInfo(door->modelIndex);
+  if (!info || info->kind != kModelInfoPAnim) return false;
+  const PropButes* butes = static_cast<const CPAnimModelInfo*>(info)->GetPropButes();
+  if (!butes || !butes->actionNode || !butes->actionNode[0]) return false;
+  if (key) *key = ComputeNameHash(butes->actionNode);
+  return true;
+}
+
+// Drawn though hidden: flag 45 cleared and 11 set for the call only.
+void PedProvider::DrawPlayerOnRide() {
+  CPed* player = FindPlayerPed();
+  if (!player) return;
+  const bool hidden = player->GetFlag(kEfInvisible);
+  const bool flag11 = player->GetFlag(kEfFlag11);
+  player->SetFlag(kEfInvisible, false);
+  player->SetFlag(kEfFlag11, true);
+  player->Render();
+  player->SetFlag(kEfInvisible, hidden);
+  player->SetFlag(kEfFlag11, flag11);
 }

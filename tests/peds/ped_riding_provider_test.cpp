@@ -12,7 +12,11 @@
 #include "platform/crand.h"
 #include "services/vehicle_service.h"
 #include "tests/support/scoped_service.h"
+#include "app/core/name_hash.h"
 #include "world/entities/pools.h"
+#include "world/entities/prop_anim.h"
+#include "world/models/model_info.h"
+#include "world/models/panim_model_info.h"
 
 namespace {
 struct FakeVehicles : VehicleService {
@@ -180,5 +184,84 @@ TEST_F(PedRidingProviderTest, ASeatedPedFollowsItsVehiclesSeat) {
   player->firstPersonMode = car;
   EXPECT_TRUE(peds.PedRides(player->AsEntity()));
   EXPECT_FALSE(peds.PedRides(nullptr));
+}
+
+// The door the doors' manager links a ped to: it uses a door while linked, and an animated
+// door whose model names an action gives that action's key.
+TEST_F(PedRidingProviderTest, ADoorLinkMakesThePedADoorUserWithItsDoorsActionKey) {
+  constexpr int32_t kDoorModel = 74;
+  CModelInfo::Initialise();
+  CPAnimModelInfo* info = CModelInfo::AddPAnimModel(kDoorModel, "riding_door");
+  ASSERT_NE(info, nullptr);
+  PropButes butes;
+  info->propButes = &butes;
+  auto* door = new CPropAnim(kDoorModel, nullptr);
+  door->SetModelIndexNoCreate(kDoorModel);
+
+  EXPECT_EQ(peds.PlayerAsDoorUser(), player->AsEntity());
+  EXPECT_FALSE(peds.UsingDoor(rider));
+  peds.SetDoorLink(rider->AsEntity(), door, true);
+  peds.SetDoorContactAmount(rider->AsEntity(), 0.4f);
+  EXPECT_TRUE(peds.UsingDoor(rider));
+  EXPECT_EQ(rider->doorContact, 1);
+  EXPECT_FLOAT_EQ(rider->doorContactAmount, 0.4f);
+
+  const struct {
+    const char* node;
+    bool found;
+  } rows[] = {{nullptr, false}, {"", false}, {"GarageDoor", true}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.node ? r.node : "none");
+    butes.actionNode = r.node;
+    HashID key = 0;
+    EXPECT_EQ(peds.DoorActionKey(rider, &key), r.found);
+    if (r.found) EXPECT_EQ(key, ComputeNameHash(r.node));
+  }
+  // A car is no animated door.
+  peds.SetDoorLink(rider->AsEntity(), car->AsEntity(), false);
+  HashID key = 0;
+  EXPECT_FALSE(peds.DoorActionKey(rider, &key));
+  EXPECT_EQ(rider->doorContact, 0);
+
+  // A door that goes leaves no link behind.
+  peds.SetDoorLink(rider->AsEntity(), door, true);
+  delete door;
+  EXPECT_FALSE(peds.UsingDoor(rider));
+  peds.SetDoorLink(rider->AsEntity(), nullptr, false);
+  EXPECT_FALSE(peds.UsingDoor(rider));
+  PedServices().spawnedPlayer = nullptr;
+  EXPECT_EQ(peds.PlayerAsDoorUser(), nullptr);
+  PedServices().spawnedPlayer = player;
+  info->propButes = nullptr;
+  CModelInfo::ShutDown();
+}
+
+// The coaster's rider is drawn with the ride even while hidden; its flags come back after.
+struct DrawnPlayer : CPlayerPed {
+  int draws = 0;
+  bool hiddenWhenDrawn = true, flag11WhenDrawn = false;
+  void Render() override {
+    ++draws;
+    hiddenWhenDrawn = GetFlag(kEfInvisible);
+    flag11WhenDrawn = GetFlag(kEfFlag11);
+  }
+};
+
+TEST_F(PedRidingProviderTest, ThePlayerOnARideIsDrawnAsShownForTheCallOnly) {
+  auto* drawn = new DrawnPlayer;
+  PedServices().spawnedPlayer = drawn;
+  drawn->SetFlag(kEfInvisible, true);
+  drawn->SetFlag(kEfFlag11, false);
+  peds.DrawPlayerOnRide();
+  EXPECT_EQ(drawn->draws, 1);
+  EXPECT_FALSE(drawn->hiddenWhenDrawn);
+  EXPECT_TRUE(drawn->flag11WhenDrawn);
+  EXPECT_TRUE(drawn->GetFlag(kEfInvisible));
+  EXPECT_FALSE(drawn->GetFlag(kEfFlag11));
+  PedServices().spawnedPlayer = nullptr;
+  peds.DrawPlayerOnRide();
+  EXPECT_EQ(drawn->draws, 1);
+  delete drawn;
+  PedServices().spawnedPlayer = player;
 }
 }  // namespace
