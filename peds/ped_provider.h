@@ -390,6 +390,7 @@ class PedProvider : public PedService {
   bool UsingDoor(CPed* ped) override;
   bool DoorActionKey(CPed* ped, HashID* key) override;
   void DrawPlayerOnRide() override;
+  void MountProp(CEntity* prop) override;
 
   // The registration makes this provider's state the peds' own.
   void AdoptState() { state_.Adopt(); }

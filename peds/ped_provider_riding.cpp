@@ -1,3 +1,5 @@
+#include "acttree/controller/action_controller.h"
+#include "acttree/nodes/action_node.h"
 #include "peds/ped.h"
 #include "peds/ped_provider.h"
 #include "peds/ped_services.h"
@@ -5,6 +7,7 @@
 #include "peds/player_ped.h"
 #include "peds/player_vehicle.h"
 #include "services/vehicle_service.h"
+#include "world/entities/prop_anim.h"
 #include "world/models/model_info.h"
 #include "world/models/panim_model_info.h"
 #include "app/core/name_hash.h"
@@ -105,4 +108,17 @@ void PedProvider::DrawPlayerOnRide() {
   player->Render();
   player->SetFlag(kEfInvisible, hidden);
   player->SetFlag(kEfFlag11, flag11);
+}
+
+// The player takes a prop it grabbed: it plays what the prop's bank picks for it and uses the
+// prop; a player already using a prop keeps it.
+void PedProvider::MountProp(CEntity* e) {
+  CPlayerPed* player = FindPlayerPed();
+  if (!player || !e || !e->IsPropAnim() || player->propInUse) return;
+  auto* prop = static_cast<CPropAnim*>(e);
+  if (!prop->bank) return;
+  prop->SetPropFlag(kPropTreePaused, 0);
+  if (ActionNode* node = prop->bank->SelectPlayable(&player->actionTree.contexts[0]))
+    player->actionTree.controllers[0].PlayNode(node);
+  PedTakesProp(player, prop);
 }

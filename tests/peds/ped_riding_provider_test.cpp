@@ -12,6 +12,7 @@
 #include "platform/crand.h"
 #include "services/vehicle_service.h"
 #include "tests/support/scoped_service.h"
+#include "acttree/nodes/action_node.h"
 #include "app/core/name_hash.h"
 #include "world/entities/pools.h"
 #include "world/entities/prop_anim.h"
@@ -263,5 +264,30 @@ TEST_F(PedRidingProviderTest, ThePlayerOnARideIsDrawnAsShownForTheCallOnly) {
   EXPECT_EQ(drawn->draws, 1);
   delete drawn;
   PedServices().spawnedPlayer = player;
+}
+
+// A grabbed prop is mounted only when it has a bank and the player uses nothing yet.
+TEST_F(PedRidingProviderTest, MountingAPropWithABankMakesItThePlayersUsedProp) {
+  ActionNodeBank bank;
+  auto* rail = new CPropAnim(-1, nullptr);
+  auto* other = new CPropAnim(-1, nullptr);
+  rail->SetPropFlag(kPropTreePaused, 1);
+  peds.MountProp(rail);  // no bank: nothing to play
+  EXPECT_EQ(player->propInUse, nullptr);
+  EXPECT_EQ(rail->GetPropFlag(kPropTreePaused), 1);
+  peds.MountProp(car->AsEntity());  // no prop at all
+  EXPECT_EQ(player->propInUse, nullptr);
+  rail->bank = &bank;
+  player->propInUse = other;
+  peds.MountProp(rail);  // already on another prop
+  EXPECT_EQ(player->propInUse, other);
+  player->propInUse = nullptr;
+  peds.MountProp(rail);
+  EXPECT_EQ(player->propInUse, rail);
+  EXPECT_EQ(rail->GetPropFlag(kPropTreePaused), 0);
+  player->propInUse = nullptr;
+  rail->bank = nullptr;
+  delete rail;
+  delete other;
 }
 }  // namespace
