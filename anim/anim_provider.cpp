@@ -2,6 +2,7 @@
 
 #include "anim/am_manager.h"
 #include "anim/am_model.h"
+#include "app/core/name_hash.h"
 #include "render/objects/rw_objects.h"
 #include "services/ped_service.h"
 #include "world/entities/entity.h"
@@ -69,6 +70,18 @@ bool AnimationProvider::AnimatedJointPosition(CEntity* entity, int32_t joint, CV
   } else {
     return false;
   }
+  return true;
+}
+
+bool AnimationProvider::DoorHinge(const CPropAnim* door, CVector& out) {
+  if (!Registered(door) || !door->animModel->poseHierarchy) return false;
+  const CBaseModelInfo* info = door->GetModelInfo();
+  const bool curtain = info && info->nameKey == ComputeNameHash("CarnCurt");
+  const uint32_t joint = curtain ? 10u : 1u;
+  const AM_PoseHierarchy* pose = door->animModel->poseHierarchy;
+  if (joint >= pose->jointCount) return false;
+  const NiPoint3& t = pose->joints[joint].m_Translate;
+  out = CVector(t.x, t.y, t.z);
   return true;
 }
 

@@ -11,6 +11,8 @@ class AnimationProvider : public AnimationService {
   void UpdatePose(CEntity* entity, const EntityAnimStep& step) override;
   void DetachAnimatedModel(CEntity* entity, int32_t handle) override;
   bool AnimatedJointPosition(CEntity* entity, int32_t joint, CVector& out) override;
+  // Joint 1 of the door's posed hierarchy (10 for "CarnCurt"); false without that joint.
+  bool DoorHinge(const CPropAnim* door, CVector& out) override;
   int32_t PedBoneCount(const CPed* ped) override;
   void PedBonePosition(const CPed* ped, int32_t index, CVector& out) override;
   void EnableRootMotion(CEntity* entity) override;

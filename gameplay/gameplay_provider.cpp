@@ -94,6 +94,8 @@ bool GameplayProvider::ClockMinutes(int32_t* minutes) {
 
 bool GameplayProvider::IsDaytime() { return CGameClock::IsDaytime(); }
 
+void GameplayProvider::StepTravelStats() { CStats::UpdatePlayerTravel(); }
+
 // The distance statistics hold floats; every other one counts whole units.
 void GameplayProvider::IncrementStat(int32_t stat, float amount) {
   if (CStats::GetDisplayKind(stat) == kStatDistance)

@@ -49,6 +49,7 @@ class GameplayProvider : public GameplayService {
   void SetStatFloat(int32_t index, float value) override;
   void AddStatInt(int32_t index, int32_t amount) override;
   void AddStatFloat(int32_t index, float amount) override;
+  void StepTravelStats() override;
   // The player and ped commands ask of the item counts:
   bool IsItemModel(int32_t model) override;
   int32_t ItemCount(int32_t model) override;

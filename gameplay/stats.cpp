@@ -11,7 +11,9 @@
 #include "services/camera_service.h"
 #include "services/hud_service.h"
 #include "services/ped_service.h"
+#include "services/vehicle_service.h"
 #include "services/world_service.h"
+#include "world/entities/physical.h"
 #include "world/models/model_info.h"
 
 namespace {
@@ -883,6 +885,39 @@ void CStats::UpdateTravel(const StatTravelStep& step) {
     AddStatFloat(6, step.moved);
   else
     AddDistance(5, step.moved, 10);
+}
+
+namespace {
+constexpr int32_t kBikeVehicleClass = 1;
+constexpr int32_t kWaterLiquid = 1;
+
+float MovedThisFrame(const CEntity* e) {
+  if (!e || !(e->IsPed() || e->IsVehicle())) return 0.0f;
+  return static_cast<const CPhysical*>(e)->distanceMoved;
+}
+}  // namespace
+
+void CStats::UpdatePlayerTravel() {
+  PedService& peds = svc::Peds();
+  CPed* player = peds.PlayerPed();
+  CEntity* body = player ? peds.PedEntity(player) : nullptr;
+  if (!body) return;
+  StatTravelStep step;
+  CEntity* vehicle = peds.PedVehicle(player);
+  step.inVehicle = peds.PlayerInVehicle();
+  step.hasVehicle = vehicle != nullptr;
+  if (vehicle) {
+    step.bikeClass = svc::Vehicles().VehicleClass(vehicle) == kBikeVehicleClass;
+    step.vehicleType = svc::Vehicles().VehicleType(vehicle);
+    step.vehicleModel = vehicle->modelIndex;
+  }
+  float surfaceZ = 0.0f;
+  int32_t liquid = 0;
+  step.swimming = peds.PedLiquid(player, &surfaceZ, &liquid) && liquid == kWaterLiquid;
+  SkateSoundFacts board;
+  step.skateboard = peds.SkateFacts(body, board) && board.boardActive;
+  step.moved = MovedThisFrame(step.inVehicle ? vehicle : body);
+  UpdateTravel(step);
 }
 
 void CStats::AddBikeTime(int32_t vehicleModel) {

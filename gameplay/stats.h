@@ -106,6 +106,9 @@ class CStats {
   // The frame's distance step (only while tracking, not under a black fade
   // nor during an area transition).
   static void UpdateTravel(const StatTravelStep& step);
+  // The step as the player's frame gives it: what it rides, its water and board, how far it
+  // (or its ride) moved.
+  static void UpdatePlayerTravel();
   // Game time since the last step on the favourite-bike statistic of the
   // bike model; models outside the twelve are refused.
   static void AddBikeTime(int32_t vehicleModel);

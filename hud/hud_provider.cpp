@@ -28,6 +28,8 @@
 #include "hud/hud_script_text.h"
 #include "hud/hud_money.h"
 #include "hud/hud_secondary_bar.h"
+#include "peds/ped_services.h"
+#include "peds/player_ped.h"
 #include "hud/hud_small_components.h"
 #include "hud/hud_text.h"
 #include "hud/hud_tutorial.h"
@@ -53,6 +55,14 @@ void HudProvider::SetMessageLine(const char* key, uint32_t ms) {
 }
 
 void HudProvider::ShowPromptText(const char* key) { ShowHudPromptText(key); }
+
+bool HudProvider::BalanceMeter(float* offset, float* width) {
+  const CPlayerPed* player = FindPlayerPed();
+  if (!player) return false;
+  if (offset) *offset = player->balanceMeter.position;
+  if (width) *width = player->balanceMeter.limit;
+  return true;
+}
 
 bool HudProvider::IsFrontEndActive() {
   return IsAnyFrontEndMenuShowing() || CurrentFrontEnd().pauseMenuShowing != 0;

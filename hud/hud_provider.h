@@ -13,6 +13,8 @@ class HudProvider : public HudService {
   void LoadConversationTable(const char* name) override;
   void UnloadConversationTable() override;
   void ShowPromptText(const char* key) override;
+  // The player's balance meter: its angle and its full width (the maximum angle).
+  bool BalanceMeter(float* offset, float* width) override;
   bool IsFrontEndActive() override;
   // The front-end conditions ask:
   bool FrontEndActive(bool* active, uint32_t* lastChangeMs) override;

@@ -830,6 +830,10 @@ class CPed : public CPhysical {
   uint32_t lastKickTime = 0;
   // The vehicle a skitching ped holds on to.
   CEntity* skitchVehicle = nullptr;
+  // The door the ped pushes (null: none), whether it is in contact, and how hard it pushes.
+  SafeEntityRef doorLink;
+  uint8_t doorContact = 0;
+  float doorContactAmount = 0.0f;
   // Zero-filled by the pass before its entity passes; int32 as the flags are.
   int32_t entityCollisionOn = 1;
   // The vertical speed before this step's gravity.

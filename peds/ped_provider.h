@@ -373,6 +373,25 @@ class PedProvider : public PedService {
   bool SurfaceType(CPed* ped, int32_t* surface) override;
   bool AttachedPropModels(CPed* ped, int32_t* out, int32_t max, int32_t* count) override;
 
+  // Riding, the rides and the vehicle links (peds/ped_provider_riding.cpp):
+  CEntity* OtherVehicle(CPed* ped) override;
+  bool RidingVehicleType(CPed* ped, int32_t* type) override;
+  bool RidesBike(CPed* ped) override;
+  bool PlayerInVehicle() override;
+  bool PlayerOnBike() override;
+  bool PlayerVehicle(int32_t& model, uint8_t& primary, uint8_t& secondary) override;
+  bool PlayerPositionAndVehicle(CVector& out, bool& inVehicle) override;
+  CEntity* PedVehicle(const CPed* ped) override;
+  bool PedRides(CEntity* ped) override;
+  void UpdatePedFromRide(CEntity* ped) override;
+  CEntity* PlayerAsDoorUser() override;
+  void SetDoorLink(CEntity* ped, CEntity* door, bool contact) override;
+  void SetDoorContactAmount(CEntity* ped, float amount) override;
+  bool UsingDoor(CPed* ped) override;
+  bool DoorActionKey(CPed* ped, HashID* key) override;
+  void DrawPlayerOnRide() override;
+  void MountProp(CEntity* prop) override;
+
   // The registration makes this provider's state the peds' own.
   void AdoptState() { state_.Adopt(); }
 

@@ -72,6 +72,11 @@ class VehicleService {
   // Paints the geometries of a vehicle's node list (never null).
   virtual void ApplyPaint(void* /*nodeList*/, const uint8_t* /*primary*/,
                           const uint8_t* /*secondary*/) {}
+  // The vehicle's two paint colours; false for no vehicle.
+  virtual bool VehicleColours(const CEntity* /*vehicle*/, uint8_t* /*primary*/,
+                              uint8_t* /*secondary*/) {
+    return false;
+  }
   // The world's entities ask:
   // Whether a pointer is a live vehicle of the vehicle pool.
   virtual bool IsValidVehicle(const CEntity* /*entity*/) { return false; }

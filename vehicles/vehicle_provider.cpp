@@ -17,6 +17,8 @@
 #include "services/minigame_service.h"
 #include "peds/player_slot.h"
 #include "peds/player_vehicle.h"
+#include "render/objects/rw_objects.h"
+#include "render/objects/vehicle_part_table.h"
 #include "vehicles/ambient_vehicles.h"
 #include "vehicles/arcade_rocket.h"
 #include "vehicles/bike.h"
@@ -112,6 +114,25 @@ int32_t VehicleProvider::VehicleClass(const CEntity* vehicle) {
 int32_t VehicleProvider::VehicleType(const CEntity* vehicle) {
   const CVehicle* v = AsVehicle(vehicle);
   return v ? v->GetVehicleType() : -1;
+}
+
+bool VehicleProvider::VehicleColours(const CEntity* vehicle, uint8_t* primary, uint8_t* secondary) {
+  const CVehicle* v = AsVehicle(vehicle);
+  if (!v) return false;
+  if (primary) *primary = v->primaryColour;
+  if (secondary) *secondary = v->secondaryColour;
+  return true;
+}
+
+void VehicleProvider::ApplyPaint(void* nodeList, const uint8_t* primary, const uint8_t* secondary) {
+  auto* object = static_cast<RwBaseObject*>(nodeList);
+  if (!object || !primary || !secondary) return;
+  if (object->type == RwObjectType::Atomic) {
+    ApplyVehicleColours(static_cast<RwMeshInstance*>(object)->object, primary, secondary);
+  } else if (object->type == RwObjectType::Clump) {
+    for (RwMeshInstance* atomic : static_cast<RwClumpModel*>(object)->atomics)
+      if (atomic) ApplyVehicleColours(atomic->object, primary, secondary);
+  }
 }
 
 float VehicleProvider::SmashStrength(const CEntity* vehicle) {

@@ -37,6 +37,9 @@ class VehicleProvider : public VehicleService {
   float SeatHeight(const CEntity* bike) override;
   int32_t VehicleClass(const CEntity* vehicle) override;
   int32_t VehicleType(const CEntity* vehicle) override;
+  bool VehicleColours(const CEntity* vehicle, uint8_t* primary, uint8_t* secondary) override;
+  // A vehicle's atomic or clump painted in the two colours.
+  void ApplyPaint(void* nodeList, const uint8_t* primary, const uint8_t* secondary) override;
   float SmashStrength(const CEntity* vehicle) override;
   CEntity* Driver(const CEntity* vehicle) override;
   bool SteeringAngle(const CEntity* vehicle, float* radians) override;

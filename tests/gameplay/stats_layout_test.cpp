@@ -14,7 +14,9 @@
 #include "services/camera_service.h"
 #include "services/hud_service.h"
 #include "services/ped_service.h"
+#include "services/vehicle_service.h"
 #include "services/world_service.h"
+#include "world/entities/physical.h"
 #include "tests/support/scoped_service.h"
 #include "world/models/model_info.h"
 
@@ -244,4 +246,62 @@ TEST_F(StatsLayoutTest, BikeTimeGoesToTheBikesOwnStatistic) {
   CFrameTimer::m_gameTimeMs = 0;
 }
 
+}  // namespace
+
+namespace {
+// The player's frame as the peds and vehicles tell it: what it rides and how far each moved.
+struct TravellingPeds : PedService {
+  CPhysical body;
+  CPhysical bike;
+  bool riding = false, inWater = false, onBoard = false;
+  CPed* PlayerPed() override { return reinterpret_cast<CPed*>(&body); }
+  CEntity* PedEntity(CPed*) override { return &body; }
+  CEntity* PedVehicle(const CPed*) override { return riding ? &bike : nullptr; }
+  bool PlayerInVehicle() override { return riding; }
+  bool PedLiquid(CPed*, float* z, int32_t* type) override {
+    *z = 0.0f;
+    *type = 1;
+    return inWater;
+  }
+  bool SkateFacts(CEntity*, SkateSoundFacts& out) override {
+    out.boardActive = onBoard;
+    return true;
+  }
+};
+struct TravelVehicles : VehicleService {
+  int32_t VehicleClass(const CEntity*) override { return 1; }
+  int32_t VehicleType(const CEntity*) override { return 8; }
+};
+
+TEST(StatsTravelStepTest, ThePlayersFrameAddsWhatItOrItsRideMoved) {
+  ResetAllGameState();
+  TravellingPeds peds;
+  TravelVehicles vehicles;
+  ScopedService<PedService> pedsGuard{&peds};
+  ScopedService<VehicleService> vehiclesGuard{&vehicles};
+  peds.body.SetType(kEntityTypePed);
+  peds.bike.SetType(kEntityTypeVehicle);
+  peds.body.distanceMoved = 1.5f;
+  peds.bike.distanceMoved = 4.0f;
+  const struct {
+    const char* name;
+    bool riding, water, board;
+    int32_t stat;
+    float moved;
+  } rows[] = {{"walking", false, false, false, 5, 1.5f},
+              {"swimming", false, true, false, 11, 1.5f},
+              {"skating", false, false, true, 6, 1.5f},
+              {"on the moped", true, false, false, 9, 4.0f}};
+  for (const auto& r : rows) {
+    CStats::Initialise();
+    CStats::SetTracking(true);
+    peds.riding = r.riding;
+    peds.inWater = r.water;
+    peds.onBoard = r.board;
+    CStats::UpdatePlayerTravel();
+    for (int32_t n = 5; n <= 11; ++n)
+      EXPECT_EQ(CStats::GetStatFloat(n), n == r.stat ? r.moved : 0.0f) << r.name << " stat " << n;
+  }
+  ResetAllGameState();
+}
 }  // namespace

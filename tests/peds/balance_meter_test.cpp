@@ -6,7 +6,12 @@
 
 #include <cmath>
 
+#include "hud/hud_provider.h"
+#include "peds/ped_provider.h"
+#include "peds/ped_services_state.h"
+#include "peds/player_ped.h"
 #include "platform/crand.h"
+#include "world/entities/pools.h"
 
 namespace {
 
@@ -63,4 +68,34 @@ TEST(BalanceMeter, InputPushesBackAndAZeroStepMovesNothing) {
   EXPECT_FLOAT_EQ(m.rate, -0.01f);
 }
 
+// The HUD shows the player's meter as the balance tracks run it: the condition's ratio of its
+// offset to half its width is the one the step gives.
+TEST(BalanceMeter, TheHudReadsThePlayersMeterAsTheTrackStepsIt) {
+  const uint32_t seed = plat::CRandState();
+  CPools::Initialise();
+  HudProvider hud;
+  PedProvider peds;
+  float offset = 0.0f, width = 0.0f;
+  EXPECT_FALSE(hud.BalanceMeter(&offset, &width));
+  auto* player = new CPlayerPed;
+  PedServices().spawnedPlayer = player;
+  PedBalanceSettings settings;
+  settings.maxAngle = 0.6f;
+  settings.tipGain = 0.02f;
+  settings.pushRange = 0.5f;
+  settings.recovery = 0.02f;
+  settings.gainGrowth = 0.001f;
+  settings.gainLimit = 0.05f;
+  ASSERT_TRUE(peds.StartBalance(player, settings));
+  float ratio = 0.0f;
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(peds.StepBalance(player, 0.0f, false, &ratio));
+  ASSERT_TRUE(hud.BalanceMeter(&offset, &width));
+  EXPECT_FLOAT_EQ(width, 0.6f);
+  EXPECT_NE(offset, 0.0f);
+  EXPECT_FLOAT_EQ(offset / (width * 0.5f), ratio);
+  PedServices().spawnedPlayer = nullptr;
+  delete player;
+  CPools::ShutDown();
+  plat::CSRand(seed);
+}
 }  // namespace
