@@ -404,3 +404,32 @@ int32_t StoryProvider::ErrandCompletions(int32_t errand) {
 }
 
 bool StoryProvider::IsSpeaking(CPed* ped) { return CDialogSpeech::IsSpeaking(ped); }
+
+bool StoryProvider::IsSpeechPreloaded(int32_t event, int32_t line, CPed* ped) {
+  cSNDSpeechManager& m = cSNDSpeechManager::Get();
+  const int32_t current = m.CurrentChannel();
+  return m.IsLinePreloaded(current, event, line, ped) ||
+         m.IsLinePreloaded(current ^ 1, event, line, ped);
+}
+
+bool StoryProvider::HasSpeechForEvent(int32_t event, CPed* ped) {
+  return ped && cSNDSpeechManager::Get().Library().HasLinesFor(event, ped->modelIndex);
+}
+
+int32_t StoryProvider::FindPeriod(const char* name) {
+  return CSchoolPeriodSchedule::FindPeriod(name);
+}
+
+bool StoryProvider::PeriodMinutes(int32_t period, int32_t* start, int32_t* end) {
+  if (period < 0 || period >= CSchoolPeriodSchedule::GetCount() || !start || !end) return false;
+  int32_t h = 0, m = 0;
+  CSchoolPeriodSchedule::GetStartTime(period, &h, &m);
+  *start = h * 60 + m;
+  CSchoolPeriodSchedule::GetEndTime(period, &h, &m);
+  *end = h * 60 + m;
+  return true;
+}
+
+void StoryProvider::PlayCutsceneStream(const char* name, float volume) {
+  CCutsceneMgr::PlayStream(name, volume, 0);
+}
