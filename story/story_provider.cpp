@@ -19,6 +19,7 @@
 #include "gameplay/mission_triggers.h"
 #include "gameplay/punishment_system.h"
 #include "peds/player_slot.h"
+#include "services/ped_service.h"
 #include "services/school_rule_facts.h"
 
 // The cutscene manager's stand-in never plays a cutscene, so the second of
@@ -432,4 +433,25 @@ bool StoryProvider::PeriodMinutes(int32_t period, int32_t* start, int32_t* end) 
 
 void StoryProvider::PlayCutsceneStream(const char* name, float volume) {
   CCutsceneMgr::PlayStream(name, volume, 0);
+}
+
+namespace {
+bool NonPlayerMissionPed(const CPed* ped) {
+  return ped && !ped->IsPlayer() && ped->createdBy == kPedCreatedMission;
+}
+}  // namespace
+
+bool StoryProvider::IsMissionBumpPair(const CPed* a, const CPed* b) {
+  return NonPlayerMissionPed(a) || NonPlayerMissionPed(b);
+}
+
+bool StoryProvider::HasFemaleVoice(const CPed* ped) { return svc::Peds().IsFemale(ped); }
+
+// The bumped wish goes to its handler, which picks the line; the one of the pair who is not the
+// player is heard, as the shove's hit voice is.
+void StoryProvider::BumpSpeech(CPed* a, CPed* b) {
+  if (!a || !b) return;
+  CPed* speaker = a->IsPlayer() ? b : a;
+  CPed* other = speaker == a ? b : a;
+  cSNDSpeechManager::Get().RequestSpeechEvent(speaker, other, speech_event::kBumped);
 }

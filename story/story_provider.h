@@ -110,6 +110,10 @@ class StoryProvider : public StoryService {
   // The period condition asks of the schedule:
   int32_t FindPeriod(const char* name) override;
   bool PeriodMinutes(int32_t period, int32_t* start, int32_t* end) override;
+  // A bump between peds asks:
+  bool IsMissionBumpPair(const CPed* a, const CPed* b) override;
+  bool HasFemaleVoice(const CPed* ped) override;
+  void BumpSpeech(CPed* a, CPed* b) override;
   // The sound preload track plays a stream on the cutscene channel:
   void PlayCutsceneStream(const char* name, float volume) override;
 };
