@@ -12,7 +12,10 @@
 #include "story/missions/mission_mgr.h"
 #include "story/missions/mission_slot.h"
 #include "story/missions/persistent_entities.h"
+#include "render/objects/txd_store.h"
+#include "world/entities/pools.h"
 #include "world/entities/world.h"
+#include "world/models/model_info.h"
 #include "story/schedule/school_period_schedule.h"
 #include "story/speech/dialog_speech.h"
 #include "story/speech/lip_sync_table.h"
@@ -454,4 +457,31 @@ void StoryProvider::BumpSpeech(CPed* a, CPed* b) {
   CPed* speaker = a->IsPlayer() ? b : a;
   CPed* other = speaker == a ? b : a;
   cSNDSpeechManager::Get().RequestSpeechEvent(speaker, other, speech_event::kBumped);
+}
+
+namespace {
+// A ped in this state is left to its own end.
+constexpr int32_t kPedStateKeptFromRemoval = 13;
+}  // namespace
+
+void StoryProvider::RemovePedsOfModel(int32_t model) {
+  CPool* pool = CPools::GetPedPool();
+  if (!pool || model < 0) return;
+  for (int32_t slot = pool->GetSize() - 1; slot >= 0; --slot) {
+    auto* ped = static_cast<CPed*>(pool->GetAt(slot));
+    if (!ped || ped->modelIndex != model || ped->IsPlayer() ||
+        svc::Peds().PedStateOf(ped) == kPedStateKeptFromRemoval)
+      continue;
+    CWorld::RemoveAndDelete(ped);
+  }
+}
+
+int32_t StoryProvider::SpecialModelTxdSlot(const char* name) {
+  return name && *name ? CTxdStore::FindSlot(name) : -1;
+}
+
+// With no dictionary, not even the generic one, the model keeps the one it has.
+void StoryProvider::SetSpecialModelTxd(int32_t model, int32_t slot) {
+  CBaseModelInfo* info = CModelInfo::GetModelInfo(model);
+  if (info && slot >= 0) info->txdSlot = static_cast<int16_t>(slot);
 }

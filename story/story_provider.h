@@ -110,6 +110,10 @@ class StoryProvider : public StoryService {
   // The period condition asks of the schedule:
   int32_t FindPeriod(const char* name) override;
   bool PeriodMinutes(int32_t period, int32_t* start, int32_t* end) override;
+  // Region streaming asks of the cutscenes' special models:
+  void RemovePedsOfModel(int32_t model) override;
+  int32_t SpecialModelTxdSlot(const char* name) override;
+  void SetSpecialModelTxd(int32_t model, int32_t slot) override;
   // A bump between peds asks:
   bool IsMissionBumpPair(const CPed* a, const CPed* b) override;
   bool HasFemaleVoice(const CPed* ped) override;
