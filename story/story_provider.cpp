@@ -9,6 +9,7 @@
 #include "peds/ped_facial.h"
 #include "story/conversations/conversation_mgr.h"
 #include "story/cutscenes/cutscene_mgr.h"
+#include "story/missions/gift_requirements.h"
 #include "story/missions/mission_mgr.h"
 #include "story/missions/mission_slot.h"
 #include "story/missions/persistent_entities.h"
@@ -485,3 +486,14 @@ void StoryProvider::SetSpecialModelTxd(int32_t model, int32_t slot) {
   CBaseModelInfo* info = CModelInfo::GetModelInfo(model);
   if (info && slot >= 0) info->txdSlot = static_cast<int16_t>(slot);
 }
+
+bool StoryProvider::FutureGift(CPed* ped, int16_t* kind) {
+  if (!ped || !kind) return false;
+  const GiftRequirement* e =
+      CGiftRequirementTable::Entry(CGiftRequirementTable::FindFutureEntryForPed(ped));
+  if (!e) return false;
+  *kind = e->giftType;
+  return true;
+}
+
+bool StoryProvider::MissionForbidsAllies() { return CMissionMgr::IsAllyBlockingMissionRunning(); }

@@ -114,6 +114,10 @@ class StoryProvider : public StoryService {
   void RemovePedsOfModel(int32_t model) override;
   int32_t SpecialModelTxdSlot(const char* name) override;
   void SetSpecialModelTxd(int32_t model, int32_t slot) override;
+  // The ally condition asks:
+  bool MissionForbidsAllies() override;
+  // The future-gift condition asks:
+  bool FutureGift(CPed* ped, int16_t* kind) override;
   // A bump between peds asks:
   bool IsMissionBumpPair(const CPed* a, const CPed* b) override;
   bool HasFemaleVoice(const CPed* ped) override;
