@@ -373,6 +373,9 @@ class PedProvider : public PedService {
   bool SurfaceType(CPed* ped, int32_t* surface) override;
   bool AttachedPropModels(CPed* ped, int32_t* out, int32_t max, int32_t* count) override;
 
+  // The peds' part in speech and conversations (peds/ped_provider_speech.cpp):
+  bool InActiveConversation(const CEntity* ped) override;
+
   // The registration makes this provider's state the peds' own.
   void AdoptState() { state_.Adopt(); }
 
