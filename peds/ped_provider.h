@@ -375,6 +375,7 @@ class PedProvider : public PedService {
 
   // The peds' part in speech and conversations (peds/ped_provider_speech.cpp):
   bool InActiveConversation(const CEntity* ped) override;
+  void SilencePed(CPed* ped) override;
 
   // The registration makes this provider's state the peds' own.
   void AdoptState() { state_.Adopt(); }

@@ -1,8 +1,11 @@
 // The peds' part in speech and conversations, as the peds answer it.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "peds/ped.h"
 #include "peds/ped_provider.h"
+#include "services/audio_service.h"
 #include "services/story_service.h"
 #include "tests/support/scoped_service.h"
 #include "world/entities/building.h"
@@ -52,6 +55,39 @@ TEST_F(PedProviderSpeechTest, APedIsInAnActiveConversationOnlyWhileItsConversati
   CBuilding building;
   talk_.participant = &building;
   EXPECT_FALSE(peds.InActiveConversation(&building)) << "not a ped";
+}
+
+// A hit silences the ped, unless its flag 13 keeps it talking, and stops the loops it owns.
+struct Silencer : AudioService {
+  std::string calls;
+  bool owns = false;
+  void StopPedSpeech(CPed*, int32_t mode, int32_t priority) override {
+    calls += "stop " + std::to_string(mode) + " " + std::to_string(priority) + ";";
+  }
+  bool HasOwnedLoops(CEntity*) override { return owns; }
+  void CleanupOwnedLoops(CEntity*) override { calls += "loops;"; }
+};
+TEST_F(PedProviderSpeechTest, AHitSilencesThePedAndItsLoops) {
+  Silencer audio;
+  ScopedService<AudioService> guard(&audio);
+  PedProvider peds;
+  const struct {
+    bool keepsTalking, owns;
+    const char* calls;
+  } cases[] = {{false, false, "stop 2 25;"},
+               {false, true, "stop 2 25;loops;"},
+               {true, true, "loops;"},
+               {true, false, ""}};
+  for (const auto& c : cases) {
+    audio.calls.clear();
+    audio.owns = c.owns;
+    talker_->SetPedFlag(13, c.keepsTalking ? 1 : 0);
+    peds.SilencePed(talker_);
+    EXPECT_EQ(audio.calls, c.calls) << c.keepsTalking << c.owns;
+  }
+  audio.calls.clear();
+  peds.SilencePed(nullptr);
+  EXPECT_EQ(audio.calls, "");
 }
 
 }  // namespace
