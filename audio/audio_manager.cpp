@@ -21,6 +21,7 @@
 #include "audio/fire_alarm.h"
 #include "audio/landmark_sounds.h"
 #include "audio/positional_loops.h"
+#include "audio/positional_stream_queue.h"
 #include "audio/reverb_manager.h"
 #include "audio/vehicle_banks.h"
 #include "audio/speech/speech_manager.h"
@@ -211,6 +212,7 @@ void cSNDAudioManager::ShutDownForRestart() {
   BikeSoundManager::Get().StopAll();
   CarSoundManager::Get().StopAll();
   PositionalLoops::Get().StopAll();
+  CPositionalStreamQueue::Get().Reset();
   RatSounds::Get().StopAll();
   SkateboardSounds::Get().Release();
   FireAlarm::Get().Stop();
@@ -950,6 +952,7 @@ uint64_t HashAudioManagerState(uint64_t h) {
   h = Emitters().Hash(h);
   h = cSNDAmbienceManager::Get().Hash(h);
   h = ReverbManager::Get().Hash(h);
+  h = CPositionalStreamQueue::Get().Hash(h);
   mix(FireAlarm::Get().Active());
   mix(static_cast<uint64_t>(CrowdSound::Get().Mix()));
   mix(LandmarkSounds::Get().State());

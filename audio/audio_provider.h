@@ -121,6 +121,13 @@ class AudioProvider : public AudioService {
   void CrowdReaction(int32_t kind) override;
   void SetFadeWithCamera(int32_t category, bool on) override;
   void SetMusicDuringCutscenes(bool on) override;
+  int32_t SoundIdByName(const char* name) override;
+  void EnableEmitterGroup(uint32_t key, bool on) override;
+  void SetAmbienceOff(bool off) override;
+  void AddPositionalStream(const CVector& at, float volume, bool flag, const char* name) override;
+  void RemovePositionalStream(const char* name) override;
+  // The missions ask, as the player's mission state is cleaned up:
+  void ResetMissionAudio() override;
 
  private:
   static constexpr int32_t kLoopSlots = 16;

@@ -4,7 +4,11 @@
 #include "audio/audio_manager.h"
 #include "audio/audio_provider.h"
 #include "audio/bank_manager.h"
+#include "audio/ambience_manager.h"
+#include "audio/banks/sound_bank_slot.h"
 #include "audio/crowd_sound.h"
+#include "audio/emitter_queue.h"
+#include "audio/positional_stream_queue.h"
 #include "audio/streams/stream_player.h"
 #include "audio/volume_rules.h"
 
@@ -13,6 +17,8 @@ namespace {
 constexpr uint16_t kTrackStreamFadeIn = 200;
 constexpr uint16_t kTrackStreamFadeOut = 2000;
 constexpr int32_t kEffectsCategory = 4;
+// A prop's stream request in the positional stream queue.
+constexpr int32_t kPropStreamRequest = 1;
 }  // namespace
 
 void AudioProvider::PlayTrackSound(int32_t id, const CVector* at, int32_t rolloff, int32_t volume,
@@ -73,3 +79,26 @@ void AudioProvider::SetFadeWithCamera(int32_t category, bool on) {
 void AudioProvider::SetMusicDuringCutscenes(bool on) {
   cSNDAudioManager::SetMusicDuringCutscenes(on);
 }
+
+int32_t AudioProvider::SoundIdByName(const char* name) {
+  return name && *name ? cSNDAudioManager::GetSoundId(name) : 0;
+}
+
+void AudioProvider::EnableEmitterGroup(uint32_t key, bool on) {
+  Emitters().EnableNamedEmitters(static_cast<int32_t>(key), on);
+}
+
+void AudioProvider::SetAmbienceOff(bool off) { cSNDAmbienceManager::Get().SetAreaAmbienceOn(!off); }
+
+void AudioProvider::AddPositionalStream(const CVector& at, float volume, bool flag,
+                                        const char* name) {
+  if (!name || !*name) return;
+  CPositionalStreamQueue::Get().Add(at, volume, flag ? 1u : 0u, HashSoundName(name),
+                                    kPropStreamRequest);
+}
+
+void AudioProvider::RemovePositionalStream(const char* name) {
+  if (name && *name) CPositionalStreamQueue::Get().Remove(HashSoundName(name));
+}
+
+void AudioProvider::ResetMissionAudio() { cSNDAudioManager::ResetScriptState(); }

@@ -391,6 +391,9 @@ class PedProvider : public PedService {
   bool DoorActionKey(CPed* ped, HashID* key) override;
   void DrawPlayerOnRide() override;
   void MountProp(CEntity* prop) override;
+  // The peds' part in speech and conversations (peds/ped_provider_speech.cpp):
+  bool InActiveConversation(const CEntity* ped) override;
+  void SilencePed(CPed* ped) override;
 
   // The registration makes this provider's state the peds' own.
   void AdoptState() { state_.Adopt(); }

@@ -1,5 +1,7 @@
 #include "script/script_provider.h"
 
+#include "audio/speech/speech_event_names.h"
+
 #include "script/object_commands.h"
 
 #include "ai/objectives/movement_objectives.h"
@@ -16,7 +18,9 @@
 #include "script/ped_stimulus_commands.h"
 #include "script/script_binding.h"
 #include "script/script_entity.h"
+#include "script/script_events.h"
 #include "script/script_mgr.h"
+#include "services/ped_service.h"
 
 bool ScriptProvider::IsPlayerButtonLocked(int button) { return ::IsPlayerButtonLocked(button); }
 
@@ -201,4 +205,11 @@ void ScriptProvider::ForgetScriptPed(CPed* ped) { CScriptMgr::RemovePedFromScrip
 // The pickup is gone already: the script only lets go of its handle.
 void ScriptProvider::PickupCollected(int32_t scriptId, int32_t handle) {
   if (CLuaScript* script = CScriptMgr::FindScriptById(scriptId)) script->RemovePickup(handle, true);
+}
+
+// The event reaches the scripts by its name; one that has none is told as an empty name.
+void ScriptProvider::SpeechFinished(CEntity* speaker, int32_t event, int32_t lineGroup) {
+  const char* name = SpeechEventName(event);
+  ScriptEventSpeech(ScriptHandleOfPed(speaker ? svc::Peds().PedOf(speaker) : nullptr),
+                    name ? name : "", lineGroup, 0);
 }

@@ -18,6 +18,8 @@ class ScriptProvider : public ScriptService {
 
   // The social conditions and the social-speech tracks ask:
   bool HasSocialCallback(CPed* ped, int32_t anim) override;
+  // The speech manager tells the scripts a speaker's line ended.
+  void SpeechFinished(CEntity* speaker, int32_t event, int32_t lineGroup) override;
   void RunSocialCallback(CPed* ped, int32_t anim) override;
   bool SocialSubtitlesEnabled() override;
 

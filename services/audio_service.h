@@ -237,8 +237,6 @@ class AudioService {
   virtual void AddPositionalStream(const CVector& /*at*/, float /*volume*/, bool /*flag*/,
                                    const char* /*name*/) {}
   virtual void RemovePositionalStream(const char* /*name*/) {}
-  // A stream on the cutscene channel, once the channel is free.
-  virtual void PlayCutsceneStream(const char* /*name*/, float /*volume*/) {}
   // The audio manager's ambience-off flag; the crowd's cheer (0), boo (1), excitement (2) and
   // relaxing (3); a category's fade with the camera; the music-during-cutscenes switch.
   virtual void SetAmbienceOff(bool /*off*/) {}

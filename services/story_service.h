@@ -233,6 +233,10 @@ class StoryService {
   // The flag the saved-position question returns last, cleared as a mission passes.
   virtual void ClearSavedPositionFlag() {}
 
+  // The sound preload track asks of the cutscenes: a stream on the cutscene channel, once the
+  // channel is free.
+  virtual void PlayCutsceneStream(const char* /*name*/, float /*volume*/) {}
+
   // The story's dialogue tracks ask, of the running conversation:
   // Participant 0..7; null when the slot is empty or no conversation runs.
   virtual CPed* ConversationParticipant(int32_t /*index*/) { return nullptr; }

@@ -9,16 +9,21 @@
 #include "peds/ped_facial.h"
 #include "story/conversations/conversation_mgr.h"
 #include "story/cutscenes/cutscene_mgr.h"
+#include "story/missions/gift_requirements.h"
 #include "story/missions/mission_mgr.h"
 #include "story/missions/mission_slot.h"
 #include "story/missions/persistent_entities.h"
+#include "render/objects/txd_store.h"
+#include "world/entities/pools.h"
 #include "world/entities/world.h"
+#include "world/models/model_info.h"
 #include "story/schedule/school_period_schedule.h"
 #include "story/speech/dialog_speech.h"
 #include "story/speech/lip_sync_table.h"
 #include "gameplay/mission_triggers.h"
 #include "gameplay/punishment_system.h"
 #include "peds/player_slot.h"
+#include "services/ped_service.h"
 #include "services/school_rule_facts.h"
 
 // The cutscene manager's stand-in never plays a cutscene, so the second of
@@ -404,3 +409,91 @@ int32_t StoryProvider::ErrandCompletions(int32_t errand) {
 }
 
 bool StoryProvider::IsSpeaking(CPed* ped) { return CDialogSpeech::IsSpeaking(ped); }
+
+bool StoryProvider::IsSpeechPreloaded(int32_t event, int32_t line, CPed* ped) {
+  cSNDSpeechManager& m = cSNDSpeechManager::Get();
+  const int32_t current = m.CurrentChannel();
+  return m.IsLinePreloaded(current, event, line, ped) ||
+         m.IsLinePreloaded(current ^ 1, event, line, ped);
+}
+
+bool StoryProvider::HasSpeechForEvent(int32_t event, CPed* ped) {
+  return ped && cSNDSpeechManager::Get().Library().HasLinesFor(event, ped->modelIndex);
+}
+
+int32_t StoryProvider::FindPeriod(const char* name) {
+  return CSchoolPeriodSchedule::FindPeriod(name);
+}
+
+bool StoryProvider::PeriodMinutes(int32_t period, int32_t* start, int32_t* end) {
+  if (period < 0 || period >= CSchoolPeriodSchedule::GetCount() || !start || !end) return false;
+  int32_t h = 0, m = 0;
+  CSchoolPeriodSchedule::GetStartTime(period, &h, &m);
+  *start = h * 60 + m;
+  CSchoolPeriodSchedule::GetEndTime(period, &h, &m);
+  *end = h * 60 + m;
+  return true;
+}
+
+void StoryProvider::PlayCutsceneStream(const char* name, float volume) {
+  CCutsceneMgr::PlayStream(name, volume, 0);
+}
+
+namespace {
+bool NonPlayerMissionPed(const CPed* ped) {
+  return ped && !ped->IsPlayer() && ped->createdBy == kPedCreatedMission;
+}
+}  // namespace
+
+bool StoryProvider::IsMissionBumpPair(const CPed* a, const CPed* b) {
+  return NonPlayerMissionPed(a) || NonPlayerMissionPed(b);
+}
+
+bool StoryProvider::HasFemaleVoice(const CPed* ped) { return svc::Peds().IsFemale(ped); }
+
+// The bumped wish goes to its handler, which picks the line; the one of the pair who is not the
+// player is heard, as the shove's hit voice is.
+void StoryProvider::BumpSpeech(CPed* a, CPed* b) {
+  if (!a || !b) return;
+  CPed* speaker = a->IsPlayer() ? b : a;
+  CPed* other = speaker == a ? b : a;
+  cSNDSpeechManager::Get().RequestSpeechEvent(speaker, other, speech_event::kBumped);
+}
+
+namespace {
+// A ped in this state is left to its own end.
+constexpr int32_t kPedStateKeptFromRemoval = 13;
+}  // namespace
+
+void StoryProvider::RemovePedsOfModel(int32_t model) {
+  CPool* pool = CPools::GetPedPool();
+  if (!pool || model < 0) return;
+  for (int32_t slot = pool->GetSize() - 1; slot >= 0; --slot) {
+    auto* ped = static_cast<CPed*>(pool->GetAt(slot));
+    if (!ped || ped->modelIndex != model || ped->IsPlayer() ||
+        svc::Peds().PedStateOf(ped) == kPedStateKeptFromRemoval)
+      continue;
+    CWorld::RemoveAndDelete(ped);
+  }
+}
+
+int32_t StoryProvider::SpecialModelTxdSlot(const char* name) {
+  return name && *name ? CTxdStore::FindSlot(name) : -1;
+}
+
+// With no dictionary, not even the generic one, the model keeps the one it has.
+void StoryProvider::SetSpecialModelTxd(int32_t model, int32_t slot) {
+  CBaseModelInfo* info = CModelInfo::GetModelInfo(model);
+  if (info && slot >= 0) info->txdSlot = static_cast<int16_t>(slot);
+}
+
+bool StoryProvider::FutureGift(CPed* ped, int16_t* kind) {
+  if (!ped || !kind) return false;
+  const GiftRequirement* e =
+      CGiftRequirementTable::Entry(CGiftRequirementTable::FindFutureEntryForPed(ped));
+  if (!e) return false;
+  *kind = e->giftType;
+  return true;
+}
+
+bool StoryProvider::MissionForbidsAllies() { return CMissionMgr::IsAllyBlockingMissionRunning(); }

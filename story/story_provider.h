@@ -104,4 +104,24 @@ class StoryProvider : public StoryService {
   bool SpeechChannelLine(int32_t channel, int32_t* playlist, uint32_t* headerOffset) override;
   // The action-tree conditions ask whether a dialogue line sounds:
   bool IsSpeaking(CPed* ped) override;
+  // ... and of the speech manager's preloads and lines:
+  bool IsSpeechPreloaded(int32_t event, int32_t line, CPed* ped) override;
+  bool HasSpeechForEvent(int32_t event, CPed* ped) override;
+  // The period condition asks of the schedule:
+  int32_t FindPeriod(const char* name) override;
+  bool PeriodMinutes(int32_t period, int32_t* start, int32_t* end) override;
+  // Region streaming asks of the cutscenes' special models:
+  void RemovePedsOfModel(int32_t model) override;
+  int32_t SpecialModelTxdSlot(const char* name) override;
+  void SetSpecialModelTxd(int32_t model, int32_t slot) override;
+  // The ally condition asks:
+  bool MissionForbidsAllies() override;
+  // The future-gift condition asks:
+  bool FutureGift(CPed* ped, int16_t* kind) override;
+  // A bump between peds asks:
+  bool IsMissionBumpPair(const CPed* a, const CPed* b) override;
+  bool HasFemaleVoice(const CPed* ped) override;
+  void BumpSpeech(CPed* a, CPed* b) override;
+  // The sound preload track plays a stream on the cutscene channel:
+  void PlayCutsceneStream(const char* name, float volume) override;
 };

@@ -285,7 +285,7 @@ bool SoundPreloadStreamTrack::Start(ActionContext* context) {
     if (CPropAnim* prop = ContextProp(context))
       svc::Audio().AddPositionalStream(prop->GetPosition(), volume, flag, name);
   } else if (Image().Get<uint8_t>(offsetof(Img, cutscene))) {
-    svc::Audio().PlayCutsceneStream(name, volume);
+    svc::Story().PlayCutsceneStream(name, volume);
   } else {
     svc::Audio().PreloadStream(number, name, volume, flag);
   }

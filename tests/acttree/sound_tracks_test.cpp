@@ -68,9 +68,6 @@ struct Audio : AudioService {
   void PreloadStream(int32_t number, const char* name, float, bool) override {
     Note("preload " + std::string(name) + " " + std::to_string(number));
   }
-  void PlayCutsceneStream(const char* name, float) override {
-    Note("cutscene " + std::string(name));
-  }
   void SetAmbienceOff(bool off) override { Note("ambience off " + std::to_string(off)); }
   void CrowdReaction(int32_t kind) override { Note("crowd " + std::to_string(kind)); }
   void SetFadeWithCamera(int32_t category, bool on) override {
@@ -78,14 +75,22 @@ struct Audio : AudioService {
   }
 };
 
+// The cutscene channel is the story's: its call joins the audio's list.
 struct Story : StoryService {
   int32_t line = -1;
+  Calls* calls = nullptr;
   int32_t DialogLineState() override { return line; }
+  void PlayCutsceneStream(const char* name, float) override {
+    calls->push_back("cutscene " + std::string(name));
+  }
 };
 
 class SoundTracks : public ::testing::Test {
  protected:
-  void SetUp() override { saved_ = CFrameTimer::m_gameTimeMs; }
+  void SetUp() override {
+    saved_ = CFrameTimer::m_gameTimeMs;
+    story_.calls = &audio_.calls;
+  }
   void TearDown() override { CFrameTimer::m_gameTimeMs = saved_; }
   Audio audio_;
   Story story_;

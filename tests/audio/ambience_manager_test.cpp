@@ -8,6 +8,7 @@
 #include "app/core/frame_timer.h"
 #include "app/core/name_hash.h"
 #include "audio/audio_manager.h"
+#include "audio/audio_provider.h"
 #include "audio/banks/sound_bank_slot.h"
 #include "audio/emitter_queue.h"
 #include "audio/sound_conditions.h"
@@ -206,6 +207,30 @@ TEST_F(AmbienceTest, TheAreaBedPlaysInItsHoursAndAreaZeroHasNone) {
   SwitchCurrentArea(0);
   for (int i = 0; i < 4; ++i) fresh->Update();
   EXPECT_EQ(fresh->CurrentStream(), 0u);
+}
+
+// The ambience-off track's switch is the manager's own: off stops the bed, on brings it back.
+TEST_F(AmbienceTest, TheAmbienceOffSwitchStopsTheBedAndOnBringsItBack) {
+  cSNDAmbienceManager& m = cSNDAmbienceManager::Get();
+  m.Reset();
+  m.SetAreaAmbienceOn(true);
+  const std::string text = WriteAmbience({{"Boys_Dorm", "DormBed", 0.7f}});
+  m.ReadAreaAmbience(text.data(), static_cast<uint32_t>(text.size()));
+  SwitchCurrentArea(14);
+  AudioProvider audio;
+  const auto choose = [&m] {
+    for (int i = 0; i < 4; ++i) m.Update();
+  };
+  choose();
+  ASSERT_EQ(m.CurrentStream(), HashSoundName("DormBed"));
+  audio.SetAmbienceOff(true);
+  choose();
+  EXPECT_EQ(m.CurrentStream(), 0u);
+  EXPECT_FALSE(m.Playing());
+  audio.SetAmbienceOff(false);
+  choose();
+  EXPECT_EQ(m.CurrentStream(), HashSoundName("DormBed"));
+  m.Reset();
 }
 
 TEST_F(AmbienceTest, AScriptedAmbienceWinsAndClearingItFallsBack) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/core/frame_timer.h"
+#include "app/core/name_hash.h"
 #include "audio/audio_manager.h"
 #include "audio/audio_provider.h"
 #include "audio/banks/sound_bank_slot.h"
@@ -302,6 +303,29 @@ TEST_F(EmitterTest, StreamPointsProposeTheMissionPointAtItsVolume) {
   Q().Streams().Update();
   EXPECT_EQ(Q().Streams().Playing().key, HashSoundName("Far"));
   EXPECT_EQ(cSNDAudioManager::SecondPlayer().Pending().key, HashSoundName("Far"));
+  DATManager::Shutdown();
+}
+
+// The emitter track's group is the first sound point of the area with that name key: off sets
+// its disabled bit, on clears it; a key no point holds changes nothing.
+TEST_F(EmitterTest, TheTracksEmitterGroupSwitchesTheFirstPointOfItsKey) {
+  DATManager::Initialise();
+  auto* list = new PointList(-1);
+  list->nameKey = ComputeNameHash("SP_MainMap");
+  Point* radio = list->AppendPoint();
+  Point* second = list->AppendPoint();
+  radio->labelKey = second->labelKey = ComputeNameHash("Radio");
+  AudioProvider audio;
+  const struct {
+    const char* group;
+    bool on;
+    bool disabled;
+  } steps[] = {{"Radio", false, true}, {"Other", true, true}, {"Radio", true, false}};
+  for (const auto& step : steps) {
+    audio.EnableEmitterGroup(ComputeNameHash(step.group), step.on);
+    EXPECT_EQ((radio->flags & Point::kFlagReset) != 0, step.disabled) << step.group << step.on;
+    EXPECT_EQ(second->flags & Point::kFlagReset, 0) << step.group << step.on;
+  }
   DATManager::Shutdown();
 }
 

@@ -180,6 +180,20 @@ TEST_F(ScriptCleanupTest, TriggerEventsArriveInTheirOrderInOneFrame) {
   EXPECT_FALSE(ScriptEventPedInTrigger(4, nullptr, 0x101));
 }
 
+// A line that ends is told to the scripts' speech handler with its event's name and line group.
+TEST_F(ScriptCleanupTest, AnEndedLineReachesTheSpeechHandlerByItsEventsName) {
+  Main()->StartThread("speechevents");
+  Frame(1);
+  ScriptProvider script;
+  script.SpeechFinished(nullptr, 10, 3);  // "BUMPED"
+  EXPECT_EQ(Counter(26), -1) << "no ped: no handle";
+  EXPECT_EQ(Counter(27), 3);
+  EXPECT_EQ(Counter(28), 1);
+  script.SpeechFinished(nullptr, 9999, 4);
+  EXPECT_EQ(Counter(27), 4);
+  EXPECT_EQ(Counter(28), 1);
+}
+
 TEST_F(ScriptCleanupTest, HandlersGoWithTheirScript) {
   void* trigger = TriggerInSlot3();
   ASSERT_NE(trigger, nullptr);

@@ -22,6 +22,7 @@
 #include "services/ai_service.h"
 #include "services/hud_service.h"
 #include "services/ped_service.h"
+#include "story/story_provider.h"
 #include "tests/support/scoped_service.h"
 #include "tests/acttree/act_test_support.h"
 #include "tests/support/temp_data_root.h"
@@ -379,6 +380,13 @@ TEST_F(CutsceneMgrTest, TheCutscenesTextTableIsLoadedWithItsData) {
 TEST_F(CutsceneMgrTest, PlayStreamWaitsForAnIdleSlotAtMostTwoSeconds) {
   // Without the stream manager's slots there is nothing to wait for.
   EXPECT_TRUE(CCutsceneMgr::PlayStream(nullptr, 1.0f, 0));
+  EXPECT_TRUE(CCutsceneMgr::IsRunning());
+}
+
+TEST_F(CutsceneMgrTest, TheStorysCutsceneStreamStartsTheCutscenesSound) {
+  ScopedProvider<StoryService, StoryProvider> story;
+  ASSERT_FALSE(CCutsceneMgr::IsRunning());
+  svc::Story().PlayCutsceneStream("Theme", 1.0f);
   EXPECT_TRUE(CCutsceneMgr::IsRunning());
 }
 

@@ -905,6 +905,28 @@ TEST_F(GameCompletionTest, EverythingDoneIs10080PointsShownAs100) {
   EXPECT_FLOAT_EQ(CGameCompletionMgr::GetPercentComplete(), 99.0f) << "no bonus, 100 points less";
 }
 
+// The ally condition asks whether the running mission forbids allies: a mission whose record
+// allows none does, from its start.
+class MissionAlliesTest : public MissionMgrTest {
+ protected:
+  bool ForbidsAlliesOnceStarted(uint8_t alliesAllowed) {
+    StoryProvider story;
+    Spec s = Mission("1_02");
+    s.data.alliesAllowed = alliesAllowed;
+    LoadMissions({s});
+    EXPECT_FALSE(story.MissionForbidsAllies()) << "none runs";
+    CMissionMgr::UpdateAvailability(true);
+    CMissionMgr::StartMission(0, false);
+    return story.MissionForbidsAllies();
+  }
+};
+TEST_F(MissionAlliesTest, AMissionWithoutAlliesForbidsThemWhileItRuns) {
+  EXPECT_TRUE(ForbidsAlliesOnceStarted(0));
+}
+TEST_F(MissionAlliesTest, AMissionThatAllowsAlliesForbidsNone) {
+  EXPECT_FALSE(ForbidsAlliesOnceStarted(1));
+}
+
 // The gift table: a ped here is a small record the ped hooks read.
 struct GiftPed {
   int32_t model;
@@ -982,6 +1004,24 @@ TEST_F(GiftRequirementTest, MissionsGateTheEntries) {
         << (c.required ? c.required : "-") << " " << (c.before ? c.before : "-") << " "
         << (c.also ? c.also : "-");
   }
+}
+
+// The future-gift condition's answer: the gift type of the first entry that waits for a mission
+// still open.
+TEST_F(GiftRequirementTest, TheFutureGiftIsTheTypeOfTheEntryStillWaiting) {
+  LoadMissions({Mission("M_Done"), Mission("M_Open")});
+  Status(0).passes = 1;
+  CGiftRequirementTable::Add(Entry(9, 4, 99, nullptr, "M_Done"));
+  CGiftRequirementTable::Add(Entry(9, 6, 99, nullptr, "M_Open"));
+  StoryProvider story;
+  const GiftPed wants{9, false, 0}, other{8, false, 0};
+  int16_t kind = -1;
+  auto* ped = static_cast<CPed*>(static_cast<void*>(const_cast<GiftPed*>(&wants)));
+  ASSERT_TRUE(story.FutureGift(ped, &kind));
+  EXPECT_EQ(kind, 6);
+  ped = static_cast<CPed*>(static_cast<void*>(const_cast<GiftPed*>(&other)));
+  EXPECT_FALSE(story.FutureGift(ped, &kind));
+  EXPECT_FALSE(story.FutureGift(nullptr, &kind));
 }
 
 TEST_F(GiftRequirementTest, GiftTypesFollowSexAttitudeAndTheArtClass) {

@@ -12,6 +12,7 @@
 #include "gameplay/game_clock.h"
 #include "tests/acttree/act_test_support.h"
 #include "acttree/action_tree_provider.h"
+#include "story/story_provider.h"
 #include "camera/camera_provider.h"
 #include "peds/ped_provider.h"
 #include "services/camera_service.h"
@@ -279,6 +280,34 @@ TEST_F(SchoolScheduleTreeTest, WithoutTheGroupThereAreNoPeriodsAndTheCycleIsDefa
   EXPECT_EQ(cycle.DaysInCycle(), 5);
   EXPECT_STREQ(cycle.Script(), "STimeCycle.lua");
   EXPECT_STREQ(cycle.MissedCurfewFunction(), "F_MissedCurfew");
+}
+
+}  // namespace
+
+namespace {
+
+// The period condition asks the story for a period by name and its minutes of the day.
+TEST_F(SchoolScheduleTest, TheStoryAnswersAPeriodByNameAndItsMinutes) {
+  StoryProvider story;
+  const struct {
+    const char* name;
+    int32_t index, start, end;
+  } cases[] = {{"PER_MORNING", 0, 360, 540},
+               {"PER_CLASS", 1, 540, 690},
+               {"PER_TIRED", 3, 1380, 360},
+               {"PER_NONE", -1, 0, 0},
+               {nullptr, -1, 0, 0}};
+  for (const auto& c : cases) {
+    const int32_t index = story.FindPeriod(c.name);
+    EXPECT_EQ(index, c.index) << (c.name ? c.name : "null");
+    int32_t start = -7, end = -7;
+    EXPECT_EQ(story.PeriodMinutes(index, &start, &end), c.index >= 0);
+    if (c.index < 0) continue;
+    EXPECT_EQ(start, c.start) << c.name;
+    EXPECT_EQ(end, c.end) << c.name;
+  }
+  int32_t start = 0, end = 0;
+  EXPECT_FALSE(story.PeriodMinutes(4, &start, &end));
 }
 
 }  // namespace

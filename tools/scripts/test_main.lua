@@ -76,6 +76,16 @@ function oninside(trigger, ped) note(8, 3) end
 function onglobalexit(trigger, ped) note(8, 4) end
 function ontriggerexit(trigger, ped) note(8, 5) end
 
+function onspeech(speaker, event, number, extra)
+  PlayerSetScriptSavedData(26, speaker)
+  PlayerSetScriptSavedData(27, number)
+  if event == "BUMPED" then bump(28) end
+end
+function speechevents()
+  RegisterGlobalEventHandler(8, onspeech)
+  while true do Wait(10000000) end
+end
+
 function events()
   RegisterGlobalEventHandler(2, onglobalenter)
   RegisterGlobalEventHandler(3, onglobalexit)

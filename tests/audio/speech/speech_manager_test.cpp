@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "audio/audio_provider.h"
+#include "peds/ped.h"
 #include "services/action_tree_service.h"
 #include "services/audio_service.h"
 #include "services/hud_service.h"
 #include "services/ped_service.h"
 #include "services/story_service.h"
 #include "services/track_speech_request.h"
+#include "story/story_provider.h"
 #include "app/core/name_hash.h"
 #include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
@@ -571,3 +573,31 @@ TEST_F(SpeechManagerTest, TheTracksQueueStopAndFilterAsksReachTheManager) {
   provider.StopPedSpeech(nullptr, 0, 25);  // no ped: nothing to stop
   EXPECT_EQ(m_.Library().QueuedCount(), 1);
 }
+
+namespace {
+
+// The story answers the speech conditions from the manager: lines of the ped's voice, and a
+// line preloaded on either channel.
+TEST_F(SpeechManagerTest, TheStoryAsksTheLibraryForAVoicesLinesAndTheChannelsForPreloads) {
+  StoryProvider story;
+  CPed ped;
+  const struct {
+    int32_t voice;
+    int32_t event;
+    bool lines;
+  } cases[] = {{kVoiceA, kEvent, true},      {kVoiceC, kEvent + 1, true},
+               {kVoiceA, kEvent + 2, false}, {kVoiceC + 1, kEvent, false},
+               {kVoiceA, -1, false},         {kVoiceA, kSpeechEvents, false}};
+  for (const auto& c : cases) {
+    ped.modelIndex = static_cast<int16_t>(c.voice);
+    EXPECT_EQ(story.HasSpeechForEvent(c.event, &ped), c.lines) << c.voice << " " << c.event;
+  }
+  EXPECT_FALSE(story.HasSpeechForEvent(kEvent, nullptr));
+  // Lines that play or wait for their stream are not preloaded.
+  EXPECT_FALSE(story.IsSpeechPreloaded(kEvent, -1, nullptr));
+  const int32_t ch = Start(Request(kVoiceA, 10));
+  m_.SetChannelState(ch, kSpeechChannelPreparing);
+  EXPECT_FALSE(story.IsSpeechPreloaded(kEvent, -1, nullptr));
+}
+
+}  // namespace
