@@ -15,6 +15,8 @@
 #include "acttree/nodes/butes_tree.h"
 #include "app/core/name_hash.h"
 #include "story/schedule/school_period_schedule.h"
+#include "world/entities/object.h"
+#include "world/entities/object_data.h"
 #include "world/entities/prop_anim.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_info.h"
@@ -339,6 +341,30 @@ bool ActionTreeProvider::AddButesReloadCallback(void (*function)(void*)) {
 
 void ActionTreeProvider::RemoveButesReloadCallback(void (*function)(void*)) {
   RemoveButesCallback(function, nullptr);
+}
+
+namespace {
+void CallPlainReload(void* function) { reinterpret_cast<void (*)()>(function)(); }
+}  // namespace
+
+// An owner registering again at a second start-up keeps one entry.
+void ActionTreeProvider::RegisterButesReload(void (*reload)()) {
+  if (!reload) return;
+  void* data = reinterpret_cast<void*>(reload);
+  for (const ButesCallback* c = ButesCallbackList(); c; c = c->next)
+    if (c->function == CallPlainReload && c->data == data) return;
+  AddButesCallback(CallPlainReload, data);
+}
+
+HashID ActionTreeProvider::ObjectClassKey(const CEntity* entity) {
+  if (!entity) return 0;
+  if (entity->IsObject()) {
+    const CObjectDataRecord* record = static_cast<const CObject*>(entity)->record;
+    return record ? record->attributeKey : 0;
+  }
+  if (!entity->IsPropAnim()) return 0;
+  PropAttributes attributes;
+  return static_cast<const CPropAnim*>(entity)->AttributesOf(attributes) ? attributes.classKey : 0;
 }
 
 // The player and ped commands ask: a model's object attribute set (the shared default set for a

@@ -50,6 +50,9 @@ class ActionTreeProvider : public ActionTreeService {
   bool NamedPunishmentRule(const char* name, PunishmentRuleRecord& out) override;
   bool AddButesReloadCallback(void (*function)(void*)) override;
   void RemoveButesReloadCallback(void (*function)(void*)) override;
+  void RegisterButesReload(void (*reload)()) override;
+  // An object's data record's attribute key, a prop-anim's Butes class key.
+  HashID ObjectClassKey(const CEntity* entity) override;
 
   // The player and ped commands ask:
   int32_t MaxCarried(int32_t model) override;
