@@ -20,6 +20,7 @@
 #include "world/entities/prop_anim.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_info.h"
+#include "world/models/panim_model_info.h"
 #include "acttree/action_tree_services.h"
 #include "acttree/core/kind_images.h"
 #include "acttree/nodes/action_tree_loader.h"
@@ -354,6 +355,31 @@ void ActionTreeProvider::RegisterButesReload(void (*reload)()) {
   for (const ButesCallback* c = ButesCallbackList(); c; c = c->next)
     if (c->function == CallPlainReload && c->data == data) return;
   AddButesCallback(CallPlainReload, data);
+}
+
+namespace {
+const CPAnimModelInfo* PropAnimInfo(int32_t model) {
+  CBaseModelInfo* info = CModelInfo::GetModelInfo(model);
+  return info && info->kind == kModelInfoPAnim ? static_cast<const CPAnimModelInfo*>(info)
+                                               : nullptr;
+}
+}  // namespace
+
+// The definition's second flag: the first is the drawing flag.
+bool ActionTreeProvider::PropAnimNonSolid(int32_t model) {
+  const CPAnimModelInfo* info = PropAnimInfo(model);
+  return info && info->flagB;
+}
+
+float ActionTreeProvider::PropAnimDrawDistance(int32_t model) {
+  const CPAnimModelInfo* info = PropAnimInfo(model);
+  return info ? info->GetDrawDistance() : 0.0f;
+}
+
+bool ActionTreeProvider::PropIsDoor(const CEntity* prop) {
+  const CPAnimModelInfo* info =
+      prop && prop->IsPropAnim() ? PropAnimInfo(prop->modelIndex) : nullptr;
+  return info && info->IsDoor();
 }
 
 HashID ActionTreeProvider::ObjectClassKey(const CEntity* entity) {

@@ -53,6 +53,10 @@ class ActionTreeProvider : public ActionTreeService {
   void RegisterButesReload(void (*reload)()) override;
   // An object's data record's attribute key, a prop-anim's Butes class key.
   HashID ObjectClassKey(const CEntity* entity) override;
+  // The prop-anim model records: the streaming's, drawing's and collision's questions.
+  bool PropAnimNonSolid(int32_t model) override;
+  float PropAnimDrawDistance(int32_t model) override;
+  bool PropIsDoor(const CEntity* prop) override;
 
   // The player and ped commands ask:
   int32_t MaxCarried(int32_t model) override;

@@ -12,6 +12,8 @@
 #include "world/entities/object.h"
 #include "world/entities/object_data.h"
 #include "world/entities/prop_anim.h"
+#include "world/models/model_info.h"
+#include "world/models/panim_model_info.h"
 
 namespace {
 
@@ -73,4 +75,42 @@ TEST_F(PropButesAnswersTest, AnObjectIsKnownByItsRecordsAttributeKeyAndOthersByN
   EXPECT_EQ(trees.ObjectClassKey(prop), 0u) << "a prop-anim without attributes";
   delete prop;
   EXPECT_EQ(trees.ObjectClassKey(nullptr), 0u);
+}
+
+// A prop-anim model's streaming and collision facts: its definition's second flag, the draw
+// distance its prop type gives and a door's class key; any other model answers none.
+TEST_F(PropButesAnswersTest, APropAnimModelsFlagDistanceAndDoorComeFromItsRecord) {
+  PropButes door, big;
+  door.classKey = ComputeNameHash("DOOR");
+  big.classKey = ComputeNameHash("DAMAGEABLE");
+  big.propType = 3;
+  CPAnimModelInfo* plain = CModelInfo::AddPAnimModel(50, "bin");
+  CPAnimModelInfo* hidden = CModelInfo::AddPAnimModel(51, "locker");
+  CPAnimModelInfo* doorModel = CModelInfo::AddPAnimModel(52, "door");
+  CPAnimModelInfo* bigModel = CModelInfo::AddPAnimModel(53, "sign");
+  ASSERT_TRUE(plain && hidden && doorModel && bigModel);
+  hidden->flagB = true;
+  hidden->flagA = false;
+  plain->flagA = true;
+  doorModel->propButes = &door;
+  bigModel->propButes = &big;
+  AddSphereModel(54, 0.5f);
+  const struct {
+    int32_t model;
+    bool nonSolid;
+    float draw;
+    bool door;
+  } rows[] = {{50, false, 60.0f, false}, {51, true, 60.0f, false}, {52, false, 60.0f, true},
+              {53, false, 80.0f, false}, {54, false, 0.0f, false}, {-1, false, 0.0f, false}};
+  for (const auto& r : rows) {
+    EXPECT_EQ(trees.PropAnimNonSolid(r.model), r.nonSolid) << "model " << r.model;
+    EXPECT_FLOAT_EQ(trees.PropAnimDrawDistance(r.model), r.draw) << "model " << r.model;
+    if (r.model < 50 || r.model > 53) continue;
+    CPropAnim* prop = new CPropAnim(r.model, nullptr);
+    EXPECT_EQ(trees.PropIsDoor(prop), r.door) << "model " << r.model;
+    delete prop;
+  }
+  EXPECT_FALSE(trees.PropIsDoor(nullptr));
+  doorModel->propButes = nullptr;
+  bigModel->propButes = nullptr;
 }
