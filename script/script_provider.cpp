@@ -17,6 +17,14 @@
 #include "script/script_binding.h"
 #include "script/script_entity.h"
 #include "script/script_mgr.h"
+#include "app/core/pool.h"
+#include "services/world_service.h"
+#include "world/trigger_record.h"
+#include "world/models/model_info.h"
+#include "world/entities/pools.h"
+#include "world/entities/object.h"
+#include "world/entities/prop_anim.h"
+#include "script/script_events.h"
 
 bool ScriptProvider::IsPlayerButtonLocked(int button) { return ::IsPlayerButtonLocked(button); }
 
@@ -201,4 +209,54 @@ void ScriptProvider::ForgetScriptPed(CPed* ped) { CScriptMgr::RemovePedFromScrip
 // The pickup is gone already: the script only lets go of its handle.
 void ScriptProvider::PickupCollected(int32_t scriptId, int32_t handle) {
   if (CLuaScript* script = CScriptMgr::FindScriptById(scriptId)) script->RemovePickup(handle, true);
+}
+
+// --- The props' and objects' script events ---------------------------------------------------
+
+namespace {
+HashID ModelKey(const CEntity* e) {
+  const CBaseModelInfo* info = CModelInfo::GetModelInfo(e->modelIndex);
+  return info ? info->nameKey : 0;
+}
+
+// A prop made from the default trigger has none of its own.
+using PropEventFn = bool (*)(void*, uint32_t, uint32_t, int32_t);
+void RaisePropEvent(CPropAnim* prop, PropEventFn raise) {
+  if (!prop) return;
+  const TriggerRecord* trigger = prop->trigger;
+  if (trigger == svc::World().TriggerAt(0)) trigger = nullptr;
+  raise(prop, ModelKey(prop), trigger ? trigger->nameKey : 0,
+        trigger ? svc::World().TriggerIndex(trigger) : -1);
+}
+}  // namespace
+
+void ScriptProvider::RaisePropScriptEvent(CPropAnim* prop, int32_t flagIndex) {
+  switch (flagIndex) {
+    case -1:
+      RaisePropEvent(prop, ScriptEventPropCreated);
+      break;
+    case kPropScriptEvent:
+      RaisePropEvent(prop, ScriptEventPropUsed);
+      break;
+    case kPropDestroyed:
+      RaisePropEvent(prop, ScriptEventPropBroken);
+      break;
+    default:
+      break;
+  }
+}
+
+// The destroyed flag's rise raised "OnPropBroken" already; a second call would run it twice.
+void ScriptProvider::RaisePropDestroyedEvent(CPropAnim*) {}
+
+void ScriptProvider::RaiseDoorEvent(CPropAnim* door, bool opened) {
+  RaisePropEvent(door, opened ? ScriptEventDoorOpened : ScriptEventDoorClosed);
+}
+
+void ScriptProvider::RaiseObjectBrokenEvent(CEntity* object) {
+  if (!object || !object->IsObject()) return;
+  CPool* pool = CPools::GetObjectPool();
+  const CObject* o = static_cast<const CObject*>(object);
+  const int32_t handle = pool && pool->Contains(o) ? CPools::GetObjectHandle(o) : -1;
+  ScriptEventObjectDestroyed(ModelKey(object), handle);
 }

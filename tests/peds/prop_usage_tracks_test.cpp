@@ -150,6 +150,25 @@ TEST_F(PropUsageTest, APropsTriggerIndexIsItsTriggersSlot) {
   ResetDatManagerState();
 }
 
+// A script's prop handler is keyed by the prop a trigger's link names; a ped there is no prop.
+TEST_F(PropUsageTest, TheTriggersPropIsTheOneItsLinkNames) {
+  EXPECT_EQ(world.PropForTrigger(-1), nullptr);
+  EXPECT_EQ(world.PropForTrigger(0), nullptr) << "no trigger in the slot";
+  DATManager::Initialise();
+  auto* trigger = new Trigger(0);
+  ASSERT_NE(trigger, nullptr);
+  const int32_t slot = GetTriggerIndex(trigger);
+  ASSERT_GE(slot, 0);
+  EXPECT_EQ(world.PropForTrigger(slot), nullptr) << "nothing made from it yet";
+  trigger->linkedEntity = prop;
+  EXPECT_EQ(world.PropForTrigger(slot), prop);
+  trigger->linkedEntity = a->AsEntity();
+  EXPECT_EQ(world.PropForTrigger(slot), nullptr);
+  trigger->linkedEntity = nullptr;
+  delete trigger;
+  ResetDatManagerState();
+}
+
 // The scripts queue up to three aim points in the ped's AI state; each fire takes the first.
 TEST_F(PropUsageTest, AFireTakesTheQueuedAimPointsInTurn) {
   ScopedProvider<AIService, AIProvider> ai;

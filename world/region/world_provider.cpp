@@ -216,6 +216,12 @@ int32_t WorldProvider::PropTriggerIndex(const CEntity* prop) {
   return trigger ? TriggerIndex(trigger) : -1;
 }
 
+CPropAnim* WorldProvider::PropForTrigger(int32_t index) {
+  const TriggerRecord* trigger = index >= 0 ? GetTriggerByIndex(index) : nullptr;
+  CEntity* e = trigger ? trigger->linkedEntity : nullptr;
+  return e && e->IsPropAnim() ? static_cast<CPropAnim*>(e) : nullptr;
+}
+
 bool WorldProvider::EntityPosition(const CEntity* entity, CVector& out) {
   if (!entity) return false;
   out = entity->GetPosition();
