@@ -20,6 +20,10 @@
 #include "world/entities/prop_anim.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_info.h"
+#include "world/streaming/streaming_kinds.h"
+#include "world/streaming/streaming_info.h"
+#include "world/streaming/streaming.h"
+#include "world/models/ped_model_info.h"
 #include "world/models/panim_model_info.h"
 #include "acttree/action_tree_services.h"
 #include "acttree/core/kind_images.h"
@@ -380,6 +384,36 @@ bool ActionTreeProvider::PropIsDoor(const CEntity* prop) {
   const CPAnimModelInfo* info =
       prop && prop->IsPropAnim() ? PropAnimInfo(prop->modelIndex) : nullptr;
   return info && info->IsDoor();
+}
+
+// A ped model's tree file, or the one its prop Butes name for a prop-anim model.
+const char* ActionTreeProvider::ModelTreeFileName(const CEntity* entity) {
+  CBaseModelInfo* info = entity ? CModelInfo::GetModelInfo(entity->modelIndex) : nullptr;
+  if (!info) return nullptr;
+  if (info->kind == kModelInfoPed) {
+    const char* file = static_cast<const CPedModelInfo*>(info)->treeFile;
+    return file[0] ? file : nullptr;
+  }
+  if (info->kind != kModelInfoPAnim) return nullptr;
+  const PropButes* butes = static_cast<const CPAnimModelInfo*>(info)->GetPropButes();
+  return butes && butes->actionTreeFile && butes->actionTreeFile[0] ? butes->actionTreeFile
+                                                                    : nullptr;
+}
+
+void ActionTreeProvider::AddActionTreeRef(int32_t index) {
+  if (index < 0 || index >= kStreamActionTreeCount) return;
+  ActTreeRefPoolSetUses(index, ActTreeRefPoolUses(index) + 1);
+}
+
+// The last hold gone, the tree leaves streaming and its loaded bank goes with it.
+void ActionTreeProvider::ReleaseActionTree(int32_t index) {
+  if (index < 0 || index >= kStreamActionTreeCount) return;
+  const int32_t uses = ActTreeRefPoolUses(index);
+  if (uses <= 0) return;
+  ActTreeRefPoolSetUses(index, uses - 1);
+  if (uses != 1) return;
+  CStreaming::RemoveModel(kStreamFirstActionTree + index);
+  CModelInfo::UnbindPropActionTree(index);
 }
 
 HashID ActionTreeProvider::ObjectClassKey(const CEntity* entity) {

@@ -57,6 +57,10 @@ class ActionTreeProvider : public ActionTreeService {
   bool PropAnimNonSolid(int32_t model) override;
   float PropAnimDrawDistance(int32_t model) override;
   bool PropIsDoor(const CEntity* prop) override;
+  // The script host asks, of the streamed trees and the models' own trees:
+  const char* ModelTreeFileName(const CEntity* entity) override;
+  void AddActionTreeRef(int32_t index) override;
+  void ReleaseActionTree(int32_t index) override;
 
   // The player and ped commands ask:
   int32_t MaxCarried(int32_t model) override;

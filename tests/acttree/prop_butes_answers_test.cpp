@@ -1,12 +1,15 @@
 // What the action trees' provider answers of the attribute sets for the world's objects and
-// prop-anims: the class key an entity is known by, and the owners' reload registrations.
+// prop-anims: the class key an entity is known by, the owners' reload registrations, the models'
+// tree files and the scripts' holds on streamed trees.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "acttree/action_tree_provider.h"
 #include "acttree/nodes/butes_tree.h"
 #include "app/core/name_hash.h"
+#include "tests/support/log_lines.h"
 #include "tests/support/world_fixture.h"
 #include "tools/lib/object_data_writer.h"
 #include "world/entities/object.h"
@@ -14,6 +17,9 @@
 #include "world/entities/prop_anim.h"
 #include "world/models/model_info.h"
 #include "world/models/panim_model_info.h"
+#include "world/models/ped_model_info.h"
+#include "world/streaming/streaming_info.h"
+#include "world/streaming/streaming_kinds.h"
 
 namespace {
 
@@ -113,4 +119,62 @@ TEST_F(PropButesAnswersTest, APropAnimModelsFlagDistanceAndDoorComeFromItsRecord
   EXPECT_FALSE(trees.PropIsDoor(nullptr));
   doorModel->propButes = nullptr;
   bigModel->propButes = nullptr;
+}
+
+// The tree file a script's load is compared with: a ped model's own, a prop-anim model's from
+// its Butes; none for other models or an empty name.
+TEST_F(PropButesAnswersTest, AModelsTreeFileIsThePedModelsOrThePropButesOne) {
+  CPedModelInfo* ped = CModelInfo::AddPedModel(60, "kid", false);
+  CPedModelInfo* bare = CModelInfo::AddPedModel(61, "bare", false);
+  CPAnimModelInfo* door = CModelInfo::AddPAnimModel(62, "door");
+  CPAnimModelInfo* plain = CModelInfo::AddPAnimModel(63, "bin");
+  ASSERT_TRUE(ped && bare && door && plain);
+  std::snprintf(ped->treeFile, sizeof(ped->treeFile), "%s", "Act\\Anim\\Kid.act");
+  PropButes butes;
+  butes.actionTreeFile = "Act\\Props\\Door.act";
+  door->propButes = &butes;
+  AddSphereModel(64, 0.5f);
+  const struct {
+    int32_t model;
+    const char* file;
+  } rows[] = {{60, "Act\\Anim\\Kid.act"},
+              {61, nullptr},
+              {62, "Act\\Props\\Door.act"},
+              {63, nullptr},
+              {64, nullptr}};
+  for (const auto& r : rows) {
+    CBuilding* e = MakeBuilding(r.model, 0.0f, 0.0f);
+    const char* file = trees.ModelTreeFileName(e);
+    if (r.file)
+      EXPECT_STREQ(file, r.file) << "model " << r.model;
+    else
+      EXPECT_EQ(file, nullptr) << "model " << r.model;
+    delete e;
+  }
+  EXPECT_EQ(trees.ModelTreeFileName(nullptr), nullptr);
+  door->propButes = nullptr;
+}
+
+// A script's hold on a streamed tree counts with the others; the last one let go removes the
+// tree from streaming.
+TEST_F(PropButesAnswersTest, AScriptsTreeHoldsCountAndTheLastReleaseRemovesTheTree) {
+  const int32_t tree = ActTreeRefPoolAdd("Act\\Props\\Door.act");
+  ASSERT_GE(tree, 0);
+  trees.AddActionTreeRef(tree);
+  trees.AddActionTreeRef(tree);
+  EXPECT_EQ(ActTreeRefPoolUses(tree), 2);
+  plat::ClearLog();
+  trees.ReleaseActionTree(tree);
+  EXPECT_EQ(ActTreeRefPoolUses(tree), 1);
+  EXPECT_FALSE(LogMentions("RemoveModel")) << "another hold keeps it";
+  trees.ReleaseActionTree(tree);
+  EXPECT_EQ(ActTreeRefPoolUses(tree), 0);
+  EXPECT_TRUE(LogMentions("RemoveModel: id " + std::to_string(kStreamFirstActionTree + tree)))
+      << "asked of streaming, which has no record here";
+  trees.ReleaseActionTree(tree);
+  EXPECT_EQ(ActTreeRefPoolUses(tree), 0) << "never below none";
+  trees.AddActionTreeRef(-1);
+  trees.AddActionTreeRef(kStreamActionTreeCount);
+  trees.ReleaseActionTree(kStreamActionTreeCount);
+  ResetActTreeRefPoolState();
 }
