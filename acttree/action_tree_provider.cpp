@@ -15,9 +15,16 @@
 #include "acttree/nodes/butes_tree.h"
 #include "app/core/name_hash.h"
 #include "story/schedule/school_period_schedule.h"
+#include "world/entities/object.h"
+#include "world/entities/object_data.h"
 #include "world/entities/prop_anim.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_info.h"
+#include "world/streaming/streaming_kinds.h"
+#include "world/streaming/streaming_info.h"
+#include "world/streaming/streaming.h"
+#include "world/models/ped_model_info.h"
+#include "world/models/panim_model_info.h"
 #include "acttree/action_tree_services.h"
 #include "acttree/core/kind_images.h"
 #include "acttree/nodes/action_tree_loader.h"
@@ -339,6 +346,85 @@ bool ActionTreeProvider::AddButesReloadCallback(void (*function)(void*)) {
 
 void ActionTreeProvider::RemoveButesReloadCallback(void (*function)(void*)) {
   RemoveButesCallback(function, nullptr);
+}
+
+namespace {
+void CallPlainReload(void* function) { reinterpret_cast<void (*)()>(function)(); }
+}  // namespace
+
+// An owner registering again at a second start-up keeps one entry.
+void ActionTreeProvider::RegisterButesReload(void (*reload)()) {
+  if (!reload) return;
+  void* data = reinterpret_cast<void*>(reload);
+  for (const ButesCallback* c = ButesCallbackList(); c; c = c->next)
+    if (c->function == CallPlainReload && c->data == data) return;
+  AddButesCallback(CallPlainReload, data);
+}
+
+namespace {
+const CPAnimModelInfo* PropAnimInfo(int32_t model) {
+  CBaseModelInfo* info = CModelInfo::GetModelInfo(model);
+  return info && info->kind == kModelInfoPAnim ? static_cast<const CPAnimModelInfo*>(info)
+                                               : nullptr;
+}
+}  // namespace
+
+// The definition's second flag: the first is the drawing flag.
+bool ActionTreeProvider::PropAnimNonSolid(int32_t model) {
+  const CPAnimModelInfo* info = PropAnimInfo(model);
+  return info && info->flagB;
+}
+
+float ActionTreeProvider::PropAnimDrawDistance(int32_t model) {
+  const CPAnimModelInfo* info = PropAnimInfo(model);
+  return info ? info->GetDrawDistance() : 0.0f;
+}
+
+bool ActionTreeProvider::PropIsDoor(const CEntity* prop) {
+  const CPAnimModelInfo* info =
+      prop && prop->IsPropAnim() ? PropAnimInfo(prop->modelIndex) : nullptr;
+  return info && info->IsDoor();
+}
+
+// A ped model's tree file, or the one its prop Butes name for a prop-anim model.
+const char* ActionTreeProvider::ModelTreeFileName(const CEntity* entity) {
+  CBaseModelInfo* info = entity ? CModelInfo::GetModelInfo(entity->modelIndex) : nullptr;
+  if (!info) return nullptr;
+  if (info->kind == kModelInfoPed) {
+    const char* file = static_cast<const CPedModelInfo*>(info)->treeFile;
+    return file[0] ? file : nullptr;
+  }
+  if (info->kind != kModelInfoPAnim) return nullptr;
+  const PropButes* butes = static_cast<const CPAnimModelInfo*>(info)->GetPropButes();
+  return butes && butes->actionTreeFile && butes->actionTreeFile[0] ? butes->actionTreeFile
+                                                                    : nullptr;
+}
+
+void ActionTreeProvider::AddActionTreeRef(int32_t index) {
+  if (index < 0 || index >= kStreamActionTreeCount) return;
+  ActTreeRefPoolSetUses(index, ActTreeRefPoolUses(index) + 1);
+}
+
+// The last hold gone, the tree leaves streaming and its loaded bank goes with it.
+void ActionTreeProvider::ReleaseActionTree(int32_t index) {
+  if (index < 0 || index >= kStreamActionTreeCount) return;
+  const int32_t uses = ActTreeRefPoolUses(index);
+  if (uses <= 0) return;
+  ActTreeRefPoolSetUses(index, uses - 1);
+  if (uses != 1) return;
+  CStreaming::RemoveModel(kStreamFirstActionTree + index);
+  CModelInfo::UnbindPropActionTree(index);
+}
+
+HashID ActionTreeProvider::ObjectClassKey(const CEntity* entity) {
+  if (!entity) return 0;
+  if (entity->IsObject()) {
+    const CObjectDataRecord* record = static_cast<const CObject*>(entity)->record;
+    return record ? record->attributeKey : 0;
+  }
+  if (!entity->IsPropAnim()) return 0;
+  PropAttributes attributes;
+  return static_cast<const CPropAnim*>(entity)->AttributesOf(attributes) ? attributes.classKey : 0;
 }
 
 // The player and ped commands ask: a model's object attribute set (the shared default set for a

@@ -50,6 +50,17 @@ class ActionTreeProvider : public ActionTreeService {
   bool NamedPunishmentRule(const char* name, PunishmentRuleRecord& out) override;
   bool AddButesReloadCallback(void (*function)(void*)) override;
   void RemoveButesReloadCallback(void (*function)(void*)) override;
+  void RegisterButesReload(void (*reload)()) override;
+  // An object's data record's attribute key, a prop-anim's Butes class key.
+  HashID ObjectClassKey(const CEntity* entity) override;
+  // The prop-anim model records: the streaming's, drawing's and collision's questions.
+  bool PropAnimNonSolid(int32_t model) override;
+  float PropAnimDrawDistance(int32_t model) override;
+  bool PropIsDoor(const CEntity* prop) override;
+  // The script host asks, of the streamed trees and the models' own trees:
+  const char* ModelTreeFileName(const CEntity* entity) override;
+  void AddActionTreeRef(int32_t index) override;
+  void ReleaseActionTree(int32_t index) override;
 
   // The player and ped commands ask:
   int32_t MaxCarried(int32_t model) override;

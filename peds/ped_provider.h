@@ -394,6 +394,16 @@ class PedProvider : public PedService {
   // The peds' part in speech and conversations (peds/ped_provider_speech.cpp):
   bool InActiveConversation(const CEntity* ped) override;
   void SilencePed(CPed* ped) override;
+  // The peds' props (ped_provider_props.cpp): what a ped grabs, targets and uses, and the
+  // feet-sync sockets it lines up with.
+  CEntity* PedGrabbedEntity(const CPed* ped) override;
+  CEntity* PedTargetEntity(const CPed* ped) override;
+  void StopPedUsers(CPropAnim* prop, bool onlyMine) override;
+  bool PlayerHoldsPropModel(int32_t& model) override;
+  CEntity* PlayerUsedProp() override;
+  int32_t FeetSyncSocketCount() override;
+  HashID FeetSyncSocketKey(int32_t index) override;
+  void ClearPedPOI(CEntity* ped) override;
 
   // The registration makes this provider's state the peds' own.
   void AdoptState() { state_.Adopt(); }

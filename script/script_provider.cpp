@@ -21,6 +21,13 @@
 #include "script/script_events.h"
 #include "script/script_mgr.h"
 #include "services/ped_service.h"
+#include "app/core/pool.h"
+#include "services/world_service.h"
+#include "world/trigger_record.h"
+#include "world/models/model_info.h"
+#include "world/entities/pools.h"
+#include "world/entities/object.h"
+#include "world/entities/prop_anim.h"
 
 bool ScriptProvider::IsPlayerButtonLocked(int button) { return ::IsPlayerButtonLocked(button); }
 
@@ -212,4 +219,54 @@ void ScriptProvider::SpeechFinished(CEntity* speaker, int32_t event, int32_t lin
   const char* name = SpeechEventName(event);
   ScriptEventSpeech(ScriptHandleOfPed(speaker ? svc::Peds().PedOf(speaker) : nullptr),
                     name ? name : "", lineGroup, 0);
+}
+
+// --- The props' and objects' script events ---------------------------------------------------
+
+namespace {
+HashID ModelKey(const CEntity* e) {
+  const CBaseModelInfo* info = CModelInfo::GetModelInfo(e->modelIndex);
+  return info ? info->nameKey : 0;
+}
+
+// A prop made from the default trigger has none of its own.
+using PropEventFn = bool (*)(void*, uint32_t, uint32_t, int32_t);
+void RaisePropEvent(CPropAnim* prop, PropEventFn raise) {
+  if (!prop) return;
+  const TriggerRecord* trigger = prop->trigger;
+  if (trigger == svc::World().TriggerAt(0)) trigger = nullptr;
+  raise(prop, ModelKey(prop), trigger ? trigger->nameKey : 0,
+        trigger ? svc::World().TriggerIndex(trigger) : -1);
+}
+}  // namespace
+
+void ScriptProvider::RaisePropScriptEvent(CPropAnim* prop, int32_t flagIndex) {
+  switch (flagIndex) {
+    case -1:
+      RaisePropEvent(prop, ScriptEventPropCreated);
+      break;
+    case kPropScriptEvent:
+      RaisePropEvent(prop, ScriptEventPropUsed);
+      break;
+    case kPropDestroyed:
+      RaisePropEvent(prop, ScriptEventPropBroken);
+      break;
+    default:
+      break;
+  }
+}
+
+// The destroyed flag's rise raised "OnPropBroken" already; a second call would run it twice.
+void ScriptProvider::RaisePropDestroyedEvent(CPropAnim*) {}
+
+void ScriptProvider::RaiseDoorEvent(CPropAnim* door, bool opened) {
+  RaisePropEvent(door, opened ? ScriptEventDoorOpened : ScriptEventDoorClosed);
+}
+
+void ScriptProvider::RaiseObjectBrokenEvent(CEntity* object) {
+  if (!object || !object->IsObject()) return;
+  CPool* pool = CPools::GetObjectPool();
+  const CObject* o = static_cast<const CObject*>(object);
+  const int32_t handle = pool && pool->Contains(o) ? CPools::GetObjectHandle(o) : -1;
+  ScriptEventObjectDestroyed(ModelKey(object), handle);
 }

@@ -23,6 +23,12 @@ class ScriptProvider : public ScriptService {
   void RunSocialCallback(CPed* ped, int32_t anim) override;
   bool SocialSubtitlesEnabled() override;
 
+  // The world's props and objects raise their script events:
+  void RaisePropScriptEvent(CPropAnim* prop, int32_t flagIndex) override;
+  void RaisePropDestroyedEvent(CPropAnim* prop) override;
+  void RaiseDoorEvent(CPropAnim* door, bool opened) override;
+  void RaiseObjectBrokenEvent(CEntity* object) override;
+
   // The pools' emptying asks:
   void ShutdownScripts() override;
 

@@ -18,6 +18,7 @@
 #include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
 #include "world/entities/prop_anim.h"
+#include "world/models/model_info.h"
 #include "world/region/dat_manager.h"
 #include "world/region/triggers.h"
 #include "world/region/world_provider.h"
@@ -148,6 +149,47 @@ TEST_F(PropUsageTest, APropsTriggerIndexIsItsTriggersSlot) {
   prop->trigger = nullptr;
   delete trigger;
   ResetDatManagerState();
+}
+
+// A script's prop handler is keyed by the prop a trigger's link names; a ped there is no prop.
+TEST_F(PropUsageTest, TheTriggersPropIsTheOneItsLinkNames) {
+  EXPECT_EQ(world.PropForTrigger(-1), nullptr);
+  EXPECT_EQ(world.PropForTrigger(0), nullptr) << "no trigger in the slot";
+  DATManager::Initialise();
+  auto* trigger = new Trigger(0);
+  ASSERT_NE(trigger, nullptr);
+  const int32_t slot = GetTriggerIndex(trigger);
+  ASSERT_GE(slot, 0);
+  EXPECT_EQ(world.PropForTrigger(slot), nullptr) << "nothing made from it yet";
+  trigger->linkedEntity = prop;
+  EXPECT_EQ(world.PropForTrigger(slot), prop);
+  trigger->linkedEntity = a->AsEntity();
+  EXPECT_EQ(world.PropForTrigger(slot), nullptr);
+  trigger->linkedEntity = nullptr;
+  delete trigger;
+  ResetDatManagerState();
+}
+
+// The prop conditions' model questions: the first prop-anim model of a name, and the height of
+// a prop model's collision box.
+TEST_F(PropUsageTest, ThePropAnimModelOfANameAndThePropsCollisionHeight) {
+  CModelInfo::AddSimpleModel(70, "bin");
+  CModelInfo::AddPAnimModel(71, "bin");
+  CModelInfo::AddPAnimModel(72, "bin");
+  CModelInfo::AddPAnimModel(73, "door");
+  EXPECT_EQ(world.PropAnimModel(ComputeNameHash("bin")), 71) << "the first prop-anim of the name";
+  EXPECT_EQ(world.PropAnimModel(ComputeNameHash("door")), 73);
+  EXPECT_EQ(world.PropAnimModel(ComputeNameHash("nothing")), -1);
+  EXPECT_EQ(world.PropAnimModel(0), -1);
+  AddModel(74, CVector(-1.0f, -1.0f, -0.25f), CVector(1.0f, 1.0f, 1.5f));
+  prop->modelIndex = 74;
+  float height = 0.0f;
+  ASSERT_TRUE(world.PropCollisionHeight(prop, &height));
+  EXPECT_FLOAT_EQ(height, 1.75f);
+  prop->modelIndex = 73;
+  EXPECT_FALSE(world.PropCollisionHeight(prop, &height)) << "no collision model";
+  EXPECT_FALSE(world.PropCollisionHeight(nullptr, &height));
+  prop->modelIndex = -1;
 }
 
 // The scripts queue up to three aim points in the ped's AI state; each fire takes the first.

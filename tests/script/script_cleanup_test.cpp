@@ -18,6 +18,12 @@
 #include "services/vehicle_service.h"
 #include "services/world_service.h"
 #include "world/region/dat_manager.h"
+#include "world/region/world_provider.h"
+#include "world/models/model_info.h"
+#include "world/entities/world.h"
+#include "world/entities/safe_ref.h"
+#include "world/entities/prop_anim.h"
+#include "world/entities/pools.h"
 #include "world/region/triggers.h"
 #include "tests/script/script_test_support.h"
 #include "tests/support/scoped_service.h"
@@ -208,6 +214,50 @@ TEST_F(ScriptCleanupTest, HandlersGoWithTheirScript) {
   EXPECT_EQ(EventTableRecordCount(kEventTrigger1), 0);
   EXPECT_EQ(CountLiveCallbacks(), 0);
   EXPECT_FALSE(ScriptEventPedEnteredTrigger(3, trigger, 0x101, false));
+}
+
+// A prop's flags and its door reach the handlers a script keyed to the trigger it was made
+// from, once each; made from the default trigger it has no handlers of its own.
+TEST_F(ScriptCleanupTest, APropsBrokenUsedAndDoorEventsReachItsTriggersHandlers) {
+  CPools::Initialise();
+  InitSafeReferences();
+  CModelInfo::Initialise();
+  CWorld::Initialise();
+  {
+    WorldProvider world;
+    ScopedService<WorldService> realWorld{&world};
+    auto* trigger = static_cast<Trigger*>(TriggerInSlot3());
+    ASSERT_NE(trigger, nullptr);
+    CPropAnim* prop = new CPropAnim(-1, nullptr);
+    trigger->nameKey = ComputeNameHash("_BINTRIGGER");
+    prop->trigger = trigger;
+    trigger->linkedEntity = prop;
+    Main()->StartThread("propevents");
+    Frame(1);
+    ASSERT_EQ(world.PropForTrigger(3), prop);
+    ASSERT_EQ(EventTableRecordCount(kEventProp), 1) << "the script keyed its handlers to the prop";
+    ScriptProvider script;
+    script.RaisePropScriptEvent(prop, kPropDestroyed);
+    script.RaisePropDestroyedEvent(prop);  // the flag's rise raised it
+    script.RaisePropScriptEvent(prop, kPropScriptEvent);
+    script.RaiseDoorEvent(prop, true);
+    script.RaiseDoorEvent(prop, false);
+    script.RaisePropScriptEvent(prop, 7);  // no event of its own
+    script.RaisePropScriptEvent(nullptr, kPropDestroyed);
+    EXPECT_EQ(Counter(9), 1234);
+    EXPECT_EQ(Counter(10), 3) << "the trigger's index";
+    prop->trigger = GetTriggerByIndex(0);
+    script.RaisePropScriptEvent(prop, kPropDestroyed);
+    EXPECT_EQ(Counter(9), 1234);
+    prop->trigger = nullptr;
+    trigger->linkedEntity = nullptr;
+    Main()->Terminate(false);
+    Frame(1);
+    delete prop;
+  }
+  CWorld::ShutDown();
+  CModelInfo::ShutDown();
+  CPools::ShutDown();
 }
 }  // namespace
 

@@ -95,6 +95,20 @@ function events()
   while true do Wait(10000000) end
 end
 
+function onpropbroken(key, index) note(9, 1) PlayerSetScriptSavedData(10, index) end
+function onpropused(key, index) note(9, 2) end
+function ondooropened(key, index) note(9, 3) end
+function ondoorclosed(key, index) note(9, 4) end
+
+function propevents()
+  SetNumberOfHandledPropEventObjects(4)
+  RegisterPropEventHandler(3, 0, onpropbroken)
+  RegisterPropEventHandler(3, 1, onpropused)
+  RegisterPropEventHandler(3, 2, ondooropened)
+  RegisterPropEventHandler(3, 3, ondoorclosed)
+  while true do Wait(10000000) end
+end
+
 function terminator()
   TerminateCurrentScript()
   while true do Wait(10000000) end

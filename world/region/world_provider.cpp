@@ -216,6 +216,29 @@ int32_t WorldProvider::PropTriggerIndex(const CEntity* prop) {
   return trigger ? TriggerIndex(trigger) : -1;
 }
 
+CPropAnim* WorldProvider::PropForTrigger(int32_t index) {
+  const TriggerRecord* trigger = index >= 0 ? GetTriggerByIndex(index) : nullptr;
+  CEntity* e = trigger ? trigger->linkedEntity : nullptr;
+  return e && e->IsPropAnim() ? static_cast<CPropAnim*>(e) : nullptr;
+}
+
+// The prop-anim models are not kept as one index range: the first of the key among all models.
+int32_t WorldProvider::PropAnimModel(HashID key) {
+  for (int32_t i = 0; key != 0 && i < kNumModelInfos; ++i) {
+    const CBaseModelInfo* info = CModelInfo::GetModelInfo(i);
+    if (info && info->kind == kModelInfoPAnim && info->nameKey == key) return i;
+  }
+  return -1;
+}
+
+bool WorldProvider::PropCollisionHeight(CEntity* prop, float* height) {
+  const CBaseModelInfo* info = prop ? CModelInfo::GetModelInfo(prop->modelIndex) : nullptr;
+  const CColModel* col = info ? info->colModel : nullptr;
+  if (!col || !height) return false;
+  *height = col->boundingMax.z - col->boundingMin.z;
+  return true;
+}
+
 bool WorldProvider::EntityPosition(const CEntity* entity, CVector& out) {
   if (!entity) return false;
   out = entity->GetPosition();

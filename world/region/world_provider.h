@@ -57,6 +57,11 @@ class WorldProvider : public WorldService {
   int32_t TriggerIndex(const TriggerRecord* trigger) override;
   bool PropUsage(CEntity* prop, ConditionPropUsage* out) override;
   int32_t PropTriggerIndex(const CEntity* prop) override;
+  // The prop-anim a trigger's prop was made as; null for none.
+  CPropAnim* PropForTrigger(int32_t index) override;
+  // The prop conditions' model questions.
+  int32_t PropAnimModel(HashID key) override;
+  bool PropCollisionHeight(CEntity* prop, float* height) override;
   TriggerRecord* TriggerAt(int32_t slot) override;
   // The prop-anim model records ask, placing what a prop spawns:
   bool EntityPosition(const CEntity* entity, CVector& out) override;
