@@ -373,6 +373,10 @@ class PedProvider : public PedService {
   bool SurfaceType(CPed* ped, int32_t* surface) override;
   bool AttachedPropModels(CPed* ped, int32_t* out, int32_t max, int32_t* count) override;
 
+  // What the peds read of their AI state (peds/ped_provider_ai.cpp):
+  bool HasSensedEntity(CPed* ped) override;
+  CPed* SensedPed(CPed* ped) override;
+
   // The registration makes this provider's state the peds' own.
   void AdoptState() { state_.Adopt(); }
 
