@@ -9,6 +9,7 @@
 #include "ai/perception/ped_ai.h"
 #include "ai/population/ped_ally.h"
 #include "ai/population/population_manager.h"
+#include "app/core/frame_timer.h"
 #include "peds/ped_mover.h"
 #include "tests/ai/ai_world_support.h"
 #include "tests/support/scoped_service.h"
@@ -220,6 +221,22 @@ TEST_F(RecordAnswersTest, TriggerDistancesNeedAPopulation) {
   EXPECT_FALSE(svc::AI().TriggerDistances(&d));
   EXPECT_FALSE(svc::AI().PopulationFastCulling());
   EXPECT_FALSE(svc::AI().CharacterPresent(0));
+}
+
+// A deteriorated ped's death keeps its faction out of the deterioration zones a while.
+TEST_F(RecordAnswersTest, ADeterioratedPedsDeathCoolsItsFactionDown) {
+  CPopulationManager::Initialise();
+  CPed* kept = MakePed(CVector(0, 0, 1), 0.0f, 4);
+  CPed* turned = MakePed(CVector(1, 0, 1), 0.0f, 3);
+  ASSERT_TRUE(kept && turned);
+  turned->deteriorated = 1;
+  svc::AI().PopulationPedDied(kept);
+  svc::AI().PopulationPedDied(turned);
+  EXPECT_FALSE(CPopulationManager::IsFactionCoolingDown(4));
+  EXPECT_TRUE(CPopulationManager::IsFactionCoolingDown(3));
+  CFrameTimer::m_gameTimeMs += 60000;
+  EXPECT_FALSE(CPopulationManager::IsFactionCoolingDown(3));
+  CPopulationManager::Shutdown();
 }
 
 }  // namespace
