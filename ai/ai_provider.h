@@ -342,6 +342,49 @@ class AIProvider : public AIService {
   void RemoveCoverPoints(int32_t scriptId) override;
   int32_t TableAttitude(int32_t fromType, int32_t toType) override;
 
+  // The per-ped records' answers (ai/record_answers.cpp): the navigator's scans and
+  // steering, the AI state's entities, stimuli, tethers, movement history, the global
+  // attitude modes, the AI attribute set and the population's small questions.
+  void NavigatorRoute(CPed* ped) override;
+  void NavigatorSteer(CPed* ped) override;
+  uint32_t AvoidanceFlags(CPed* ped) override;
+  CEntity* NavigatorTarget2(const CPed* ped) override;
+  CEntity* EvaluatedEntity(CPed* ped) override;
+  void SetEvaluatedEntity(CPed* ped, CEntity* entity) override;
+  uint32_t* SightStartTime(CPed* ped) override;
+  CEntity* EntityListCurrent(const CPed* ped) override;
+  CEntity* LookAtTarget(const CPed* ped) override;
+  bool ExcludesPed(const CPed* ped, const CPed* other) override;
+  bool HearNewStimulus(CPed* ped, int32_t maxAgeMs) override;
+  bool StimulusEntities(CPed* ped, CEntity** subject, CEntity** object) override;
+  int32_t StimulusPriority(int32_t type) override;
+  void AddBumpStimulus(CPed* source, CPed* target) override;
+  void ClearStimuli() override;
+  bool TetherInUse(CPed* ped) override;
+  bool AnchorInsideTether(CPed* ped, float margin) override;
+  bool MoveHistory(CPed* ped, CVector* ring, int32_t* index) override;
+  bool CurrentPathValid(CPed* ped) override;
+  bool IsHuge(CPed* ped) override;
+  bool RumbleAmbient() override;
+  bool RumbleMission() override;
+  bool IgnoreTruants() override;
+  bool SelectAIButes(const char* name) override;
+  bool PopulationFastCulling() override;
+  void PopulationPedDied(CPed* ped) override;
+  bool TriggerDistances(PopulationTriggerDistances* out) override;
+  bool CharacterPresent(uint32_t characterKey) override;
+  void ResetObstacleList() override;
+  void EnterSceneObstacle(CEntity* entity) override;
+  void SetPathable(CPropAnim* prop, bool pathable) override;
+  bool LineOfSightClear(const CVector& from, const CVector& to) override;
+  bool StraightWalkClear(CPed* ped, const CVector& from, const CVector& to) override;
+  bool WalkableNear(CPed* ped, const CVector& at) override;
+  CEntity* WishedSocialPartner(const CPed* ped) override;
+  // Bumps and giving way (ai/give_way_answers.cpp):
+  bool IsSpecialBumpPair(const CPed* a, const CPed* b) override;
+  bool KeepsWayFrom(CPed* ped, CPed* other) override;
+  int32_t LeaderGivesWay(CPed* ped, CPed* other) override;
+
  private:
   int32_t pathPointsReached_ = 0;
 };

@@ -404,6 +404,9 @@ class PedProvider : public PedService {
   int32_t FeetSyncSocketCount() override;
   HashID FeetSyncSocketKey(int32_t index) override;
   void ClearPedPOI(CEntity* ped) override;
+  // What the peds read of their AI state (peds/ped_provider_ai.cpp):
+  bool HasSensedEntity(CPed* ped) override;
+  CPed* SensedPed(CPed* ped) override;
 
   // The registration makes this provider's state the peds' own.
   void AdoptState() { state_.Adopt(); }

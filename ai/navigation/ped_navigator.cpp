@@ -431,10 +431,8 @@ bool PedNavigator::UpdateMovement(CVector& direction) {
   direction.Normalise();
   if ((walkFlags & kWalkClimbAllowed) && IsLocationValid(climbLocation))
     ApproachClimb(direction, s);
-  if (ped->IsFrameSliceDue(16) || steering.obstacleCount == 0)
-    steering.ScanNearbyObstacles();
-  else if (ped->IsFrameSliceDue(8))
-    steering.ScanNearbyDoors();
+  // The ped's update keeps both lists; a navigator made since its last scan looks once.
+  if (steering.obstacleCount == 0) steering.ScanNearbyObstacles();
   steering.Steer(s, direction, useRoute ? &currentLocation : nullptr, speed, steeringOption != 0);
   // An avoidance that just ended may have left the route: check it next step.
   if ((steering.flags & PedSteering::kFlagWasAvoiding) &&
@@ -652,7 +650,7 @@ bool StraightAt(CPed* ped) {
   CVector direction = d;
   float speed = n.desiredSpeed;
   if (PedSteering* st = GetPedSteering(ped)) {
-    if (ped->IsFrameSliceDue(16) || st->obstacleCount == 0) st->ScanNearbyObstacles();
+    if (st->obstacleCount == 0) st->ScanNearbyObstacles();
     const CVector goal = n.fleeing ? at + d * n.fleeFarDistance : n.destination;
     st->Steer(goal, direction, nullptr, speed, n.steerOption != 0);
     speed = st->speed;

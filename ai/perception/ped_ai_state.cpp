@@ -26,6 +26,8 @@ void CPedAIState::Reset() {
   SetTarget(nullptr);
   focus.Set(nullptr);
   sensedEntity.Set(nullptr);
+  evaluatedEntity.Set(nullptr);
+  sightStartTime = 0;
   lastHitTime = -1;
   hitTreeCountdownActive = 0;
   hitTreeCountdown = 0;

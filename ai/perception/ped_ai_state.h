@@ -79,6 +79,12 @@ class CPedAIState {
   SafeEntityRef focus;
   SafeEntityRef sensedEntity;
   SafeEntityRef ballPartner;  // whom the ped last passed a ball to
+  // What a node's conditions found for its tracks to act on.
+  SafeEntityRef evaluatedEntity;
+  // When the ped began to see the player this time (0: it does not).
+  uint32_t sightStartTime = 0;
+  // Where the loudest new stimulus it heard was.
+  CVector heardStimulusPos;
   uint32_t attackTimerStart = 0;
   CEntity* ignoreList[kIgnoreMax] = {};
   int32_t ignoreCount = 0;

@@ -500,6 +500,26 @@ CPed* CPopulationManager::FindRandomPed(int32_t faction, int32_t sex, int32_t gr
   return nullptr;
 }
 
+int32_t CPopulationManager::CountPedsOfModel(HashID nameKey, int32_t stopAt) {
+  CPool* pool = CPools::GetPedPool();
+  int32_t count = 0;
+  for (int32_t slot = pool ? pool->GetSize() - 1 : -1; slot >= 0 && count < stopAt; --slot) {
+    auto* p = static_cast<CPed*>(pool->GetAt(slot));
+    if (!p || p->isDead || !CModelInfo::IsPedModel(p->modelIndex)) continue;
+    const CBaseModelInfo* info = CModelInfo::GetModelInfo(p->modelIndex);
+    if (info && info->nameKey == nameKey) ++count;
+  }
+  return count;
+}
+
+void CPopulationManager::OnPedDied(CPed* ped) {
+  constexpr int32_t kDeathCooldownMs = 60000;
+  if (!g_popManager || !ped || !ped->deteriorated) return;
+  const CPedModelInfo* info = PedInfo(ped->modelIndex);
+  const int32_t f = info && info->faction >= 0 ? info->faction : ped->facts.Faction;
+  if (f >= 0 && f < kPopulationFactionSlots) g_popManager->cooldowns[f] = Now() + kDeathCooldownMs;
+}
+
 bool CPopulationManager::IsSchoolAreaStudent(const CPed* ped) {
   if (!ped) return false;
   if (CurrentArea() != 2) {

@@ -9,6 +9,7 @@
 #include "ai/population/population_info.h"
 #include "app/core/vector.h"
 #include "world/entities/safe_ref.h"
+#include "app/core/name_hash.h"
 #include "world/models/model_number_lists.h"
 
 class CDummy;
@@ -164,6 +165,10 @@ class CPopulationManager {
   static CPed* FindRandomPed(int32_t faction, int32_t sex, int32_t group, const CPed* near,
                              float maxDistance, bool excludePlayer);
   static bool IsSchoolAreaStudent(const CPed* ped);
+  // Living peds whose model has the name key, counted from the pool's top until `stopAt`.
+  static int32_t CountPedsOfModel(HashID nameKey, int32_t stopAt);
+  // A deteriorated ped's death keeps its faction out of the deterioration zones for a minute.
+  static void OnPedDied(CPed* ped);
   static bool GiveCarriedProp(CPed* ped, int32_t weaponModel);
   // Before a scene streams in: the chosen and pending models and their
   // attempts, the last status and the deterioration cool-downs are

@@ -1,5 +1,8 @@
 #include "ai/population/population_manager.h"
 
+#include "ai/ai_provider.h"
+#include "tests/support/scoped_service.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -194,3 +197,18 @@ TEST_F(PopulationManagerTest, ShutdownLeavesNoManager) {
 }
 
 }  // namespace
+
+// Trigger peds and vehicles take the population's distances: the nearest creation in view,
+// the removal in view, the height band and the removal out of view.
+TEST_F(PopulationManagerTest, TriggerDistancesComeFromTheTuning) {
+  ScopedProvider<AIService, AIProvider> ai;
+  PopulationTriggerDistances d;
+  ASSERT_TRUE(svc::AI().TriggerDistances(&d));
+  EXPECT_EQ(d.minimum, 40.0f);
+  EXPECT_EQ(d.removal, 60.0f);
+  EXPECT_EQ(d.verticalBand, 6.0f);
+  EXPECT_EQ(d.vehicle, 45.0f);
+  EXPECT_FALSE(svc::AI().PopulationFastCulling());
+  CPopulationManager::SetFastCulling(true);
+  EXPECT_TRUE(svc::AI().PopulationFastCulling());
+}
