@@ -25,8 +25,8 @@ TEST_F(CameraViewTest, TheHeadingAndAxesAreTheParkedViewsAfterAStep) {
   CameraProvider provider;
   CVector right, up, at;
   EXPECT_FALSE(provider.MainCameraAxes(right, up, at));
-  TheCamera.SetController(5, std::make_unique<ParkedController>(CVector(0, 0, 2),
-                                                                CVector(10, 0, 2)));
+  TheCamera.SetController(5,
+                          std::make_unique<ParkedController>(CVector(0, 0, 2), CVector(10, 0, 2)));
   TheCamera.SetDesiredController(5, 0, true, nullptr, 0);
   Frame();
   // Looking along +x: atan2(x, y) is a quarter turn.
@@ -53,8 +53,8 @@ TEST_F(CameraViewTest, FadingIsTheRunningFadeAndItsTimeIsThePlayersSet) {
 
 TEST_F(CameraViewTest, TheMissionsEndBringsTheFollowCameraBack) {
   CameraProvider provider;
-  TheCamera.SetController(5, std::make_unique<ParkedController>(CVector(0, 0, 2),
-                                                                CVector(10, 0, 2)));
+  TheCamera.SetController(5,
+                          std::make_unique<ParkedController>(CVector(0, 0, 2), CVector(10, 0, 2)));
   TheCamera.SetDesiredController(5, 0, true, nullptr, 0);
   ASSERT_EQ(TheCamera.GetActiveSlot(), 5);
   provider.RestorePlayerCamera();
