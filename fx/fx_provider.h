@@ -37,6 +37,12 @@ class FxProvider : public EffectService {
   void PlaceEffect(void* effect, const CVector& at, const CVector& direction,
                    float seconds) override;
   float EffectDuration(uint16_t effectId) override;
+  // The entities' effect keepers hold theirs by id: the held proxy's place
+  // plus one (fx_provider_keeper.cpp).
+  int32_t CreateEffect(const char* name, uint32_t& definition) override;
+  uint32_t EffectDefinition(const char* name) override;
+  void StopEffect(int32_t effect) override;
+  void* HeldEffect(int32_t effect) override;
   // The fire and prop conditions ask, of the fire manager:
   int32_t ActiveFires(CVector* at, float* strength, int32_t max) override;
   bool PropOnFire(CEntity* prop) override;
