@@ -52,7 +52,7 @@ bool AnimationProvider::SocketPosition(CEntity* owner, int32_t socket, CVector& 
 
 bool AnimationProvider::FindSocket(CPed* ped, HashID key, int32_t* index) {
   CEntity* e = ped ? svc::Peds().PedEntity(ped) : nullptr;
-  const AM_Model* model = ModelDescription(e);
+  const AM_Model* model = Registered(e) ? e->animModel->model : ModelDescription(e);
   if (!model || !index) return false;
   *index = -1;
   FindModelSocket(model, key, index);

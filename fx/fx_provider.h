@@ -43,6 +43,16 @@ class FxProvider : public EffectService {
   uint32_t EffectDefinition(const char* name) override;
   void StopEffect(int32_t effect) override;
   void* HeldEffect(int32_t effect) override;
+  // The rain or snow around the player, a held proxy kept in a volume.
+  void* CreateWeatherEffect(int32_t type, float rate, float size) override;
+  void PlaceWeatherEffect(void* effect, const CVector& at, float strength, bool whiteMode) override;
+  // A model's breakable lamps, and their breaking.
+  bool HasLightEffect(const CEntity* entity) override;
+  void BreakLights(CEntity* entity) override;
+  // The falling leaves' 20 proxies, each making the "leaves" effect.
+  bool CreateLeafProxy(int32_t proxy) override;
+  void SetLeafProxyLocation(int32_t proxy, const CVector& position) override;
+  void KillLeafProxy(int32_t proxy) override;
   // The fire and prop conditions ask, of the fire manager:
   int32_t ActiveFires(CVector* at, float* strength, int32_t max) override;
   bool PropOnFire(CEntity* prop) override;
@@ -105,4 +115,7 @@ class FxProvider : public EffectService {
   HeldProxy* Take(int32_t effectId);
   HeldProxy* Held(void* effect);
   HeldProxy proxies_[kHeldProxies];
+  static constexpr int kLeafProxies = 20;
+  EffectProxySetLocation* LeafProxy(int32_t proxy);
+  EffectProxySetLocation leafProxies_[kLeafProxies];
 };

@@ -11,6 +11,8 @@
 #include "tests/support/world_fixture.h"
 #include "world/entities/effect_keeper.h"
 #include "world/entities/object.h"
+#include "world/models/effect_2d.h"
+#include "world/models/model_info.h"
 
 namespace {
 
@@ -116,6 +118,39 @@ TEST_F(EffectKeeperTest, TheNearestSocketIsFoundAmongTheModelsSockets) {
   EXPECT_FALSE(svc::Animation().SocketPosition(&owner_, 2, at));
   EXPECT_GE(keeper_.FindNearestSocket(CVector(0, 0, 0)), 0);
   EXPECT_EQ(keeper_.AttachNearest("Smoke", CVector(0, 0, 0)), 0);
+}
+
+// A lamp post's lamps: one breakable mark makes the model breakable, and
+// breaking bursts the light-shatter effect at every lamp on the entity.
+TEST_F(EffectKeeperTest, BreakingTheLightsBurstsEachLampWhereItSits) {
+  ASSERT_TRUE(Fx::Load({Fx::Simple("Sparks", 30.0f, 2.0f), Fx::Simple("LightShatter", 30.0f)}));
+  svc::Effects().FinishEffectSetup();
+  CBaseModelInfo* info = CModelInfo::AddSimpleModel(500, "lamp");
+  ASSERT_NE(info, nullptr);
+  CObject lamp;
+  lamp.modelIndex = 500;
+  lamp.SetPositionXYZ(10.0f, 0.0f, 0.0f);
+  EXPECT_FALSE(svc::Effects().HasLightEffect(&lamp)) << "no lamps yet";
+  for (float z : {3.0f, 4.0f}) {
+    C2dEffect* e = CModelInfo::New2dEffect();
+    ASSERT_NE(e, nullptr);
+    e->position = CVector(0.0f, 0.0f, z);
+    info->AddEffect(e);
+  }
+  EXPECT_FALSE(svc::Effects().HasLightEffect(&lamp)) << "none breakable";
+  info->GetFirstEffect()->byteC = 1;
+  EXPECT_TRUE(svc::Effects().HasLightEffect(&lamp));
+  EXPECT_FALSE(svc::Effects().HasLightEffect(nullptr));
+  svc::Effects().BreakLights(&lamp);
+  ASSERT_EQ(g_effectManager.HandleCount(), 2);
+  float heights = 0.0f;
+  for (EffectHandle* h = g_effectManager.Handles(); h; h = h->next) {
+    ASSERT_NE(h->instance, nullptr);
+    EXPECT_EQ(h->instance->placement.translation.x, 10.0f);
+    heights += h->instance->placement.translation.z;
+  }
+  EXPECT_EQ(heights, 7.0f);
+  lamp.modelIndex = -1;
 }
 
 }  // namespace
