@@ -132,4 +132,6 @@ class CameraProvider : public CameraService {
   void LookFromTo(const CVector& from, const CVector& to) override;
   bool EndMainCameraRendering() override;
   void BeginMainCameraRendering() override;
+  bool InTransition() override;
+  bool FollowGroundHeight(float* height) override;
 };

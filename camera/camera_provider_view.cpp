@@ -1,6 +1,7 @@
 #include "camera/camera_butes.h"
 #include "camera/camera_manager.h"
 #include "camera/camera_provider.h"
+#include "camera/follow_camera.h"
 #include "render/rw_camera.h"
 #include "world/entities/entity.h"
 
@@ -65,4 +66,14 @@ bool CameraProvider::EndMainCameraRendering() {
 
 void CameraProvider::BeginMainCameraRendering() {
   if (RwCamera* c = TheCamera.renderCamera) RwCamera::BeginRendering(c);
+}
+
+// The camera's transition is a blend between two controllers.
+bool CameraProvider::InTransition() { return TheCamera.blend.active != 0; }
+
+bool CameraProvider::FollowGroundHeight(float* height) {
+  const FollowCameraController3* follow = TheCamera.GetFollowCamera();
+  if (TheCamera.cameraMode != kCameraSlotFollow || !follow || !height) return false;
+  *height = follow->GetFocusAboveGround();
+  return true;
 }

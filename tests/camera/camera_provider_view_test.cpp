@@ -75,6 +75,26 @@ TEST_F(CameraViewTest, LookingFromADoorStartsTheFollowCameraThere) {
   EXPECT_EQ(TheCamera.lookAtTarget.y, 9.0f);
 }
 
+// A blend between two controllers is the camera's transition; the follow
+// camera's height over its focus answers only while it is the published mode.
+TEST_F(CameraViewTest, TransitionsAreBlendsAndTheGroundHeightIsTheFollowCameras) {
+  CameraProvider provider;
+  Frame();
+  float height = -1.0f;
+  ASSERT_TRUE(provider.FollowGroundHeight(&height));
+  EXPECT_GE(height, 0.0f);
+  EXPECT_FALSE(provider.FollowGroundHeight(nullptr));
+  EXPECT_FALSE(provider.InTransition());
+  TheCamera.SetController(5,
+                          std::make_unique<ParkedController>(CVector(0, 0, 2), CVector(10, 0, 2)));
+  TheCamera.SetDesiredController(5, 500, true, nullptr, 0);
+  EXPECT_TRUE(provider.InTransition());
+  Frame();
+  EXPECT_FALSE(provider.FollowGroundHeight(&height)) << "the parked camera is the mode";
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_FALSE(provider.InTransition());
+}
+
 class CameraEntityViewTest : public EngineTest {};
 
 // The box test's view: the manager's axes and place, the render camera's clip
