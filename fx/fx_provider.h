@@ -18,6 +18,7 @@ class FxProvider : public EffectService {
   void ResetEffects() override;
   void UpdateEffects() override;
   void RenderEffects(EffectPass pass) override;
+  void RenderMirrorEffects(RwCamera* camera) override;
 
   int32_t EffectIdByName(const char* name) override;
   uint16_t EffectDefinitionId(const char* name) override;
@@ -53,6 +54,9 @@ class FxProvider : public EffectService {
   bool CreateLeafProxy(int32_t proxy) override;
   void SetLeafProxyLocation(int32_t proxy, const CVector& position) override;
   void KillLeafProxy(int32_t proxy) override;
+  // The first-person weapon pass draws every running effect again over its
+  // own depth.
+  void RenderCameraEffects() override;
   // The fire and prop conditions ask, of the fire manager:
   int32_t ActiveFires(CVector* at, float* strength, int32_t max) override;
   bool PropOnFire(CEntity* prop) override;
@@ -77,6 +81,7 @@ class FxProvider : public EffectService {
 
   // The screen post-process: its requests, its area settings and its chain.
   void ResetPostProcessDefaults() override;
+  void PrepareScreenEffectSlots() override;
   void CreatePostEffectTarget() override;
   void ReleaseScreenEffects() override;
   void LoadZoomMasks() override;

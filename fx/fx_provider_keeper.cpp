@@ -1,7 +1,9 @@
 #include "fx/effect_definition.h"
 #include "fx/fx_provider.h"
 #include "fx/surface_step_effects.h"
+#include "fx/particle_renderer.h"
 #include "render/point_lights.h"
+#include "render/rw_camera.h"
 #include "world/entities/entity.h"
 #include "world/models/effect_2d.h"
 #include "world/models/model_info.h"
@@ -94,4 +96,10 @@ void FxProvider::SetLeafProxyLocation(int32_t proxy, const CVector& position) {
 
 void FxProvider::KillLeafProxy(int32_t proxy) {
   if (EffectProxySetLocation* p = LeafProxy(proxy)) p->KillEffect();
+}
+
+void FxProvider::RenderCameraEffects() {
+  g_particleRenderer.SetCamera(g_pMainCamera);
+  g_particleRenderer.SetRenderStates();
+  g_effectManager.DrawAllParticleSystems();
 }

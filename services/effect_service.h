@@ -118,6 +118,9 @@ class EffectService {
   virtual void UpdateGlowMarkers() {}
   virtual void RenderEffectPrimitives(RwCamera* /*camera*/) {}
   virtual void RenderEffects(EffectPass /*pass*/) {}
+  // The mirror view asks: the world's effects drawn through its camera, the
+  // effects' distances left as the main view set them.
+  virtual void RenderMirrorEffects(RwCamera* /*camera*/) {}
   virtual void RenderInfoMarkers() {}
   // The screen props' overlays; `keep` holds the frame's list for the main view.
   virtual void RenderOverlays(bool /*keep*/) {}

@@ -116,8 +116,7 @@ TEST_F(AnimSocketsTest, AModelHungOnTheOwnerAnswersForItsSocket) {
   AM_RenObj hung;
   ASSERT_EQ(AM_Manager::CreateRenObj(&hung, -1, hat_, true, false), 0);
   AM_Attachment* attachment = nullptr;
-  ASSERT_EQ(AM_Manager::AttachModel(&holder_, 0, nullptr, &attachment, nullptr, &hung, nullptr),
-            0);
+  ASSERT_EQ(AM_Manager::AttachModel(&holder_, 0, nullptr, &attachment, nullptr, &hung, nullptr), 0);
   EXPECT_TRUE(svc::Animation().AttachedModelSocket(&owner_, ComputeNameHash("Top"), at));
   EXPECT_FALSE(svc::Animation().AttachedModelSocket(&owner_, ComputeNameHash("Head"), at))
       << "the owner's own socket is not a hung model's";

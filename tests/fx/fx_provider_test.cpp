@@ -210,4 +210,48 @@ TEST_F(FxProviderTest, TheLeafProxiesMakeMoveAndKillTheLeaves) {
   EXPECT_EQ(g_effectManager.HandleCount(), 0);
 }
 
+// The first-person pass draws every running effect's particle systems once
+// more, a killed one no longer.
+TEST_F(FxProviderTest, TheFirstPersonPassDrawsEveryRunningEffect) {
+  ASSERT_TRUE(Load({Simple("Sparks", 30.0f), Simple("Smoke", 5.0f)}));
+  FxProvider fx;
+  CMatrix ahead;
+  ahead.position = CVector(0.0f, 10.0f, 0.0f);
+  void* a = fx.CreateEffectAt(0, ahead);
+  void* b = fx.CreateSocketEffect(1);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  Steps(3);
+  ASSERT_NE(Running(*static_cast<EffectProxy*>(a)), nullptr);
+  ASSERT_NE(Running(*static_cast<EffectProxy*>(b)), nullptr);
+  const int32_t before = g_effectManager.ParticleSystemsDrawn();
+  fx.RenderCameraEffects();
+  EXPECT_EQ(g_effectManager.ParticleSystemsDrawn(), before + 2);
+  fx.KillEffect(a);
+  fx.RenderCameraEffects();
+  EXPECT_EQ(g_effectManager.ParticleSystemsDrawn(), before + 3);
+  fx.KillEffect(b);
+}
+
+// The mirror view draws the world's effects through its own camera and
+// leaves the effects' distance pass to the main view.
+TEST_F(FxProviderTest, TheMirrorDrawsTheWorldsEffectsWithoutMovingTheirDistances) {
+  ASSERT_TRUE(Load({Simple("Sparks", 30.0f)}));
+  FxProvider fx;
+  CMatrix ahead;
+  ahead.position = CVector(0.0f, 10.0f, 0.0f);
+  void* a = fx.CreateEffectAt(0, ahead);
+  ASSERT_NE(a, nullptr);
+  Steps(3);
+  fx.RenderEffects(EffectPass::k3D);
+  ASSERT_EQ(g_effectManager.ParticleSystemsDrawn(), 1);
+  // Far past the distance pass's reach, the mirror leaves it running.
+  Running(*static_cast<EffectProxy*>(a))->placement.translation = CVector(0.0f, 5000.0f, 0.0f);
+  CFrameTimer::m_gameTimeMs += 1000;
+  fx.RenderMirrorEffects(nullptr);
+  EXPECT_NE(Running(*static_cast<EffectProxy*>(a)), nullptr);
+  EXPECT_FALSE(Running(*static_cast<EffectProxy*>(a))->Has(kInstanceFadingOut));
+  fx.KillEffect(a);
+}
+
 }  // namespace
