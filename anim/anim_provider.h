@@ -38,4 +38,17 @@ class AnimationProvider : public AnimationService {
   bool PackageGroup(AM_Hierarchy* package, int32_t local, AnimGroupView* out) override;
   void AddPackageGroupRef(AM_Hierarchy* package, int32_t local) override;
   void ReleasePackageGroup(AM_Hierarchy* package, int32_t local, bool flag) override;
+
+  // Sockets and what hangs on them: the entities' effect keepers, the weapon
+  // conditions, the effect tracks and the accessories ask
+  // (anim_provider_sockets.cpp).
+  int32_t AttachEffectToSocket(CEntity* owner, int32_t socket, int32_t effect) override;
+  void DetachEffect(CEntity* owner, int32_t handle) override;
+  int32_t SocketCount(CEntity* owner) override;
+  bool SocketPosition(CEntity* owner, int32_t socket, CVector& out) override;
+  bool FindSocket(CPed* ped, HashID key, int32_t* index) override;
+  bool AttachedModelSocket(CEntity* owner, HashID key, CVector& out) override;
+  uint32_t AttachAccessory(CAccessory* accessory, AM_RenObj* owner, int32_t ownerSocket,
+                           HashID accessorySocketKey) override;
+  void RemoveAttachment(uint32_t handle) override;
 };

@@ -119,4 +119,19 @@ class CameraProvider : public CameraService {
   bool LoadCutsceneCameraFile(const char* path) override;
   bool CutsceneCameraFinished() override;
   void ReleaseCutsceneCameraPath() override;
+
+  // The view, fade and heading the manager keeps, asked by the world, the
+  // peds, the missions and the sound (camera_provider_view.cpp):
+  bool EntityView(EntityCameraView& out) override;
+  bool IsFading() override;
+  float FadeTimeMs() override;
+  float StoredFollowHeading() override;
+  bool MainCameraAxes(CVector& right, CVector& up, CVector& at) override;
+  bool DebugCameraActive() override;
+  void RestorePlayerCamera() override;
+  void LookFromTo(const CVector& from, const CVector& to) override;
+  bool EndMainCameraRendering() override;
+  void BeginMainCameraRendering() override;
+  bool InTransition() override;
+  bool FollowGroundHeight(float* height) override;
 };

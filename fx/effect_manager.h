@@ -165,5 +165,6 @@ extern EffectManager g_effectManager;
 // The camera the distance pass measures from, and whether it sees a sphere.
 CVector EffectCameraPosition();
 bool EffectCameraSees(const CVector& centre, float radius);
-// Whether a mirror is active; the mirror view does not draw effects yet.
+// Whether a mirror is active; the mirror view draws effects with distance
+// updates off, so none is reported here.
 bool EffectMirrorActive();

@@ -49,6 +49,13 @@ void FxProvider::RenderEffects(EffectPass pass) {
   g_effectManager.Render(pass == EffectPass::k3D ? 0 : 1);
 }
 
+void FxProvider::RenderMirrorEffects(RwCamera* camera) {
+  g_effectManager.SetDistanceUpdatesAllowed(false);
+  g_particleRenderer.SetCamera(camera);
+  g_effectManager.Render(0);
+  g_effectManager.SetDistanceUpdatesAllowed(true);
+}
+
 int32_t FxProvider::EffectIdByName(const char* name) {
   return g_effectDefinitionManager.FindDefinition(name);
 }
@@ -288,6 +295,15 @@ int32_t ShellAreaCode(const char* name) {
 }  // namespace
 
 void FxProvider::ResetPostProcessDefaults() { g_screenFx.ResetRequests(); }
+
+// The slots still empty take their effects as soon as the renderer stands;
+// the targets wait for the post-process target's step.
+void FxProvider::PrepareScreenEffectSlots() {
+  auto* renderer = NiDynamicCast<NiDX9Renderer>(GetFrameRenderer());
+  if (!renderer || !plat::ResolveDataPath(kPostProcessFolder)) return;
+  g_screenFx.LoadMissingEffects(kPostProcessFolder, renderer->GetD3DDevice(),
+                                NiD3DXEffectStateManager::GetEffectStateManager(renderer));
+}
 
 void FxProvider::CreatePostEffectTarget() {
   // Without the folder no effect is read and no state manager is made.

@@ -18,6 +18,7 @@ class FxProvider : public EffectService {
   void ResetEffects() override;
   void UpdateEffects() override;
   void RenderEffects(EffectPass pass) override;
+  void RenderMirrorEffects(RwCamera* camera) override;
 
   int32_t EffectIdByName(const char* name) override;
   uint16_t EffectDefinitionId(const char* name) override;
@@ -37,6 +38,25 @@ class FxProvider : public EffectService {
   void PlaceEffect(void* effect, const CVector& at, const CVector& direction,
                    float seconds) override;
   float EffectDuration(uint16_t effectId) override;
+  // The entities' effect keepers hold theirs by id: the held proxy's place
+  // plus one (fx_provider_keeper.cpp).
+  int32_t CreateEffect(const char* name, uint32_t& definition) override;
+  uint32_t EffectDefinition(const char* name) override;
+  void StopEffect(int32_t effect) override;
+  void* HeldEffect(int32_t effect) override;
+  // The rain or snow around the player, a held proxy kept in a volume.
+  void* CreateWeatherEffect(int32_t type, float rate, float size) override;
+  void PlaceWeatherEffect(void* effect, const CVector& at, float strength, bool whiteMode) override;
+  // A model's breakable lamps, and their breaking.
+  bool HasLightEffect(const CEntity* entity) override;
+  void BreakLights(CEntity* entity) override;
+  // The falling leaves' 20 proxies, each making the "leaves" effect.
+  bool CreateLeafProxy(int32_t proxy) override;
+  void SetLeafProxyLocation(int32_t proxy, const CVector& position) override;
+  void KillLeafProxy(int32_t proxy) override;
+  // The first-person weapon pass draws every running effect again over its
+  // own depth.
+  void RenderCameraEffects() override;
   // The fire and prop conditions ask, of the fire manager:
   int32_t ActiveFires(CVector* at, float* strength, int32_t max) override;
   bool PropOnFire(CEntity* prop) override;
@@ -61,6 +81,7 @@ class FxProvider : public EffectService {
 
   // The screen post-process: its requests, its area settings and its chain.
   void ResetPostProcessDefaults() override;
+  void PrepareScreenEffectSlots() override;
   void CreatePostEffectTarget() override;
   void ReleaseScreenEffects() override;
   void LoadZoomMasks() override;
@@ -99,4 +120,7 @@ class FxProvider : public EffectService {
   HeldProxy* Take(int32_t effectId);
   HeldProxy* Held(void* effect);
   HeldProxy proxies_[kHeldProxies];
+  static constexpr int kLeafProxies = 20;
+  EffectProxySetLocation* LeafProxy(int32_t proxy);
+  EffectProxySetLocation leafProxies_[kLeafProxies];
 };

@@ -319,6 +319,7 @@ void ReflectionManager::DrawMirrorView(const MirrorInfo& mirror, const RwTransfo
     if (firstPerson && player) CWorldRenderLists::DrawEntity(player);
     // The overlays keep their list: the main view draws it after.
     svc::Effects().RenderOverlays(true);
+    svc::Effects().RenderMirrorEffects(m_pCamera);
     if (auto* app = dynamic_cast<ZelkoMain*>(NiApplication::GetApplication())) {
       auto point = [](const CVector& v) { return NiPoint3(v.x, v.y, v.z); };
       if (QmZelkoMirror* glass = app->GetMirror())

@@ -60,4 +60,6 @@ class RenderProvider : public RenderService {
   bool MirrorViewBeingBuilt() override;
   // The story's persistent entities ask: one scan, so the visible models are requested.
   void ScanWhileLoading() override;
+  // The level files ask of the texture store (render_provider_textures.cpp).
+  void SetImagePath(const char* path) override;
 };

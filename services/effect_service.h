@@ -78,6 +78,9 @@ class EffectService {
   // The definition a name stands for (0: none).
   virtual uint32_t EffectDefinition(const char* /*name*/) { return 0; }
   virtual void StopEffect(int32_t /*effect*/) {}
+  // The animated models ask, hanging a keeper's effect on a socket: the held effect of an id
+  // (null: none).
+  virtual void* HeldEffect(int32_t /*effect*/) { return nullptr; }
 
   // The world's weather effect asks:
   // The rain or snow effect of a weather type (1-4) with its rate and size; null: none.
@@ -115,6 +118,9 @@ class EffectService {
   virtual void UpdateGlowMarkers() {}
   virtual void RenderEffectPrimitives(RwCamera* /*camera*/) {}
   virtual void RenderEffects(EffectPass /*pass*/) {}
+  // The mirror view asks: the world's effects drawn through its camera, the
+  // effects' distances left as the main view set them.
+  virtual void RenderMirrorEffects(RwCamera* /*camera*/) {}
   virtual void RenderInfoMarkers() {}
   // The screen props' overlays; `keep` holds the frame's list for the main view.
   virtual void RenderOverlays(bool /*keep*/) {}

@@ -567,3 +567,13 @@ void ResetTxdStoreState() {
   CTxdStore::Shutdown();
   CTxdStore::Init();
 }
+
+namespace {
+char g_imagePath[512] = "";
+}  // namespace
+
+void CTxdStore::SetImagePath(const char* path) {
+  std::snprintf(g_imagePath, sizeof g_imagePath, "%s", path ? path : "");
+}
+
+const char* CTxdStore::GetImagePath() { return g_imagePath; }

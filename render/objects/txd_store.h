@@ -124,6 +124,10 @@ class CTxdStore {
   static void DeleteSlot(int slot);
   static void DeleteUnreferenced();
 
+  // The level files' image path, kept to 511 characters; null empties it.
+  static void SetImagePath(const char* path);
+  static const char* GetImagePath();
+
   static ZelkoTexturePalette* GetTexturePalette();
   // The 4 x 4 stand-in for names no dictionary holds; kept for the process.
   static NiTexture* GetFallbackTexture();

@@ -2,6 +2,7 @@
 
 #include "anim/am_manager.h"
 #include "fx/fx_provider.h"
+#include "fx/particle_volume.h"
 #include "render/objects/rw_objects.h"
 #include "fx/screen_fx.h"
 #include "fx/tag_overlays.h"
@@ -152,6 +153,105 @@ TEST_F(FxProviderTest, ASocketEffectLetsGoOfTheSocketWhenItGoes) {
   }
   ResetAnimationState();
   RwClumpModel::Destroy(clump);
+}
+
+// The weather's types are the four named effects, each kept in a volume of
+// the weather's size; its strength is the rate, and the white mode turns it
+// half transparent with no new particles.
+TEST_F(FxProviderTest, TheWeatherEffectIsItsTypesNamedEffectInAVolume) {
+  ASSERT_TRUE(Load({Simple("Snow", 30.0f), Simple("rain", 30.0f), Simple("Snow_Blizzard", 30.0f)}));
+  FxProvider fx;
+  fx.FinishEffectSetup();
+  EXPECT_EQ(fx.CreateWeatherEffect(0, 5.0f, 8.0f), nullptr);
+  EXPECT_EQ(fx.CreateWeatherEffect(5, 5.0f, 8.0f), nullptr);
+  EXPECT_EQ(fx.CreateWeatherEffect(3, 5.0f, 8.0f), nullptr) << "no rain_Hurricane here";
+  void* rain = fx.CreateWeatherEffect(2, 5.0f, 8.0f);
+  ASSERT_NE(rain, nullptr);
+  EXPECT_EQ(Running(*static_cast<EffectProxy*>(rain))->definition,
+            g_effectDefinitionManager.GetDefinition(1));
+  ParticleSystemInstance* ps = System(*static_cast<EffectProxy*>(rain));
+  ASSERT_NE(ps, nullptr);
+  ASSERT_NE(ps->volume, nullptr);
+  EXPECT_EQ(ps->volume->halfWidth, 5.0f);
+  EXPECT_EQ(ps->volume->depth, 8.0f);
+  fx.PlaceWeatherEffect(rain, CVector(1, 2, 8), 0.5f, false);
+  EXPECT_EQ(Running(*static_cast<EffectProxy*>(rain))->placement.translation.y, 2.0f);
+  EXPECT_EQ(ps->RateLevel(), 7);
+  fx.PlaceWeatherEffect(rain, CVector(1, 2, 8), 0.5f, true);
+  EXPECT_EQ(ps->RateLevel(), 0);
+  EXPECT_NEAR(ps->SizeLevel(), 0.5f, 0.02f);
+  void* snow = fx.CreateWeatherEffect(4, 2.5f, 6.0f);
+  ASSERT_NE(snow, nullptr);
+  EXPECT_EQ(System(*static_cast<EffectProxy*>(snow))->volume->depth, 6.0f);
+  fx.KillEffect(rain);
+  fx.KillEffect(snow);
+}
+
+// The falling leaves' proxies make the "leaves" effect, move it and kill it;
+// a proxy past the twenty, or no leaves effect, makes none.
+TEST_F(FxProviderTest, TheLeafProxiesMakeMoveAndKillTheLeaves) {
+  ASSERT_TRUE(Load({Simple("Sparks", 30.0f)}));
+  FxProvider fx;
+  fx.FinishEffectSetup();
+  EXPECT_FALSE(fx.CreateLeafProxy(0)) << "no leaves effect";
+  ASSERT_TRUE(Load({Simple("Sparks", 30.0f), Simple("leaves", 5.0f)}));
+  fx.FinishEffectSetup();
+  EXPECT_FALSE(fx.CreateLeafProxy(20));
+  EXPECT_FALSE(fx.CreateLeafProxy(-1));
+  ASSERT_TRUE(fx.CreateLeafProxy(19));
+  ASSERT_TRUE(fx.CreateLeafProxy(19)) << "made once";
+  EXPECT_EQ(g_effectManager.HandleCount(), 1);
+  fx.SetLeafProxyLocation(19, CVector(4.0f, 5.0f, 6.0f));
+  fx.SetLeafProxyLocation(20, CVector(1.0f, 1.0f, 1.0f));
+  ASSERT_NE(g_effectManager.Handles()->instance, nullptr);
+  EXPECT_EQ(g_effectManager.Handles()->instance->placement.translation.y, 5.0f);
+  fx.KillLeafProxy(19);
+  fx.KillLeafProxy(25);
+  EXPECT_EQ(g_effectManager.HandleCount(), 0);
+}
+
+// The first-person pass draws every running effect's particle systems once
+// more, a killed one no longer.
+TEST_F(FxProviderTest, TheFirstPersonPassDrawsEveryRunningEffect) {
+  ASSERT_TRUE(Load({Simple("Sparks", 30.0f), Simple("Smoke", 5.0f)}));
+  FxProvider fx;
+  CMatrix ahead;
+  ahead.position = CVector(0.0f, 10.0f, 0.0f);
+  void* a = fx.CreateEffectAt(0, ahead);
+  void* b = fx.CreateSocketEffect(1);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  Steps(3);
+  ASSERT_NE(Running(*static_cast<EffectProxy*>(a)), nullptr);
+  ASSERT_NE(Running(*static_cast<EffectProxy*>(b)), nullptr);
+  const int32_t before = g_effectManager.ParticleSystemsDrawn();
+  fx.RenderCameraEffects();
+  EXPECT_EQ(g_effectManager.ParticleSystemsDrawn(), before + 2);
+  fx.KillEffect(a);
+  fx.RenderCameraEffects();
+  EXPECT_EQ(g_effectManager.ParticleSystemsDrawn(), before + 3);
+  fx.KillEffect(b);
+}
+
+// The mirror view draws the world's effects through its own camera and
+// leaves the effects' distance pass to the main view.
+TEST_F(FxProviderTest, TheMirrorDrawsTheWorldsEffectsWithoutMovingTheirDistances) {
+  ASSERT_TRUE(Load({Simple("Sparks", 30.0f)}));
+  FxProvider fx;
+  CMatrix ahead;
+  ahead.position = CVector(0.0f, 10.0f, 0.0f);
+  void* a = fx.CreateEffectAt(0, ahead);
+  ASSERT_NE(a, nullptr);
+  Steps(3);
+  fx.RenderEffects(EffectPass::k3D);
+  ASSERT_EQ(g_effectManager.ParticleSystemsDrawn(), 1);
+  // Far past the distance pass's reach, the mirror leaves it running.
+  Running(*static_cast<EffectProxy*>(a))->placement.translation = CVector(0.0f, 5000.0f, 0.0f);
+  CFrameTimer::m_gameTimeMs += 1000;
+  fx.RenderMirrorEffects(nullptr);
+  EXPECT_NE(Running(*static_cast<EffectProxy*>(a)), nullptr);
+  EXPECT_FALSE(Running(*static_cast<EffectProxy*>(a))->Has(kInstanceFadingOut));
+  fx.KillEffect(a);
 }
 
 }  // namespace

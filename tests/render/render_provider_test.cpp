@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "render/objects/txd_store.h"
@@ -64,6 +65,18 @@ TEST_F(RenderProviderTest, TheAnyLanguageSlotIgnoresTheVariantLetter) {
   EXPECT_EQ(slot, winter);
   EXPECT_TRUE(render.TxdSlotAnyLanguage(ComputeNameHash("hat"), slot));
   EXPECT_EQ(slot, -1);
+}
+
+// A level's image path is kept to 511 characters; none empties it.
+TEST_F(RenderProviderTest, TheLevelsImagePathIsKeptToItsLength) {
+  RenderProvider render;
+  render.SetImagePath("TXD\\ls");
+  EXPECT_STREQ(CTxdStore::GetImagePath(), "TXD\\ls");
+  const std::string longPath(600, 'a');
+  render.SetImagePath(longPath.c_str());
+  EXPECT_EQ(std::string(CTxdStore::GetImagePath()), longPath.substr(0, 511));
+  render.SetImagePath(nullptr);
+  EXPECT_STREQ(CTxdStore::GetImagePath(), "");
 }
 
 }  // namespace

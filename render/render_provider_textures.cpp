@@ -1,0 +1,4 @@
+#include "render/objects/txd_store.h"
+#include "render/render_provider.h"
+
+void RenderProvider::SetImagePath(const char* path) { CTxdStore::SetImagePath(path); }
