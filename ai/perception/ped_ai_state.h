@@ -80,7 +80,8 @@ class CPedAIState {
   SafeEntityRef sensedEntity;
   SafeEntityRef ballPartner;  // whom the ped last passed a ball to
   uint32_t attackTimerStart = 0;
-  CEntity* ignoreList[kIgnoreMax] = {};
+  // Registered: a deleted entity drops out, never matched by a later one at its address.
+  SafeEntityRef ignoreList[kIgnoreMax];
   int32_t ignoreCount = 0;
   int32_t usedPropModel = 0;
   int32_t previousUsedPropModel = 0;
