@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "acttree/controller/action_controller.h"
+#include "ai/ai_provider.h"
 #include "acttree/controller/collision_track.h"
 #include "acttree/nodes/action_context.h"
 #include "app/core/frame_timer.h"
@@ -160,6 +161,27 @@ TEST_F(PedFightAnswersTest, FightClassGrappleLeadAndStealthComeFromThePed) {
   a->SetPedFlag(kPedFlagHeightLimitedSight, 1);
   EXPECT_TRUE(svc::Peds().HasStealthBehaviour(a->AsEntity()));
   EXPECT_FALSE(svc::Peds().HasStealthBehaviour(nullptr));
+}
+
+// The target's combat record answers for its rights, and the attack objective
+// for where the door users' target stands.
+TEST_F(PedFightAnswersTest, RightsAndTheAttackTargetComeFromTheAI) {
+  ScopedProvider<AIService, AIProvider> ai;
+  CPed* target = Make();
+  CPed* attacker = Make();
+  target->SetPositionXYZ(3.0f, 4.0f, 0.0f);
+  EXPECT_FALSE(svc::Peds().AttackRightsTaken(target));
+  svc::AI().GrantAttackRights(target, attacker);
+  EXPECT_TRUE(svc::Peds().AttackRightsTaken(target));
+  EXPECT_FALSE(svc::Peds().HoldsAttackRights(target, attacker)) << "no attacker place yet";
+  EXPECT_FALSE(svc::Peds().HoldsAttackRights(nullptr, attacker));
+  CVector at;
+  EXPECT_FALSE(svc::Peds().AttackTarget(attacker->AsEntity(), at));
+  ASSERT_TRUE(svc::AI().QueueAttackPedObjective(attacker, target->AsEntity(), 0, false));
+  ASSERT_TRUE(svc::Peds().AttackTarget(attacker->AsEntity(), at));
+  EXPECT_FLOAT_EQ(at.x, 3.0f);
+  EXPECT_FLOAT_EQ(at.y, 4.0f);
+  EXPECT_FALSE(svc::Peds().AttackTarget(nullptr, at));
 }
 
 // The music asks of the player: a stealth ped among its nearby peds, and the
