@@ -318,7 +318,7 @@ bool AIProvider::CanSeeTracked(CPed* ped, CEntity* other) {
   return ai && ai->state.IsNearbyAndVisible(other);
 }
 CEntity* AIProvider::Attacker(CPed* ped) {
-  PedAI* ai = GetPedAI(ped);
+  PedAI* ai = FindPedAI(ped);
   return ai ? ai->state.NewestAttacker() : nullptr;
 }
 CEntity* AIProvider::Focus(CPed* ped) {

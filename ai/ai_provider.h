@@ -341,6 +341,14 @@ class AIProvider : public AIService {
   // The cover manager (ai/population/cover_manager.h) answers:
   void RemoveCoverPoints(int32_t scriptId) override;
   int32_t TableAttitude(int32_t fromType, int32_t toType) override;
+  // The fight's answers (ai/combat_answers.cpp):
+  float MinEngageDistance(CPed* ped) override;
+  void PushAttackObjective(CPed* ped, CEntity* on) override;
+  void MoveAttackObjectiveFirst(CPed* ped, CEntity* on) override;
+  CEntity* CycleAttackTarget(CPed* ped, CPed* target) override;
+  bool AddVehicleAttackOrder(CPed* ped, CEntity* vehicle) override;
+  bool AddBallGameOrder(CPed* ped, CPed* partner, int32_t kind, int32_t ms) override;
+  bool ObjectiveTimeLimit(CPed* ped, int32_t* kind, int32_t* limitMs) override;
 
   // The per-ped records' answers (ai/record_answers.cpp): the navigator's scans and
   // steering, the AI state's entities, stimuli, tethers, movement history, the global

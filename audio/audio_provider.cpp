@@ -74,6 +74,14 @@ void AudioProvider::PlayPropBreakSound(CPropAnim* prop, const CVector& at) {
   PlayPropRecordSound(prop, false, at);
 }
 void AudioProvider::PlaySoundAt(const char* name, const CVector& at) { PlayNamedSound(name, at); }
+// A record without a sound holds 0: none.
+void AudioProvider::PlayHitSound(int32_t sound, const CVector& at) {
+  if (sound != 0) cSNDAudioManager::PlaySFXAt(sound, nullptr, at, 0);
+}
+void AudioProvider::PlayHitVoice(const char* name, const CPed* at) {
+  CEntity* e = at ? svc::Peds().PedEntity(const_cast<CPed*>(at)) : nullptr;
+  if (e && name) PlayNamedSound(name, e->GetPosition());
+}
 void AudioProvider::RatDied(CEntity* rat) { RatSounds::Get().OnRatDeath(rat); }
 void AudioProvider::OnSkateFrame(CEntity* ped) { SkateboardSounds::Get().OnSkateFrame(ped); }
 void AudioProvider::PlayVehicleCollisionSound(CEntity* vehicle, CEntity* other, float impulse,

@@ -30,6 +30,9 @@ class AudioProvider : public AudioService {
   void PlayPropHitSound(CPropAnim* prop, const CVector& at) override;
   void PlayPropBreakSound(CPropAnim* prop, const CVector& at) override;
   void PlaySoundAt(const char* name, const CVector& at) override;
+  // The hits' sounds: a hit record's sound, and a shoved ped's hit voice.
+  void PlayHitSound(int32_t sound, const CVector& at) override;
+  void PlayHitVoice(const char* name, const CPed* at) override;
   void RatDied(CEntity* rat) override;
   void OnSkateFrame(CEntity* ped) override;
   void PlayVehicleSkidSound(CEntity* vehicle, uint8_t surface, float level) override;

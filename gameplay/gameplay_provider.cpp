@@ -139,6 +139,9 @@ bool GameplayProvider::CurrentPunishmentType(int32_t* type) {
   *type = CPunishmentSystem::LastPunishmentType();
   return true;
 }
+void GameplayProvider::SetPunishmentScale(float scale) {
+  CPunishmentSystem::SetPunishmentScale(scale);
+}
 int32_t GameplayProvider::TroubleMaximum() { return CPunishmentSystem::AlertLevel(3); }
 int32_t GameplayProvider::TroubleLowThreshold() { return CPunishmentSystem::AlertLevel(1); }
 int32_t GameplayProvider::TroubleHighThreshold() { return CPunishmentSystem::AlertLevel(2); }

@@ -56,6 +56,7 @@ class GameplayProvider : public GameplayService {
   // The punishment conditions, the trouble meter and the HUD's offence messages ask of the school
   // rules:
   bool CurrentPunishmentType(int32_t* type) override;
+  void SetPunishmentScale(float scale) override;
   int32_t TroubleMaximum() override;
   int32_t TroubleLowThreshold() override;
   int32_t TroubleHighThreshold() override;

@@ -84,6 +84,8 @@ struct State {
   bool highRisk = false;
   int32_t cursor = 0;
   int32_t classSkips = 0;
+  // The scripts' scale on the points; no rule reads it yet.
+  float punishmentScale = 1.0f;
   int32_t lastType = kNoPunishmentType;
   int32_t levels[3] = {kDefaultAlertLevels[0], kDefaultAlertLevels[1], kDefaultAlertLevels[2]};
   int32_t areaFaction[kPunishmentAreaCount] = {};
@@ -206,6 +208,8 @@ bool CPunishmentSystem::IsHighRisk() { return g_rules.highRisk; }
 int32_t CPunishmentSystem::UpdateCursor() { return g_rules.cursor; }
 void CPunishmentSystem::SetClassSkipCount(int32_t count) { g_rules.classSkips = count; }
 int32_t CPunishmentSystem::ClassSkipCount() { return g_rules.classSkips; }
+void CPunishmentSystem::SetPunishmentScale(float scale) { g_rules.punishmentScale = scale; }
+float CPunishmentSystem::PunishmentScale() { return g_rules.punishmentScale; }
 
 int32_t CPunishmentSystem::LimitToCap(int32_t points, int32_t amount, int32_t cap) {
   if (cap < points) return 0;

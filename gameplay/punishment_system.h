@@ -65,6 +65,8 @@ class CPunishmentSystem {
   static int32_t UpdateCursor();
   static void SetClassSkipCount(int32_t count);
   static int32_t ClassSkipCount();
+  static void SetPunishmentScale(float scale);
+  static float PunishmentScale();
 
   // The amount a ped with `points` may still be charged under `cap`.
   static int32_t LimitToCap(int32_t points, int32_t amount, int32_t cap);

@@ -499,6 +499,20 @@ class CPed : public CPhysical {
   void KillSocketEffect(const char* effect, int32_t socket);
   // Set while an animation track marks the ped (and by the weapon collision).
   int32_t animFlag = 0;
+  // The melee record the collision tracks keep (peds/ped_provider_fight.cpp):
+  // the attack phase (0 none, 1 wind-up, 2 striking, 3 recovery) and the game
+  // ms it ends, the attacking flag and the two flags a strike's start sets.
+  int32_t attackPhase = 0;
+  uint32_t attackPhaseEndTime = 0;
+  uint8_t attacking = 0;
+  uint8_t collisionStartFlag = 0;
+  uint8_t collisionFlag = 0;
+  // Nothing sets it, so the hit-reaction-end condition never passes.
+  uint8_t hitReactionEndFlag = 0;
+  // The wait-for-target step clears it once the ped is on its spot.
+  uint8_t attackedFlag = 0;
+  // Which of two grappling peds leads the hold.
+  uint8_t grappleLead = 0;
   // The weapon the ped holds (-1 none) until the weapon inventory keeps it.
   int32_t heldWeapon = -1;
   // The weapon its trees are to draw: 0 none asked, -1 empty hands.
@@ -548,6 +562,8 @@ class CPed : public CPhysical {
   bool IsDownOrSitting() const;
   bool IsWalkingAbout() const;
   bool IsStuffGrappled() const;
+  // In a grapple, but not one that only picks up or works a prop.
+  bool IsGrappling() const;
   bool IsInCombat() const;
   bool IsHeld() const;
   bool IsJumping() const;

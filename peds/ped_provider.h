@@ -407,6 +407,26 @@ class PedProvider : public PedService {
   // What the peds read of their AI state (peds/ped_provider_ai.cpp):
   bool HasSensedEntity(CPed* ped) override;
   CPed* SensedPed(CPed* ped) override;
+  // The fight's answers: the melee record, the combat slots, the fight class,
+  // grapples, stealth and evasion (peds/ped_provider_fight.cpp):
+  void BeginAttack(CPed* ped, uint32_t phaseEndMs) override;
+  void SetAttackPhase(CPed* ped, int32_t phase, uint32_t phaseEndMs) override;
+  void EndAttack(CPed* ped) override;
+  bool AttackPhase(CPed* ped, int32_t* phase, uint32_t* endMs) override;
+  uint8_t CollisionStartFlag(CPed* ped) override;
+  uint8_t HitReactionEndFlag(CPed* ped) override;
+  uint8_t AttackedFlag(CPed* ped) override;
+  void ClearAttackedFlag(CPed* ped) override;
+  bool ApplyMeleeDamage(CEntity* victim, const CollisionDamage& damage) override;
+  bool HoldsAttackRights(CPed* target, CPed* ped) override;
+  bool AttackRightsTaken(CPed* ped) override;
+  bool FightClass(CPed* ped, int32_t* value) override;
+  void TakeGrappleLead(CPed* ped, bool lead, bool withSound) override;
+  bool PlayerGrappling() override;
+  bool PlayerEvading() override;
+  bool HasStealthBehaviour(CEntity* ped) override;
+  bool PlayerListHasStealthPed() override;
+  bool AttackTarget(CEntity* ped, CVector& target) override;
 
   // The registration makes this provider's state the peds' own.
   void AdoptState() { state_.Adopt(); }

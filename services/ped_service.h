@@ -400,6 +400,8 @@ class PedService {
   virtual uint8_t CollisionStartFlag(CPed*) { return 0; }
   virtual uint8_t HitReactionEndFlag(CPed*) { return 0; }
   virtual uint8_t AttackedFlag(CPed*) { return 0; }
+  // The wait-for-target step: the ped stands on its spot.
+  virtual void ClearAttackedFlag(CPed*) {}
   virtual uint8_t NoticesProjectiles(CPed*) { return 0; }
   // The ped's emotion (0 aggressive .. 8 very friendly) towards a ped.
   virtual bool EmotionTowards(CPed*, CPed* /*other*/, int32_t* /*emotion*/) { return false; }

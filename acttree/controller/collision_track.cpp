@@ -324,7 +324,7 @@ void CollisionTrack::HandleHits(CPed* attacker, const CVector& bone) {
     d.direction = previous - bone;
     d.reaction = m_reaction;
     d.byte8 = P<uint8_t>(offsetof(Img, damageByte8));
-    d.word9 = P<uint32_t>(offsetof(Img, damageWord));
+    d.nodeName = TextField(offsetof(Img, damageWord));
     d.float11 = P<float>(offsetof(Img, damageFloat11));
     d.float12 = P<float>(offsetof(Img, damageFloat12));
     d.byte13 = P<uint8_t>(offsetof(Img, damageByte13));

@@ -24,7 +24,7 @@ struct CollisionDamage {
   CVector direction;  // previous bone position minus the bone position
   ActionNode* reaction = nullptr;
   uint8_t byte8 = 0;
-  uint32_t word9 = 0;
+  const char* nodeName = nullptr;  // the reaction's name, from the tree's text
   int32_t tenth = 0;
   float float11 = 0.0f;
   float float12 = 0.0f;

@@ -332,6 +332,7 @@ constexpr float kProbeTurn = 0.7853982f;
 constexpr int32_t kRingProbes = 4;
 constexpr float kRandomProbeNearest = 1.0f;
 constexpr float kRandomProbeRise = 1.0f;
+constexpr float kOnSpot = 0.5f;
 
 float CRandIn(float lo, float hi) {
   return lo + static_cast<float>(plat::CRand()) / plat::kCRandMax * (hi - lo);
@@ -465,6 +466,9 @@ bool WaitForTargetLocoTrack::Update(float) {
   }
   if (ordered && orderOk && img.Get<uint8_t>(offsetof(WaitImg, spotChosen)))
     svc::Peds().ClaimSpot(ped, GetVec(img, offsetof(WaitImg, spot)));
+  CVector onSpot;
+  if (svc::Peds().PedSpotOf(ped, &onSpot) && cond::Distance2D(me, onSpot) <= kOnSpot)
+    svc::Peds().ClearAttackedFlag(ped);
   const bool strafing = !(ordered && orderOk) || svc::Peds().AlwaysStrafe(ped);
   svc::Peds().SetStrafing(ped, strafing);
   if (strafing) SetFace(r, dir);

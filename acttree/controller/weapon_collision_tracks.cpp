@@ -111,7 +111,7 @@ CollisionDamage SocketCollisionTrack::DamageFor(float amount, CPed* attacker, co
   d.direction = direction;
   d.reaction = m_reaction;
   d.byte8 = reactionFlag;
-  d.word9 = P<uint32_t>(offsetof(Img, damageName));
+  d.nodeName = TextField(offsetof(Img, damageName));
   d.float11 = P<float>(offsetof(Img, damageParam1));
   d.float12 = P<float>(offsetof(Img, damageParam2));
   d.byte13 = P<uint8_t>(offsetof(Img, damageFlag));

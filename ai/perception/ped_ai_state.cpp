@@ -32,6 +32,7 @@ void CPedAIState::Reset() {
   hitTreeCountdownActive = 0;
   hitTreeCountdown = 0;
   leftHitTree = inHitTree = offenseStarted = 0;
+  for (SafeEntityRef& r : ignoreList) r.Set(nullptr);
   ignoreCount = 0;
   cooldownCount = 0;
   attackTimerStart = 0;
@@ -76,20 +77,21 @@ void CPedAIState::RecordAttackTime(uint32_t msBack) {
 }
 
 bool CPedAIState::IsIgnored(const CEntity* entity) const {
+  if (!entity) return false;
   for (int32_t i = 0; i < ignoreCount; ++i)
-    if (ignoreList[i] == entity) return true;
+    if (ignoreList[i].Get() == entity) return true;
   return false;
 }
 
 void CPedAIState::AddToIgnoreList(CEntity* entity) {
-  if (ignoreCount < kIgnoreMax) ignoreList[ignoreCount++] = entity;
+  if (ignoreCount < kIgnoreMax) ignoreList[ignoreCount++].Set(entity);
 }
 
 void CPedAIState::RemoveFromIgnoreList(const CEntity* entity) {
   for (int32_t i = 0; i < ignoreCount; ++i)
-    if (ignoreList[i] == entity) {
+    if (entity && ignoreList[i].Get() == entity) {
       ignoreList[i] = ignoreList[--ignoreCount];
-      ignoreList[ignoreCount] = nullptr;
+      ignoreList[ignoreCount].Set(nullptr);
       return;
     }
 }

@@ -86,7 +86,8 @@ class CPedAIState {
   // Where the loudest new stimulus it heard was.
   CVector heardStimulusPos;
   uint32_t attackTimerStart = 0;
-  CEntity* ignoreList[kIgnoreMax] = {};
+  // Registered: a deleted entity drops out, never matched by a later one at its address.
+  SafeEntityRef ignoreList[kIgnoreMax];
   int32_t ignoreCount = 0;
   int32_t usedPropModel = 0;
   int32_t previousUsedPropModel = 0;

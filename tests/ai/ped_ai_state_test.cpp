@@ -226,4 +226,29 @@ TEST_F(PedAIStateTest, ADeletedAttackerIsForgotten) {
     EXPECT_TRUE(e.Get() == nullptr || e.Get() == first->AsEntity());
 }
 
+// The ignore list keeps registered references: a deleted ped is no longer
+// ignored, and asking about nothing finds nothing.
+TEST_F(PedAIStateTest, ADeletedIgnoredPedIsForgotten) {
+  CPed* p = MakePed(CVector(0, 0, 1), 0.0f);
+  CPed* other = MakePed(CVector(2, 0, 1), 0.0f);
+  CPedAIState& s = State(p);
+  s.AddToIgnoreList(other->AsEntity());
+  ASSERT_TRUE(s.IsIgnored(other->AsEntity()));
+  peds_.erase(std::find(peds_.begin(), peds_.end(), other));
+  delete other;
+  EXPECT_EQ(s.ignoreList[0].Get(), nullptr);
+  EXPECT_FALSE(s.IsIgnored(nullptr));
+  s.RemoveFromIgnoreList(nullptr);
+  EXPECT_EQ(s.ignoreCount, 1) << "an emptied entry stays until the list is reset";
+}
+
+// Asking for a ped's attacker makes no AI record for it.
+TEST_F(PedAIStateTest, AskingForAnAttackerMakesNoRecord) {
+  ScopedProvider<AIService, AIProvider> ai;
+  CPed* p = MakePed(CVector(0, 0, 1), 0.0f);
+  ASSERT_EQ(FindPedAI(p), nullptr);
+  EXPECT_EQ(svc::AI().Attacker(p), nullptr);
+  EXPECT_EQ(FindPedAI(p), nullptr);
+}
+
 }  // namespace

@@ -317,6 +317,33 @@ TEST_F(SFXTest, APropsNamedSoundPlaysOnceWired) {
   EXPECT_EQ(cSNDAudioManager::EffectsStarted(), before + 1);
 }
 
+// A hit record's sound plays where it is asked; a record holding no sound (0)
+// plays nothing. A shoved ped's hit voice plays where that ped stands.
+TEST_F(SFXTest, HitSoundsAndVoicesPlayOnceWired) {
+  ScopedProvider<AudioService, AudioProvider> audio;
+  struct PedAt : ListenerPeds {
+    CEntity* PedEntity(CPed*) override { return at; }
+    CEntity* at = nullptr;
+  } peds;
+  ScopedService<PedService> guard{&peds};
+  Listener shoved;
+  shoved.SetPositionXYZ(2.0f, 0.0f, 0.0f);
+  const uint32_t before = cSNDAudioManager::EffectsStarted();
+  svc::Audio().PlayHitSound(0, CVector(1.0f, 0.0f, 0.0f));
+  EXPECT_EQ(cSNDAudioManager::EffectsStarted(), before);
+  svc::Audio().PlayHitSound(Id("beep"), CVector(1.0f, 0.0f, 0.0f));
+  EXPECT_EQ(cSNDAudioManager::EffectsStarted(), before + 1);
+  CPed* ped = reinterpret_cast<CPed*>(&shoved);  // only handed back to the fake
+  svc::Audio().PlayHitVoice("beep", ped);
+  EXPECT_EQ(cSNDAudioManager::EffectsStarted(), before + 1) << "no entity for the ped";
+  peds.at = &shoved;
+  svc::Audio().PlayHitVoice("beep", ped);
+  EXPECT_EQ(cSNDAudioManager::EffectsStarted(), before + 2);
+  svc::Audio().PlayHitVoice(nullptr, ped);
+  svc::Audio().PlayHitVoice("beep", nullptr);
+  EXPECT_EQ(cSNDAudioManager::EffectsStarted(), before + 2);
+}
+
 // An object's loop is a number the world keeps: it plays until stopped, and
 // reads as silent once its item is released, even when the slot behind it is
 // taken again.

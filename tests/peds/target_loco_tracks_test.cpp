@@ -493,6 +493,20 @@ TEST_F(WaitForTargetTest, TheSpotItRunsToIsClaimedWhileTheOrderHolds) {
   EXPECT_EQ(ped.spotClaimed, 0) << "a refused order claims nothing";
 }
 
+// The attacked mark goes once the ped stands on its spot: where its frame began, or the
+// spot it claimed once it runs there.
+TEST_F(WaitForTargetTest, TheAttackedMarkClearsOnlyOnTheSpot) {
+  ped.frameStartPosition = ped.GetPosition();
+  ped.attackedFlag = 1;
+  EXPECT_TRUE(t.Update(0.02f));
+  ASSERT_TRUE(Chosen());
+  EXPECT_EQ(ped.attackedFlag, 0) << "standing where its frame began";
+  ped.attackedFlag = 1;
+  EXPECT_TRUE(t.Update(0.02f));
+  ASSERT_EQ(ped.spotClaimed, 1);
+  EXPECT_EQ(ped.attackedFlag, 1) << "the claimed spot lies ahead";
+}
+
 // A threat walking towards the ped, a little to its right, rules out the probes ahead of it: the
 // first fit is a quarter turn to its left, at the third ring.
 TEST_F(WaitForTargetTest, AnAlwaysStrafingPedKeepsFacingTheThreatOnItsWayToTheSpot) {

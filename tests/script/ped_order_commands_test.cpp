@@ -94,7 +94,7 @@ TEST_F(PedOrderTest, TheIgnoreListHoldsEachPedOnceAndNeverOverflows) {
   EXPECT_EQ(ai->state.ignoreCount, 1);
   // A full list takes no more.
   while (ai->state.ignoreCount < CPedAIState::kIgnoreMax)
-    ai->state.ignoreList[ai->state.ignoreCount++] = player_;
+    ai->state.ignoreList[ai->state.ignoreCount++].Set(player_);
   const int32_t third = HandledPed({5, 0, 0});
   Call(ScriptCmd_PedAddPedToIgnoreList, {double(ped_), double(third)});
   EXPECT_EQ(ai->state.ignoreCount, CPedAIState::kIgnoreMax);
