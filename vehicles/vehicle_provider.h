@@ -39,6 +39,7 @@ class VehicleProvider : public VehicleService {
   int32_t VehicleType(const CEntity* vehicle) override;
   float SmashStrength(const CEntity* vehicle) override;
   CEntity* Driver(const CEntity* vehicle) override;
+  bool FiresOwnProjectiles(const CEntity* vehicle) override;
   bool SteeringAngle(const CEntity* vehicle, float* radians) override;
   void SetComponentOpenRatio(CEntity* car, int32_t component, float ratio) override;
   // The mounting conditions ask:
