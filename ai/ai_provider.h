@@ -343,7 +343,6 @@ class AIProvider : public AIService {
   int32_t TableAttitude(int32_t fromType, int32_t toType) override;
   // The peds' targeting asks (ai/ai_provider_targeting.cpp):
   void TargetButes(const CPed* ped, PedTargetButes& out) override;
-  bool CanSeeTarget(const CPed* ped, const CEntity* entity) override;
   bool TargetFocus(const CPed* ped, CEntity** focus) override;
   int32_t TargetObjectiveKind(const CPed* ped) override;
   CEntity* TargetObjectiveEntity(CPed* ped, int32_t* kind) override;

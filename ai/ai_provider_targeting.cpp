@@ -34,10 +34,6 @@ void AIProvider::TargetButes(const CPed*, PedTargetButes& out) {
     out.punishThreshold = i.Get<int32_t>(kPunishThresholdOffset);
 }
 
-bool AIProvider::CanSeeTarget(const CPed* ped, const CEntity* entity) {
-  return CanSee(const_cast<CPed*>(ped), const_cast<CEntity*>(entity));
-}
-
 bool AIProvider::TargetFocus(const CPed* ped, CEntity** focus) {
   PedAI* ai = FindPedAI(ped);
   if (!ai) return false;

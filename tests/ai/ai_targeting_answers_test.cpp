@@ -129,13 +129,4 @@ TEST_F(AITargetingAnswersTest, TheTargetButesAreTheAISetsReactionDelaysAndThresh
   EXPECT_EQ(b.attackRange, PedTargetButes{}.attackRange);
 }
 
-// A target is seen as the ped's vision sees it: one behind a wall is not.
-TEST_F(AITargetingAnswersTest, ATargetIsSeenAsThePedsVisionSeesIt) {
-  CPed* ped = MakePed(CVector(0, 0, 1), -kPi / 2);  // facing +x
-  CPed* ahead = MakePed(CVector(3, 0, 1), 0.0f);
-  ASSERT_TRUE(ped && ahead);
-  EXPECT_EQ(svc::AI().CanSeeTarget(ped, ahead), svc::AI().CanSee(ped, ahead));
-  EXPECT_TRUE(svc::AI().CanSeeTarget(ped, ahead));
-}
-
 }  // namespace
