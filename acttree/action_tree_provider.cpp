@@ -435,6 +435,12 @@ int32_t ActionTreeProvider::MaxCarried(int32_t model) {
   return set ? set->I32(kMaxCarried) : 0;
 }
 
+// A weapon a ped's statistics hand it binds its projectile, linked model and pickup sets now.
+void ActionTreeProvider::ResolveWeaponButes(CPed*, int32_t weapon) {
+  if (weapon < 0) return;
+  if (ObjectButes* set = CModelInfo::GetObjectButes(weapon)) set->Resolve();
+}
+
 // Where the store's two text keys sit in an object set.
 bool ActionTreeProvider::StoreTexts(int32_t model, const char** name, const char** description) {
   constexpr uint32_t kStoreName = 72, kStoreDescription = 76;

@@ -64,6 +64,7 @@ class ActionTreeProvider : public ActionTreeService {
 
   // The player and ped commands ask:
   int32_t MaxCarried(int32_t model) override;
+  void ResolveWeaponButes(CPed* ped, int32_t weapon) override;
   bool StoreTexts(int32_t model, const char** name, const char** description) override;
   int32_t WeaponClassFlags(int32_t model) override;
   bool InventoryFacts(int32_t model, bool* mayHaveSlot, int32_t* ammoModel) override;

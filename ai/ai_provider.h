@@ -392,6 +392,11 @@ class AIProvider : public AIService {
   bool IsSpecialBumpPair(const CPed* a, const CPed* b) override;
   bool KeepsWayFrom(CPed* ped, CPed* other) override;
   int32_t LeaderGivesWay(CPed* ped, CPed* other) override;
+  // The peds' targeting asks (ai/ai_provider_targeting.cpp):
+  void TargetButes(const CPed* ped, PedTargetButes& out) override;
+  bool TargetFocus(const CPed* ped, CEntity** focus) override;
+  int32_t TargetObjectiveKind(const CPed* ped) override;
+  CEntity* TargetObjectiveEntity(CPed* ped, int32_t* kind) override;
 
  private:
   int32_t pathPointsReached_ = 0;

@@ -25,10 +25,12 @@
 #include "platform/gpu.h"
 #include "platform/paths.h"
 #include "render/renderer_frame.h"
+#include "services/gameplay_service.h"
 #include "services/hud_service.h"
 #include "services/render_service.h"
 #include "services/shell_service.h"
 #include "services/world_service.h"
+#include "world/entities/surface_effect_table.h"
 
 void FxProvider::CreateEffectSystem() { g_effectSystem.Initialise(); }
 void FxProvider::ShutdownEffectSystem() { g_effectSystem.Shutdown(); }
@@ -225,6 +227,27 @@ void FxProvider::ResetImpactRings() { g_impactRing.Reset(); }
 void FxProvider::AddImpact(int16_t effectId, const CVector& at, const CVector& normal) {
   g_impactRing.AddImpact(effectId, at, normal);
 }
+namespace {
+// The table's column of an effect name, its section (the winter exterior form
+// one above the plain one) and the surface's row.
+uint16_t SurfaceTableEffect(int32_t plainSection, int32_t surface, HashID key) {
+  const int32_t k = static_cast<int32_t>(key);
+  for (int32_t c = 0; c < CSurfaceEffectTable::GetNameCount(); ++c) {
+    if (CSurfaceEffectTable::GetNameKey(c) != k) continue;
+    const int32_t section = plainSection + (svc::Gameplay().IsWinterOutdoors() ? 1 : 0);
+    return CSurfaceEffectTable::GetEffect(section, surface, c);
+  }
+  return kSurfaceEffectNone;
+}
+}  // namespace
+
+int16_t FxProvider::SurfaceImpactType(int32_t surface, HashID key) {
+  return static_cast<int16_t>(SurfaceTableEffect(2, surface, key));
+}
+uint16_t FxProvider::SurfaceEffectId(int32_t surface, HashID key) {
+  return SurfaceTableEffect(0, surface, key);
+}
+
 int32_t FxProvider::CountImpactsInside(int16_t effectId, const Trigger* trigger) {
   return trigger ? g_impactRing.CountImpactsInside(effectId, *trigger) : 0;
 }

@@ -77,6 +77,8 @@ class FxProvider : public EffectService {
                       float speed) override;
   void ResetImpactRings() override;
   void AddImpact(int16_t effectId, const CVector& at, const CVector& normal) override;
+  int16_t SurfaceImpactType(int32_t surface, HashID key) override;
+  uint16_t SurfaceEffectId(int32_t surface, HashID key) override;
   int32_t CountImpactsInside(int16_t effectId, const Trigger* trigger) override;
 
   // The screen post-process: its requests, its area settings and its chain.

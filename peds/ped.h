@@ -783,6 +783,12 @@ class CPed : public CPhysical {
   uint8_t retargetPending = 1;
   uint8_t lockedTest = 0;
   uint8_t targetUpkeepSuspended = 0;
+  // The target track's facing byte, cleared by each targeting step, and the
+  // mark a collision with the ped's own target leaves.
+  uint8_t facingTarget = 0;
+  uint8_t touchedTarget = 0;
+  // Whether the ped heeds projectiles flying at it.
+  uint8_t noticesProjectiles = 1;
   uint8_t friendlyCapable = 1;
   // The targeting system's target until the weapons keep it.
   SafeEntityRef heldTarget;

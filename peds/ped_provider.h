@@ -427,6 +427,22 @@ class PedProvider : public PedService {
   bool HasStealthBehaviour(CEntity* ped) override;
   bool PlayerListHasStealthPed() override;
   bool AttackTarget(CEntity* ped, CVector& target) override;
+  // The targeting answers, the player's weapon state and pickups
+  // (peds/ped_provider_targeting.cpp):
+  void SetAimDirection(CPed* ped, const CVector& direction) override;
+  void SetAimFlag(CPed* ped, uint8_t value) override;
+  void SetFacingTarget(CPed* ped, uint8_t value) override;
+  void SetTargetWeight(CPed* ped, float weight) override;
+  void SetTouchedTarget(CEntity* ped) override;
+  bool TargetPed(CPed* ped, CVector& position, CVector& right, CVector& velocity,
+                 bool& inAutomobile, int32_t& attitude) override;
+  void AimedAt(CPed* ped, CEntity* target) override;
+  bool PlayerHoldsWeapon() override;
+  bool PlayerUnarmed() override;
+  uint8_t NoticesProjectiles(CPed* ped) override;
+  bool MayPickUpProjectiles(CPed* ped) override;
+  bool PlayerItemCount(int32_t modelIndex, int32_t* count) override;
+  void SetRubberBandBallFlag() override;
 
   // The registration makes this provider's state the peds' own.
   void AdoptState() { state_.Adopt(); }

@@ -22,6 +22,7 @@ extern "C" {
 #include "services/ai_service.h"
 #include "services/ped_service.h"
 #include "services/shell_service.h"
+#include "services/weapon_service.h"
 #include "services/world_service.h"
 #include "world/entities/points_of_interest.h"
 #include "world/entities/pools.h"
@@ -344,7 +345,7 @@ int ScriptCmd_PedGetPedCountWithModel(lua_State* L) {
 int ScriptCmd_ModelNotNeededAmbient(lua_State* L) {
   const int32_t model = LuaGetInt(L, 0);
   if (svc::World().IsWeaponModel(model))
-    svc::World().ReleaseWeaponModel(model);
+    svc::Weapons().SetWeaponModelsDeletable(model);
   else if (IsModelIndex(model))
     CStreaming::SetModelDeletable(model);
   return 0;

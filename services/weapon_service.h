@@ -165,6 +165,15 @@ class WeaponService {
   virtual void Unlock(CPed* /*ped*/) {}
   // The target override of the ped's targeting system goes.
   virtual void ClearTargetOverride(CPed* /*ped*/) {}
+  // The target track's free aim, its range override (-1 leaves the weapon's
+  // range) and the override it may set at its end.
+  virtual void SetTargetAimDirection(CPed* /*ped*/, const CVector& /*direction*/, bool /*flag*/) {}
+  virtual void SetTargetRangeOverride(CPed* /*ped*/, float /*range*/) {}
+  virtual void SetTargetOverride(CPed* /*ped*/, bool /*on*/) {}
+  // A weapon model with its linked and parent models: the mission hold goes,
+  // or each is made deletable.
+  virtual void ReleaseWeaponModelsForScript(int32_t /*model*/) {}
+  virtual void SetWeaponModelsDeletable(int32_t /*model*/) {}
   virtual CEntity* BestTarget(const CPed* /*ped*/) { return nullptr; }
   virtual CEntity* TargetCandidate(const CPed* /*ped*/) { return nullptr; }
   // The player in a vehicle may target with the held weapon.

@@ -87,6 +87,13 @@ float VehicleProvider::BikeLeanHeight(const CEntity* vehicle) {
   return v && v->IsA(CBike::TypeId()) ? static_cast<const CBike*>(v)->LeanHeight() : 0.0f;
 }
 
+// A free word of the entity flag table that the vehicle's own shots pass.
+constexpr int32_t kEfPassesOwnProjectiles = 56;
+
+bool VehicleProvider::FiresOwnProjectiles(const CEntity* vehicle) {
+  return AsVehicle(vehicle) && vehicle->GetFlag(kEfPassesOwnProjectiles);
+}
+
 bool VehicleProvider::HasDriver(const CEntity* vehicle) {
   const CVehicle* v = AsVehicle(vehicle);
   return v && v->GetOccupant(0) != nullptr;

@@ -42,6 +42,7 @@ class VehicleProvider : public VehicleService {
   void ApplyPaint(void* nodeList, const uint8_t* primary, const uint8_t* secondary) override;
   float SmashStrength(const CEntity* vehicle) override;
   CEntity* Driver(const CEntity* vehicle) override;
+  bool FiresOwnProjectiles(const CEntity* vehicle) override;
   bool SteeringAngle(const CEntity* vehicle, float* radians) override;
   void SetComponentOpenRatio(CEntity* car, int32_t component, float ratio) override;
   // The mounting conditions ask:

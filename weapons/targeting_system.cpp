@@ -367,6 +367,7 @@ void TargetingSystem::Update(bool force) {
   CEntity* previous = m_locked.Get();
   const bool aim = IsAimCameraActive();
   UpdateLockButton();
+  m_owner->facingTarget = 0;
   const Tuning tuning = ReadTuning();
   if (!m_lockButton && m_lastLocked.Get()) {
     m_released.Set(m_lastLocked.Get());

@@ -75,6 +75,8 @@ class TargetingSystem {
   float GetZoomFactor() const;
   bool IsAimCameraActive() const;
   TargetLockState GetLockState() const { return m_state; }
+  // The direction the last step searched along.
+  const CVector& AimDirection() const { return m_direction; }
 
   void SetTarget(CEntity* entity);
   void SetAimDirection(float x, float y, float z, bool flag);
@@ -122,6 +124,9 @@ class TargetingSystem {
   // The target override: every frame counts as a fresh direction while it is set.
   void SetForceFresh(bool on) { m_forceFresh = on; }
   bool ForceFresh() const { return m_forceFresh; }
+  // The range that replaces the weapon's for the scoring; -1 lets it go.
+  void SetRangeOverride(float range) { m_rangeOverride = range; }
+  float RangeOverride() const { return m_rangeOverride; }
   // Test and demo control of the button for an owner without pads.
   static void SetLockButtonOverride(int32_t value) { s_lockButtonOverride = value; }
 

@@ -455,6 +455,23 @@ void WeaponProvider::ClearTargetOverride(CPed* ped) {
   if (TargetingSystem* t = TargetingSystemOf(ped)) t->SetForceFresh(false);
 }
 
+void WeaponProvider::SetTargetAimDirection(CPed* ped, const CVector& d, bool flag) {
+  if (TargetingSystem* t = TargetingSystemOf(ped)) t->SetAimDirection(d.x, d.y, d.z, flag);
+}
+
+void WeaponProvider::SetTargetRangeOverride(CPed* ped, float range) {
+  if (TargetingSystem* t = TargetingSystemOf(ped)) t->SetRangeOverride(range);
+}
+
+void WeaponProvider::SetTargetOverride(CPed* ped, bool on) {
+  if (TargetingSystem* t = TargetingSystemOf(ped)) t->SetForceFresh(on);
+}
+
+void WeaponProvider::ReleaseWeaponModelsForScript(int32_t model) {
+  ::ReleaseWeaponModelsForScript(model);
+}
+void WeaponProvider::SetWeaponModelsDeletable(int32_t model) { ::SetWeaponModelsDeletable(model); }
+
 CEntity* WeaponProvider::BestTarget(const CPed* ped) {
   TargetingSystem* t = TargetingSystemOf(reinterpret_cast<const CEntity*>(ped));
   return t ? t->GetBestTarget() : nullptr;

@@ -161,6 +161,11 @@ class WeaponProvider : public WeaponService {
   void Unlock(CPed* ped) override;
   // The target override (every frame a fresh direction) goes.
   void ClearTargetOverride(CPed* ped) override;
+  void SetTargetAimDirection(CPed* ped, const CVector& direction, bool flag) override;
+  void SetTargetRangeOverride(CPed* ped, float range) override;
+  void SetTargetOverride(CPed* ped, bool on) override;
+  void ReleaseWeaponModelsForScript(int32_t model) override;
+  void SetWeaponModelsDeletable(int32_t model) override;
   CEntity* BestTarget(const CPed* ped) override;
   CEntity* TargetCandidate(const CPed* ped) override;
   // The range of the weapon model the ped holds; 0 for melee or none.

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "anim/am_manager.h"
 #include "fx/fx_provider.h"
 #include "fx/particle_volume.h"
 #include "render/objects/rw_objects.h"
 #include "fx/screen_fx.h"
 #include "fx/tag_overlays.h"
+#include "services/gameplay_service.h"
 #include "tests/fx/fx_fixture.h"
+#include "tests/support/scoped_service.h"
+#include "tools/lib/surface_table_writer.h"
+#include "world/entities/surface_effect_table.h"
 
 namespace {
 
@@ -255,3 +261,56 @@ TEST_F(FxProviderTest, TheMirrorDrawsTheWorldsEffectsWithoutMovingTheirDistances
 }
 
 }  // namespace
+
+namespace {
+uint16_t SurfaceEffectIds(const char* name) {
+  if (std::string(name) == "dust") return 1;
+  if (std::string(name) == "sparks") return 2;
+  if (std::string(name) == "snow") return 4;
+  return 0;
+}
+struct Winter : GameplayService {
+  bool outdoors = false;
+  bool IsWinterOutdoors() override { return outdoors; }
+};
+}  // namespace
+
+// The surface table answers the effect to spawn and the impact for a
+// surface and an effect name; in winter outdoors its winter sections do.
+TEST_F(FxProviderTest, ASurfacesEffectAndImpactComeFromTheTablesSeasonSection) {
+  SetSurfaceEffectFinder(SurfaceEffectIds);
+  const std::string text = WriteSurfaceTable({{{"Hit", "Land"}, {{"dust", "NONE"}}},
+                                              {{"x"}, {{"snow", "NONE"}}},
+                                              {{"x"}, {{"sparks", "dust"}}},
+                                              {{"x"}, {{"snow", "snow"}}}});
+  CSurfaceEffectTable::Read(reinterpret_cast<const uint8_t*>(text.data()),
+                            static_cast<uint32_t>(text.size()));
+  Winter season;
+  ScopedService<GameplayService> guard(&season);
+  FxProvider fx;
+  const HashID hit = ComputeNameHash("Hit"), land = ComputeNameHash("Land");
+  struct Case {
+    const char* name;
+    bool winter;
+    int32_t surface;
+    HashID key;
+    uint16_t effect;
+    int16_t impact;
+  };
+  const Case cases[] = {
+      {"a hit", false, 0, hit, 1, 2},
+      {"a hit in winter", true, 0, hit, 4, 4},
+      {"a landing shows no effect", false, 0, land, 0xFFFF, 1},
+      {"another surface", false, 1, hit, 0xFFFF, -1},
+      {"a surface past the table", false, 67, hit, 0xFFFF, -1},
+      {"a name not in the table", false, 0, ComputeNameHash("Skid"), 0xFFFF, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    season.outdoors = c.winter;
+    EXPECT_EQ(fx.SurfaceEffectId(c.surface, c.key), c.effect);
+    EXPECT_EQ(fx.SurfaceImpactType(c.surface, c.key), c.impact);
+  }
+  CSurfaceEffectTable::ResetState();
+  SetSurfaceEffectFinder(nullptr);
+}

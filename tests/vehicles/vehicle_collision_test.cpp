@@ -9,6 +9,7 @@
 #include "vehicles/bike.h"
 #include "world/entities/door_manager.h"
 #include "vehicles/vehicle_provider.h"
+#include "tests/support/scoped_service.h"
 #include "app/core/allocation_count.h"
 #include "app/core/frame_timer.h"
 
@@ -339,4 +340,25 @@ TEST_F(VehicleCollisionTest, AWokenBikeGoesBackOnTheMovingList) {
   delete outside;
 }
 
+}  // namespace
+
+namespace {
+// A vehicle whose flag word 56 is set lets its own projectiles through: the
+// collision counts every projectile as its own; other entities never.
+TEST_F(VehicleCollisionTest, AVehicleFlaggedToFireItsOwnProjectilesLetsThemPass) {
+  ScopedProvider<VehicleService, VehicleProvider> vehicles;
+  CBike* b = Bike(CVector(0.0f, 0.0f, 0.0f));
+  auto* ped = new CPed(-1, kPedCreatedAmbient);
+  ASSERT_TRUE(b && ped);
+  constexpr int32_t kPassesOwnProjectiles = 56;
+  for (bool on : {false, true, false}) {
+    b->SetFlag(kPassesOwnProjectiles, on);
+    ped->SetFlag(kPassesOwnProjectiles, on);
+    EXPECT_EQ(svc::Vehicles().FiresOwnProjectiles(b), on) << on;
+    EXPECT_EQ(CPhysical::IsOwnVehicleProjectile(b, nullptr), on) << on;
+    EXPECT_FALSE(svc::Vehicles().FiresOwnProjectiles(ped)) << "not a vehicle";
+  }
+  EXPECT_FALSE(svc::Vehicles().FiresOwnProjectiles(nullptr));
+  delete ped;
+}
 }  // namespace

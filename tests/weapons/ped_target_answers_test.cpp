@@ -4,6 +4,7 @@
 // untargetable mark.
 #include <gtest/gtest.h>
 
+#include "app/core/frame_timer.h"
 #include "peds/ped.h"
 #include "peds/ped_provider.h"
 #include "tests/support/scoped_service.h"
@@ -84,6 +85,79 @@ TEST_F(PedTargetAnswersTest, APedIsNotTargetableWhileItsIgnoredFlagIsSet) {
     EXPECT_EQ(peds_.NotTargetable(ped), ignored);
   }
   EXPECT_FALSE(peds_.NotTargetable(nullptr));
+}
+
+// The target track's range setting stands in for the weapon's range while it
+// is set: what lies past the weapon's range scores only under a longer one.
+TEST_F(PedTargetAnswersTest, TheTargetTracksRangeDecidesWhatScores) {
+  TargetingSystem* t = TargetingSystemOf(ped->AsEntity());
+  ASSERT_NE(t, nullptr);
+  TargetWeaponInfo w;
+  w.coneHalfAngle = 0.7853982f;  // 45 degrees
+  w.coneYawRatio = 1.0f;
+  w.distanceWeight = 1.0f;
+  w.yawWeight = 1.0f;
+  w.range = 10.0f;
+  w.nearConeHalfAngle = 1.5f;
+  w.nearConeYawRatio = 1.0f;
+  w.nearRange = 1.0f;
+  t->SetWeaponInfo(w);
+  t->AimFrom(CVector(0.0f, 0.0f, 1.2f), CVector(0.0f, 0.0f, 1.2f), CVector(0.0f, 1.0f, 0.0f));
+  TargetAimRecord at;
+  at.kind = kTargetOrdinary;
+  at.point = CVector(0.0f, 15.0f, 1.2f);
+  at.width = 0.5f;
+  at.height = 1.8f;
+  struct Case {
+    const char* name;
+    float range;
+    bool scores;
+  };
+  const Case cases[] = {
+      {"the weapon's range", -1.0f, false},
+      {"a longer range", 20.0f, true},
+      {"a shorter range", 5.0f, false},
+      {"the weapon's range again", -1.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    peds_.SetTargetWeight(ped, c.range);
+    EXPECT_EQ(t->RangeOverride(), c.range);
+    EXPECT_EQ(t->ScoreTarget(at) != kNoTargetScore, c.scores);
+  }
+}
+
+// The free aim the target track gives is the player's search direction for
+// the frame it is given; the track's end flag makes every frame fresh; each
+// step lets the ped's facing byte go.
+TEST_F(PedTargetAnswersTest, TheTrackAimsThePlayersSearchForTheFrameAndItsFlagKeepsItFresh) {
+  ped->facts.Faction = 13;  // the player's
+  ped->SetHeading(0.0f);
+  TargetingSystem::SetLockButtonOverride(0);
+  TargetingSystem* t = TargetingSystemOf(ped->AsEntity());
+  ASSERT_NE(t, nullptr);
+  const CVector forward = ped->GetMatrix().forward;
+  const CVector aim(1.0f, 0.0f, 0.0f);
+  CFrameTimer::m_gameTimeMs = 5000;
+  peds_.SetAimDirection(ped, aim);
+  peds_.SetFacingTarget(ped, 1);
+  EXPECT_EQ(ped->facingTarget, 1);
+  t->Update(false);
+  EXPECT_EQ(ped->facingTarget, 0);
+  EXPECT_FLOAT_EQ(t->AimDirection().x, aim.x);
+  EXPECT_FLOAT_EQ(t->AimDirection().y, aim.y);
+  CFrameTimer::m_gameTimeMs = 5020;
+  t->Update(false);
+  EXPECT_FLOAT_EQ(t->AimDirection().x, forward.x) << "stale: the ped's own way";
+  EXPECT_FLOAT_EQ(t->AimDirection().y, forward.y);
+  peds_.SetAimFlag(ped, 1);
+  EXPECT_TRUE(t->ForceFresh());
+  CFrameTimer::m_gameTimeMs = 5040;
+  t->Update(false);
+  EXPECT_FLOAT_EQ(t->AimDirection().x, aim.x) << "the override keeps the aim fresh";
+  peds_.SetAimFlag(ped, 0);
+  EXPECT_FALSE(t->ForceFresh());
+  CFrameTimer::m_gameTimeMs = 0;
 }
 
 // Without the weapons there is no targeting system to answer.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "acttree/action_tree_provider.h"
 #include "acttree/nodes/butes_tree.h"
 #include "anim/am_manager.h"
 #include "anim/am_model.h"
@@ -23,6 +24,7 @@
 #include "weapons/weapon_accessory_container.h"
 #include "weapons/weapon_effects.h"
 #include "weapons/weapon_provider.h"
+#include "world/region/world_provider.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_info.h"
 
@@ -170,6 +172,54 @@ TEST_F(WeaponTest, ARegisteredPropHoldsTheWeaponsModelsUntilItsRelease) {
   provider.ReleasePropWeaponModels(key);  // never below none
   EXPECT_EQ(CModelInfo::GetModelInfo(kFirst)->refCount, 0);
   EXPECT_EQ(CModelInfo::GetModelInfo(kFirst + 1)->refCount, 0);
+}
+
+// A script letting a weapon model go lets its whole chain go: the mission's
+// hold when its models are released, the keep flag when made deletable; the
+// world counts a model as a weapon by its record's kind.
+TEST_F(WeaponTest, AScriptLetsAWeaponModelGoWithItsParentChain) {
+  ScopedProvider<WeaponService, WeaponProvider> weapons;
+  WorldProvider world;
+  SetParent(kFirst, kFirst + 1);
+  struct Case {
+    const char* name;
+    uint8_t flag;
+    void (*release)(WorldProvider&, int32_t);
+  };
+  const Case cases[] = {
+      {"the mission's hold", STREAMFLAGS_MISSION,
+       [](WorldProvider& w, int32_t m) { w.ReleaseWeaponModel(m); }},
+      {"deletable", STREAMFLAGS_DONT_DELETE,
+       [](WorldProvider&, int32_t m) { svc::Weapons().SetWeaponModelsDeletable(m); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int32_t m = kFirst; m <= kFirst + 2; ++m) CStreaming::GetInfo(m)->flags |= c.flag;
+    c.release(world, kFirst);
+    EXPECT_EQ(CStreaming::GetInfo(kFirst)->flags & c.flag, 0);
+    EXPECT_EQ(CStreaming::GetInfo(kFirst + 1)->flags & c.flag, 0) << "its parent";
+    EXPECT_NE(CStreaming::GetInfo(kFirst + 2)->flags & c.flag, 0) << "not of its chain";
+    CStreaming::GetInfo(kFirst + 2)->flags &= static_cast<uint8_t>(~c.flag);
+  }
+  ASSERT_NE(CModelInfo::AddWeaponModel(kLast + 20, "w_testWeapon"), nullptr);
+  EXPECT_TRUE(world.IsWeaponModel(kLast + 20));
+  EXPECT_FALSE(world.IsWeaponModel(kLast + 1)) << "a simple model";
+  EXPECT_FALSE(world.IsWeaponModel(-1));
+}
+
+// A weapon a ped's statistics hand it has its attribute set bound at once.
+TEST_F(WeaponTest, AWeaponHandedToAPedHasItsAttributeSetBound) {
+  ActionTreeProvider trees;
+  ObjectButes unbound;
+  unbound.Image().Set<int32_t>(object_butes::kWeaponModelIndex, -2);
+  CBaseModelInfo* info = CModelInfo::GetModelInfo(kFirst);
+  ObjectButes* saved = info->objectButes;
+  info->objectButes = &unbound;
+  trees.ResolveWeaponButes(nullptr, -1);
+  EXPECT_EQ(unbound.WeaponModelIndex(), -2) << "no weapon binds nothing";
+  trees.ResolveWeaponButes(nullptr, kFirst);
+  EXPECT_EQ(unbound.WeaponModelIndex(), -1) << "bound: it names no linked model";
+  info->objectButes = saved;
 }
 
 TEST_F(WeaponTest, ALoopOfParentsEnds) {

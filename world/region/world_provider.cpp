@@ -3,6 +3,7 @@
 #include "app/core/matrix.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"
+#include "services/weapon_service.h"
 #include "services/prop_usage_facts.h"
 #include "world/collision/builtin_col_models.h"
 #include "world/collision/col_model.h"
@@ -247,6 +248,14 @@ bool WorldProvider::EntityPosition(const CEntity* entity, CVector& out) {
 
 void WorldProvider::ReleaseMissionModel(int32_t model) {
   CStreaming::SetModelNotNeededByMission(model);
+}
+bool WorldProvider::IsWeaponModel(int32_t model) {
+  const CBaseModelInfo* info = CModelInfo::GetModelInfo(model);
+  return info && info->kind == kModelInfoWeapon;
+}
+// The weapons know the models a weapon may turn into.
+void WorldProvider::ReleaseWeaponModel(int32_t model) {
+  svc::Weapons().ReleaseWeaponModelsForScript(model);
 }
 bool WorldProvider::ObjectResolves(int32_t handle) {
   return handle >= 0 && CPools::GetObjectByHandle(handle) != nullptr;

@@ -70,6 +70,8 @@ class WorldProvider : public WorldService {
   // The model records ask of streaming:
   int32_t FindAnimGroup(const char* name) override;
   void ReleaseMissionModel(int32_t model) override;
+  bool IsWeaponModel(int32_t model) override;
+  void ReleaseWeaponModel(int32_t model) override;
   bool ObjectResolves(int32_t handle) override;
   void DeleteScriptObject(int32_t handle) override;
   AM_Hierarchy* AnimGroupPackage(int32_t id, int32_t* localIndex) override;
