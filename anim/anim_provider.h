@@ -36,4 +36,7 @@ class AnimationProvider : public AnimationService {
   bool PackageGroup(AM_Hierarchy* package, int32_t local, AnimGroupView* out) override;
   void AddPackageGroupRef(AM_Hierarchy* package, int32_t local) override;
   void ReleasePackageGroup(AM_Hierarchy* package, int32_t local, bool flag) override;
+  // The conditions ask, of a ped's pose and of its motion track:
+  bool JointPosition(CPed* ped, int32_t joint, CVector* at) override;
+  bool MotionCyclePhase(void* model, float* phase) override;
 };
