@@ -403,6 +403,8 @@ class PedProvider : public PedService {
   int32_t PlayerPedType() override;
   void KeepTriggerPed(CPed* ped, const void* node, int32_t icon, int32_t mission) override;
   void PutTriggerPedBack(CPed* ped, const CVector& at) override;
+  int32_t CreateTriggerPed(int32_t model, int32_t weaponModel, const CVector& at,
+                           float heading) override;
   bool ReservedModel(CPed* ped) override;
   void ResetPlayerForRestart(uint8_t reason, bool forced) override;
   void SetPlayerDoNotRender(bool on) override;

@@ -1,5 +1,6 @@
 #include "acttree/controller/action_controller.h"
 #include "acttree/controller/controller_tracks.h"
+#include "peds/civilian_ped.h"
 #include "peds/ped.h"
 #include "peds/ped_provider.h"
 #include "peds/ped_services.h"
@@ -17,6 +18,7 @@
 #include "world/entities/pools.h"
 #include "world/entities/world.h"
 #include "world/models/model_indices.h"
+#include "world/streaming/streaming.h"
 #include "world/models/model_info.h"
 #include "world/models/ped_model_info.h"
 
@@ -42,6 +44,17 @@ bool IsAmbientPed(const CPed* p) {
 }
 
 constexpr uint8_t kTriggerMarkerKind = 5;
+constexpr uint32_t kTriggerModelRequestFlags = 16;
+constexpr uint8_t kTriggerPedCreatedBy = 0;
+
+// True once the model is in memory; until then it is asked for.
+bool ModelReady(int32_t model) {
+  if (model < 0 || model >= kStreamModelCount) return false;
+  const CStreamingInfo* info = CStreaming::GetInfo(model);
+  if (info && info->loadState == STREAMSTATE_LOADED) return true;
+  CStreaming::RequestModel(model, kTriggerModelRequestFlags);
+  return false;
+}
 constexpr float kTriggerMarkerSize = 0.5f;
 constexpr float kTriggerGroundRaise = 2.0f;
 }  // namespace
@@ -152,6 +165,23 @@ void PedProvider::KeepTriggerPed(CPed* ped, const void* node, int32_t, int32_t) 
   auto* n = static_cast<ActionNode*>(const_cast<void*>(node));
   ActionController& main = (ped->trees ? ped->trees : &ped->actionTree)->controllers[0];
   if (n && !main.IsPlayingNode(n, true, true)) main.RequestNode(n);
+}
+
+int32_t PedProvider::CreateTriggerPed(int32_t model, int32_t weaponModel, const CVector& at,
+                                      float heading) {
+  const bool modelIn = ModelReady(model);
+  const bool weaponIn = weaponModel < 0 || ModelReady(weaponModel);
+  if (!modelIn || !weaponIn) return -1;
+  auto* ped = new CCivilianPed(model, kTriggerPedCreatedBy, false);
+  if (!ped) return -1;
+  ped->SetPositionXYZ(at.x, at.y, at.z);
+  ped->SetHeadingNow(heading);
+  CWorld::Add(ped);
+  ped->SetPedFlag(kPedFlagInvulnerable, 1);
+  ped->SetPedFlag(kPedFlagIgnoresAttacks, 1);
+  if (weaponModel >= 0 && ped->heldWeapon == -1) svc::Weapons().AddWeapon(ped, weaponModel, 1);
+  ped->RemoveRadarBlips();
+  return CPed::GetScriptHandle(ped);
 }
 
 void PedProvider::PutTriggerPedBack(CPed* ped, const CVector& at) {

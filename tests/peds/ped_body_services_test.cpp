@@ -20,7 +20,10 @@
 #include "gameplay/mission_triggers.h"
 #include "platform/crand.h"
 #include "world/entities/pools.h"
+#include "tests/support/world_fixture.h"
 #include "world/models/model_indices.h"
+#include "world/streaming/streaming.h"
+#include "world/streaming/streaming_info.h"
 #include "world/models/model_info.h"
 #include "world/models/ped_model_info.h"
 
@@ -426,4 +429,40 @@ TEST_F(PedBodyServicesTest, TheWorldsFrameStepsThePlayerSlot) {
   CPlayerSlot::Clear();
 }
 
+class TriggerPedTest : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    CStreaming::ResetState();
+    CStreaming::AddIdRange(0, 200);
+  }
+  void TearDown() override {
+    CStreaming::ResetState();
+    WorldTest::TearDown();
+  }
+  PedProvider h;
+};
+
+// A trigger ped waits for its model and its weapon's, then stands where the
+// trigger is, of no creator, invulnerable and deaf to attacks.
+TEST_F(TriggerPedTest, ATriggerPedWaitsForItsModelsThenStandsInvulnerable) {
+  ASSERT_TRUE(CModelInfo::AddPedModel(120, "trigger_kid", true));
+  const CVector at(1.0f, 2.0f, 3.0f);
+  EXPECT_EQ(h.CreateTriggerPed(120, 130, at, 0.5f), -1);
+  CStreaming::GetInfo(120)->loadState = STREAMSTATE_LOADED;
+  EXPECT_EQ(h.CreateTriggerPed(120, 130, at, 0.5f), -1);  // the weapon still streams
+  CStreaming::GetInfo(130)->loadState = STREAMSTATE_LOADED;
+  const int32_t handle = h.CreateTriggerPed(120, 130, at, 0.5f);
+  ASSERT_GE(handle, 0);
+  CPed* ped = CPed::FromScriptHandle(handle);
+  ASSERT_TRUE(ped);
+  EXPECT_EQ(ped->createdBy, 0);
+  EXPECT_EQ(ped->GetPosition().x, 1.0f);
+  EXPECT_FLOAT_EQ(ped->facts.Heading, 0.5f);
+  EXPECT_EQ(ped->GetPedFlag(kPedFlagInvulnerable), 1);
+  EXPECT_EQ(ped->GetPedFlag(kPedFlagIgnoresAttacks), 1);
+  EXPECT_EQ(h.CreateTriggerPed(-1, -1, at, 0.0f), -1);
+  CWorld::Remove(ped);
+  delete ped;
+}
 }  // namespace
