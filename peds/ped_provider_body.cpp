@@ -1,5 +1,4 @@
 #include "acttree/controller/action_controller.h"
-#include "acttree/controller/controller_tracks.h"
 #include "peds/civilian_ped.h"
 #include "peds/ped.h"
 #include "peds/ped_provider.h"
@@ -267,21 +266,6 @@ void PedProvider::SetPlayerDoNotRender(bool on) {
 }
 
 void PedProvider::SetPlayerControlHold(bool on) { CPlayerSlot::SetPlayerControl(on); }
-
-// Nothing writes the ped-relative steering link or the face-own-heading word: both stay off.
-bool PedProvider::StickPedState(CPed* ped, ControllerPedState& out) {
-  if (!ped) return false;
-  out = ControllerPedState{};
-  out.heading = ped->GetHeading();
-  out.hasTarget = ped->GetTarget() != nullptr;
-  out.hasVehicle = ped->vehicle != nullptr;
-  out.vehicleHeading = ped->vehicle ? ped->vehicle->GetHeading() : 0.0f;
-  out.inVehicle = ped->IsInVehicle();
-  out.boardPhysics = ped->GetPedFlag(kPedFlagBoardPhysics) == 1;
-  out.onBoardOrHoldingBoard = ped->IsOnBoardOrHoldingBoard();
-  out.ambient = ped->createdBy == kPedCreatedAmbient;
-  return true;
-}
 
 float PedProvider::MoveInput(CPed* ped) { return ped ? ped->Requests()->IntentionSpeed : 0.0f; }
 

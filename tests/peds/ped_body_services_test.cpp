@@ -6,7 +6,6 @@
 #include <cmath>
 #include <vector>
 
-#include "acttree/controller/controller_tracks.h"
 #include "app/core/general_maths.h"
 #include "app/core/name_hash.h"
 #include "peds/ped.h"
@@ -353,27 +352,10 @@ TEST_F(PedBodyServicesTest, ThePositionAndScriptHandleAreThePedsOwn) {
   EXPECT_EQ(h.PedScriptHandle(nullptr), -1);
   EXPECT_FALSE(h.HasStatWeapon(p, 5));
 }
-// The stick reads the ped's heading, what it rides and its board.
-TEST_F(PedBodyServicesTest, TheStickReadsThePedsHeadingRideAndBoard) {
+// The hit's facing reads how far the ped's stick pushes.
+TEST_F(PedBodyServicesTest, TheMoveInputIsTheStickPush) {
   CPed* p = Make();
-  CPed* bike = Make();
-  ASSERT_TRUE(p && bike);
-  ControllerPedState s;
-  EXPECT_FALSE(h.StickPedState(nullptr, s));
-  p->SetHeading(0.75f);
-  ASSERT_TRUE(h.StickPedState(p, s));
-  EXPECT_FLOAT_EQ(s.heading, p->GetHeading());
-  EXPECT_FALSE(s.hasVehicle);
-  EXPECT_FALSE(s.boardPhysics);
-  EXPECT_TRUE(s.ambient);
-  bike->SetHeading(-1.0f);
-  p->vehicle = bike;
-  p->SetPedFlag(kPedFlagBoardPhysics, 1);
-  ASSERT_TRUE(h.StickPedState(p, s));
-  EXPECT_TRUE(s.hasVehicle);
-  EXPECT_FLOAT_EQ(s.vehicleHeading, bike->GetHeading());
-  EXPECT_TRUE(s.boardPhysics);
-  p->vehicle = nullptr;
+  ASSERT_TRUE(p);
   p->Requests()->IntentionSpeed = 0.3f;
   EXPECT_FLOAT_EQ(h.MoveInput(p), 0.3f);
   EXPECT_EQ(h.MoveInput(nullptr), 0.0f);
