@@ -368,6 +368,26 @@ bool AM_MotionTrack::Update(float dt) {
   return AM_AnimTrack::Update(dt);
 }
 
+float MotionCyclePhase(float t, float length, float mark1, float mark2) {
+  if (!(t >= 0.0f && t <= length) || length <= 0.0f) return 0.0f;
+  const float s = mark1 / length;
+  float h = t / length - s;
+  float e = mark2 / length - s;
+  if (h < 0.0f) h += 1.0f;
+  if (e < 0.0f) e += 1.0f;
+  if (h < e) return h / e * 0.5f;
+  return e < 1.0f ? (h - e) / (1.0f - e) * 0.5f + 0.5f : 0.5f;
+}
+
+bool LocomotionCyclePhase(AM_RenObj* instance, float* phase) {
+  AM_MotionTrack* m = FindChannelMotionTrack(instance, 1);
+  if (!m) m = FindChannelMotionTrack(instance, 0);
+  const AM_MotionRecord* r = m ? m->Current() : nullptr;
+  if (!r || !m->layers[0].animation || !phase) return false;
+  *phase = MotionCyclePhase(m->layers[0].time, m->GetLayerDuration(0), r->marks[0], r->marks[2]);
+  return true;
+}
+
 AM_MotionTrack* FindChannelMotionTrack(AM_RenObj* instance, int32_t channel) {
   if (!instance || channel < 0 || channel >= kRenObjChannels) return nullptr;
   AM_AnimTrack* t = instance->channels[channel];

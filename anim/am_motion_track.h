@@ -96,5 +96,11 @@ class AM_MotionTrack : public AM_AnimTrack {
 // The channel's motion track, or the one queued behind it while the
 // current one is under half weight; null when neither is one.
 AM_MotionTrack* FindChannelMotionTrack(AM_RenObj* instance, int32_t channel);
+// Where each cycle position lies between two sync marks: [mark1, mark2) maps
+// to [0, 0.5), the rest of the cycle to [0.5, 1).
+float MotionCyclePhase(float t, float length, float mark1, float mark2);
+// The phase of the motion track of channel 1, else of channel 0, between its
+// current record's marks 0 and 2; false without one playing an animation.
+bool LocomotionCyclePhase(AM_RenObj* instance, float* phase);
 // Every motion track of the instance records its frame-start time.
 void RecordMotionFrameStart(AM_RenObj* instance);

@@ -3,6 +3,7 @@
 #include "anim/am_manager.h"
 #include "anim/am_model.h"
 #include "app/core/name_hash.h"
+#include "anim/am_motion_track.h"
 #include "render/objects/rw_objects.h"
 #include "services/ped_service.h"
 #include "world/entities/entity.h"
@@ -210,4 +211,13 @@ bool AnimationProvider::HangPropAnimModel(CPropAnim* parent, int32_t parentSocke
 void AnimationProvider::UnhangPropAnimModel(CPropAnim* parent, CPropAnim* child) {
   if (parent && child && parent->animModel && child->animModel)
     AM_Manager::DetachInstance(parent->animModel, child->animModel);
+}
+
+// The pose is the peds' to read: their skeleton's joints in the world.
+bool AnimationProvider::JointPosition(CPed* ped, int32_t joint, CVector* at) {
+  return svc::Peds().PedJointPosition(ped, joint, at);
+}
+
+bool AnimationProvider::MotionCyclePhase(void* model, float* phase) {
+  return LocomotionCyclePhase(static_cast<AM_RenObj*>(model), phase);
 }

@@ -51,4 +51,7 @@ class AnimationProvider : public AnimationService {
   uint32_t AttachAccessory(CAccessory* accessory, AM_RenObj* owner, int32_t ownerSocket,
                            HashID accessorySocketKey) override;
   void RemoveAttachment(uint32_t handle) override;
+  // The conditions ask, of a ped's pose and of its motion track:
+  bool JointPosition(CPed* ped, int32_t joint, CVector* at) override;
+  bool MotionCyclePhase(void* model, float* phase) override;
 };

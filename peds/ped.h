@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "acttree/conditions/ped_state_condition_hooks.h"
 #include "acttree/controller/surface_search.h"
 #include "acttree/nodes/action_context.h"
 #include "acttree/controller/ped_action_tree.h"
@@ -584,6 +585,9 @@ class CPed : public CPhysical {
   // Game times of the last attack and block the ped's tree asked for.
   uint32_t lastAttackTime = 0;
   uint32_t lastBlockTime = 0;
+  uint32_t lastEvadeTime = 0;
+  // Nodes that may not pass their cooldown condition again before their time.
+  PedNodeCooldowns nodeCooldowns;
   // The pose is driven while joint drivers run or the ped skitches.
   bool IsPoseLocked() const { return jointDriversActive || GetPedFlag(kPedFlagSkitching); }
   // The entity's answer, or a prop animation or a grapple partner that needs the pose too.

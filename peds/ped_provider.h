@@ -443,6 +443,45 @@ class PedProvider : public PedService {
   bool MayPickUpProjectiles(CPed* ped) override;
   bool PlayerItemCount(int32_t modelIndex, int32_t* count) override;
   void SetRubberBandBallFlag() override;
+  // The ped bodies' and the player's own answers (peds/ped_provider_body.cpp):
+  bool IsPlayerPed(const CEntity* entity) override;
+  bool IsDog(const CPed* ped) override;
+  bool IsRatOrDog(CEntity* ped) override;
+  bool CharacterSize(CPed* ped, int32_t* value) override;
+  bool ModelKey(CPed* ped, HashID* key) override;
+  bool StatsKey(CPed* ped, HashID* key) override;
+  bool HasStatWeapon(CPed* ped, int32_t weapon) override;
+  bool PedPosition(CPed* ped, CVector& out) override;
+  int32_t PedScriptHandle(const CPed* ped) override;
+  bool IsScenarioPed(CPed* ped) override;
+  bool IsClearablePed(CEntity* ped) override;
+  bool PedIgnores(const CEntity* ped, const CEntity* other) override;
+  float RandomInRange(float lo, float hi) override;
+  float PlayerHeading() override;
+  float AnimationRemaining(CPed* ped) override;
+  ActionNode* MainTreeNode(CPed* ped) override;
+  bool LastActionTime(CPed* ped, int32_t which, uint32_t* ms) override;
+  void MarkActionTime(CPed* ped, int32_t which, uint32_t nowMs) override;
+  void SetPadPed(int32_t pad, CPed* ped) override;
+  void ResetPlayerActions() override;
+  void DeleteAmbientPeds() override;
+  void StorePedLastPosition(CEntity* ped) override;
+  bool SphereHit(CPed* ped, int8_t* sphere) override;
+  PedNodeCooldowns* NodeCooldowns(CPed* ped) override;
+  bool IsTriggerPed(CPed* ped) override;
+  int32_t PlayerPedType() override;
+  void KeepTriggerPed(CPed* ped, const void* node, int32_t icon, int32_t mission) override;
+  void PutTriggerPedBack(CPed* ped, const CVector& at) override;
+  int32_t CreateTriggerPed(int32_t model, int32_t weaponModel, const CVector& at,
+                           float heading) override;
+  bool ReservedModel(CPed* ped) override;
+  void ResetPlayerForRestart(uint8_t reason, bool forced) override;
+  void SetPlayerDoNotRender(bool on) override;
+  void SetPlayerControlHold(bool on) override;
+  float MoveInput(CPed* ped) override;
+  void StopInvulnerableIdle() override;
+  void ProcessPlayerSlot() override;
+  void StepPlayerTree(float dt) override;
 
   // The registration makes this provider's state the peds' own.
   void AdoptState() { state_.Adopt(); }

@@ -210,7 +210,6 @@ void RecordBodies() {
 
 void ProcessPedActionTrees(float) {
   StepPed(PedServices().spawnedPlayer);
-  CPlayerSlot::Update(static_cast<uint32_t>(GetTimeStepInMs()), CFrameTimer::m_timeStep);
   PedServices().civilianRecord.scriptCounter = CPlayerSlot::GetStoredCounter(0);
   for (CPed* c : PedServices().civilians) StepPed(c);
   if (CPed* c = PedServices().civilians[0]) {

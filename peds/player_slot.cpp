@@ -6,6 +6,9 @@
 
 #include "peds/ped_services_state.h"
 #include "peds/player_ped.h"
+#include "peds/ped_services.h"
+#include "peds/player_vehicle.h"
+#include "app/core/general_maths.h"
 #include "services/action_tree_service.h"
 #include "services/camera_service.h"
 #include "services/effect_service.h"
@@ -106,6 +109,14 @@ CVector CPlayerSlot::GetPosition() {
   if (!p) return CVector();
   if (p->vehicle) return p->vehicle->GetPosition();
   return p->GetPosition();
+}
+
+float FindPlayerHeading() {
+  const CPlayerPed* p = FindPlayerPed();
+  if (!p) return 0.0f;
+  if (const CEntity* v = FindPlayerVehicle(p)) return v->GetHeading();
+  const bool goofy = p->GetPedFlag(kPedFlagOnSkateboard) && p->GetPedFlag(kPedFlagGoofyFoot);
+  return goofy ? WrapAngle(p->facts.Heading + kPi) : p->facts.Heading;
 }
 
 // --- Counters ---

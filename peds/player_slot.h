@@ -151,3 +151,6 @@ class CPlayerSlot {
 
 // Forgets the counters only (the ped services' reset).
 void ClearStoredCounters();
+// The heading of the vehicle the player rides, else the player's; half a turn more while it
+// rides its skateboard goofy-footed.
+float FindPlayerHeading();

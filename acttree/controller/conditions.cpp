@@ -11,17 +11,6 @@
 #include "services/ped_service.h"
 #include "services/animation_service.h"
 
-float MotionCyclePhase(float t, float length, float mark1, float mark2) {
-  if (!(t >= 0.0f && t <= length) || length <= 0.0f) return 0.0f;
-  const float s = mark1 / length;
-  float h = t / length - s;
-  float e = mark2 / length - s;
-  if (h < 0.0f) h += 1.0f;
-  if (e < 0.0f) e += 1.0f;
-  if (h < e) return h / e * 0.5f;
-  return e < 1.0f ? (h - e) / (1.0f - e) * 0.5f + 0.5f : 0.5f;
-}
-
 CVector RotateVector2D(float a, const CVector& v) {
   const float c = std::cos(a), s = std::sin(a);
   return CVector(c * v.x - s * v.y, s * v.x + c * v.y, v.z);

@@ -33,7 +33,6 @@ struct PedConditionFacts {
   CEntity* GrappleTarget = nullptr;
 };
 
-// Where each cycle position lies between two sync marks: [mark1, mark2) maps
-// to [0, 0.5), the rest of the cycle to [0.5, 1).
+// The motion track's phase maths (anim/am_motion_track.h).
 float MotionCyclePhase(float t, float length, float mark1, float mark2);
 CVector RotateVector2D(float angle, const CVector& v);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "anim/am_manager.h"
+#include "anim/anim_provider.h"
 #include "anim/am_ped_motion.h"
 #include "services/ped_service.h"
 #include "tests/anim/anim_test_support.h"
@@ -286,4 +287,36 @@ TEST_F(MotionFixture, ThePoolHolds240AndTakesBackOnlyItsOwn) {
   EXPECT_EQ(before, AM_MotionTrack::kPoolCapacity);
 }
 
+}  // namespace
+
+namespace {
+// The motion-cycle condition's phase: channel 1's motion track before
+// channel 0's, between the current record's marks 0 and 2.
+TEST_F(MotionFixture, TheCyclePhaseRunsFromMark0ThroughMark2) {
+  AnimationProvider provider;
+  float phase = -1.0f;
+  EXPECT_FALSE(provider.MotionCyclePhase(&r, &phase));  // no motion track yet
+  AM_MotionTrack* walk = Install(0, 4);
+  EXPECT_FALSE(provider.MotionCyclePhase(&r, &phase));  // not started: no record chosen
+  Steer(0.0f);
+  ASSERT_TRUE(walk->Update(0.0f));
+  struct Row {
+    float time, phase;
+  };
+  // Marks 0 and 2 of record 0 lie at 0 and 0.5 s of its one second.
+  for (const Row& row :
+       {Row{0.0f, 0.0f}, Row{0.25f, 0.25f}, Row{0.5f, 0.5f}, Row{0.75f, 0.75f}, Row{1.5f, 0.0f}}) {
+    walk->layers[0].time = row.time;
+    ASSERT_TRUE(provider.MotionCyclePhase(&r, &phase));
+    EXPECT_NEAR(phase, row.phase, 1e-5f) << row.time;
+  }
+  records[0].marks[0] = 0.5f;
+  records[0].marks[2] = 0.75f;
+  AM_MotionTrack* follow = Install(1, 1);
+  ASSERT_TRUE(follow->Update(0.0f));
+  follow->layers[0].time = 0.625f;
+  ASSERT_TRUE(provider.MotionCyclePhase(&r, &phase));
+  EXPECT_NEAR(phase, 0.25f, 1e-5f);
+  EXPECT_FALSE(provider.MotionCyclePhase(nullptr, &phase));
+}
 }  // namespace
