@@ -558,7 +558,8 @@ RwMeshInstance* RwMeshInstance::Clone(const RwMeshInstance* atomic) {
   copy->renderByte = atomic->renderByte;
   copy->skin = atomic->skin;
   if (atomic->object) {
-    NiCloningContext context;
+    NiScopedCloningContext scoped;
+    NiCloningContext& context = scoped.Get();
     context.m_eCopyType = NiCloningContext::COPY_EXACT;
     context.m_cAppendChar = '%';
     NiObject* cloned = atomic->object->Clone(context);
