@@ -144,6 +144,7 @@ RwTransformFrame* CloneBelow(RwTransformFrame* from, RwTransformFrame* top, bool
   if (!top) top = to;
   to->root = top;
   from->root = to;
+  to->children.reserve(from->children.size());
   for (auto it = from->children.rbegin(); it != from->children.rend(); ++it) {
     RwTransformFrame* copy = CloneBelow(*it, top, failed);
     if (!copy) return to;
