@@ -653,6 +653,13 @@ NiObject* NiNode::CreateClone(NiCloningContext& context) {
 
 void NiNode::CopyMembers(NiNode* clone, NiCloningContext& context) {
   NiAVObject::CopyMembers(clone, context);
+  // The capacity the children's slots would grow the clone to one by one,
+  // taken at once: a clone of many children makes one array, not one each.
+  uint32_t capacity = clone->m_usCapacity;
+  if (clone->m_usGrowBy)
+    for (uint32_t i = 0; i < m_usSize; ++i)
+      if (m_pspChildren[i] && i >= capacity) capacity = i + clone->m_usGrowBy;
+  if (capacity <= 0xFFFF) clone->GrowTo(capacity);
   for (uint32_t i = 0; i < m_usSize; ++i)
     if (m_pspChildren[i])
       clone->SetAt(i, static_cast<NiAVObject*>(m_pspChildren[i]->CreateClone(context)));

@@ -87,9 +87,31 @@ void NiObject::ProcessClone(NiCloningContext& context) { context.m_processMap.Se
 
 void NiObject::PostLinkFromStream(NiStream&) {}
 
+namespace {
+// Never freed: a thread's last clone may run during shutdown.
+thread_local NiCloningContext* t_pkReusedContext = nullptr;
+thread_local bool t_bReusedContextHeld = false;
+}  // namespace
+
+NiScopedCloningContext::NiScopedCloningContext() {
+  if (t_bReusedContextHeld) return;
+  if (!t_pkReusedContext) t_pkReusedContext = new NiCloningContext;
+  t_bReusedContextHeld = true;
+  m_pkContext = t_pkReusedContext;
+  m_pkContext->m_eCopyType = NiCloningContext::ms_eDefaultCopyType;
+  m_pkContext->m_cAppendChar = NiCloningContext::ms_cDefaultAppendChar;
+}
+
+NiScopedCloningContext::~NiScopedCloningContext() {
+  if (m_pkContext == &m_kOwn) return;
+  m_pkContext->m_cloneMap.RemoveAll();
+  m_pkContext->m_processMap.RemoveAll();
+  t_bReusedContextHeld = false;
+}
+
 NiObject* NiObject::Clone() {
-  NiCloningContext context;
-  return Clone(context);
+  NiScopedCloningContext context;
+  return Clone(context.Get());
 }
 
 NiObject* NiObject::Clone(NiCloningContext& context) {

@@ -49,6 +49,22 @@ class NiCloningContext {
   char m_cAppendChar = ms_cDefaultAppendChar;
 };
 
+// A cloning context for one clone: the thread's reused one when no other
+// clone on the thread holds it, else one of its own. Steady play clones a
+// ped's model every few frames, and the reused maps keep their storage.
+class NiScopedCloningContext {
+ public:
+  NiScopedCloningContext();
+  ~NiScopedCloningContext();
+  NiScopedCloningContext(const NiScopedCloningContext&) = delete;
+  NiScopedCloningContext& operator=(const NiScopedCloningContext&) = delete;
+  NiCloningContext& Get() { return *m_pkContext; }
+
+ private:
+  NiCloningContext m_kOwn;
+  NiCloningContext* m_pkContext = &m_kOwn;
+};
+
 class NiObject : public NiRefObject {
  public:
   static NiClassRecord ms_RTTI;

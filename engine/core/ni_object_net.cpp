@@ -1,5 +1,6 @@
 #include "engine/core/ni_object_net.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -322,6 +323,19 @@ void NiObjectNET::CopyMembers(NiObjectNET* clone, NiCloningContext& context) {
       clone->m_kName = NiFixedString(unique.c_str());
     }
   }
+  // The slots the copies would grow the clone's list to one by one, taken
+  // at once.
+  uint32_t copies = 0, slots = 0;
+  for (uint32_t i = 0; i < m_usMaxSize && m_ppkExtra[i]; ++i)
+    if (m_ppkExtra[i]->IsCloneable()) {
+      if (slots == 0)
+        slots = 1;
+      else if (copies == slots)
+        slots = std::min<uint32_t>(slots * 2 + 1, kMaxExtraData);
+      ++copies;
+    }
+  if (copies > 1 && clone->m_usMaxSize == 0)
+    if ((clone->m_ppkExtra = AllocateSlots(slots))) clone->m_usMaxSize = uint16_t(slots);
   for (uint32_t i = 0; i < m_usMaxSize && m_ppkExtra[i]; ++i)
     if (m_ppkExtra[i]->IsCloneable())
       clone->LinkExtraData(static_cast<NiExtraData*>(m_ppkExtra[i]->CreateClone(context)));

@@ -247,7 +247,8 @@ bool NiDefaultShadowClickGenerator::GatherCasters(NiShadowGenerator* generator,
                                                   Ni3DRenderView* view, const NiPoint3& from,
                                                   float& nearest, float& farthest) {
   view->RemoveAllScenes();
-  NiShadowGenerator::GeometryList casters;
+  NiShadowGenerator::GeometryList& casters = m_kCasters;
+  casters.clear();
   generator->GetCasterGeometryList(casters);
   nearest = farthest = 0.0f;
   bool first = true;
@@ -267,7 +268,7 @@ void NiDefaultShadowClickGenerator::UseClick(NiShadowRenderClick* click, uint32_
   NiShadowManager* manager = NiShadowManager::GetShadowManager();
   click->SetProcessor(manager->GetMaterialSwapProcessor(kind));
   click->SetProcessorData(nullptr);
-  if (addToList) manager->GetRenderClicks().push_front(click);
+  if (addToList) manager->AddRenderClick(click, true);
 }
 
 bool NiDefaultShadowClickGenerator::FinishMap(NiShadowGenerator* generator, NiShadowMap* map,

@@ -12,6 +12,7 @@
 #include "engine/core/ni_shadow_manager.h"
 
 class NiShadowGenerator;
+class NiGeometry;
 class NiDynamicEffect;
 class NiMaterial;
 class NiTexture;
@@ -92,5 +93,6 @@ class NiDefaultShadowClickGenerator : public NiShadowClickGenerator {
   std::vector<NiShadowGenerator*> m_kGenerators;
   GeneratorList m_kAll;
   std::vector<NiShadowGenerator*> m_kWalk;
+  std::vector<NiGeometry*> m_kCasters;
   std::unordered_map<const NiDynamicEffect*, float> m_kDirectionKeys;
 };

@@ -101,6 +101,7 @@ NiShadowManager::~NiShadowManager() {
   m_kActiveGenerators.clear();
   m_kGenerators.clear();
   m_kClicks.clear();
+  m_kSpareClicks.clear();
   while (!m_kAllMaps.empty()) DestroyShadowMap(m_kAllMaps.front());
   while (!m_kAllCubeMaps.empty()) DestroyShadowMap(m_kAllCubeMaps.front());
   for (NiShadowTechnique*& t : m_apkKnownTechniques) delete t, t = nullptr;
@@ -290,11 +291,19 @@ void NiShadowManager::SetCullingProcess(NiCullingProcess* process) {
 }
 
 NiShadowManager::ClickList& NiShadowManager::GenerateRenderClicks() {
-  m_kClicks.clear();
+  for (NiRenderClickPtr& click : m_kClicks) click = nullptr;
+  m_kSpareClicks.splice(m_kSpareClicks.end(), m_kClicks);
   if (m_bActive)
     if (NiShadowClickGenerator* clicks = GetActiveShadowClickGenerator())
       clicks->GenerateRenderClicks(m_kActiveGenerators);
   return m_kClicks;
+}
+
+void NiShadowManager::AddRenderClick(NiRenderClick* click, bool atFront) {
+  if (m_kSpareClicks.empty()) m_kSpareClicks.emplace_back();
+  m_kClicks.splice(atFront ? m_kClicks.begin() : m_kClicks.end(), m_kSpareClicks,
+                   m_kSpareClicks.begin());
+  (atFront ? m_kClicks.front() : m_kClicks.back()) = click;
 }
 
 void NiShadowManager::RefreshAfterDeviceReset() {

@@ -167,6 +167,9 @@ class NiShadowManager : public NiMemObject {
 
   ClickList& GenerateRenderClicks();
   ClickList& GetRenderClicks() { return m_kClicks; }
+  // Joins the frame's clicks at the front or back, on a list node kept from
+  // an earlier frame when there is one, so steady frames allocate nothing.
+  void AddRenderClick(NiRenderClick* click, bool atFront);
   void RefreshAfterDeviceReset();
 
   NiShadowMap* RequestShadowMap(uint32_t width, uint32_t height,
@@ -237,4 +240,5 @@ class NiShadowManager : public NiMemObject {
   GeneratorList m_kGenerators;
   GeneratorList m_kActiveGenerators;
   ClickList m_kClicks;
+  ClickList m_kSpareClicks;
 };

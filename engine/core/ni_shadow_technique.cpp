@@ -71,7 +71,7 @@ void NiVSMShadowTechnique::PrepareShadowMap(NiShadowMap* map, NiShadowClickGener
   first->SetFlags(first->GetFlags() & ~NiRenderClick::USE_RENDERER_BG_COLOR);
   first->SetBackgroundColor(NiColorA{1.0f, 1.0f, 1.0f, 1.0f});
   PrepareBlurQuad(first, NiTexturingProperty::APPLY_REPLACE, m_bBlurMaterialNeedsUpdate, texturing);
-  manager->GetRenderClicks().push_back(first);
+  manager->AddRenderClick(first, false);
 
   // And back into the map, reading only that part of the blur texture.
   NiViewRenderClick* second =
@@ -83,7 +83,7 @@ void NiVSMShadowTechnique::PrepareShadowMap(NiShadowMap* map, NiShadowClickGener
     if (!base->GetTextureTransform()) base->SetTextureTransform(new NiTextureTransform);
     base->GetTextureTransform()->SetScale(NiPoint2{u, -v});
   }
-  manager->GetRenderClicks().push_back(second);
+  manager->AddRenderClick(second, false);
   ms_uiBlurPasses += 2;
   m_bBlurMaterialNeedsUpdate = false;
 }

@@ -32,6 +32,10 @@ class NiTMapBase : public NiMemObject {
   NiTMapBase& operator=(const NiTMapBase&) = delete;
   ~NiTMapBase() {
     RemoveAll();
+    while (void* raw = m_spare) {
+      m_spare = *static_cast<void**>(raw);
+      NiMemFree(raw);
+    }
     NiMemFree(m_buckets);
   }
 
@@ -62,7 +66,12 @@ class NiTMapBase : public NiMemObject {
     }
     Stored kept{};
     if (!Policy::Keep(key, kept)) return false;
-    auto* n = static_cast<Node*>(NiMemAlloc(sizeof(Node)));
+    void* raw = m_spare;
+    if (raw)
+      m_spare = *static_cast<void**>(raw);
+    else
+      raw = NiMemAlloc(sizeof(Node));
+    auto* n = static_cast<Node*>(raw);
     if (!n) {
       Policy::Release(kept);
       return false;
@@ -85,12 +94,17 @@ class NiTMapBase : public NiMemObject {
       }
     return false;
   }
+  // The nodes stay with the map for its next entries, so a map emptied and
+  // refilled (a cloning context) allocates nothing once it has grown.
   void RemoveAll() {
     if (!m_buckets) return;
     for (uint32_t i = 0; i < m_bucketCount; ++i)
       while (Node* n = m_buckets[i]) {
         m_buckets[i] = n->next;
-        Free(n);
+        Policy::Release(n->key);
+        n->~Node();
+        *static_cast<void**>(static_cast<void*>(n)) = m_spare;
+        m_spare = n;
       }
     m_count = 0;
   }
@@ -120,6 +134,7 @@ class NiTMapBase : public NiMemObject {
   uint32_t Hash(K key) const { return Policy::Bucket(key, m_bucketCount); }
 
   Node** m_buckets = nullptr;
+  void* m_spare = nullptr;  // emptied nodes, linked through their first word
   uint32_t m_bucketCount;
   uint32_t m_count = 0;
 };

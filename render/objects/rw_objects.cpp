@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <string>
+#include <vector>
 
 #include "engine/core/ni_geometry.h"
 #include "engine/core/ni_matrix3.h"
@@ -106,6 +109,39 @@ void SyncBelow(RwTransformFrame* frame) {
   }
 }
 
+// Frames let go of, kept for the next ones made: ambient peds come and go
+// every few frames, each with a frame tree of the same model. A kept frame
+// keeps its name's and lists' storage.
+// Frames freed after the thread's spares went (objects let go of at exit)
+// are deleted at once.
+thread_local bool t_spareFramesGone = false;
+class SpareFrames {
+ public:
+  static constexpr size_t kMost = 1024;
+  ~SpareFrames() {
+    t_spareFramesGone = true;
+    for (RwTransformFrame* frame : m_frames) delete frame;
+  }
+  // A kept frame, or null.
+  RwTransformFrame* Take() {
+    if (t_spareFramesGone || m_frames.empty()) return nullptr;
+    RwTransformFrame* frame = m_frames.back();
+    m_frames.pop_back();
+    return frame;
+  }
+  void Keep(RwTransformFrame* frame) {
+    if (t_spareFramesGone || m_frames.size() >= kMost) {
+      delete frame;
+      return;
+    }
+    m_frames.push_back(frame);
+  }
+
+ private:
+  std::vector<RwTransformFrame*> m_frames;
+};
+thread_local SpareFrames t_spareFrames;
+
 void FreeFrame(RwTransformFrame* frame) {
   RwTransformFrame::DetachHierarchy(frame);
   UnlinkDirty(frame);
@@ -113,7 +149,7 @@ void FreeFrame(RwTransformFrame* frame) {
   for (RwBaseObject* object : frame->objects) object->frame = nullptr;
   delete frame->skin;
   --g_live.frames;
-  delete frame;
+  t_spareFrames.Keep(frame);
 }
 
 void DestroyBelow(RwTransformFrame* frame) {
@@ -144,6 +180,7 @@ RwTransformFrame* CloneBelow(RwTransformFrame* from, RwTransformFrame* top, bool
   if (!top) top = to;
   to->root = top;
   from->root = to;
+  to->children.reserve(from->children.size());
   for (auto it = from->children.rbegin(); it != from->children.rend(); ++it) {
     RwTransformFrame* copy = CloneBelow(*it, top, failed);
     if (!copy) return to;
@@ -220,7 +257,23 @@ RwTransform ApplyTransform(const RwTransform& local, const RwTransform& given, i
 // --- Frames ------------------------------------------------------------------------
 
 RwTransformFrame* RwTransformFrame::Create(const char* name) {
-  auto* frame = new RwTransformFrame;
+  RwTransformFrame* frame = t_spareFrames.Take();
+  if (!frame) {
+    frame = new RwTransformFrame;
+  } else {
+    // As new, with the kept storage of its name and lists.
+    std::string kept = std::move(frame->name);
+    std::vector<RwBaseObject*> objects = std::move(frame->objects);
+    std::vector<RwTransformFrame*> children = std::move(frame->children);
+    kept.clear();
+    objects.clear();
+    children.clear();
+    frame->~RwTransformFrame();
+    new (frame) RwTransformFrame;
+    frame->name = std::move(kept);
+    frame->objects = std::move(objects);
+    frame->children = std::move(children);
+  }
   frame->serial = ++g_frameSerial;
   if (name) {
     frame->name = name;
@@ -558,7 +611,8 @@ RwMeshInstance* RwMeshInstance::Clone(const RwMeshInstance* atomic) {
   copy->renderByte = atomic->renderByte;
   copy->skin = atomic->skin;
   if (atomic->object) {
-    NiCloningContext context;
+    NiScopedCloningContext scoped;
+    NiCloningContext& context = scoped.Get();
     context.m_eCopyType = NiCloningContext::COPY_EXACT;
     context.m_cAppendChar = '%';
     NiObject* cloned = atomic->object->Clone(context);

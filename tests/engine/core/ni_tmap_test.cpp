@@ -49,4 +49,29 @@ TEST_F(NiTMapTest, PointerKeysAndNegativeIds) {
   EXPECT_FALSE(ids.GetFirstPos());
 }
 
+// An emptied map keeps its nodes: refilling it to the same size allocates
+// nothing, and the refilled entries (text keys too) read back as new ones.
+TEST_F(NiTMapTest, EmptiedMapRefillsWithoutAllocating) {
+  NiTMap<uint32_t, int> ids(7);
+  NiTStringMap<int> names(7);
+  const char* words[] = {"hip", "knee", "foot", "head"};
+  for (uint32_t k = 0; k < 4; ++k) {
+    ASSERT_TRUE(ids.SetAt(k * 7 + 1, int(k)));
+    ASSERT_TRUE(names.SetAt(words[k], int(k)));
+  }
+  ids.RemoveAll();
+  names.RemoveAll();
+  EXPECT_EQ(ids.Find(1), nullptr);
+  EXPECT_EQ(names.Find("hip"), nullptr);
+  ASSERT_TRUE(names.SetAt("hip", 40));
+  const uint64_t live = NiGetLiveBlockCount(NiGetAllocator());
+  for (uint32_t k = 0; k < 4; ++k) ASSERT_TRUE(ids.SetAt(k * 7 + 2, int(k) + 10));
+  EXPECT_EQ(NiGetLiveBlockCount(NiGetAllocator()), live);
+  EXPECT_EQ(ids.GetCount(), 4u);
+  for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(*ids.Find(k * 7 + 2), int(k) + 10);
+  EXPECT_EQ(ids.Find(1), nullptr);
+  EXPECT_EQ(*names.Find("hip"), 40);
+  EXPECT_EQ(names.GetCount(), 1u);
+}
+
 }  // namespace

@@ -187,6 +187,42 @@ TEST_F(RwObjectsTest, DestroyingAFrameFreesItAloneAndLeavesItsChildrenOnTop) {
   RwTransformFrame::SyncDirtyFrames();
 }
 
+// A frame made after others were freed (their storage is kept for new ones)
+// starts as new: no parent, children, objects, skin or old fields, its own
+// root and the name it was given.
+TEST_F(RwObjectsTest, AFrameMadeAfterOthersWereFreedStartsAsNew) {
+  RwTransformFrame* root = RwTransformFrame::Create("a_long_bone_name_past_the_short_buffer");
+  RwTransformFrame* arm = RwTransformFrame::Create("arm");
+  RwTransformFrame::AddChild(root, arm);
+  RwMeshInstance* onArm = RwMeshInstance::Create();
+  RwBaseObject::AttachToFrame(onArm, arm);
+  arm->nodeId = 7;
+  arm->userWord = 9;
+  arm->flags = 3;
+  arm->worldSupplied = 1;
+  arm->skin = new RwSkin{5};
+  RwTransformFrame::SyncDirtyFrames();
+  RwMeshInstance::Destroy(onArm);
+  RwTransformFrame::DestroyHierarchy(root);
+  for (const char* name : {"hand", static_cast<const char*>(nullptr)}) {
+    RwTransformFrame* fresh = RwTransformFrame::Create(name);
+    EXPECT_EQ(fresh->parent, nullptr);
+    EXPECT_EQ(fresh->root, fresh);
+    EXPECT_TRUE(fresh->children.empty());
+    EXPECT_TRUE(fresh->objects.empty());
+    EXPECT_EQ(fresh->skin, nullptr);
+    EXPECT_EQ(fresh->nodeId, -1);
+    EXPECT_EQ(fresh->userWord, 0u);
+    EXPECT_EQ(fresh->flags, 0u);
+    EXPECT_EQ(fresh->worldSupplied, 0);
+    EXPECT_EQ(fresh->syncFlags, 0);
+    EXPECT_EQ(fresh->name, name ? name : "");
+    EXPECT_EQ(fresh->nameKey, name ? ComputeNameHash(name) : 0u);
+    RwTransformFrame::Destroy(fresh);
+  }
+  RwTransformFrame::SyncDirtyFrames();
+}
+
 struct CombineCase {
   const char* name;
   int32_t mode;
