@@ -373,6 +373,10 @@ class PedProvider : public PedService {
   bool SurfaceType(CPed* ped, int32_t* surface) override;
   bool AttachedPropModels(CPed* ped, int32_t* out, int32_t max, int32_t* count) override;
 
+  // The player's record (peds/ped_provider_player.cpp):
+  bool IsMiniObjectiveComplete(int32_t objective) override;
+  void CompleteMiniObjective(int32_t objective) override;
+
   // The registration makes this provider's state the peds' own.
   void AdoptState() { state_.Adopt(); }
 

@@ -4,6 +4,7 @@
 
 #include "ai/objectives/movement_objectives.h"
 #include "script/ped_movement_commands.h"
+#include "script/clock_cutscene_commands.h"
 #include "script/clothing_collectible_commands.h"
 #include "script/shop_commands.h"
 #include "script/prop_anim_commands.h"
@@ -19,6 +20,13 @@
 #include "script/script_mgr.h"
 
 bool ScriptProvider::IsPlayerButtonLocked(int button) { return ::IsPlayerButtonLocked(button); }
+
+int32_t ScriptProvider::CurrentScriptId() {
+  const CLuaScript* script = CScriptMgr::GetCurrentScript();
+  return script ? script->m_id : -2;
+}
+
+bool ScriptProvider::NisActive() { return IsNISActive(); }
 
 bool ScriptProvider::ButtonLockOn() { return IsPlayerButtonLockOn(); }
 

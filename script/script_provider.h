@@ -5,6 +5,10 @@
 class ScriptProvider : public ScriptService {
  public:
   bool IsPlayerButtonLocked(int button) override;
+  // The world's data files ask: what they load belongs to the running script.
+  int32_t CurrentScriptId() override;
+  // The peds and the social turns ask: a scene of the scripts plays.
+  bool NisActive() override;
   // A ped's created-by change: no script cleans it up any more.
   void ForgetScriptPed(CPed* ped) override;
   // The button and script conditions ask:
