@@ -18,6 +18,7 @@
 #include "script/script_binding.h"
 #include "script/script_entity.h"
 #include "script/script_mgr.h"
+#include "world/region/area_transitions.h"
 
 bool ScriptProvider::IsPlayerButtonLocked(int button) { return ::IsPlayerButtonLocked(button); }
 
@@ -27,6 +28,15 @@ int32_t ScriptProvider::CurrentScriptId() {
 }
 
 bool ScriptProvider::NisActive() { return IsNISActive(); }
+
+// An area script told to stop stays listed until its threads have wound down.
+void ScriptProvider::StopAreaScripts() { CScriptMgr::BeginAreaScriptExit(); }
+bool ScriptProvider::AreaScriptRunning() { return CScriptMgr::IsAreaScriptLoaded(); }
+bool ScriptProvider::AreaScriptLoaded(int32_t area) {
+  const char* name = GetAreaScriptName(area);
+  const CLuaScript* script = name && *name ? CScriptMgr::FindScript(name) : nullptr;
+  return script && script->m_isAreaScript;
+}
 
 bool ScriptProvider::ButtonLockOn() { return IsPlayerButtonLockOn(); }
 

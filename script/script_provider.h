@@ -9,6 +9,10 @@ class ScriptProvider : public ScriptService {
   int32_t CurrentScriptId() override;
   // The peds and the social turns ask: a scene of the scripts plays.
   bool NisActive() override;
+  // Area transitions ask, of the area scripts:
+  void StopAreaScripts() override;
+  bool AreaScriptRunning() override;
+  bool AreaScriptLoaded(int32_t area) override;
   // A ped's created-by change: no script cleans it up any more.
   void ForgetScriptPed(CPed* ped) override;
   // The button and script conditions ask:

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "platform/log.h"
+#include "script/script_provider.h"
 #include "tests/script/script_test_support.h"
+#include "world/region/area_transitions.h"
 #include "world/streaming/streaming_kinds.h"
 
 TEST_F(ScriptHostTest, InitialiseLeavesTheNameSpaceAndGamemain) {
@@ -306,4 +308,32 @@ TEST_F(ScriptHostTest, AScriptThatCannotBeFoundIsReportedOnce) {
   plat::ClearLog();
   ASSERT_NE(CScriptMgr::LoadScript("second.lua", false), nullptr);
   EXPECT_TRUE(plat::RecentLogLines().empty());
+}
+
+// The area transitions wait on the area scripts: loaded by the area's name,
+// running until their threads wind down after the stop.
+TEST_F(ScriptHostTest, TheAreaScriptsAnswerTheTransitions) {
+  CScriptMgr::Initialise();
+  ScriptProvider provider;
+  EXPECT_FALSE(provider.AreaScriptRunning());
+  CLuaScript* area = CScriptMgr::LoadAreaScript("second.lua", false);
+  ASSERT_NE(area, nullptr);
+  SetAreaScriptName(3, "second.lua");
+  SetAreaScriptName(4, "main.lua");  // loaded, but not as an area script
+  EXPECT_TRUE(provider.AreaScriptLoaded(3));
+  EXPECT_FALSE(provider.AreaScriptLoaded(4));
+  EXPECT_FALSE(provider.AreaScriptLoaded(5));
+  EXPECT_FALSE(provider.AreaScriptLoaded(-1));
+  EXPECT_TRUE(provider.AreaScriptRunning());
+  EXPECT_FALSE(area->m_areaExit);
+  provider.StopAreaScripts();
+  EXPECT_TRUE(area->m_areaExit);
+  EXPECT_FALSE(Main()->m_areaExit);
+  // What the area's data files load while it runs is its own.
+  CScriptMgr::SetCurrentScript(area);
+  EXPECT_EQ(provider.CurrentScriptId(), area->m_id);
+  CScriptMgr::SetCurrentScriptIndex(-1);
+  EXPECT_EQ(provider.CurrentScriptId(), -2);
+  SetAreaScriptName(3, "");
+  SetAreaScriptName(4, "");
 }
