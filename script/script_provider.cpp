@@ -29,6 +29,16 @@ int32_t ScriptProvider::CurrentScriptId() {
 
 bool ScriptProvider::NisActive() { return IsNISActive(); }
 
+void ScriptProvider::BlipRemoved(int32_t handle) { CScriptMgr::RemoveBlipFromScripts(handle); }
+
+// A full list keeps nothing more: the model is then no script's to release.
+bool ScriptProvider::KeepModelForScript(int32_t model) {
+  CLuaScript* script = CScriptMgr::GetCurrentScript();
+  if (!script) return false;
+  script->AddModel(model);
+  return script->m_models.Find(model) >= 0;
+}
+
 // An area script told to stop stays listed until its threads have wound down.
 void ScriptProvider::StopAreaScripts() { CScriptMgr::BeginAreaScriptExit(); }
 bool ScriptProvider::AreaScriptRunning() { return CScriptMgr::IsAreaScriptLoaded(); }

@@ -9,6 +9,10 @@ class ScriptProvider : public ScriptService {
   int32_t CurrentScriptId() override;
   // The peds and the social turns ask: a scene of the scripts plays.
   bool NisActive() override;
+  // The radar tells: the blip leaves every script's list.
+  void BlipRemoved(int32_t handle) override;
+  // A weapon's models ask: the running script keeps the model to release at its end.
+  bool KeepModelForScript(int32_t model) override;
   // Area transitions ask, of the area scripts:
   void StopAreaScripts() override;
   bool AreaScriptRunning() override;

@@ -337,3 +337,28 @@ TEST_F(ScriptHostTest, TheAreaScriptsAnswerTheTransitions) {
   SetAreaScriptName(3, "");
   SetAreaScriptName(4, "");
 }
+
+// A weapon's model stays the running script's to release; a blip gone from
+// the radar leaves every script's list.
+TEST_F(ScriptHostTest, TheScriptsKeepModelsAndForgetBlipsThatGo) {
+  CScriptMgr::Initialise();
+  ScriptProvider provider;
+  CScriptMgr::SetCurrentScriptIndex(-1);
+  EXPECT_FALSE(provider.KeepModelForScript(300));
+  CLuaScript* main = Main();
+  CScriptMgr::SetCurrentScript(main);
+  const int before = main->m_models.count;
+  EXPECT_TRUE(provider.KeepModelForScript(300));
+  EXPECT_TRUE(provider.KeepModelForScript(300));
+  EXPECT_EQ(main->m_models.count, before + 1);
+  while (main->m_models.count < kScriptModelCapacity) main->AddModel(1000 + main->m_models.count);
+  EXPECT_FALSE(provider.KeepModelForScript(301));  // full
+  CScriptMgr::SetCurrentScriptIndex(-1);
+  main->AddBlip(41, 0, 0.0f, 1.0f);
+  main->AddBlip(42, 0, 0.0f, 1.0f);
+  provider.BlipRemoved(41);
+  ASSERT_EQ(main->m_blipCount, 1);
+  EXPECT_EQ(main->m_blips[0].handle, 42);
+  provider.BlipRemoved(99);
+  EXPECT_EQ(main->m_blipCount, 1);
+}
