@@ -2,6 +2,8 @@
 
 #include "script/object_commands.h"
 
+#include "peds/player_slot.h"
+
 #include "ai/objectives/movement_objectives.h"
 #include "script/ped_movement_commands.h"
 #include "script/clock_cutscene_commands.h"
@@ -37,6 +39,17 @@ bool ScriptProvider::KeepModelForScript(int32_t model) {
   if (!script) return false;
   script->AddModel(model);
   return script->m_models.Find(model) >= 0;
+}
+
+bool ScriptProvider::ScriptSaveDatum(int32_t slot, int32_t* value) {
+  if (slot < 0 || slot >= CPlayerSlot::kUnlockSets) return false;
+  *value = CPlayerSlot::GetStoredCounter(slot);
+  return true;
+}
+
+void ScriptProvider::UnlockModelChanges() {
+  if (CLuaScript* first = CScriptMgr::GetScript(0))
+    first->CallFunctionForNumber("F_UnlockModelChanges", 0, true);
 }
 
 // An area script told to stop stays listed until its threads have wound down.

@@ -13,6 +13,10 @@ class ScriptProvider : public ScriptService {
   void BlipRemoved(int32_t handle) override;
   // A weapon's models ask: the running script keeps the model to release at its end.
   bool KeepModelForScript(int32_t model) override;
+  // The script-data condition asks: the scripts' saved data lives in the player slot.
+  bool ScriptSaveDatum(int32_t slot, int32_t* value) override;
+  // A story mission's controller tells the first script.
+  void UnlockModelChanges() override;
   // Area transitions ask, of the area scripts:
   void StopAreaScripts() override;
   bool AreaScriptRunning() override;

@@ -362,3 +362,25 @@ TEST_F(ScriptHostTest, TheScriptsKeepModelsAndForgetBlipsThatGo) {
   provider.BlipRemoved(99);
   EXPECT_EQ(main->m_blipCount, 1);
 }
+
+// The story missions' controller tells the first script; the script-data
+// condition reads what scripts saved, and nothing past the slots.
+TEST_F(ScriptHostTest, TheFirstScriptHearsOfModelChangesAndItsDataIsRead) {
+  CScriptMgr::Initialise();
+  ScriptProvider provider;
+  const int32_t before = Counter(8);
+  provider.UnlockModelChanges();
+  provider.UnlockModelChanges();
+  EXPECT_EQ(Counter(8), before + 2);
+  CPlayerSlot::SetStoredCounter(5, 77);
+  struct Case {
+    int32_t slot;
+    bool found;
+    int32_t value;
+  } cases[] = {{5, true, 77}, {0, true, Counter(0)}, {-1, false, -9}, {29, false, -9}};
+  for (const Case& c : cases) {
+    int32_t value = -9;
+    EXPECT_EQ(provider.ScriptSaveDatum(c.slot, &value), c.found) << c.slot;
+    EXPECT_EQ(value, c.value) << c.slot;
+  }
+}

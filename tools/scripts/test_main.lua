@@ -66,6 +66,10 @@ function F_HandleLoadGame()
   return 5
 end
 
+function F_UnlockModelChanges()
+  PlayerSetScriptSavedData(8, PlayerGetScriptSavedData(8) + 1)
+end
+
 local function note(n, digit)
   PlayerSetScriptSavedData(n, PlayerGetScriptSavedData(n) * 10 + digit)
 end
