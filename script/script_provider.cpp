@@ -19,7 +19,9 @@
 #include "script/ped_stimulus_commands.h"
 #include "script/script_binding.h"
 #include "script/script_entity.h"
+#include "script/script_events.h"
 #include "script/script_mgr.h"
+#include "services/ped_service.h"
 #include "world/region/area_transitions.h"
 
 bool ScriptProvider::IsPlayerButtonLocked(int button) { return ::IsPlayerButtonLocked(button); }
@@ -30,6 +32,12 @@ int32_t ScriptProvider::CurrentScriptId() {
 }
 
 bool ScriptProvider::NisActive() { return IsNISActive(); }
+
+void ScriptProvider::PedDamagedEvent(CPed* ped, CPed* attacker) {
+  if (!ped) return;
+  ScriptEventPedDamaged(ped, svc::Peds().PedScriptHandle(ped),
+                        attacker ? svc::Peds().PedScriptHandle(attacker) : -1);
+}
 
 void ScriptProvider::BlipRemoved(int32_t handle) { CScriptMgr::RemoveBlipFromScripts(handle); }
 

@@ -9,6 +9,8 @@ class ScriptProvider : public ScriptService {
   int32_t CurrentScriptId() override;
   // The peds and the social turns ask: a scene of the scripts plays.
   bool NisActive() override;
+  // A hit on a ped tells the scripts' ped-damaged event (no attacker: handle -1).
+  void PedDamagedEvent(CPed* ped, CPed* attacker) override;
   // The radar tells: the blip leaves every script's list.
   void BlipRemoved(int32_t handle) override;
   // A weapon's models ask: the running script keeps the model to release at its end.

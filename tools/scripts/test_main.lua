@@ -289,3 +289,13 @@ end
 function fails()
   error("fails on purpose")
 end
+
+function ondamaged(ped, source)
+  PlayerSetScriptSavedData(27, ped)
+  PlayerSetScriptSavedData(28, source)
+end
+
+function damageevents()
+  RegisterGlobalEventHandler(7, ondamaged)
+  while true do Wait(10000000) end
+end
