@@ -15,6 +15,8 @@
 #include "gameplay/surface_table.h"
 #include "gameplay/time_cycle.h"
 #include "gameplay/weather.h"
+#include "services/ped_service.h"
+#include "services/story_service.h"
 #include "services/world_service.h"
 #include "world/entities/object.h"
 #include "world/models/model_info.h"
@@ -83,6 +85,17 @@ bool GameplayProvider::TimeInRange(int32_t startHour, int32_t startMinute, int32
 }
 
 int32_t GameplayProvider::ClockDays() { return CGameClock::GetDays(); }
+// The clock only runs forward: past 02:00 this is the next day's.
+void GameplayProvider::AdvanceClockTo2am() { CGameClock::SetTime(2, 0); }
+void GameplayProvider::SetClockTo8() { CGameClock::SetTime(8, 0); }
+
+// The record lives in the player slot, above this layer.
+int32_t GameplayProvider::ErrandCompletions(int32_t errand) {
+  return svc::Story().ErrandCompletions(errand);
+}
+bool GameplayProvider::MiniObjectiveComplete(int32_t objective) {
+  return svc::Peds().IsMiniObjectiveComplete(objective);
+}
 int32_t GameplayProvider::ClockHour() { return CGameClock::GetHours(); }
 int32_t GameplayProvider::ClockMinute() { return CGameClock::GetMinutes(); }
 int32_t GameplayProvider::ClockSecond() { return CGameClock::GetSeconds(); }

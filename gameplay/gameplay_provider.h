@@ -35,6 +35,12 @@ class GameplayProvider : public GameplayService {
   bool TimeInRange(int32_t startHour, int32_t startMin, int32_t endHour, int32_t endMin) override;
   bool ClockMinutes(int32_t* minutes) override;
   int32_t ClockDays() override;
+  // The player's pass-out and the restarts set the clock:
+  void AdvanceClockTo2am() override;
+  void SetClockTo8() override;
+  // The game-completion categories ask, of the player's record:
+  int32_t ErrandCompletions(int32_t errand) override;
+  bool MiniObjectiveComplete(int32_t objective) override;
   // The player, the bike's lamps and the sky ask:
   int32_t ClockHour() override;
   int32_t ClockMinute() override;

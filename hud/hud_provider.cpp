@@ -238,6 +238,19 @@ void HudProvider::PrintBigScriptText(const char* key, float seconds) {
   ::PrintBigScriptText(key, seconds);
 }
 
+// The numbers go in before the print: a print over a shown text empties it first.
+void HudProvider::PrintSmallScriptText(const char* key, float seconds, int32_t a, int32_t b) {
+  HUDScriptText* text = HUDManager::Get<HUDScriptText>(kHudSmallScriptText);
+  if (!text) return;
+  text->Clear();
+  text->AddNumber(static_cast<float>(a));
+  text->AddNumber(static_cast<float>(b));
+  text->Print(key, seconds);
+}
+void HudProvider::ShowScriptTextLine(const char* key, float seconds) {
+  ::PrintSmallScriptText(key, seconds);
+}
+
 // The radar's blips, areas, legend and tiles:
 namespace {
 HUDRadar* Radar() { return HUDManager::Get<HUDRadar>(kHudRadar); }

@@ -92,6 +92,9 @@ class HudProvider : public HudService {
   void ShowCompletionMessage(const char* key, const char* text) override;
   bool CompletionMessageAllowsContinue() override;
   void PrintBigScriptText(const char* key, float seconds) override;
+  // The collectibles' count message and the story tracks' text line:
+  void PrintSmallScriptText(const char* key, float seconds, int32_t a, int32_t b) override;
+  void ShowScriptTextLine(const char* key, float seconds) override;
 
   // The radar's blips, areas, legend and tiles:
   void MapLoadScene(const CVector& position) override;

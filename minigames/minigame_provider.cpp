@@ -87,6 +87,22 @@ int32_t MinigameProvider::CurrentMinigameKind() {
   const Minigame* m = GetCurrentMinigame();
   return m ? m->kind : -1;
 }
+int32_t MinigameProvider::CurrentMinigameCategory() {
+  const Minigame* m = GetCurrentMinigame();
+  return m ? m->category : -1;
+}
+// The second of the category and kind words.
+int32_t MinigameProvider::CurrentMinigameSecondKind() {
+  const Minigame* m = GetCurrentMinigame();
+  return m ? m->kind : -1;
+}
+// The clippings' intensity: it rises with every cell the mower cuts and sinks back while none is.
+float MinigameProvider::MowerCutAmount() {
+  const Minigame* m = GetCurrentMinigame();
+  if (!m || !m->active || m->kind != kMinigameLawnMowing) return 0.0f;
+  const PLawnMowing* lawn = CurrentLawnMowing();
+  return lawn ? lawn->clippingsIntensity : 0.0f;
+}
 
 const char* MinigameProvider::ArcadeTopScoreName(int32_t game) {
   char16_t initials[kHighScoreInitials + 1] = {};

@@ -9,6 +9,10 @@ class MinigameProvider : public MinigameService {
   bool MinigameRunning() override;
   bool MinigameActive() override;
   int32_t CurrentMinigameKind() override;
+  // Interactive music and the mower's sounds ask:
+  int32_t CurrentMinigameCategory() override;
+  int32_t CurrentMinigameSecondKind() override;
+  float MowerCutAmount() override;
   bool RhythmModeOn() override;
   const char* ArcadeTopScoreName(int32_t game) override;
   void MinigameSetUp() override;

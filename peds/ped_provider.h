@@ -482,6 +482,9 @@ class PedProvider : public PedService {
   void StopInvulnerableIdle() override;
   void ProcessPlayerSlot() override;
   void StepPlayerTree(float dt) override;
+  // The player's record (peds/ped_provider_player.cpp):
+  bool IsMiniObjectiveComplete(int32_t objective) override;
+  void CompleteMiniObjective(int32_t objective) override;
 
   // The registration makes this provider's state the peds' own.
   void AdoptState() { state_.Adopt(); }

@@ -4,8 +4,11 @@
 
 #include "script/object_commands.h"
 
+#include "peds/player_slot.h"
+
 #include "ai/objectives/movement_objectives.h"
 #include "script/ped_movement_commands.h"
+#include "script/clock_cutscene_commands.h"
 #include "script/clothing_collectible_commands.h"
 #include "script/shop_commands.h"
 #include "script/prop_anim_commands.h"
@@ -28,8 +31,52 @@
 #include "world/entities/pools.h"
 #include "world/entities/object.h"
 #include "world/entities/prop_anim.h"
+#include "world/region/area_transitions.h"
 
 bool ScriptProvider::IsPlayerButtonLocked(int button) { return ::IsPlayerButtonLocked(button); }
+
+int32_t ScriptProvider::CurrentScriptId() {
+  const CLuaScript* script = CScriptMgr::GetCurrentScript();
+  return script ? script->m_id : -2;
+}
+
+bool ScriptProvider::NisActive() { return IsNISActive(); }
+
+void ScriptProvider::PedDamagedEvent(CPed* ped, CPed* attacker) {
+  if (!ped) return;
+  ScriptEventPedDamaged(ped, svc::Peds().PedScriptHandle(ped),
+                        attacker ? svc::Peds().PedScriptHandle(attacker) : -1);
+}
+
+void ScriptProvider::BlipRemoved(int32_t handle) { CScriptMgr::RemoveBlipFromScripts(handle); }
+
+// A full list keeps nothing more: the model is then no script's to release.
+bool ScriptProvider::KeepModelForScript(int32_t model) {
+  CLuaScript* script = CScriptMgr::GetCurrentScript();
+  if (!script) return false;
+  script->AddModel(model);
+  return script->m_models.Find(model) >= 0;
+}
+
+bool ScriptProvider::ScriptSaveDatum(int32_t slot, int32_t* value) {
+  if (slot < 0 || slot >= CPlayerSlot::kUnlockSets) return false;
+  *value = CPlayerSlot::GetStoredCounter(slot);
+  return true;
+}
+
+void ScriptProvider::UnlockModelChanges() {
+  if (CLuaScript* first = CScriptMgr::GetScript(0))
+    first->CallFunctionForNumber("F_UnlockModelChanges", 0, true);
+}
+
+// An area script told to stop stays listed until its threads have wound down.
+void ScriptProvider::StopAreaScripts() { CScriptMgr::BeginAreaScriptExit(); }
+bool ScriptProvider::AreaScriptRunning() { return CScriptMgr::IsAreaScriptLoaded(); }
+bool ScriptProvider::AreaScriptLoaded(int32_t area) {
+  const char* name = GetAreaScriptName(area);
+  const CLuaScript* script = name && *name ? CScriptMgr::FindScript(name) : nullptr;
+  return script && script->m_isAreaScript;
+}
 
 bool ScriptProvider::ButtonLockOn() { return IsPlayerButtonLockOn(); }
 

@@ -5,6 +5,24 @@
 class ScriptProvider : public ScriptService {
  public:
   bool IsPlayerButtonLocked(int button) override;
+  // The world's data files ask: what they load belongs to the running script.
+  int32_t CurrentScriptId() override;
+  // The peds and the social turns ask: a scene of the scripts plays.
+  bool NisActive() override;
+  // A hit on a ped tells the scripts' ped-damaged event (no attacker: handle -1).
+  void PedDamagedEvent(CPed* ped, CPed* attacker) override;
+  // The radar tells: the blip leaves every script's list.
+  void BlipRemoved(int32_t handle) override;
+  // A weapon's models ask: the running script keeps the model to release at its end.
+  bool KeepModelForScript(int32_t model) override;
+  // The script-data condition asks: the scripts' saved data lives in the player slot.
+  bool ScriptSaveDatum(int32_t slot, int32_t* value) override;
+  // A story mission's controller tells the first script.
+  void UnlockModelChanges() override;
+  // Area transitions ask, of the area scripts:
+  void StopAreaScripts() override;
+  bool AreaScriptRunning() override;
+  bool AreaScriptLoaded(int32_t area) override;
   // A ped's created-by change: no script cleans it up any more.
   void ForgetScriptPed(CPed* ped) override;
   // The button and script conditions ask:

@@ -9,6 +9,7 @@
 #include "services/camera_service.h"
 #include "services/gameplay_service.h"
 #include "services/hud_service.h"
+#include "services/ped_service.h"
 #include "services/story_service.h"
 #include "tests/support/scoped_service.h"
 
@@ -266,3 +267,46 @@ TEST_F(GameClockTest, TheGameplayServiceAnswersTheClock) {
 }
 
 }  // namespace
+
+// The pass-out sends the clock to 02:00 and a morning restart to 08:00, always forward.
+TEST_F(GameClockTest, TheGameplayServiceSetsTheClockForward) {
+  GameplayProvider provider;
+  struct Case {
+    bool toEight;
+    int fromH, fromM;
+    int hour;
+    int addedDays;
+  } cases[] = {{false, 1, 30, 2, 0},
+               {false, 3, 0, 2, 1},
+               {false, 2, 0, 2, 0},
+               {true, 5, 0, 8, 0},
+               {true, 23, 30, 8, 1}};
+  for (const Case& c : cases) {
+    At(c.fromH, c.fromM);
+    const int32_t days = CGameClock::GetDays();
+    if (c.toEight)
+      provider.SetClockTo8();
+    else
+      provider.AdvanceClockTo2am();
+    EXPECT_EQ(CGameClock::GetHours(), c.hour) << c.fromH << ":" << c.fromM;
+    EXPECT_EQ(CGameClock::GetMinutes(), 0);
+    EXPECT_EQ(CGameClock::GetDays() - days, c.addedDays) << c.fromH << ":" << c.fromM;
+  }
+}
+
+// The completion categories read the player's record through the peds and the story.
+TEST_F(GameClockTest, TheGameplayServiceReadsThePlayersRecord) {
+  struct Record : PedService {
+    bool IsMiniObjectiveComplete(int32_t objective) override { return objective == 3; }
+  } peds;
+  struct Errands : StoryService {
+    int32_t ErrandCompletions(int32_t errand) override { return errand == 2 ? 5 : 0; }
+  } story;
+  ScopedService<PedService> pedGuard{&peds};
+  ScopedService<StoryService> errandGuard{&story};
+  GameplayProvider provider;
+  EXPECT_TRUE(provider.MiniObjectiveComplete(3));
+  EXPECT_FALSE(provider.MiniObjectiveComplete(4));
+  EXPECT_EQ(provider.ErrandCompletions(2), 5);
+  EXPECT_EQ(provider.ErrandCompletions(1), 0);
+}

@@ -7,6 +7,7 @@
 #include "frontend/front_end.h"
 #include "frontend/message_lines.h"
 #include "hud/hud_generic_text.h"
+#include "hud/hud_provider.h"
 #include "hud/hud_script_text.h"
 #include "hud/hud_text.h"
 #include "services/minigame_service.h"
@@ -141,6 +142,23 @@ TEST_F(HudTextTest, BigAndSmallTextsKeepTheirOwnLines) {
   Board()->SetLine(1, "WORD");
   HUDManager::Draw();
   EXPECT_EQ(Drawn(), u"<Al>okok");
+}
+
+// The collectibles' message carries its two counts even over a text still shown;
+// the story tracks' line is the small text alone.
+TEST_F(HudTextTest, TheServicesSmallTextsCarryTheirCounts) {
+  HudProvider provider;
+  const auto* small = HUDManager::Get<HUDScriptText>(kHudSmallScriptText);
+  for (int round = 0; round < 2; ++round) {
+    provider.PrintSmallScriptText("GNOMES", 2.0f, 3, 7);
+    EXPECT_STREQ(small->GetKey(), "GNOMES");
+    EXPECT_EQ(small->GetArgCount(), 2);
+    EXPECT_TRUE(small->IsShowing());
+  }
+  provider.ShowScriptTextLine("LINE", 1.0f);
+  EXPECT_STREQ(small->GetKey(), "LINE");
+  EXPECT_EQ(small->GetArgCount(), 0);
+  EXPECT_TRUE(small->IsShowing());
 }
 
 class GenericTextTest : public HudTest {

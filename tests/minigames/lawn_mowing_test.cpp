@@ -12,6 +12,7 @@ extern "C" {
 
 #include "camera/camera_manager.h"
 #include "minigames/framework/minigame_factory.h"
+#include "minigames/minigame_provider.h"
 #include "minigames/sports/lawn_mowing.h"
 #include "script/carnival_commands.h"
 #include "tests/minigames/minigame_fixture.h"
@@ -217,6 +218,33 @@ TEST_F(LawnTest, CommandsActOnlyOnTheLawnAndRefuseBadAreas) {
   MinScore(10);
   Area(100);
   EXPECT_EQ(Percent(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Interactive music reads the game's category and kind words, and the mower's
+// munching sound how much it cuts: much while it cuts, none off the mower or
+// once the game stops.
+TEST_F(LawnTest, TheServiceAnswersTheWordsAndTheCutAmount) {
+  MinigameProvider provider;
+  EXPECT_EQ(provider.CurrentMinigameCategory(), kMinigameLawnMowingCategory);
+  EXPECT_EQ(provider.CurrentMinigameSecondKind(), kMinigameLawnMowing);
+  Area(3600);
+  CVehicle* mower = Mower();
+  ASSERT_NE(mower, nullptr);
+  mower->SetPosition(CVector(10.5f, 10.0f, 2.0f));
+  lawn->active = 1;
+  lawn->MowingStep(mower);
+  EXPECT_GT(provider.MowerCutAmount(), 0.2f);
+  MI_Mower = 451;  // off the mower: nothing cut
+  lawn->MowingStep(mower);
+  EXPECT_EQ(provider.MowerCutAmount(), 0.0f);
+  MI_Mower = 450;
+  lawn->MowingStep(mower);
+  lawn->active = 0;
+  EXPECT_EQ(provider.MowerCutAmount(), 0.0f);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "gameplay/time_cycle.h"
 #include "script/clock_cutscene_commands.h"
 #include "script/script_command_handlers.h"
+#include "script/script_mgr.h"
+#include "script/script_provider.h"
 #include "story/cutscenes/cutscene_mgr.h"
 #include "tests/script/world_command_support.h"
 
@@ -79,6 +81,19 @@ TEST_F(ClockCutsceneCommandsTest, TheCinematicMarkComesAndGoes) {
   Call(ScriptCmd_EnterNIS, {});
   ClearNISFlag();
   EXPECT_FALSE(IsNISActive());
+}
+
+// The peds and social turns read the mark through the script service; with no
+// script running, what the data files load belongs to none.
+TEST_F(ClockCutsceneCommandsTest, TheScriptServiceAnswersTheMarkAndTheOwner) {
+  ScriptProvider provider;
+  EXPECT_FALSE(provider.NisActive());
+  Call(ScriptCmd_EnterNIS, {});
+  EXPECT_TRUE(provider.NisActive());
+  Call(ScriptCmd_ExitNIS, {});
+  EXPECT_FALSE(provider.NisActive());
+  CScriptMgr::SetCurrentScriptIndex(-1);
+  EXPECT_EQ(provider.CurrentScriptId(), -2);
 }
 
 TEST_F(ClockCutsceneCommandsTest, NothingLoadedAnswersNeutrally) {

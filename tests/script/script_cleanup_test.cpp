@@ -39,6 +39,9 @@ struct RecordingPeds : PedService {
     return handle == 0x101 ? reinterpret_cast<CPed*>(0x1000) : nullptr;  // 0x202 has gone
   }
   void DeleteScriptPed(int32_t handle, int32_t) override { Note("ped " + std::to_string(handle)); }
+  int32_t PedScriptHandle(const CPed* ped) override {
+    return ped == reinterpret_cast<CPed*>(0x1000) ? 0x101 : 0x303;
+  }
 };
 struct RecordingHud : HudService {
   void RemoveBlip(int32_t handle) override { Note("blip " + std::to_string(handle)); }
@@ -198,6 +201,23 @@ TEST_F(ScriptCleanupTest, AnEndedLineReachesTheSpeechHandlerByItsEventsName) {
   script.SpeechFinished(nullptr, 9999, 4);
   EXPECT_EQ(Counter(27), 4);
   EXPECT_EQ(Counter(28), 1);
+}
+
+// A hit reaches the scripts' ped-damaged handlers with both peds' handles;
+// with no attacker the second is -1.
+TEST_F(ScriptCleanupTest, AHitOnAPedRaisesThePedDamagedEvent) {
+  Main()->StartThread("damageevents");
+  Frame(1);
+  ScriptProvider provider;
+  CPed* ped = reinterpret_cast<CPed*>(0x1000);
+  CPed* attacker = reinterpret_cast<CPed*>(0x2000);
+  provider.PedDamagedEvent(ped, attacker);
+  EXPECT_EQ(Counter(27), 0x101);
+  EXPECT_EQ(Counter(28), 0x303);
+  provider.PedDamagedEvent(ped, nullptr);
+  EXPECT_EQ(Counter(28), -1);
+  provider.PedDamagedEvent(nullptr, attacker);  // no ped: no event
+  EXPECT_EQ(Counter(28), -1);
 }
 
 TEST_F(ScriptCleanupTest, HandlersGoWithTheirScript) {

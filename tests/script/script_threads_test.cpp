@@ -4,7 +4,9 @@
 #include <string>
 
 #include "platform/log.h"
+#include "script/script_provider.h"
 #include "tests/script/script_test_support.h"
+#include "world/region/area_transitions.h"
 #include "world/streaming/streaming_kinds.h"
 
 TEST_F(ScriptHostTest, InitialiseLeavesTheNameSpaceAndGamemain) {
@@ -306,4 +308,79 @@ TEST_F(ScriptHostTest, AScriptThatCannotBeFoundIsReportedOnce) {
   plat::ClearLog();
   ASSERT_NE(CScriptMgr::LoadScript("second.lua", false), nullptr);
   EXPECT_TRUE(plat::RecentLogLines().empty());
+}
+
+// The area transitions wait on the area scripts: loaded by the area's name,
+// running until their threads wind down after the stop.
+TEST_F(ScriptHostTest, TheAreaScriptsAnswerTheTransitions) {
+  CScriptMgr::Initialise();
+  ScriptProvider provider;
+  EXPECT_FALSE(provider.AreaScriptRunning());
+  CLuaScript* area = CScriptMgr::LoadAreaScript("second.lua", false);
+  ASSERT_NE(area, nullptr);
+  SetAreaScriptName(3, "second.lua");
+  SetAreaScriptName(4, "main.lua");  // loaded, but not as an area script
+  EXPECT_TRUE(provider.AreaScriptLoaded(3));
+  EXPECT_FALSE(provider.AreaScriptLoaded(4));
+  EXPECT_FALSE(provider.AreaScriptLoaded(5));
+  EXPECT_FALSE(provider.AreaScriptLoaded(-1));
+  EXPECT_TRUE(provider.AreaScriptRunning());
+  EXPECT_FALSE(area->m_areaExit);
+  provider.StopAreaScripts();
+  EXPECT_TRUE(area->m_areaExit);
+  EXPECT_FALSE(Main()->m_areaExit);
+  // What the area's data files load while it runs is its own.
+  CScriptMgr::SetCurrentScript(area);
+  EXPECT_EQ(provider.CurrentScriptId(), area->m_id);
+  CScriptMgr::SetCurrentScriptIndex(-1);
+  EXPECT_EQ(provider.CurrentScriptId(), -2);
+  SetAreaScriptName(3, "");
+  SetAreaScriptName(4, "");
+}
+
+// A weapon's model stays the running script's to release; a blip gone from
+// the radar leaves every script's list.
+TEST_F(ScriptHostTest, TheScriptsKeepModelsAndForgetBlipsThatGo) {
+  CScriptMgr::Initialise();
+  ScriptProvider provider;
+  CScriptMgr::SetCurrentScriptIndex(-1);
+  EXPECT_FALSE(provider.KeepModelForScript(300));
+  CLuaScript* main = Main();
+  CScriptMgr::SetCurrentScript(main);
+  const int before = main->m_models.count;
+  EXPECT_TRUE(provider.KeepModelForScript(300));
+  EXPECT_TRUE(provider.KeepModelForScript(300));
+  EXPECT_EQ(main->m_models.count, before + 1);
+  while (main->m_models.count < kScriptModelCapacity) main->AddModel(1000 + main->m_models.count);
+  EXPECT_FALSE(provider.KeepModelForScript(301));  // full
+  CScriptMgr::SetCurrentScriptIndex(-1);
+  main->AddBlip(41, 0, 0.0f, 1.0f);
+  main->AddBlip(42, 0, 0.0f, 1.0f);
+  provider.BlipRemoved(41);
+  ASSERT_EQ(main->m_blipCount, 1);
+  EXPECT_EQ(main->m_blips[0].handle, 42);
+  provider.BlipRemoved(99);
+  EXPECT_EQ(main->m_blipCount, 1);
+}
+
+// The story missions' controller tells the first script; the script-data
+// condition reads what scripts saved, and nothing past the slots.
+TEST_F(ScriptHostTest, TheFirstScriptHearsOfModelChangesAndItsDataIsRead) {
+  CScriptMgr::Initialise();
+  ScriptProvider provider;
+  const int32_t before = Counter(8);
+  provider.UnlockModelChanges();
+  provider.UnlockModelChanges();
+  EXPECT_EQ(Counter(8), before + 2);
+  CPlayerSlot::SetStoredCounter(5, 77);
+  struct Case {
+    int32_t slot;
+    bool found;
+    int32_t value;
+  } cases[] = {{5, true, 77}, {0, true, Counter(0)}, {-1, false, -9}, {29, false, -9}};
+  for (const Case& c : cases) {
+    int32_t value = -9;
+    EXPECT_EQ(provider.ScriptSaveDatum(c.slot, &value), c.found) << c.slot;
+    EXPECT_EQ(value, c.value) << c.slot;
+  }
 }

@@ -66,6 +66,10 @@ function F_HandleLoadGame()
   return 5
 end
 
+function F_UnlockModelChanges()
+  PlayerSetScriptSavedData(8, PlayerGetScriptSavedData(8) + 1)
+end
+
 local function note(n, digit)
   PlayerSetScriptSavedData(n, PlayerGetScriptSavedData(n) * 10 + digit)
 end
@@ -308,4 +312,14 @@ end
 
 function fails()
   error("fails on purpose")
+end
+
+function ondamaged(ped, source)
+  PlayerSetScriptSavedData(27, ped)
+  PlayerSetScriptSavedData(28, source)
+end
+
+function damageevents()
+  RegisterGlobalEventHandler(7, ondamaged)
+  while true do Wait(10000000) end
 end
