@@ -22,6 +22,10 @@ class SpecialModelAnswersTest : public ::testing::Test {
     ResetTxdStoreState();
   }
   void TearDown() override {
+    // The peds a test leaves go before their pool, so no ped list keeps them.
+    if (CPool* pool = CPools::GetPedPool())
+      for (int32_t slot = 0; slot < pool->GetSize(); ++slot)
+        if (auto* ped = static_cast<CPed*>(pool->GetAt(slot))) delete ped;
     CTxdStore::Shutdown();
     CModelInfo::ShutDown();
     CPools::ShutDown();
