@@ -13,6 +13,7 @@
 #include "render/objects/rw_transform_convert.h"
 #include "render/objects/render_states.h"
 #include "render/objects/rw_objects.h"
+#include "render/render_services.h"
 #include "render/renderer_frame.h"
 #include "render/rw_camera.h"
 #include "render/world_render_lists.h"
@@ -317,8 +318,7 @@ void ReflectionManager::DrawMirrorView(const MirrorInfo& mirror, const RwTransfo
     CWorldRenderLists::DrawWorldLists();
     // In first person the player is in no list: drawn on its own.
     if (firstPerson && player) CWorldRenderLists::DrawEntity(player);
-    // The overlays keep their list: the main view draws it after.
-    svc::Effects().RenderOverlays(true);
+    RenderMirrorWorldEffects();
     svc::Effects().RenderMirrorEffects(m_pCamera);
     if (auto* app = dynamic_cast<ZelkoMain*>(NiApplication::GetApplication())) {
       auto point = [](const CVector& v) { return NiPoint3(v.x, v.y, v.z); };

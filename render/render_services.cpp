@@ -24,6 +24,8 @@
 #include "render/world_render_lists.h"
 #include "render/zelko_main.h"
 #include "render/rw_camera.h"
+#include "services/effect_service.h"
+#include "services/weapon_service.h"
 #include "world/entities/door.h"
 
 #include <algorithm>
@@ -279,6 +281,15 @@ void RenderSpecialEffects() {
   // The highlight quads queued this frame are drawn here and the queue emptied.
   PropAnimDoors::ClearHighlights();
   // The light cones come after the reticle, in the world pass.
+  CLightCones::Render();
+}
+void RenderMirrorWorldEffects() {
+  svc::Effects().RenderOverlays(true);
+  CWorldMarkers::Render(true);
+  CShadows::RenderProjectedShadows();
+  CSkidmarks::Render();
+  CCoronas::Render(false);
+  svc::Weapons().DrawReticle();
   CLightCones::Render();
 }
 // World billboards inside the world pass, screen sprites and flares after it.

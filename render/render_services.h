@@ -95,6 +95,11 @@ void RenderWorldList2();
 void RenderWorldList3();
 void RenderWorldList4();
 void RenderSpecialEffects();
+// The world's effects as the mirror view sees them: the tag overlays (their
+// list kept for the main view), the marker arrows, projected shadows, skid
+// marks, world coronas, the reticle and the light cones. The markers' own
+// pass and the ground icons stay the main view's: they end each frame's requests.
+void RenderMirrorWorldEffects();
 void RenderCoronas();
 void RenderCoronaOverlays();
 void RenderShadows();

@@ -9,6 +9,10 @@
 #include "app/core/frame_timer.h"
 #include "render/im3d.h"
 #include "render/im3d_scratch.h"
+#include "render/render_services.h"
+#include "render/skidmarks.h"
+#include "services/effect_service.h"
+#include "services/weapon_service.h"
 #include "services/hud_service.h"
 #include "world/models/model_indices.h"
 #include "services/ped_service.h"
@@ -230,6 +234,41 @@ TEST_F(WorldMarkerRequestTest, GroundKindsQueueFadingIconsThirtyTwoAFrame) {
   for (int i = 0; i < CWorldMarkers::kGroundIconCapacity; ++i)
     ASSERT_TRUE(CWorldMarkers::QueueGroundIcon(place, rgba, nullptr, 1.0f, 40.0f));
   EXPECT_FALSE(CWorldMarkers::QueueGroundIcon(place, rgba, nullptr, 1.0f, 40.0f));
+}
+
+// The mirror view draws the world's effects without ending the frame's
+// requests: the marker stays asked and its ground icon is the main view's.
+struct MirrorEffects : EffectService {
+  void RenderOverlays(bool keep) override { kept.push_back(keep); }
+  std::vector<bool> kept;
+};
+struct MirrorReticle : WeaponService {
+  void DrawReticle() override { ++drawn; }
+  int drawn = 0;
+};
+TEST_F(WorldMarkerRequestTest, TheMirrorViewDrawsTheWorldsEffectsAndLeavesTheMarkersAsked) {
+  MirrorEffects effects;
+  MirrorReticle reticle;
+  ScopedService<EffectService> effectGuard(&effects);
+  ScopedService<WeaponService> weaponGuard(&reticle);
+  CSkidmarks::Reset();
+  int owner = 0;
+  for (int i = 0; i < 3; ++i) {
+    CSkidmarks::RegisterOne(&owner, CVector(float(i), 0, 0), 1, 0, 1, 1);
+    CSkidmarks::Update();
+    CFrameTimer::m_gameTimeMs += 150;
+  }
+  CWorldMarker* m = Ask(12, CVector(1.0f, 1.0f, 0.0f));
+  ASSERT_NE(m, nullptr);
+  RenderMirrorWorldEffects();
+  EXPECT_EQ(effects.kept, std::vector<bool>{true});
+  EXPECT_EQ(reticle.drawn, 1);
+  EXPECT_EQ(CSkidmarks::LastVertexCount(), 2u * 3u + 3u);
+  EXPECT_EQ(m->requested, 1);
+  EXPECT_EQ(CWorldMarkers::GetGroundIconCount(), 0);
+  CWorldMarkers::Render(false);
+  EXPECT_EQ(CWorldMarkers::GetGroundIconCount(), 1);
+  CSkidmarks::Reset();
 }
 
 // Kind 4 and markers 150 or more from the player draw nothing.
