@@ -1,5 +1,7 @@
 #include "app/game_logic.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "app/core/frame_timer.h"
@@ -455,9 +457,23 @@ const char* GetAreaName(int32_t code) {
 
 int32_t GetAreaCodeFromName(const char* name) {
   if (!name) return -1;
-  for (int32_t i = 0; i < kAreaNameCount; ++i)
-    if (std::strcmp(kAreaNames[i], name) == 0) return i;
-  return -1;
+  // The music and the lamps ask by name every frame: a search of the names
+  // in sorted order, the lowest code first where two codes share a name.
+  struct SortedNames {
+    std::array<int32_t, kAreaNameCount> codes;
+    SortedNames() {
+      for (int32_t i = 0; i < kAreaNameCount; ++i) codes[i] = i;
+      std::stable_sort(codes.begin(), codes.end(), [](int32_t a, int32_t b) {
+        return std::strcmp(kAreaNames[a], kAreaNames[b]) < 0;
+      });
+    }
+  };
+  static const SortedNames sorted;
+  const auto at = std::lower_bound(
+      sorted.codes.begin(), sorted.codes.end(), name,
+      [](int32_t code, const char* key) { return std::strcmp(kAreaNames[code], key) < 0; });
+  if (at == sorted.codes.end() || std::strcmp(kAreaNames[*at], name) != 0) return -1;
+  return *at;
 }
 
 bool IsExteriorArea(int32_t code) {

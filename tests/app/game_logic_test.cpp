@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <optional>
 
 #include "app/core/controller_settings.h"
@@ -189,6 +191,14 @@ TEST(AreaNameTest, NamesCodesAndExteriors) {
   EXPECT_EQ(GetAreaCodeFromName("Hair_Salon"), 46);
   EXPECT_EQ(GetAreaCodeFromName("hair_salon"), -1);
   EXPECT_EQ(GetAreaCodeFromName(nullptr), -1);
+  EXPECT_EQ(GetAreaCodeFromName(""), -1);
+  EXPECT_EQ(GetAreaCodeFromName("ZZZ"), -1);
+  // Every name finds the first code that carries it.
+  for (int32_t code = 0; code < kAreaNameCount; ++code) {
+    int32_t first = 0;
+    while (std::strcmp(GetAreaName(first), GetAreaName(code)) != 0) ++first;
+    EXPECT_EQ(GetAreaCodeFromName(GetAreaName(code)), first) << GetAreaName(code);
+  }
   EXPECT_TRUE(IsExteriorArea(42));
   EXPECT_FALSE(IsExteriorArea(14));
 }
