@@ -14,6 +14,7 @@
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "engine/dx9/ni_dx9_source_texture_data.h"
 #include "platform/gpu.h"
+#include "platform/gpu_control.h"
 #include "platform/log.h"
 
 namespace {
@@ -24,6 +25,8 @@ std::unique_ptr<plat::gpu::System> LoadRecording() { return plat::gpu::CreateRec
 NiDX9Renderer* Renderer() {
   static NiDX9Renderer* renderer = [] {
     plat::SetLogMuted(true);
+    // As the game runs it: counts and hashes, no call text.
+    plat::gpu::SetCallTextKept(false);
     if (!NiIsInitialised()) NiInit(nullptr);
     NiDX9Renderer::SetSystemLoader(&LoadRecording);
     NiDX9Renderer* made = NiDX9Renderer::Create(320, 240, 0, 1, 1);

@@ -34,6 +34,22 @@ TEST_P(ContentHash, EveryWayOfRunningGivesTheSameValue) {
   const std::vector<uint8_t> bytes = Noise(run.bytes + run.offset, run.bytes);
   const uint8_t* p = bytes.data() + run.offset;
   EXPECT_EQ(keep::HashBytes(p, run.bytes, true), keep::HashBytes(p, run.bytes, false));
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  // Each vector width alone, where this processor has it.
+  const size_t stripes = run.bytes / keep::kWideHashStripe;
+  uint64_t one[keep::kWideHashLanes] = {};
+  keep::WideHashStripesPortable(p, stripes, one);
+  if (keep::WideHashHasAvx2()) {
+    uint64_t four[keep::kWideHashLanes] = {};
+    keep::WideHashStripesAvx2(p, stripes, four);
+    EXPECT_TRUE(std::equal(one, one + keep::kWideHashLanes, four));
+  }
+  if (keep::WideHashHasAvx512()) {
+    uint64_t eight[keep::kWideHashLanes] = {};
+    keep::WideHashStripesAvx512(p, stripes, eight);
+    EXPECT_TRUE(std::equal(one, one + keep::kWideHashLanes, eight));
+  }
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(
