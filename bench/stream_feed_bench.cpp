@@ -13,6 +13,8 @@
 
 #include "audio/streams/playlist_table.h"
 #include "platform/overlapped_file.h"
+#include "platform/clock.h"
+#include "platform/clock_control.h"
 #include "platform/disk_file.h"
 #include "platform/sound_engine.h"
 #include "platform/sound_engine_control.h"
@@ -23,6 +25,7 @@ namespace snd = plat::sound;
 namespace {
 
 constexpr uint32_t kRate = 22050;
+constexpr int kSteps = 30;  // a game frame each
 constexpr int kMaxStreams = 16;
 
 uint32_t ReadU32(const uint8_t* p) {
@@ -57,6 +60,8 @@ void BM_StreamFeedLoopback(benchmark::State& state) {
   }
   const Playlist& file = TheFile();
   const int32_t handle = plat::OpenOverlappedFile(file.path);
+  plat::clock::SetMode(plat::clock::Mode::Fake);
+  plat::clock::Reset();
   snd::Engine* engine = nullptr;
   snd::CreateEngine(0, &engine);
   const uint8_t settings[1] = {1};
@@ -87,7 +92,13 @@ void BM_StreamFeedLoopback(benchmark::State& state) {
     for (int i = 0; i < count; ++i) sounds[static_cast<size_t>(i)]->Prepare(0, 0, 0, &cues[i]);
     engine->DoWork();
     for (snd::Cue* c : cues) c->Play();
-    snd::RenderLoopback(engine, out.data(), kRate);
+    // The device takes each stream's packets as they are read, so the second
+    // is rendered a frame's worth at a time as the clock moves.
+    for (int step = 0; step < kSteps; ++step) {
+      plat::clock::AdvanceMs(1000.0 / kSteps);
+      engine->DoWork();
+      snd::RenderLoopback(engine, out.data() + 2 * (kRate / kSteps) * step, kRate / kSteps);
+    }
     benchmark::DoNotOptimize(out.data());
     for (snd::SoundBank* sb : sounds) sb->Destroy();
     for (snd::WaveBank* wb : waves) wb->Destroy();
@@ -96,6 +107,7 @@ void BM_StreamFeedLoopback(benchmark::State& state) {
   engine->Release();
   plat::CloseOverlappedFile(handle);
   snd::UseRecordingOutput();
+  plat::clock::SetMode(plat::clock::Mode::Real);
 }
 BENCHMARK(BM_StreamFeedLoopback)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 

@@ -88,6 +88,14 @@ class WaveBankImpl final : public WaveBank {
     packet_ = packet ? std::min(packet, kMaxPacketUnits) * kPacketUnitBytes : kDefaultPacketBytes;
     loaded_ = loaded;
   }
+  // How many of the wave's frames are read in; a bank whose reads failed
+  // plays the rest silent, so all of them count.
+  uint32_t Available(const Wave& wave) const {
+    if (!streaming_ || file_ < 0 || owned_.empty()) return wave.data.frames;
+    const uint64_t start = static_cast<uint64_t>(wave.data.bytes - owned_.data());
+    if (loaded_ <= start) return 0;
+    return static_cast<uint32_t>(std::min<uint64_t>((loaded_ - start) / 2, wave.data.frames));
+  }
   // The wave's first `frames` frames, and a packet beyond, are read in.
   void Feed(const Wave& wave, double frames) {
     if (file_ < 0 || owned_.empty()) return;
@@ -182,6 +190,7 @@ class CueImpl final : public Cue {
   // On the new output a looping cue plays on from its wave's start (paused
   // when it was); a one-shot finishes silently by its own clock.
   void ResumeVoice();
+  void StartVoice(const Wave& wave, bool loop);
   WaveBankImpl* WaveBankOf() const { return waveBank_; }
   uint16_t Index() const { return index_; }
   SoundBankImpl* Bank() const { return bank_; }
@@ -211,6 +220,7 @@ class CueImpl final : public Cue {
   uint32_t destinations_ = 0;
   float matrix_[kMaxMatrixSources * kMaxMatrixDestinations] = {};
   int voice_ = -1;
+  bool fedVoice_ = false;  // the voice takes the stream's packets as they are read
 };
 
 class SoundBankImpl final : public SoundBank {
@@ -429,27 +439,33 @@ Result CueImpl::Play() {
   passesDone_ = 0;
   lastMs_ = TickMs();
   engine_->CountStart();
-  // An output takes the whole wave into its buffers as the voice starts; without one the
-  // first packet is enough.
-  if (waveBank_->Streaming()) waveBank_->Feed(*wave, engine_->Output() ? wave->data.frames : 0.0);
-  if (SoundOutput* out = engine_->Output()) {
-    float gains[kMaxMatrixDestinations] = {};
-    Gains(gains);
-    voice_ = out->Start(wave, wave->data, def_.loopCount > 0, gains, PitchRatio());
-    if (voice_ >= 0) out->SetSend(voice_, Send());
-  }
+  StartVoice(*wave, def_.loopCount > 0);
   return kOk;
+}
+
+// An output that streams is fed a packet at a time as the cue plays; one
+// that takes whole waves has the rest read in first. Without an output the
+// first packet is enough.
+void CueImpl::StartVoice(const Wave& wave, bool loop) {
+  SoundOutput* out = engine_->Output();
+  const bool streamed = waveBank_->Streaming();
+  const bool fed = streamed && out && out->StreamsWaves();
+  if (streamed) waveBank_->Feed(wave, out && !fed ? wave.data.frames : 0.0);
+  if (!out) return;
+  float gains[kMaxMatrixDestinations] = {};
+  Gains(gains);
+  voice_ = fed ? out->StartStream(&wave, wave.data, waveBank_->Available(wave), loop, gains,
+                                  PitchRatio())
+               : out->Start(&wave, wave.data, loop, gains, PitchRatio());
+  fedVoice_ = fed && voice_ >= 0;
+  if (voice_ >= 0) out->SetSend(voice_, Send());
 }
 
 void CueImpl::ResumeVoice() {
   const Wave* wave = WaveOf();
   SoundOutput* out = engine_->Output();
   if (!wave || !out || def_.loopCount == 0 || !(state_ & (kStatePlaying | kStatePaused))) return;
-  if (waveBank_->Streaming()) waveBank_->Feed(*wave, wave->data.frames);
-  float gains[kMaxMatrixDestinations] = {};
-  Gains(gains);
-  voice_ = out->Start(wave, wave->data, true, gains, PitchRatio());
-  if (voice_ >= 0) out->SetSend(voice_, Send());
+  StartVoice(*wave, true);
   if (voice_ >= 0 && (state_ & kStatePaused)) out->Pause(voice_, true);
 }
 
@@ -518,7 +534,10 @@ void CueImpl::Advance(uint32_t now) {
     return;
   }
   position_ += elapsed / 1000.0 * wave->data.rate * PitchRatio();
-  if (waveBank_->Streaming()) waveBank_->Feed(*wave, position_);
+  if (waveBank_->Streaming()) {
+    waveBank_->Feed(*wave, position_);
+    if (fedVoice_ && voice_ >= 0) engine_->Output()->Feed(voice_, waveBank_->Available(*wave));
+  }
   const double frames = wave->data.frames;
   if (position_ < frames) return;
   const uint64_t wraps = static_cast<uint64_t>(position_ / frames);

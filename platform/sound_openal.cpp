@@ -2,7 +2,8 @@
 // source playing a buffer that carries the wave in that channel alone, with
 // OpenAL's direct-channel mode on: so a cue's per-speaker levels reach the
 // speakers exactly, with no panning of OpenAL's own. OpenAL's distance
-// attenuation and Doppler are off; the game computes both.
+// attenuation and Doppler are off; the game computes both. A streamed wave
+// is queued to its sources a chunk at a time, as its packets are read.
 //
 // OpenAL itself is opened with dlopen the first time an output is asked for,
 // so a run that stays silent never maps it and the sound servers' libraries
@@ -18,7 +19,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,10 @@ namespace {
 
 constexpr int kMaxChannels = 6;
 constexpr float kMaxSourceGain = 4.0f;
+// A streamed wave goes to its sources in chunks of this many frames, at most
+// this many chunks ahead of what they play.
+constexpr uint32_t kChunkFrames = 4096;
+constexpr int kMaxQueuedChunks = 8;
 
 #define GAME_AL_FUNCTIONS(X)        \
   X(alBufferData)                   \
@@ -43,8 +50,11 @@ constexpr float kMaxSourceGain = 4.0f;
   X(alGetEnumValue)                 \
   X(alGetError)                     \
   X(alGetProcAddress)               \
+  X(alGetSourcei)                   \
   X(alSourcePausev)                 \
   X(alSourcePlayv)                  \
+  X(alSourceQueueBuffers)           \
+  X(alSourceUnqueueBuffers)         \
   X(alSourceStopv)                  \
   X(alSourcef)                      \
   X(alSourcei)                      \
@@ -205,27 +215,38 @@ class AlOutput final : public SoundOutput {
     Current();
     const std::vector<ALuint>* buffers = BuffersFor(key, wave);
     if (!buffers) return -1;
-    size_t v = 0;
-    while (v < voices_.size() && voices_[v].used) ++v;
-    if (v == voices_.size()) voices_.emplace_back();
-    Voice& voice = voices_[v];
-    al_.alGetError();
-    al_.alGenSources(channels_, voice.sources);
-    if (al_.alGetError() != AL_NO_ERROR) return -1;
-    voice.used = true;
-    voice.sendSet = false;
+    Voice* voice = NewVoice();
+    if (!voice) return -1;
     for (int c = 0; c < channels_; ++c) {
-      const ALuint s = voice.sources[c];
+      const ALuint s = voice->sources[c];
       al_.alSourcei(s, AL_BUFFER, static_cast<ALint>((*buffers)[static_cast<size_t>(c)]));
-      al_.alSourcei(s, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
-      al_.alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);
-      al_.alSourcef(s, AL_ROLLOFF_FACTOR, 0.0f);
-      al_.alSourcef(s, AL_MAX_GAIN, kMaxSourceGain);
       al_.alSourcei(s, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
     }
-    Apply(voice, gains, pitch);
-    al_.alSourcePlayv(channels_, voice.sources);
-    return static_cast<int>(v);
+    Apply(*voice, gains, pitch);
+    al_.alSourcePlayv(channels_, voice->sources);
+    return static_cast<int>(voice - voices_.data());
+  }
+  bool StreamsWaves() const override { return true; }
+  int StartStream(const void*, const WaveData& wave, uint32_t available, bool loop,
+                  const float* gains, float pitch) override {
+    if (wave.frames == 0) return -1;
+    Current();
+    Voice* voice = NewVoice();
+    if (!voice) return -1;
+    voice->stream = std::make_unique<Stream>();
+    voice->stream->wave = wave;
+    voice->stream->loop = loop;
+    voice->stream->available = std::min(available, wave.frames);
+    Apply(*voice, gains, pitch);
+    Queue(*voice);
+    return static_cast<int>(voice - voices_.data());
+  }
+  void Feed(int v, uint32_t available) override {
+    Voice* voice = VoiceAt(v);
+    if (!voice || !voice->stream) return;
+    Current();
+    voice->stream->available = std::min(available, voice->stream->wave.frames);
+    Queue(*voice);
   }
   void Update(int v, const float* gains, float pitch) override {
     if (Voice* voice = VoiceAt(v)) {
@@ -236,6 +257,7 @@ class AlOutput final : public SoundOutput {
   void Pause(int v, bool pause) override {
     if (Voice* voice = VoiceAt(v)) {
       Current();
+      voice->paused = pause;
       if (pause)
         al_.alSourcePausev(channels_, voice->sources);
       else
@@ -247,6 +269,12 @@ class AlOutput final : public SoundOutput {
       Current();
       al_.alSourceStopv(channels_, voice->sources);
       al_.alDeleteSources(channels_, voice->sources);
+      // Deleting the sources let go of their queues.
+      if (voice->stream && !voice->stream->buffers.empty())
+        al_.alDeleteBuffers(static_cast<ALsizei>(voice->stream->buffers.size()),
+                            voice->stream->buffers.data());
+      voice->stream.reset();
+      voice->paused = false;
       voice->used = false;
     }
   }
@@ -311,8 +339,21 @@ class AlOutput final : public SoundOutput {
   }
 
  private:
+  // A streamed wave's place: the frames read in so far, the next frame to
+  // queue, and every buffer the voice made (a chunk takes one per source).
+  struct Stream {
+    WaveData wave;
+    bool loop = false;
+    uint32_t available = 0;
+    uint32_t next = 0;
+    int queued = 0;  // chunks on the sources now
+    std::vector<ALuint> buffers;
+    std::vector<ALuint> spare;  // unqueued chunks, a source's buffer each
+  };
   struct Voice {
     bool used = false;
+    bool paused = false;
+    std::unique_ptr<Stream> stream;
     ALuint sources[kMaxChannels] = {};
     ALuint filter = 0;
     float send = 0.0f;
@@ -333,6 +374,96 @@ class AlOutput final : public SoundOutput {
     efx_.alGenEffects(1, &effect_);
     efx_.alGenAuxiliaryEffectSlots(1, &slot_);
     efxReady_ = al_.alGetError() == AL_NO_ERROR;
+  }
+  // A free voice with its sources made and set for direct channels.
+  Voice* NewVoice() {
+    size_t v = 0;
+    while (v < voices_.size() && voices_[v].used) ++v;
+    if (v == voices_.size()) voices_.emplace_back();
+    Voice& voice = voices_[v];
+    al_.alGetError();
+    al_.alGenSources(channels_, voice.sources);
+    if (al_.alGetError() != AL_NO_ERROR) return nullptr;
+    voice.used = true;
+    voice.paused = false;
+    voice.sendSet = false;
+    for (int c = 0; c < channels_; ++c) {
+      const ALuint s = voice.sources[c];
+      al_.alSourcei(s, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+      al_.alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);
+      al_.alSourcef(s, AL_ROLLOFF_FACTOR, 0.0f);
+      al_.alSourcef(s, AL_MAX_GAIN, kMaxSourceGain);
+      al_.alSourcei(s, AL_LOOPING, AL_FALSE);
+    }
+    return &voice;
+  }
+  // Takes back the chunks every source has played, queues what has been read
+  // since (wrapping to the start for a loop once the whole wave is in), and
+  // restarts sources that ran dry while the reads caught up.
+  void Queue(Voice& voice) {
+    Stream& st = *voice.stream;
+    ALint done = st.queued;
+    for (int c = 0; c < channels_; ++c) {
+      ALint processed = 0;
+      al_.alGetSourcei(voice.sources[c], AL_BUFFERS_PROCESSED, &processed);
+      done = std::min(done, processed);
+    }
+    for (int c = 0; c < channels_ && done > 0; ++c) {
+      ALuint ids[kMaxQueuedChunks];
+      al_.alSourceUnqueueBuffers(voice.sources[c], done, ids);
+      st.spare.insert(st.spare.end(), ids, ids + done);
+    }
+    st.queued -= std::max(done, 0);
+    bool added = false;
+    while (st.queued < kMaxQueuedChunks) {
+      if (st.next >= st.wave.frames) {
+        if (!st.loop || st.available < st.wave.frames) break;
+        st.next = 0;
+      }
+      const uint32_t end = std::min(st.available, st.wave.frames);
+      if (st.next >= end) break;
+      const uint32_t n = std::min(kChunkFrames, end - st.next);
+      if (!QueueChunk(voice, st.next, n)) break;
+      st.next += n;
+      ++st.queued;
+      added = true;
+    }
+    if (!added || voice.paused) return;
+    ALint state = AL_PLAYING;
+    al_.alGetSourcei(voice.sources[0], AL_SOURCE_STATE, &state);
+    if (state != AL_PLAYING) al_.alSourcePlayv(channels_, voice.sources);
+  }
+  bool QueueChunk(Voice& voice, uint32_t first, uint32_t frames) {
+    Stream& st = *voice.stream;
+    ALuint ids[kMaxChannels];
+    for (int c = 0; c < channels_; ++c) {
+      if (!st.spare.empty()) {
+        ids[c] = st.spare.back();
+        st.spare.pop_back();
+        continue;
+      }
+      al_.alGetError();
+      al_.alGenBuffers(1, &ids[c]);
+      if (al_.alGetError() != AL_NO_ERROR) {
+        st.spare.insert(st.spare.end(), ids, ids + c);
+        return false;
+      }
+      st.buffers.push_back(ids[c]);
+    }
+    const size_t width = static_cast<size_t>(channels_);
+    chunk_.assign(static_cast<size_t>(frames) * width, int16_t{0});
+    for (int c = 0; c < channels_; ++c) {
+      std::fill(chunk_.begin(), chunk_.end(), int16_t{0});
+      const uint8_t* s = st.wave.bytes + static_cast<size_t>(first) * 2;
+      for (uint32_t f = 0; f < frames; ++f, s += 2)
+        chunk_[f * width + static_cast<size_t>(c)] =
+            static_cast<int16_t>(static_cast<uint16_t>(s[0] | s[1] << 8));
+      al_.alBufferData(ids[c], format_, chunk_.data(),
+                       static_cast<ALsizei>(chunk_.size() * sizeof(int16_t)),
+                       static_cast<ALsizei>(st.wave.rate));
+      al_.alSourceQueueBuffers(voice.sources[c], 1, &ids[c]);
+    }
+    return true;
   }
   Voice* VoiceAt(int v) {
     if (v < 0 || static_cast<size_t>(v) >= voices_.size() || !voices_[static_cast<size_t>(v)].used)
@@ -382,6 +513,7 @@ class AlOutput final : public SoundOutput {
   std::string name_;
   ALenum format_ = AL_FORMAT_STEREO16;
   std::vector<Voice> voices_;
+  std::vector<int16_t> chunk_;  // one chunk's samples as they are queued
   std::map<const void*, std::vector<ALuint>> buffers_;
   EfxFunctions efx_;
   bool efxReady_ = false;

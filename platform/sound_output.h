@@ -22,6 +22,15 @@ class SoundOutput {
   // gain per output channel and a pitch ratio; -1 when none can be had.
   virtual int Start(const void* key, const WaveData& wave, bool loop, const float* gains,
                     float pitch) = 0;
+  // A voice of a streamed wave, of which only the first `available` frames
+  // are read in yet; `Feed` tells it how many are now. An output that does
+  // not stream is handed whole waves through `Start` instead.
+  virtual bool StreamsWaves() const { return false; }
+  virtual int StartStream(const void*, const WaveData&, uint32_t /*available*/, bool /*loop*/,
+                          const float*, float) {
+    return -1;
+  }
+  virtual void Feed(int /*voice*/, uint32_t /*available*/) {}
   virtual void Update(int voice, const float* gains, float pitch) = 0;
   virtual void Pause(int voice, bool pause) = 0;
   virtual void Stop(int voice) = 0;

@@ -427,6 +427,57 @@ TEST_F(LoopbackTest, AnotherSpeakerLayoutReopensTheOutputAndLoopsPlayOn) {
   EXPECT_NEAR(Peak(s, 1, 480), 0.5f, 0.01f);
 }
 
+// Through the device a streamed wave is queued as its packets are read: the
+// start reads a packet, not the wave; the tone plays on without a gap while
+// the reads keep a packet ahead, and loops once the whole wave is in.
+TEST_F(LoopbackTest, AStreamedWaveReachesTheDeviceAsItsPacketsAreRead) {
+  if (!snd::UseLoopbackOutput(2, kRate)) GTEST_SKIP() << "no OpenAL loopback device";
+  channels_ = 2;
+  ASSERT_EQ(snd::CreateEngine(0, &engine_), snd::kOk);
+  snd::EngineSettings s;
+  s.globalSettings = settings_;
+  s.globalSettingsSize = sizeof settings_;
+  ASSERT_EQ(engine_->Initialise(s), snd::kOk);
+  const std::string path = testing::TempDir() + "device_stream_waves.bin";
+  {
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(waves_.data()),
+            static_cast<std::streamsize>(waves_.size()));
+  }
+  constexpr uint32_t kPacket = 2 * 2048;
+  snd::StreamingWaveBankParams params;
+  params.file = plat::OpenOverlappedFile(path);
+  ASSERT_GE(params.file, 0);
+  params.packetSize = 2;
+  const uint64_t before = snd::StreamedBytesRead();
+  ASSERT_EQ(engine_->CreateStreamingWaveBank(params, &waveBank_), snd::kOk);
+  const uint64_t made = snd::StreamedBytesRead() - before;
+  ASSERT_EQ(engine_->CreateSoundBank(sounds_.data(), static_cast<uint32_t>(sounds_.size()), 0, 0,
+                                     &soundBank_),
+            snd::kOk);
+  snd::Cue* cue = Prepare("Forever");  // 24,000 frames after the first tone's 4,800
+  Advance(1);
+  ASSERT_EQ(cue->Play(), snd::kOk);
+  EXPECT_LE(snd::StreamedBytesRead() - before, made + 4800 * 2 + 2 * kPacket);
+  // A second of play, the wave's length twice, rendered as the clock moves.
+  float quietest = 1.0f;
+  for (int step = 0; step < 20; ++step) {
+    Advance(50);
+    const std::vector<float> block = Render(kRate / 20);
+    for (uint32_t from = step == 0 ? 480 : 0; from + 480 <= kRate / 20; from += 480) {
+      const std::vector<float> window(block.begin() + from * 2, block.begin() + (from + 480) * 2);
+      quietest = std::min(quietest, Peak(window, 0, 0));
+    }
+  }
+  EXPECT_NEAR(quietest, 0.5f, 0.02f);
+  // Read once: the loop plays what is in.
+  EXPECT_EQ(snd::StreamedBytesRead() - before, made + waves_.size() - (40 + 2 * 16));
+  cue->Destroy();
+  EXPECT_LT(Peak(Render(4800), 0, 480), 0.01f);
+  plat::overlapped::Reset();
+  std::remove(path.c_str());
+}
+
 TEST_F(SoundEngineTest, TheRecordingOutputHasNoLayoutToChange) {
   Start();
   EXPECT_EQ(snd::OutputChannels(engine_), 0);
