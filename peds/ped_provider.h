@@ -456,6 +456,7 @@ class PedProvider : public PedService {
   bool IsScenarioPed(CPed* ped) override;
   bool IsClearablePed(CEntity* ped) override;
   bool PedIgnores(const CEntity* ped, const CEntity* other) override;
+  bool ShownOnlyFadedIn(const CEntity* ped, bool& fadedIn) override;
   float RandomInRange(float lo, float hi) override;
   float PlayerHeading() override;
   float AnimationRemaining(CPed* ped) override;

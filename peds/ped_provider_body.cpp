@@ -195,6 +195,13 @@ bool PedProvider::PedIgnores(const CEntity* ped, const CEntity* other) {
   return p && p->IgnoresPedCollision(other);
 }
 
+bool PedProvider::ShownOnlyFadedIn(const CEntity* e, bool& fadedIn) {
+  const CPed* p = PedBehind(e);
+  if (!p || !p->IsPlayerType()) return false;
+  fadedIn = p->alpha == 255;
+  return true;
+}
+
 float PedProvider::RandomInRange(float lo, float hi) { return RandomFloatInRange(lo, hi); }
 
 float PedProvider::PlayerHeading() { return FindPlayerHeading(); }

@@ -147,6 +147,22 @@ TEST_F(PedBodyServicesTest, APedIgnoresTheDeadAndThoseWithoutUpdates) {
   EXPECT_FALSE(h.PedIgnores(nullptr, b));
 }
 
+// Only the player's kind waits to be drawn until it has faded fully in.
+TEST_F(PedBodyServicesTest, OnlyThePlayersKindIsShownOnceFadedIn) {
+  CPed* player = Make();
+  CPed* civilian = Make();
+  ASSERT_TRUE(player && civilian);
+  player->facts.Faction = kPedTypePlayer1;
+  bool fadedIn = true;
+  EXPECT_FALSE(h.ShownOnlyFadedIn(civilian, fadedIn));
+  player->alpha = 254;
+  ASSERT_TRUE(h.ShownOnlyFadedIn(player, fadedIn));
+  EXPECT_FALSE(fadedIn);
+  player->alpha = 255;
+  ASSERT_TRUE(h.ShownOnlyFadedIn(player, fadedIn));
+  EXPECT_TRUE(fadedIn);
+}
+
 // Clearing an area takes ambient peds, never mission or script peds, the
 // player's kind or a ped that rides.
 TEST_F(PedBodyServicesTest, ClearingAnAreaTakesOnlyAmbientPeds) {
