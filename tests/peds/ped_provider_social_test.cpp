@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "acttree/nodes/action_context.h"
 #include "app/core/name_hash.h"
 #include "peds/clothing_inventory.h"
 #include "peds/ped.h"
@@ -14,6 +15,7 @@
 #include "peds/player_slot.h"
 #include "services/ai_service.h"
 #include "services/animation_service.h"
+#include "tests/acttree/condition_kinds_support.h"
 #include "tests/support/scoped_service.h"
 #include "tests/world/entities/world_col_support.h"
 #include "world/entities/prop_anim.h"
@@ -241,6 +243,33 @@ TEST_F(PedProviderSocialTest, TheLedgeProbeFindsTheTopOfAWallAhead) {
   EXPECT_FALSE(peds.LedgeProbe(player, none, &frame)) << "no wall";
   EXPECT_FALSE(peds.LedgeProbe(nullptr, none, &frame));
   EXPECT_FALSE(peds.LedgeProbe(player, nullptr, &frame));
+}
+
+// The grappling-hook condition climbs to the wall's top the probe finds and anchors the
+// player there upright; a ledge higher than the condition asks is not taken.
+TEST_F(PedProviderSocialTest, TheLedgeConditionAnchorsThePlayerAtTheWallTop) {
+  ScopedService<PedService> pedsGuard(&peds);
+  cond_test::EnsureRegistered();
+  using cond_test::F;
+  using cond_test::Words;
+  BoxModel(kWallModel, CVector(-2.0f, 0.3f, -2.0f), CVector(2.0f, 3.0f, 1.2f));
+  CBuilding* wall = Building(kWallModel, CVector());
+  ActionContext c;
+  c.Ped = player;
+  const uint32_t kLess = 2;
+  cond_test::Stored high("GrapplingHookAnchord", Words({F(1.0f), kLess, 0}));
+  EXPECT_FALSE(high.Evaluate(&c)) << "the top is 1.2 up";
+  CMatrix anchor;
+  EXPECT_FALSE(peds.WorldAnchor(player, &anchor));
+  cond_test::Stored reach("GrapplingHookAnchord", Words({F(1.5f), kLess, 0}));
+  EXPECT_TRUE(reach.Evaluate(&c));
+  ASSERT_TRUE(peds.WorldAnchor(player, &anchor));
+  EXPECT_NEAR(anchor.position.z, 1.2f, 1e-3f);
+  EXPECT_NEAR(anchor.position.y, 0.45f, 1e-3f);
+  EXPECT_NEAR(anchor.up.z, 1.0f, 1e-4f);
+  EXPECT_NEAR(anchor.forward.y, 1.0f, 1e-4f);
+  CWorld::Remove(wall);
+  delete wall;
 }
 
 }  // namespace
