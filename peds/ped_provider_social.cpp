@@ -121,8 +121,8 @@ bool PedProvider::LedgeProbe(CPed* ped, const uint8_t* options, CMatrix* frame) 
   CVector facing = forward;
   const float wallZ = top.point.z - kWallDrop;
   CColContact wall;
-  if (Sweep(CVector(at.x, at.y, wallZ),
-            CVector(probe.x, probe.y, wallZ) + forward * kLedgeRadius, ped, options, wall)) {
+  if (Sweep(CVector(at.x, at.y, wallZ), CVector(probe.x, probe.y, wallZ) + forward * kLedgeRadius,
+            ped, options, wall)) {
     CVector n(-wall.normal.x, -wall.normal.y, 0.0f);
     if (n.Magnitude() > 0.0f) facing = n;
   }
