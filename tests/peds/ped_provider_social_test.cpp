@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "acttree/nodes/action_context.h"
+#include "acttree/nodes/action_node.h"
 #include "app/core/name_hash.h"
 #include "peds/clothing_inventory.h"
 #include "peds/ped.h"
@@ -114,6 +115,21 @@ TEST_F(PedProviderSocialTest, ThePlayerMayTalkOnlyToAPedItSees) {
     EXPECT_EQ(peds.PlayerMayTalkTo(c.ped ? other : nullptr), c.mayTalk) << c.sees << c.ped;
     if (c.ped) EXPECT_EQ(minds.seen, other->AsEntity());
   }
+  // On the ground or in a grapple the player talks to no one, whatever it sees.
+  minds.sees = true;
+  ActionController& main = player->actionTree.controllers[0];
+  for (const char* busy : {"OnGround", "Grapples"}) {
+    ActionNodeBank node;
+    node.SetName(Key(busy));
+    main.CurrentNode = &node;
+    EXPECT_FALSE(peds.PlayerMayTalkTo(other)) << busy;
+    main.CurrentNode = nullptr;
+  }
+  ActionNodeBank idle;
+  idle.SetName(Key("Idle"));
+  main.CurrentNode = &idle;
+  EXPECT_TRUE(peds.PlayerMayTalkTo(other)) << "standing idle";
+  main.CurrentNode = nullptr;
   PedServices().spawnedPlayer = nullptr;
   EXPECT_FALSE(peds.PlayerMayTalkTo(other)) << "no player";
 }
@@ -199,6 +215,17 @@ TEST_F(PedProviderSocialTest, ThePlayerUsesADoorThroughItsOutsideSocket) {
     player->propTargetSocket = -1;
     delete door;
   }
+  // While the player already plays the door's ped actions, a push changes nothing.
+  ActionNodeBank using_;
+  using_.SetName(Key("PedPropsActions"));
+  player->actionTree.controllers[0].CurrentNode = &using_;
+  auto* door = new CPropAnim(kDoorModel, nullptr);
+  door->SetModelIndexNoCreate(kDoorModel);
+  peds.PlayerUsesDoor(door);
+  EXPECT_EQ(player->propInUse, nullptr);
+  EXPECT_EQ(player->propTarget.Get(), nullptr);
+  player->actionTree.controllers[0].CurrentNode = nullptr;
+  delete door;
   peds.PlayerUsesDoor(nullptr);
   EXPECT_EQ(player->propInUse, nullptr);
 }
