@@ -486,6 +486,16 @@ class PedProvider : public PedService {
   // The player's record (peds/ped_provider_player.cpp):
   bool IsMiniObjectiveComplete(int32_t objective) override;
   void CompleteMiniObjective(int32_t objective) override;
+  // Social exchanges, talking, the player's outfit, doors, rails and ledges
+  // (peds/ped_provider_social.cpp):
+  bool InSocialExchange(const CPed* ped) override;
+  bool PlayerMayTalkTo(CPed* ped) override;
+  bool PlayerOutfitForSpeech(SpeechOutfitFacts* out) override;
+  bool PlayerInSockFeet(CEntity* player) override;
+  int32_t PlayerSecondWinter() override;
+  void PlayerUsesDoor(CPropAnim* door) override;
+  void SetPlayerAttachMatrix(const CMatrix& m) override;
+  bool LedgeProbe(CPed* ped, const uint8_t* options, CMatrix* frame) override;
 
   // The registration makes this provider's state the peds' own.
   void AdoptState() { state_.Adopt(); }

@@ -95,6 +95,8 @@ class CPlayerSlot {
     uint8_t blurActive = 0;
     // Set by the scripts: the player's death shows no mission failure.
     uint8_t suppressFailOnDeath = 0;
+    // 1: the weather letters read the second winter's letter in winter.
+    int32_t secondWinter = 0;
   };
   static Record& Get();
 
