@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "acttree/controller/kind_classes.h"
+#include "acttree/conditions/world_conditions.h"
 #include "ai/population/population_manager.h"
 #include "camera/camera_manager.h"
 #include "app/core/frame_timer.h"
@@ -20,6 +22,7 @@
 #include "render/objects/txd_store.h"
 #include "render/render_services.h"
 #include "services/audio_service.h"
+#include "services/minigame_service.h"
 #include "story/missions/mission_objectives.h"
 #include "tests/minigames/minigame_fixture.h"
 #include "tests/support/scoped_service.h"
@@ -366,6 +369,26 @@ TEST_F(FrameworkTest, TheTagAnswersAreTheRunningMetersPromptAndProgress) {
     EXPECT_EQ(progress, c.drawing ? c.progress : -1.0f);
     CurrentHudState().components[kHudTaggingMeter] = nullptr;
   }
+}
+
+// The trees' tagging conditions follow a tag as it waits at its prompt and then draws.
+TEST_F(FrameworkTest, TheTaggingConditionsFollowTheMetersTag) {
+  ScopedProvider<MinigameService, MinigameProvider> minigames;
+  HUDTaggingMeter meter;
+  CurrentHudState().components[kHudTaggingMeter] = &meter;
+  ConditionIsTagWaiting waiting;
+  ConditionIsTagDrawing drawing;
+  EXPECT_FALSE(waiting.Evaluate(nullptr));
+  EXPECT_FALSE(drawing.Evaluate(nullptr));
+  meter.running = true;
+  meter.promptPhase = true;
+  EXPECT_TRUE(waiting.Evaluate(nullptr));
+  EXPECT_TRUE(drawing.Evaluate(nullptr));
+  meter.promptPhase = false;
+  meter.progress = 0.0001f;
+  EXPECT_FALSE(waiting.Evaluate(nullptr));
+  EXPECT_FALSE(drawing.Evaluate(nullptr)) << "the stroke has begun";
+  CurrentHudState().components[kHudTaggingMeter] = nullptr;
 }
 
 TEST_F(FrameworkTest, TheWorldIsHiddenByTheSuppressionAndTheOwnPanelIsTheKindsHud) {
