@@ -280,6 +280,9 @@ class CameraManager {
   uint32_t processCount = 0;
   uint8_t slotsUsed[kCameraSlotCount] = {};
   int32_t slotsUsedCount = 0;
+  // The camera position a restart or a loaded game left for the scripts'
+  // return to the player; the zero vector and (666, 666, 666) mean none.
+  CVector storedReturnPosition;
 
  private:
   void PublishPose();

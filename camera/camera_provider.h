@@ -122,6 +122,7 @@ class CameraProvider : public CameraService {
 
   // The view, fade and heading the manager keeps, asked by the world, the
   // peds, the missions and the sound (camera_provider_view.cpp):
+  bool StoredReturnPosition(CVector& out) override;
   bool EntityView(EntityCameraView& out) override;
   bool IsFading() override;
   float FadeTimeMs() override;

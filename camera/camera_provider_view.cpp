@@ -33,6 +33,15 @@ float CameraProvider::FadeTimeMs() {
 
 float CameraProvider::StoredFollowHeading() { return TheCamera.heading; }
 
+bool CameraProvider::StoredReturnPosition(CVector& out) {
+  const CVector& at = TheCamera.storedReturnPosition;
+  if ((at.x == 0.0f && at.y == 0.0f && at.z == 0.0f) ||
+      (at.x == 666.0f && at.y == 666.0f && at.z == 666.0f))
+    return false;
+  out = at;
+  return true;
+}
+
 bool CameraProvider::MainCameraAxes(CVector& right, CVector& up, CVector& at) {
   if (!TheCamera.HasCameraPose()) return false;
   right = TheCamera.right;

@@ -33,6 +33,9 @@
 #include "minigames/sports/lawn_mowing.h"
 #include "minigames/sports/race.h"
 #include "minigames/sports/soccer_penalty.h"
+#include "hud/hud_kinds.h"
+#include "hud/hud_manager.h"
+#include "hud/hud_tagging_meter.h"
 #include "peds/ped.h"
 #include "render/objects/render_states.h"
 #include "render/render_services.h"
@@ -316,4 +319,31 @@ uint64_t HashMinigameState(uint64_t h) {
   mix(IsShowingGrades());
   mix(uint64_t(GetCompletionMessage().shown));
   return h;
+}
+
+bool MinigameProvider::MinigameHidesWorld() { return WorldRenderSuppressed(); }
+
+bool MinigameProvider::MinigameShowsOwnPanel() {
+  const Minigame* m = GetCurrentMinigame();
+  return m && m->hudEnabled;
+}
+
+namespace {
+const HUDTaggingMeter* RunningTag() {
+  const auto* meter = HUDManager::Get<HUDTaggingMeter>(kHudTaggingMeter);
+  return meter && meter->running ? meter : nullptr;
+}
+}  // namespace
+
+// A tag that ended at its prompt keeps the prompt flag: only a running tag waits.
+bool MinigameProvider::TagWaiting() {
+  const HUDTaggingMeter* meter = RunningTag();
+  return meter && meter->promptPhase;
+}
+
+bool MinigameProvider::TagDrawing(float* progress) {
+  const HUDTaggingMeter* meter = RunningTag();
+  if (!meter) return false;
+  if (progress) *progress = meter->progress;
+  return true;
 }

@@ -45,6 +45,13 @@ class MinigameProvider : public MinigameService {
   void ProcessDodgeball() override;
   void DestroyDodgeballGame() override;
   void DartLanded(CEntity* dart, const CColContact& contact) override;
+  // The main view and the shadows ask whether the art lesson keeps the world undrawn; the
+  // counter whether the running kind draws its own HUD; the tagging conditions the HUD's
+  // tagging meter.
+  bool MinigameHidesWorld() override;
+  bool MinigameShowsOwnPanel() override;
+  bool TagWaiting() override;
+  bool TagDrawing(float* progress) override;
 
  private:
   char topScoreName_[4] = {};

@@ -13,6 +13,7 @@
 #include "story/missions/mission_mgr.h"
 #include "story/missions/mission_slot.h"
 #include "story/missions/persistent_entities.h"
+#include "story/save/save_block.h"
 #include "render/objects/txd_store.h"
 #include "world/entities/pools.h"
 #include "world/entities/world.h"
@@ -497,3 +498,16 @@ bool StoryProvider::FutureGift(CPed* ped, int16_t* kind) {
 }
 
 bool StoryProvider::MissionForbidsAllies() { return CMissionMgr::IsAllyBlockingMissionRunning(); }
+
+// Unknown names answer false as well: the point lists then read -1000000 and
+// the statistics -1, as for a game without a mission table.
+bool StoryProvider::MissionIndexForData(HashID key, int32_t& index) {
+  const int32_t found = CMissionMgr::FindMission(key);
+  if (found < 0) return false;
+  index = found;
+  return true;
+}
+
+bool StoryProvider::CutsceneGlobalSet() { return CCutsceneMgr::s_dataLoaded != 0; }
+
+void StoryProvider::ClearSavedPositionFlag() { SetSavedPositionFlag(false); }

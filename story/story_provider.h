@@ -124,4 +124,10 @@ class StoryProvider : public StoryService {
   void BumpSpeech(CPed* a, CPed* b) override;
   // The sound preload track plays a stream on the cutscene channel:
   void PlayCutsceneStream(const char* name, float volume) override;
+  // The point lists and the peds' statistics ask a mission's index by its name key:
+  bool MissionIndexForData(HashID key, int32_t& index) override;
+  // The player slot asks whether cutscene data is loaded:
+  bool CutsceneGlobalSet() override;
+  // A passed mission clears the saved-position information's last flag:
+  void ClearSavedPositionFlag() override;
 };

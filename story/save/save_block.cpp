@@ -7,6 +7,7 @@
 #include "app/core/frame_timer.h"
 #include "app/core/preferences.h"
 #include "audio/audio_manager.h"
+#include "camera/camera_manager.h"
 #include "gameplay/bulletin_board.h"
 #include "gameplay/chapter_info.h"
 #include "gameplay/cheat_codes.h"
@@ -351,6 +352,7 @@ void ReadGameStateSection(const uint8_t* block) {
   g_savedPosition.cameraPosition = {};
   const CVector camera{GetF32(s + 64), GetF32(s + 68), GetF32(s + 72)};
   if (UsableCameraPosition(camera)) g_savedPosition.cameraPosition = camera;
+  TheCamera.storedReturnPosition = g_savedPosition.cameraPosition;
   g_savedPosition.areaCode = svc::Hud().RadarAreaCodeAt(g_savedPosition.position);
   g_savedPosition.shouldMovePlayer = 1;
   CGameClock::s_days = GetI32(s + 88);
@@ -531,6 +533,7 @@ void AreaSetSavePointLocation(uintptr_t handle, float x, float y, float z, float
 
 const SavedPositionInfo& GetSavedPositionInfo() { return g_savedPosition; }
 void ResetShouldMovePlayer() { g_savedPosition.shouldMovePlayer = 0; }
+void SetSavedPositionFlag(bool on) { g_savedPosition.savedFlag = on ? 1 : 0; }
 
 void ResetSaveBlockState() {
   CSavePointTable::Clear();

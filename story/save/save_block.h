@@ -67,6 +67,8 @@ struct SavedPositionInfo {
   float heading = 0.0f;
   CVector cameraPosition{};
   int32_t areaCode = 0;
+  // The restart manager's last respawn argument; a passed mission clears it.
+  uint8_t savedFlag = 0;
 };
 
 uint32_t ComputeSaveHash(const uint8_t* bytes, size_t count);
@@ -120,6 +122,7 @@ void AreaSetSavePointLocation(uintptr_t handle, float x, float y, float z, float
 const SavedPositionInfo& GetSavedPositionInfo();
 // The script command SystemResetShouldMovePlayer.
 void ResetShouldMovePlayer();
+void SetSavedPositionFlag(bool on);
 // The save points, the saved-position record and the upgrade flags back to
 // start-up.
 void ResetSaveBlockState();

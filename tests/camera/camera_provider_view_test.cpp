@@ -37,6 +37,27 @@ TEST_F(CameraViewTest, TheHeadingAndAxesAreTheParkedViewsAfterAStep) {
   EXPECT_NEAR(right.y, -1.0f, 1e-5f);
 }
 
+TEST_F(CameraViewTest, TheStoredReturnViewIsNoneAtZeroOrTheOutsideMark) {
+  struct Case {
+    CVector at;
+    bool stored;
+  };
+  const Case cases[] = {{{0, 0, 0}, false},
+                        {{666, 666, 666}, false},
+                        {{12, -3, 4}, true},
+                        {{0, 0, 1}, true},
+                        {{666, 666, 0}, true}};
+  CameraProvider provider;
+  CVector none;
+  EXPECT_FALSE(provider.StoredReturnPosition(none)) << "a new camera keeps none";
+  for (const Case& c : cases) {
+    TheCamera.storedReturnPosition = c.at;
+    CVector out{-1, -1, -1};
+    ASSERT_EQ(provider.StoredReturnPosition(out), c.stored) << c.at.x << "," << c.at.z;
+    if (c.stored) EXPECT_EQ(out.z, c.at.z);
+  }
+}
+
 TEST_F(CameraViewTest, FadingIsTheRunningFadeAndItsTimeIsThePlayersSet) {
   CameraProvider provider;
   EXPECT_FALSE(provider.IsFading());

@@ -69,6 +69,7 @@ TEST_F(ArtGameTest, StartFadesInToTheInstructionsWithTheWorldHidden) {
   m->Start();
   EXPECT_TRUE(m->active);
   EXPECT_TRUE(WorldRenderSuppressed());
+  EXPECT_TRUE(MinigameProvider().MinigameHidesWorld());
   EXPECT_EQ(m->state, kArtFadingIn);
   EXPECT_EQ(m->deck->Resolution(), 50u);
   Frames(31);
@@ -83,6 +84,7 @@ TEST_F(ArtGameTest, StartFadesInToTheInstructionsWithTheWorldHidden) {
   EXPECT_FALSE(m->dialog.open);
   m->End();
   EXPECT_FALSE(WorldRenderSuppressed());
+  EXPECT_FALSE(MinigameProvider().MinigameHidesWorld());
 }
 
 TEST_F(ArtGameTest, ThePromptWaitsItsPauseAndContinuingCostsALife) {

@@ -2,11 +2,16 @@
 
 #include <cmath>
 
+#include "acttree/controller/kind_classes.h"
+#include "acttree/conditions/world_conditions.h"
 #include "ai/population/population_manager.h"
 #include "camera/camera_manager.h"
 #include "app/core/frame_timer.h"
 #include "gameplay/game_clock.h"
 #include "gameplay/poi_manager.h"
+#include "hud/hud_kinds.h"
+#include "hud/hud_state.h"
+#include "hud/hud_tagging_meter.h"
 #include "minigames/classes/class_english.h"
 #include "minigames/framework/mg_dialog.h"
 #include "minigames/framework/minigame.h"
@@ -15,7 +20,9 @@
 #include "engine/core/ni_init.h"
 #include "render/objects/render_states.h"
 #include "render/objects/txd_store.h"
+#include "render/render_services.h"
 #include "services/audio_service.h"
+#include "services/minigame_service.h"
 #include "story/missions/mission_objectives.h"
 #include "tests/minigames/minigame_fixture.h"
 #include "tests/support/scoped_service.h"
@@ -334,6 +341,69 @@ TEST_F(FrameworkTest, PausedGameStillAnswersAnOpenDialog) {
   provider.UpdateMinigameDialog();
   EXPECT_FALSE(provider.MinigameDialogOpen());
   EXPECT_TRUE(provider.MinigameActive());
+  DestroyCurrentMinigame(false);
+}
+
+// The tagging conditions read the HUD's meter: only a running tag waits or draws, and the
+// drawing tag gives its stroke's progress.
+TEST_F(FrameworkTest, TheTagAnswersAreTheRunningMetersPromptAndProgress) {
+  struct Case {
+    bool installed, running, prompt;
+    float progress;
+    bool waiting, drawing;
+  };
+  const Case cases[] = {{false, true, true, 0.0f, false, false},
+                        {true, false, true, 0.0f, false, false},
+                        {true, true, true, 0.0f, true, true},
+                        {true, true, false, 0.25f, false, true}};
+  MinigameProvider provider;
+  for (const Case& c : cases) {
+    HUDTaggingMeter meter;
+    meter.running = c.running;
+    meter.promptPhase = c.prompt;
+    meter.progress = c.progress;
+    CurrentHudState().components[kHudTaggingMeter] = c.installed ? &meter : nullptr;
+    float progress = -1.0f;
+    EXPECT_EQ(provider.TagWaiting(), c.waiting) << c.installed << c.running << c.prompt;
+    EXPECT_EQ(provider.TagDrawing(&progress), c.drawing) << c.installed << c.running;
+    EXPECT_EQ(progress, c.drawing ? c.progress : -1.0f);
+    CurrentHudState().components[kHudTaggingMeter] = nullptr;
+  }
+}
+
+// The trees' tagging conditions follow a tag as it waits at its prompt and then draws.
+TEST_F(FrameworkTest, TheTaggingConditionsFollowTheMetersTag) {
+  ScopedProvider<MinigameService, MinigameProvider> minigames;
+  HUDTaggingMeter meter;
+  CurrentHudState().components[kHudTaggingMeter] = &meter;
+  ConditionIsTagWaiting waiting;
+  ConditionIsTagDrawing drawing;
+  EXPECT_FALSE(waiting.Evaluate(nullptr));
+  EXPECT_FALSE(drawing.Evaluate(nullptr));
+  meter.running = true;
+  meter.promptPhase = true;
+  EXPECT_TRUE(waiting.Evaluate(nullptr));
+  EXPECT_TRUE(drawing.Evaluate(nullptr));
+  meter.promptPhase = false;
+  meter.progress = 0.0001f;
+  EXPECT_FALSE(waiting.Evaluate(nullptr));
+  EXPECT_FALSE(drawing.Evaluate(nullptr)) << "the stroke has begun";
+  CurrentHudState().components[kHudTaggingMeter] = nullptr;
+}
+
+TEST_F(FrameworkTest, TheWorldIsHiddenByTheSuppressionAndTheOwnPanelIsTheKindsHud) {
+  MinigameProvider provider;
+  EXPECT_FALSE(provider.MinigameHidesWorld());
+  SetWorldRenderSuppressed(true);
+  EXPECT_TRUE(provider.MinigameHidesWorld());
+  SetWorldRenderSuppressed(false);
+  EXPECT_FALSE(provider.MinigameShowsOwnPanel()) << "no minigame";
+  ASSERT_TRUE(CreateMinigameOfKind(kMinigameEnglish));
+  Minigame* m = GetCurrentMinigame();
+  for (const uint8_t hud : {uint8_t{1}, uint8_t{0}}) {
+    m->hudEnabled = hud;
+    EXPECT_EQ(provider.MinigameShowsOwnPanel(), hud != 0);
+  }
   DestroyCurrentMinigame(false);
 }
 

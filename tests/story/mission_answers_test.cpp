@@ -2,6 +2,7 @@
 // provider answers from the mission manager's slots and statuses.
 #include <gtest/gtest.h>
 
+#include "app/core/name_hash.h"
 #include "app/game_state.h"
 #include "gameplay/punishment_system.h"
 #include "peds/player_slot.h"
@@ -10,6 +11,8 @@
 #include "story/missions/mission_mgr.h"
 #include "story/missions/mission_mgr_test_control.h"
 #include "story/missions/mission_slot.h"
+#include "story/save/save_block.h"
+#include "story/cutscenes/cutscene_mgr.h"
 #include "story/story_provider.h"
 #include "tests/support/scoped_service.h"
 
@@ -136,6 +139,43 @@ TEST_F(MissionAnswersTest, TriggersAskWhetherAMissionCanStartAndWhoseControllerP
   EXPECT_EQ(story.MissionOfController(nullptr), -1);
   EXPECT_EQ(story.MissionTitleKey(-1), nullptr);
   EXPECT_EQ(story.MissionTitleKey(99), nullptr);
+}
+
+TEST_F(MissionAnswersTest, DataFilesFindMissionsByNameKeyAndMissNamesOutsideTheTable) {
+  struct Case {
+    const char* name;
+    bool found;
+    int32_t index;
+  };
+  const Case cases[] = {{"1_01", true, 0}, {"1_03", true, 2}, {"9_99", false, -7}, {"", false, -7}};
+  for (const Case& c : cases) {
+    int32_t index = -7;
+    EXPECT_EQ(svc::Story().MissionIndexForData(ComputeNameHash(c.name), index), c.found) << c.name;
+    EXPECT_EQ(index, c.index) << c.name;
+  }
+  SetInterimMissions({});
+  int32_t index = -7;
+  EXPECT_FALSE(svc::Story().MissionIndexForData(ComputeNameHash("1_01"), index)) << "no table";
+}
+
+TEST_F(MissionAnswersTest, TheCutsceneGlobalIsTheLoadedCutsceneData) {
+  EXPECT_FALSE(svc::Story().CutsceneGlobalSet());
+  CCutsceneMgr::s_dataLoaded = 1;
+  EXPECT_TRUE(svc::Story().CutsceneGlobalSet());
+  CCutsceneMgr::s_dataLoaded = 0;
+  EXPECT_FALSE(svc::Story().CutsceneGlobalSet());
+}
+
+// The flag is cleared by every pass, even of a slot that runs nothing.
+TEST_F(MissionAnswersTest, APassClearsTheSavedPositionsLastFlag) {
+  for (const bool running : {true, false}) {
+    SetSavedPositionFlag(true);
+    if (running) RunInterimMissionInSlot(CMissionMgr::GetPrimarySlot(), 1);
+    CMissionMgr::GetPrimarySlot()->Succeed(false, false);
+    EXPECT_EQ(GetSavedPositionInfo().savedFlag, 0) << running;
+  }
+  SetSavedPositionFlag(true);
+  EXPECT_EQ(GetSavedPositionInfo().savedFlag, 1);
 }
 
 }  // namespace

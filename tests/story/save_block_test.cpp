@@ -31,6 +31,7 @@
 #include "story/schedule/school_period_schedule.h"
 #include "peds/ped_provider.h"
 #include "services/action_tree_service.h"
+#include "services/camera_service.h"
 #include "services/hud_service.h"
 #include "services/ped_service.h"
 #include "services/script_service.h"
@@ -406,6 +407,11 @@ TEST_F(SaveBlockTest, StoredCameraPositionIsKeptOnlyInsideTheWorld) {
     const CVector cam = GetSavedPositionInfo().cameraPosition;
     EXPECT_EQ(cam.x, c.kept ? c.x : 0.0f) << c.x << "," << c.y << "," << c.z;
     EXPECT_EQ(cam.z, c.kept ? c.z : 0.0f) << c.x << "," << c.y << "," << c.z;
+    // The camera keeps it as the view a script's return to the player may ask for; a
+    // refused one replaces the view of the load before.
+    CVector view{-1.0f, -1.0f, -1.0f};
+    ASSERT_EQ(svc::Camera().StoredReturnPosition(view), c.kept) << c.x << "," << c.y;
+    if (c.kept) EXPECT_EQ(view.y, c.y);
   }
 }
 
