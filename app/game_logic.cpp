@@ -18,6 +18,7 @@
 #include "services/ped_service.h"
 #include "services/script_service.h"
 #include "story/missions/mission_mgr.h"
+#include "story/save/save_block.h"
 #include "world/entities/world.h"
 #include "world/region/area_transitions.h"
 #include "world/region/triggers.h"
@@ -412,6 +413,8 @@ int32_t CGameLogic::RestartPlayer(bool forced, CVector* position) {
   CFrameTimer::Pause();
   const uint8_t reason = forced ? static_cast<uint8_t>(kRestartStay) : g_RestartReason;
   const Placement placement = ChoosePlacement(reason);
+  // The scripts read the last respawn's argument with the saved position.
+  SetSavedPositionFlag(forced);
   // Streaming and memory tidied round the new spot.
   CStreaming::FlushRequestList();
   CWorldStreaming::DeleteRwObjectsNotNear(placement.position);

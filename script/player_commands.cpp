@@ -345,7 +345,7 @@ int ScriptCmd_SystemGetSavedPositionInformation(lua_State* L) {
   LuaPushFloat(L, info.position.z);
   LuaPushFloat(L, info.heading * 180.0f / 3.1415927f);
   LuaPushInt(L, info.areaCode);
-  LuaPushBool(L, 0);
+  LuaPushBool(L, info.savedFlag != 0);
   return 6;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "story/save/save_block.h"
+
 #include <cstring>
 
 #include <optional>
@@ -246,6 +248,15 @@ TEST_F(GameLogicTest, ARestartSavesTheControllerSettings) {
   CVector at;
   g_GameLogic.RestartPlayer(true, &at);
   EXPECT_EQ(plat::GetPathKind(file), plat::PathKind::kFile);
+}
+
+// The scripts read the last respawn's argument with the saved position.
+TEST_F(GameLogicTest, ARestartKeepsItsForcedFlagForTheScripts) {
+  CVector at;
+  g_GameLogic.RestartPlayer(true, &at);
+  EXPECT_EQ(GetSavedPositionInfo().savedFlag, 1);
+  g_GameLogic.RestartPlayer(false, &at);
+  EXPECT_EQ(GetSavedPositionInfo().savedFlag, 0);
 }
 
 }  // namespace

@@ -514,6 +514,10 @@ TEST_F(PlayerCommandsTest, TheSavedPlaceOfALoadedGameIsTheScriptsToRead) {
   EXPECT_FALSE(lua_toboolean(L, 1));
   Run(ScriptCmd_SystemGetSavedPositionInformation);
   EXPECT_EQ(Number(1), 257.5) << "the place stays";
+  EXPECT_FALSE(lua_toboolean(L, 6));
+  SetSavedPositionFlag(true);  // a forced respawn's argument
+  Run(ScriptCmd_SystemGetSavedPositionInformation);
+  EXPECT_TRUE(lua_toboolean(L, 6));
   ResetSaveBlockState();
 }
 
