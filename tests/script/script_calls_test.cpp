@@ -101,10 +101,9 @@ class ScriptFunctionCallTest : public ScriptCallsTest,
 TEST_P(ScriptFunctionCallTest, CallsTheNamedScriptsFunctionWithItsArguments) {
   const CallCase& c = GetParam();
   int32_t result = -9;
-  const bool called =
-      c.track ? Scripts().CallTrackFunction(c.script, c.function, c.argCount, c.first, c.number,
-                                            &result)
-              : Scripts().CallScriptFunction(c.script, c.function, &result);
+  const bool called = c.track ? Scripts().CallTrackFunction(c.script, c.function, c.argCount,
+                                                            c.first, c.number, &result)
+                              : Scripts().CallScriptFunction(c.script, c.function, &result);
   EXPECT_EQ(called, c.called);
   EXPECT_EQ(Counter(0), c.counter);
   EXPECT_EQ(result, c.called ? c.result : -9);
@@ -117,26 +116,23 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"ConditionByName", "main.lua", "F_Passed", false, 0, 0, 0.0f, true, 0, 3},
         CallCase{"ConditionUnknownScriptFallsToTheFirst", "nosuch", "F_Passed", false, 0, 0, 0.0f,
                  true, 0, 3},
-        CallCase{"ConditionNoMissionRuns", "mission", "F_Passed", false, 0, 0, 0.0f, false, -7,
-                 0},
+        CallCase{"ConditionNoMissionRuns", "mission", "F_Passed", false, 0, 0, 0.0f, false, -7, 0},
         CallCase{"ConditionNoFunction", "main.lua", nullptr, false, 0, 0, 0.0f, false, -7, 0},
         CallCase{"ConditionMissingFunctionReadsZero", "main.lua", "F_NoSuch", false, 0, 0, 0.0f,
                  true, -7, 0},
         CallCase{"ConditionFailingFunctionReadsZero", "main.lua", "F_Fails", false, 0, 0, 0.0f,
                  true, -7, 0},
-        CallCase{"ConditionSpinningFunctionIsEnded", "main.lua", "F_Spin", false, 0, 0, 0.0f,
-                 true, -7, 0},
+        CallCase{"ConditionSpinningFunctionIsEnded", "main.lua", "F_Spin", false, 0, 0, 0.0f, true,
+                 -7, 0},
         CallCase{"TrackNoArguments", "main.lua", "F_Passed", true, 0, 12, 5.0f, true, 0, 3},
         CallCase{"TrackTheNumber", "main.lua", "F_Passed", true, 1, 12, 5.0f, true, 10500, 3},
-        CallCase{"TrackFirstAndNumber", "main.lua", "F_Passed", true, 2, 12, 5.0f, true, 21205,
-                 3},
+        CallCase{"TrackFirstAndNumber", "main.lua", "F_Passed", true, 2, 12, 5.0f, true, 21205, 3},
         CallCase{"TrackLoadsAScriptNotLoaded", "second.lua", "F_Passed", true, 1, 0, 7.0f, true,
                  10700, 3},
         CallCase{"TrackNoScriptNameTakesTheFirst", nullptr, "F_Passed", true, 0, 0, 0.0f, true, 0,
                  3},
         CallCase{"TrackEmptyFunction", "main.lua", "", true, 0, 0, 0.0f, false, -7, 0},
-        CallCase{"TrackBadArgumentCount", "main.lua", "F_Passed", true, 3, 0, 0.0f, false, -7,
-                 0}),
+        CallCase{"TrackBadArgumentCount", "main.lua", "F_Passed", true, 3, 0, 0.0f, false, -7, 0}),
     CaseName());
 
 TEST_F(ScriptCallsTest, ATrackLoadsItsScriptWithoutStartingItsMain) {
@@ -191,12 +187,12 @@ TEST_P(StickLockTest, ALockedAxisIsLeftOutUnlessExcepted) {
   EXPECT_EQ(overridden, c.held);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, StickLockTest,
-    ::testing::Values(AxisCase{"Unlocked", false, {16, 17}, {}},
-                      AxisCase{"LockedAll", true, {}, {16, 17, 18, 19}},
-                      AxisCase{"LeftStickExcepted", true, {16, 17}, {18, 19}},
-                      AxisCase{"RightStickExcepted", true, {18, 19, 3}, {16, 17}}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, StickLockTest,
+                         ::testing::Values(AxisCase{"Unlocked", false, {16, 17}, {}},
+                                           AxisCase{"LockedAll", true, {}, {16, 17, 18, 19}},
+                                           AxisCase{"LeftStickExcepted", true, {16, 17}, {18, 19}},
+                                           AxisCase{
+                                               "RightStickExcepted", true, {18, 19, 3}, {16, 17}}),
+                         CaseName());
 
 }  // namespace
