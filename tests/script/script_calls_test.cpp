@@ -12,6 +12,8 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "app/core/pad.h"
+#include "peds/player_ped.h"
 #include "script/mission_script_binding.h"
 #include "script/player_commands.h"
 #include "script/script_command_handlers.h"
@@ -194,5 +196,30 @@ INSTANTIATE_TEST_SUITE_P(Table, StickLockTest,
                                            AxisCase{
                                                "RightStickExcepted", true, {18, 19, 3}, {16, 17}}),
                          CaseName());
+
+// The player's stick reads the right-hand axes through the lock.
+TEST(StickLock, ThePlayersStickLeavesOutTheLockedAxes) {
+  ResetPlayerCommandState();
+  ScopedProvider<ScriptService, ScriptProvider> scripts;
+  const CPad saved = g_pads[ResolvePad(0)];
+  g_pads[ResolvePad(0)].current.values[18] = 0.6f;
+  g_pads[ResolvePad(0)].current.values[19] = 0.8f;
+  struct Case {
+    bool lock;
+    std::vector<double> allowed;
+    float magnitude;
+  } cases[] = {{false, {}, 1.0f}, {true, {18, 19}, 1.0f}, {true, {18}, 0.6f}, {true, {}, 0.0f}};
+  for (const Case& c : cases) {
+    lua_State* L = luaL_newstate();
+    lua_pushboolean(L, c.lock);
+    for (double b : c.allowed) lua_pushnumber(L, b);
+    ScriptCmd_PlayerLockButtonInputsExcept(L);
+    lua_close(L);
+    CVector d;
+    EXPECT_FLOAT_EQ(GetLeftStickDirection(d), c.magnitude) << c.allowed.size();
+  }
+  g_pads[ResolvePad(0)] = saved;
+  ResetPlayerCommandState();
+}
 
 }  // namespace
