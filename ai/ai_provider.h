@@ -397,6 +397,9 @@ class AIProvider : public AIService {
   bool TargetFocus(const CPed* ped, CEntity** focus) override;
   int32_t TargetObjectiveKind(const CPed* ped) override;
   CEntity* TargetObjectiveEntity(CPed* ped, int32_t* kind) override;
+  // The script functions a ped's AI holds (ai/ai_provider_callbacks.cpp):
+  ObjectiveCallbackSlot* PlayerSocialCallback(CPed* ped, int32_t entry) override;
+  void RunThreatCallback(CPed* ped) override;
 
  private:
   int32_t pathPointsReached_ = 0;

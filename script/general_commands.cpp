@@ -13,6 +13,7 @@
 #include "peds/player_ped.h"
 #include "peds/player_slot.h"
 #include "platform/log.h"
+#include "script/general_commands.h"
 #include "script/script_binding.h"
 #include "script/script_command_handlers.h"
 #include "script/script_entity.h"
@@ -38,7 +39,7 @@ uint8_t LoadState(int32_t id) {
   return info ? info->loadState : static_cast<uint8_t>(STREAMSTATE_NOTLOADED);
 }
 
-CScriptCallbackRef g_bustedCallback;    // the restart manager's, until it lands
+CScriptCallbackRef g_bustedCallback;
 CScriptCallbackRef g_yearbookCallback;  // the player slot's, until it lands
 }  // namespace
 
@@ -192,6 +193,15 @@ int ScriptCmd_RegisterCallbackOnBusted(lua_State* L) {
   LuaStoreCallbackIfPresent(L, 0, &g_bustedCallback);
   return 0;
 }
+
+namespace {
+void PushBusted(lua_State* L, void* busted) { LuaPushBool(L, *static_cast<bool*>(busted)); }
+}  // namespace
+
+bool CallBustedCallback(bool busted) {
+  return LuaCallCallback(&g_bustedCallback, PushBusted, &busted, 1);
+}
+void ReleaseBustedCallback() { g_bustedCallback.Release(); }
 
 // --- World data, streaming and animation ---------------------------------------------------
 

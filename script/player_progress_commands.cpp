@@ -11,11 +11,13 @@
 #include "peds/player_slot.h"
 #include "script/lua_script.h"
 #include "script/ped_lifetime_commands.h"
+#include "script/ped_movement_commands.h"
 #include "script/script_binding.h"
 #include "script/script_entity.h"
 #include "script/script_mgr.h"
 #include "services/ai_service.h"
 #include "services/gameplay_service.h"
+#include "services/script_service.h"
 
 namespace {
 // How the player comes back: killed, and the two ways of falling asleep.
@@ -256,7 +258,10 @@ int ScriptCmd_PlayerRegisterSocialCallbackVsPed(lua_State* L) {
   CPed* ped = ScriptPedArg(L, 0);
   const int32_t entry = SocialEntry(L, 1);
   if (!ped || entry < 0) return 0;
-  if (CScriptCallbackRef* slot = svc::AI().PlayerSocialCallback(ped, entry))
-    LuaStoreCallbackIfPresent(L, 2, slot);
+  // Absent keeps the function held; nil lets it go.
+  ObjectiveCallbackSlot* slot = svc::AI().PlayerSocialCallback(ped, entry);
+  if (!slot || 2 >= LuaGetArgCount(L)) return 0;
+  if (slot->callback) svc::Script().ReleaseObjectiveCallback(*slot);
+  StoreObjectiveCallback(L, 2, *slot);
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "script/script_provider.h"
 
+#include <cstring>
+
 #include "audio/speech/speech_event_names.h"
 
 #include "script/object_commands.h"
@@ -9,6 +11,7 @@
 #include "ai/objectives/movement_objectives.h"
 #include "script/ped_movement_commands.h"
 #include "script/clock_cutscene_commands.h"
+#include "script/general_commands.h"
 #include "script/clothing_collectible_commands.h"
 #include "script/shop_commands.h"
 #include "script/prop_anim_commands.h"
@@ -24,6 +27,8 @@
 #include "script/script_events.h"
 #include "script/script_mgr.h"
 #include "services/ped_service.h"
+#include "platform/log.h"
+#include "story/missions/mission_mgr.h"
 #include "app/core/pool.h"
 #include "services/world_service.h"
 #include "world/trigger_record.h"
@@ -316,4 +321,53 @@ void ScriptProvider::RaiseObjectBrokenEvent(CEntity* object) {
   const CObject* o = static_cast<const CObject*>(object);
   const int32_t handle = pool && pool->Contains(o) ? CPools::GetObjectHandle(o) : -1;
   ScriptEventObjectDestroyed(ModelKey(object), handle);
+}
+
+bool ScriptProvider::CallRestartCallback(bool busted) { return CallBustedCallback(busted); }
+void ScriptProvider::ReleaseRestartCallback() { ReleaseBustedCallback(); }
+
+bool ScriptProvider::PadAxisOverridden(int32_t axis) { return ::IsPlayerButtonLocked(axis); }
+bool ScriptProvider::StickAxisLocked(int32_t axis) { return ::IsPlayerButtonLocked(axis); }
+
+// The script a condition or a track names: "mission" is the running
+// mission's script only; another name not loaded is loaded (for a track)
+// without its main thread; nothing found falls back to the first script.
+namespace {
+CLuaScript* NamedScript(const char* name, bool load) {
+  if (!name) return CScriptMgr::GetScript(0);
+  if (std::strcmp(name, "mission") == 0) return MissionSlotScript(CMissionMgr::GetActiveSlot());
+  CLuaScript* script = CScriptMgr::FindScript(name);
+  if (!script && load) script = CScriptMgr::LoadScript(name, false);
+  return script ? script : CScriptMgr::GetScript(0);
+}
+
+// Room for the pushed arguments on the root state, asked without growing it:
+// growing may allocate outside protection.
+constexpr int kCallArgRoom = 2;
+
+bool CallForNumber(CLuaScript* script, const char* function, int32_t argCount, int32_t first,
+                   float number, int32_t* result) {
+  lua_State* L = CScriptMgr::GetLuaState();
+  if (!script || !L || argCount < 0 || argCount > 2) return false;
+  if (lua_gettop(L) + kCallArgRoom > LUA_MINSTACK) {
+    plat::Log("script: no room to call \"%s\"; not called", function);
+    return false;
+  }
+  if (argCount == 2) LuaPushInt(L, first);
+  if (argCount >= 1) LuaPushFloat(L, number);
+  const int32_t value = script->CallFunctionForNumber(function, argCount, false);
+  if (result) *result = value;
+  return true;
+}
+}  // namespace
+
+bool ScriptProvider::CallScriptFunction(const char* name, const char* function, int32_t* result) {
+  if (!function) return false;
+  return CallForNumber(NamedScript(name, false), function, 0, 0, 0.0f, result);
+}
+
+bool ScriptProvider::CallTrackFunction(const char* name, const char* function, int32_t argCount,
+                                       int32_t first, float number, int32_t* result) {
+  if (!function || !*function) return false;
+  return CallForNumber(NamedScript(name, true), function, argCount, first, number, result);
 }

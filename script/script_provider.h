@@ -90,4 +90,15 @@ class ScriptProvider : public ScriptService {
   bool IsMissionScriptCurrent(const CMissionSlot* slot) override;
   // The pickups ask:
   void PickupCollected(int32_t scriptId, int32_t handle) override;
+
+  // The restarts ask, of the callback "RegisterCallbackOnBusted" stored:
+  bool CallRestartCallback(bool busted) override;
+  void ReleaseRestartCallback() override;
+  // The player's stick and the stick track read through the button lock.
+  bool PadAxisOverridden(int32_t axis) override;
+  bool StickAxisLocked(int32_t axis) override;
+  // The script condition and the script track call a script's function.
+  bool CallScriptFunction(const char* script, const char* function, int32_t* result) override;
+  bool CallTrackFunction(const char* script, const char* function, int32_t argCount, int32_t first,
+                         float number, int32_t* result) override;
 };

@@ -2,6 +2,7 @@
 // What the rest of the game asks of ped AI, navigation, paths and population (`ai/`).
 // Its provider: ai/ai_provider.
 #include "services/cover_facts.h"
+#include "services/script_callback_slot.h"
 #include "services/service_slot.h"
 #include "services/service_types.h"
 
@@ -319,7 +320,7 @@ class AIService {
                                      bool /*on*/) {}
   // The entry's script callback slot, marked registered as it is handed
   // out; null while no emotion record holds one.
-  virtual CScriptCallbackRef* PlayerSocialCallback(CPed* /*ped*/, int32_t /*entry*/) {
+  virtual ObjectiveCallbackSlot* PlayerSocialCallback(CPed* /*ped*/, int32_t /*entry*/) {
     return nullptr;
   }
 

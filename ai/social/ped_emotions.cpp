@@ -11,6 +11,7 @@
 #include "platform/crand.h"
 #include "story/missions/gift_requirements.h"
 #include "services/gameplay_service.h"
+#include "services/script_service.h"
 #include "services/story_service.h"
 #include "world/entities/pools.h"
 #include "world/models/model_info.h"
@@ -169,7 +170,10 @@ int32_t ComputeEmotion(const MoodInputs& in, int32_t* outAggression, int32_t* ou
 }
 
 CPedEmotions::CPedEmotions() = default;
-CPedEmotions::~CPedEmotions() = default;
+CPedEmotions::~CPedEmotions() {
+  for (ObjectiveCallbackSlot& slot : playerActionCallbacks)
+    if (slot.callback) svc::Script().ReleaseObjectiveCallback(slot);
+}
 
 void CPedEmotions::Init(CPed* ped, int32_t (*rand)()) {
   owner = ped;

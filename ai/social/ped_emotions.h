@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "acttree/conditions/social_condition_hooks.h"
+#include "services/script_callback_slot.h"
 #include "world/entities/safe_ref.h"
 
 class CPed;
@@ -245,6 +246,10 @@ class CPedEmotions {
   uint8_t playerActionOverride[16] = {};
   // Per player social action from 23: the scripts switched it off against this ped.
   uint8_t playerActionDisabled[14] = {};
+  // Per player social action from 23: the script function the action calls
+  // instead of its speech, and whether a script registered one (a nil one too).
+  ObjectiveCallbackSlot playerActionCallbacks[14];
+  uint8_t playerActionCallbackRegistered[14] = {};
   PedSocialFacts view;
   PedSocialFacts published;
   // Per action: the kind of player stimulus the ped answers with it (0 none).

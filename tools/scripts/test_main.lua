@@ -323,3 +323,30 @@ function damageevents()
   RegisterGlobalEventHandler(7, ondamaged)
   while true do Wait(10000000) end
 end
+
+-- The restart callback: counter 0 gets 2 for busted, 1 for a knock-out.
+function onbusted(busted)
+  PlayerSetScriptSavedData(0, busted and 2 or 1)
+end
+
+function restarts()
+  RegisterCallbackOnBusted(onbusted)
+  while true do Wait(10000000) end
+end
+
+function spinrestarts()
+  RegisterCallbackOnBusted(function(busted) while true do end end)
+  while true do Wait(10000000) end
+end
+
+-- Called by the script condition and track: counter 0 gets the count of the
+-- arguments, then each as two digits.
+function F_Passed(a, b)
+  local n = (a and 1 or 0) + (b and 1 or 0)
+  PlayerSetScriptSavedData(0, n * 10000 + (a or 0) * 100 + (b or 0))
+  return 3
+end
+
+function F_Spin()
+  while true do end
+end
