@@ -10,8 +10,10 @@
 #include "tests/support/world_fixture.h"
 #include "world/collision/col_model.h"
 #include "world/entities/building.h"
+#include "world/entities/dummy.h"
 #include "world/entities/prop_anim.h"
 #include "world/entities/world.h"
+#include "world/models/model_indices.h"
 #include "world/models/model_info.h"
 #include "world/models/panim_model_info.h"
 #include "world/region/area_transitions.h"
@@ -177,6 +179,24 @@ TEST_F(WorldAnswersTest, APropsIdIsTheOneItWasMadeWithAndItsModelItsInstances) {
   EXPECT_FALSE(world_.PropModelLoaded(wallOnly));
   EXPECT_EQ(world_.PropUniqueId(nullptr), 0u);
   EXPECT_FALSE(world_.PropModelLoaded(nullptr));
+}
+
+// The level file's last step, through the world's answer: a cone stands on
+// what is below it.
+TEST_F(WorldAnswersTest, TheLevelsDummiesAreStoodOnTheGround) {
+  constexpr int32_t kConeModel = 72;
+  MI_trafficcone = kConeModel;
+  CModelInfo::AddSimpleModel(kConeModel, "answer_cone")
+      ->SetColModel(BoxModel(CVector(-0.3f, -0.3f, -0.4f), CVector(0.3f, 0.3f, 0.5f)), true);
+  Wall(10.0f, 10.0f);
+  auto* cone = new CDummy;
+  cone->SetModelIndexNoCreate(kConeModel);
+  cone->SetPositionXYZ(10.0f, 10.0f, 5.0f);
+  CWorld::Add(cone);
+  made_.push_back(cone);
+  world_.PlaceDummiesOnGround();
+  EXPECT_NEAR(cone->GetPosition().z, 3.0f + 0.4f, 1e-4f);
+  MI_trafficcone = -1;
 }
 
 }  // namespace
