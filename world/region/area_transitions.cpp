@@ -699,6 +699,14 @@ void SetAmbientTransitionsAllowed(bool on) { S().ambientTransitionsAllowed = on;
 bool AreAmbientTransitionsAllowed() { return S().ambientTransitionsAllowed; }
 void AreaTransitionManager::SignalAreaReady() { S().areaReady = true; }
 void AreaTransitionManager::SetFadeStyle(int32_t style) { S().fadeStyle = style == 1 ? 1 : 0; }
+void AreaTransitionManager::SetNextFade(bool cameraFade, int32_t countdown, int32_t further1,
+                                        int32_t further2) {
+  State& s = S();
+  s.fadeStyle = cameraFade ? 1 : 0;
+  s.countdownLength = countdown;
+  s.further1 = further1;
+  s.further2 = further2;
+}
 bool AreaTransitionManager::IsWideStreaming() { return S().wideStreaming; }
 int32_t AreaTransitionManager::GetDestinationArea() { return S().destinationArea; }
 CVector AreaTransitionManager::GetDestination() { return S().destination; }

@@ -90,6 +90,9 @@ class AreaTransitionManager {
   static bool IsEnabled();
   static void SignalAreaReady();
   static void SetFadeStyle(int32_t style);  // 0 countdown, 1 camera fade
+  // The next transition's fade: its style, countdown length and the two
+  // further values; each transition puts the defaults back.
+  static void SetNextFade(bool cameraFade, int32_t countdown, int32_t further1, int32_t further2);
 
   // Read by streaming and the scripts.
   static bool IsWideStreaming();

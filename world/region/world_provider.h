@@ -119,4 +119,22 @@ class WorldProvider : public WorldService {
   CEntity* NearestOfModel(int32_t model, const CVector& at, float radius) override;
   bool LineHitIgnoringPlayer(const CVector& from, const CVector& to) override;
   CEntity* FirstPedOnLine(const CVector& a, const CVector& b) override;
+
+  // The melee tracks' sight of a victim (world_provider_sight.cpp).
+  bool IsEntityVisible(CEntity* entity) override;
+  bool LineBlocked(const CVector& from, const CVector& to) override;
+
+  // The second area's preload, the transitions' fade, the world data groups
+  // and the dummies (world_provider_areas.cpp).
+  int32_t SecondArea() override;
+  bool SecondAreaRequestsModels() override;
+  bool ExtraScene(int32_t& area, CVector& position) override;
+  bool AreaTransitionFade(float& value) override;
+  void SetNextTransitionFade(bool use, int32_t a, int32_t b, int32_t c) override;
+  void UnloadWorldData(int32_t group) override;
+  void PlaceDummiesOnGround() override;
+
+  // The prop conditions' model and id of a prop (world_provider_props.cpp).
+  bool PropModelLoaded(CEntity* prop) override;
+  HashID PropUniqueId(CEntity* prop) override;
 };

@@ -153,6 +153,38 @@ TEST_F(AreaTransitionTest, AnotherAreaFadesSwapsScriptsAndIgnoresALaterRequest) 
   EXPECT_EQ(world_.placements, 1);
 }
 
+// The fade settings an action track gives hold for one transition; the
+// sound follows the countdown while it runs.
+TEST_F(AreaTransitionTest, TheNextFadeSettingsHoldForOneTransitionAndTheSoundFollowsIt) {
+  WorldProvider world;
+  float value = -1.0f;
+  EXPECT_FALSE(world.AreaTransitionFade(value));
+  world.SetNextTransitionFade(false, 4, 0, 250);
+  EXPECT_FLOAT_EQ(AreaTransitionManager::HorizonDistance(), 250.0f);
+  AreaTransitionManager::RequestTransition(CVector(10, 20, 30), 0.0f, 5, nullptr);
+  AreaTransitionManager::Update();
+  AreaTransitionManager::Update();  // the countdown starts
+  std::vector<float> heard;
+  while (world.AreaTransitionFade(value)) {
+    heard.push_back(value);
+    AreaTransitionManager::Update();
+  }
+  EXPECT_EQ(heard, (std::vector<float>{1.0f, 0.75f, 0.5f, 0.25f}));
+  AreaTransitionManager::Update();
+  AreaTransitionManager::Update();  // past the swap: the defaults are back
+  EXPECT_FLOAT_EQ(AreaTransitionManager::HorizonDistance(), 180.0f);
+
+  // A camera fade has no countdown for the sound to follow.
+  AreaTransitionManager::Reset();
+  world_.black = false;
+  world.SetNextTransitionFade(true, 4, 0, 180);
+  AreaTransitionManager::RequestTransition(CVector(10, 20, 30), 0.0f, 6, nullptr);
+  AreaTransitionManager::Update();
+  AreaTransitionManager::Update();
+  EXPECT_EQ(AreaTransitionManager::GetDoorState(), 3);
+  EXPECT_FALSE(world.AreaTransitionFade(value));
+}
+
 TEST_F(AreaTransitionTest, CameraControlSkipsTheFadesAndTheStreamingWait) {
   AreaTransitionManager::SetCameraControl(true);
   AreaTransitionManager::RequestTransition(CVector(1, 1, 1), 0.0f, 7, nullptr);
