@@ -10,6 +10,7 @@
 #include "acttree/controller/weapon_fire_tracks.h"
 #include "acttree/nodes/action_node.h"
 #include "app/core/matrix.h"
+#include "app/core/name_hash.h"
 #include "world/entities/prop_anim.h"
 #include "services/audio_service.h"
 #include "services/effect_service.h"
@@ -277,8 +278,9 @@ void WeaponCollisionTrack::CountHit() {
 bool WeaponCollisionTrack::HoldsSpraycan(CPed* attacker) const {
   HeldWeaponFacts held;
   if (!svc::Weapons().HeldWeapon(attacker, &held) || held.model < 0) return false;
-  const char* name = svc::World().ModelName(held.model);
-  return name && strcasecmp(name, "spraycan") == 0;
+  // The model table keeps name keys, not names.
+  static const HashID kSpraycan = ComputeNameHash("spraycan");
+  return svc::World().ModelHasName(held.model, kSpraycan);
 }
 
 void WeaponCollisionTrack::HandleHits(CPed* attacker) {

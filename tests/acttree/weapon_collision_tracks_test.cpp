@@ -4,6 +4,8 @@
 // attacker.
 #include <gtest/gtest.h>
 
+#include "app/core/name_hash.h"
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -79,7 +81,9 @@ struct SwingWeapons : WeaponService {
   }
 };
 struct SwingWorld : WorldService {
-  const char* ModelName(int32_t model) override { return model == 7 ? g_weaponName : nullptr; }
+  bool ModelHasName(int32_t model, HashID key) override {
+    return model == 7 && key == ComputeNameHash(g_weaponName);
+  }
   int32_t TouchedObjects(const CVector&, const CVector&, float, float, CEntity** out,
                          int32_t max) override {
     if (!g_object || max < 1) return 0;
