@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "acttree/nodes/butes_tree.h"
 #include "app/game_world_provider.h"
 #include "app/core/frame_timer.h"
@@ -21,6 +24,9 @@
 #include "world/models/base_model_info.h"
 #include "world/models/model_info.h"
 #include "world/region/area_transitions.h"
+#include "services/effect_service.h"
+#include "services/gameplay_service.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
@@ -83,6 +89,55 @@ TEST(ShellProviderTest, AFailedMissionsReasonsBecomeTheRestartReason) {
     shell.SetMissionRestartReasons(c.busted, c.dead, c.passedOut);
     EXPECT_EQ(g_RestartReason, c.reason) << c.busted << c.dead << c.passedOut;
   }
+  ResetAllGameState();
+}
+
+// What the area switch asks of the effects and the script effects, in order.
+struct AreaSwitchRecord {
+  std::vector<std::string> steps;
+};
+class RecordingEffects : public EffectService {
+ public:
+  explicit RecordingEffects(AreaSwitchRecord& r) : r_(r) {}
+  void ResetEffects() override { r_.steps.push_back("effects dropped"); }
+  void ResetImpactRings() override { r_.steps.push_back("rings reset"); }
+
+ private:
+  AreaSwitchRecord& r_;
+};
+class RecordingGameplay : public GameplayService {
+ public:
+  explicit RecordingGameplay(AreaSwitchRecord& r) : r_(r) {}
+  void AreaEntered(int32_t area) override {
+    r_.steps.push_back("script effects to " + std::to_string(area) + " from " +
+                       std::to_string(GetCurrentArea()));
+  }
+
+ private:
+  AreaSwitchRecord& r_;
+};
+
+TEST(ShellProviderTest, AnAreaSwitchHandsTheScriptEffectsTheNewAreaFirst) {
+  ResetAllGameState();
+  AreaSwitchRecord record;
+  RecordingEffects effects{record};
+  RecordingGameplay gameplay{record};
+  ShellProvider shell;
+  ScopedService<EffectService> fx{&effects};
+  ScopedService<GameplayService> game{&gameplay};
+  ScopedService<ShellService> guard{&shell};
+  ASSERT_EQ(GetCurrentArea(), 0);
+  SwitchCurrentArea(2);
+  EXPECT_EQ(GetCurrentArea(), 2);
+  // The script effects switch before the area does; the world tells them
+  // again once it has.
+  const std::vector<std::string> expected{"script effects to 2 from 0", "rings reset",
+                                          "script effects to 2 from 2"};
+  EXPECT_EQ(record.steps, expected);
+
+  record.steps.clear();
+  SwitchCurrentArea(2);
+  EXPECT_TRUE(record.steps.empty()) << "no switch into the area already current";
   ResetAllGameState();
 }
 
