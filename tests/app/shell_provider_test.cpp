@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,14 @@
 #include "services/effect_service.h"
 #include "services/gameplay_service.h"
 #include "tests/support/scoped_service.h"
+#include "tests/support/temp_data_root.h"
+#include "platform/call_record.h"
+#include "platform/clock.h"
+#include "platform/clock_control.h"
+#include "platform/paths_control.h"
+#include "render/renderer_frame.h"
+#include "render/rw_camera.h"
+#include "story/save/save_game_mgr.h"
 
 namespace {
 
@@ -139,6 +148,46 @@ TEST(ShellProviderTest, AnAreaSwitchHandsTheScriptEffectsTheNewAreaFirst) {
   SwitchCurrentArea(2);
   EXPECT_TRUE(record.steps.empty()) << "no switch into the area already current";
   ResetAllGameState();
+}
+
+class StartUpLoadTest : public TempDataRootTest {
+ protected:
+  void SetUp() override {
+    TempDataRootTest::SetUp();
+    ResetAllGameState();
+    plat::clock::Reset();
+    CFrameTimer::Initialise();
+    plat::SetSaveFolder(root_ + "/saves");
+    g_pMainCamera = CreateMainCamera(640, 480, true);
+    CSaveGameMgr::Initialise();
+    CSaveGameMgr::Process();
+    plat::ClearRecordedCalls();
+  }
+  void TearDown() override {
+    plat::SetSaveFolder("");
+    ResetAllGameState();
+    TempDataRootTest::TearDown();
+  }
+};
+
+// With nothing saved the check runs a step per frame until it has made the
+// slot table, and the front end's drawing closes with every frame shown.
+TEST_F(StartUpLoadTest, TheGamesShellRunsTheStartUpLoadsFramesToTheEnd) {
+  ShellProvider shell;
+  ScopedService<ShellService> guard{&shell};
+  const uint32_t before = GetRendererFrameCount();
+  CSaveGameMgr::RunStartupLoad();
+  EXPECT_EQ(CSaveGameMgr::GetState(), kSaveStateIdle);
+  EXPECT_GE(GetRendererFrameCount(), before + 1);
+  EXPECT_EQ(GetRendererFrameState(), kFrameNone) << "no frame is left open";
+  EXPECT_FALSE(IsRenderTargetInUse());
+  const auto calls = plat::RecordedCalls();
+  const auto first = std::find(calls.begin(), calls.end(), "Begin2DFrontEndPass");
+  const auto last = std::find(calls.begin(), calls.end(), "End2DFrontEndPass");
+  ASSERT_NE(first, calls.end());
+  ASSERT_NE(last, calls.end());
+  EXPECT_LT(first, last);
+  EXPECT_NE(std::find(first, last, "RwCamera::BeginRendering"), last);
 }
 
 TEST(GameWorldProviderTest, TheWorldAnswersFromTheGamesAreaList) {
