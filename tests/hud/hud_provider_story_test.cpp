@@ -98,6 +98,8 @@ TEST_F(HudStoryTest, AMissionsIconIsThatOfTheBlipTaggedWithIt) {
   EXPECT_EQ(hud.MissionRadarIcon(7), 12);
   EXPECT_EQ(hud.MissionRadarIcon(3), 8);
   EXPECT_EQ(hud.MissionRadarIcon(5), -1);
+  radar->AddBlipForCoord(4, CVector(7, 8, 9), 0, 1, 20, false);
+  EXPECT_EQ(hud.MissionRadarIcon(0), -1) << "an untagged blip belongs to no mission";
   EXPECT_EQ(hud.MissionRadarIcon(-1), -1);
   radar->RemoveBlip(mine);
   EXPECT_EQ(hud.MissionRadarIcon(7), -1);
