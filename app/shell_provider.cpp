@@ -8,6 +8,16 @@
 #include "app/core/user_input.h"
 #include "app/loading_screen.h"
 #include "app/movie_player.h"
+#include "camera/camera_manager.h"
+#include "engine/dx9/ni_dx9_renderer.h"
+#include "frontend/font.h"
+#include "render/objects/render_states.h"
+#include "render/render_services.h"
+#include "render/renderer_frame.h"
+#include "render/rw_camera.h"
+#include "render/screen_device.h"
+#include "services/effect_service.h"
+#include "services/gameplay_service.h"
 #include "render/display_settings.h"
 #include "frontend/front_end.h"
 #include "world/region/area_transitions.h"
@@ -133,4 +143,53 @@ void ShellProvider::SetMissionRestartReasons(bool busted, bool dead, bool passed
 void ShellProvider::RespawnAfterMission(bool restart, bool automatic) {
   CVector unused;
   g_GameLogic.RestartPlayer(restart || automatic, &unused);
+}
+
+// The start-up load draws its boxes between these frames: each frame shows
+// what the step before it drew.
+void ShellProvider::OpenFrontEndDrawing() { Begin2DFrontEndPass(); }
+
+void ShellProvider::CloseFrontEndDrawing() {
+  PresentStartupFrame();
+  End2DFrontEndPass();
+}
+
+// Without a screen renderer the frame's steps are taken as accepted, so
+// there is nothing to wait for.
+bool ShellProvider::RendererReady() {
+  NiDX9Renderer* r = ScreenRenderer();
+  if (!r) return true;
+  plat::gpu::Device* device = r->GetD3DDevice();
+  return device && !r->IsDeviceLost() && r->GetRenderState() &&
+         device->TestCooperativeLevel() == plat::gpu::Result::kOk;
+}
+
+void ShellProvider::StartupFrame() {
+  DispatchAllPadEvents();
+  if (!RendererReady()) return;
+  PresentStartupFrame();
+  if (!BeginRendererFrame()) return;
+  BeginScreenRenderTarget(kScreenRenderTarget);
+  SetProjectionFromFieldOfView(g_pMainCamera, TheCamera.GetAspectRatio());
+  PrepareCamera(g_pMainCamera);
+  RwCamera::BeginRendering(g_pMainCamera);
+  startupFrameOpen_ = true;
+}
+
+void ShellProvider::PresentStartupFrame() {
+  if (!startupFrameOpen_) return;
+  startupFrameOpen_ = false;
+  CTextFont::DrawQueuedText();
+  RwCamera::EndRendering(g_pMainCamera);
+  EndScreenRenderTarget();
+  End2DPass();
+  EndAndDisplayFrame();
+}
+
+// The script effects take the new area before it becomes current, and the
+// impact rings start empty there. The old area's effects and the camera's
+// state still carry over: the demo's phases lean on both.
+void ShellProvider::AreaChanging(int32_t newArea) {
+  svc::Gameplay().AreaEntered(newArea);
+  svc::Effects().ResetImpactRings();
 }

@@ -67,4 +67,16 @@ class ShellProvider : public ShellService {
   void SetGameFlowControl(bool on) override;
   void SetMissionRestartReasons(bool busted, bool dead, bool passedOut) override;
   void RespawnAfterMission(bool restart, bool automatic) override;
+
+  // The start-up load's own frame loop, and the area switch's shell step:
+  void OpenFrontEndDrawing() override;
+  void CloseFrontEndDrawing() override;
+  bool RendererReady() override;
+  void StartupFrame() override;
+  void AreaChanging(int32_t newArea) override;
+
+ private:
+  // A start-up frame is begun and waits to be presented.
+  bool startupFrameOpen_ = false;
+  void PresentStartupFrame();
 };

@@ -191,6 +191,19 @@ class HudProvider : public HudService {
   void ShowPhotoZoom(float level) override;
   void ExitPhotoMode() override;
 
+  // The story's tracks, the missions, the save block and the task list
+  // (hud/hud_provider_story.cpp):
+  void ShowSubtitle(const char* key, int32_t ms, const int32_t* box4, const float* text2,
+                    const uint8_t* rgba) override;
+  void HideSubtitleBox() override;
+  void ShowMissionTitle(const char* key, float seconds, float fadeSeconds) override;
+  float FadeAmount() override;
+  void RefreshFrontEndItems() override;
+  void DrawTrackText(const char* key, int32_t font, int32_t x, int32_t y, bool style2,
+                     bool right) override;
+  int32_t MissionRadarIcon(int32_t mission) override;
+  bool TaggingDrawingMeasure(float* now, float* before) override;
+
   void AdoptState() {
     state_.Adopt();
     frontEnd_.Adopt();

@@ -126,6 +126,7 @@ void HUDTaggingMeter::SetVisible(bool show) {
 // The base reset would hide through this class's SetVisible, which resets.
 void HUDTaggingMeter::Reset() {
   progress = 0.0f;
+  measureBefore = 0.0f;
   running = false;
   HUDComponent::SetVisible(false);
   drawMode = 1;
@@ -143,6 +144,7 @@ void HUDTaggingMeter::StartTag(int newShape) {
   if (newShape < 0 || newShape >= kTagShapeCount) return;
   dripCount = 0;
   dripGrowing = false;
+  measureBefore = 0.0f;
   dripPhase = Random01() * kPi;
   promptPhase = true;
   finishFade = 0.0f;
@@ -249,6 +251,7 @@ void HUDTaggingMeter::DrawDrips(uint8_t alpha) {
 }
 
 void HUDTaggingMeter::Render() {
+  measureBefore = GetTagProgress();
   const float step = kStep * CFrameTimer::m_timeStep;
   if (finishFade > 0.0f) {
     const float f = 1.0f - finishFade;

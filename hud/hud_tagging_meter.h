@@ -64,6 +64,8 @@ class HUDTaggingMeter final : public HUDComponent {
   int32_t dripCount = 0;
   bool dripGrowing = false;
   float dripPhase = 0.0f;
+  // The painted share as the last frame began to draw.
+  float measureBefore = 0.0f;
 
  private:
   int StrokeCount() const;

@@ -28,6 +28,11 @@
 #include "render/render_services.h"
 #include "render/rw_camera.h"
 #include "render/screen_sprite.h"
+#include "render/screen_device.h"
+#include "render/renderer_frame.h"
+#include "engine/dx9/ni_dx9_renderer.h"
+#include "platform/faults.h"
+#include "app/core/pad_buttons.h"
 #include "shell_harness.h"
 #include "platform/paths.h"
 #include "tools/lib/texture_dictionary_writer.h"
@@ -756,6 +761,57 @@ TEST_F(LoadingScreenTest, SystemErrorLooksTheKeyUpByItsNameKey) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, u"The game could not start.");
   EXPECT_EQ(plat::ToUtf8(boxes[0].title), "Error");
+}
+
+// --- The start-up load's frame -------------------------------------------------------------
+
+TEST_F(LoadingScreenTest, EachStartUpStepsDrawingIsPresentedByTheNextFrame) {
+  ShellProvider shell;
+  AttachTestGamepad();
+  HoldTestGamepad({kPadDpadDown});
+  shell.OpenFrontEndDrawing();
+  EXPECT_TRUE(shell.RendererReady()) << "without a screen renderer nothing waits";
+  shell.StartupFrame();
+  EXPECT_EQ(GetPadButtonValue(kPadDpadDown, kPrimaryPad), 1.0f) << "the pads were read";
+  EXPECT_EQ(GetRendererFrameCount(), 0u) << "the first frame waits for the step's drawing";
+  EXPECT_TRUE(IsRenderTargetInUse());
+  shell.StartupFrame();
+  EXPECT_EQ(GetRendererFrameCount(), 1u);
+  EXPECT_TRUE(IsRenderTargetInUse());
+  shell.CloseFrontEndDrawing();
+  EXPECT_EQ(GetRendererFrameCount(), 2u) << "closing shows the last step";
+  EXPECT_EQ(GetRendererFrameState(), kFrameNone);
+  EXPECT_FALSE(IsRenderTargetInUse());
+  shell.CloseFrontEndDrawing();
+  EXPECT_EQ(GetRendererFrameCount(), 2u);
+  EXPECT_IN_ORDER(
+      plat::RecordedCalls(),
+      {"Begin2DFrontEndPass", "PrepareCamera", "RwCamera::BeginRendering", "RwCamera::EndRendering",
+       "End2DPass", "PrepareCamera", "RwCamera::BeginRendering", "RwCamera::EndRendering",
+       "End2DPass", "End2DFrontEndPass"});
+}
+
+TEST_F(LoadingScreenTest, TheStartUpLoadWaitsForALostScreenDeviceWithThePadsRead) {
+  InstallScreenDeviceSystem();
+  SelectScreenBackEnd(ScreenBackEnd::kRecording);
+  NiPointer<NiDX9Renderer> renderer = NiDX9Renderer::Create(64, 64, 0, 0, 0);
+  ASSERT_TRUE(renderer);
+  SetScreenRenderer(renderer);
+  ShellProvider shell;
+  EXPECT_TRUE(shell.RendererReady());
+  plat::ArmFault(plat::Fault::kGpuDeviceLost);
+  EXPECT_FALSE(shell.RendererReady());
+  AttachTestGamepad();
+  HoldTestGamepad({kPadDpadDown});
+  shell.StartupFrame();
+  EXPECT_EQ(GetPadButtonValue(kPadDpadDown, kPrimaryPad), 1.0f);
+  EXPECT_FALSE(IsRenderTargetInUse()) << "no frame is begun on a lost device";
+  plat::DisarmFault(plat::Fault::kGpuDeviceLost);
+  EXPECT_FALSE(shell.RendererReady()) << "the device waits for its reset";
+  renderer->ResetDevice();
+  EXPECT_TRUE(shell.RendererReady()) << "ready again once the device is back";
+  SetScreenRenderer(nullptr);
+  ResetScreenDevice();
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "acttree/nodes/butes_tree.h"
 #include "app/game_world_provider.h"
 #include "app/core/frame_timer.h"
@@ -21,6 +25,17 @@
 #include "world/models/base_model_info.h"
 #include "world/models/model_info.h"
 #include "world/region/area_transitions.h"
+#include "services/effect_service.h"
+#include "services/gameplay_service.h"
+#include "tests/support/scoped_service.h"
+#include "tests/support/temp_data_root.h"
+#include "platform/call_record.h"
+#include "platform/clock.h"
+#include "platform/clock_control.h"
+#include "platform/paths_control.h"
+#include "render/renderer_frame.h"
+#include "render/rw_camera.h"
+#include "story/save/save_game_mgr.h"
 
 namespace {
 
@@ -84,6 +99,95 @@ TEST(ShellProviderTest, AFailedMissionsReasonsBecomeTheRestartReason) {
     EXPECT_EQ(g_RestartReason, c.reason) << c.busted << c.dead << c.passedOut;
   }
   ResetAllGameState();
+}
+
+// What the area switch asks of the effects and the script effects, in order.
+struct AreaSwitchRecord {
+  std::vector<std::string> steps;
+};
+class RecordingEffects : public EffectService {
+ public:
+  explicit RecordingEffects(AreaSwitchRecord& r) : r_(r) {}
+  void ResetEffects() override { r_.steps.push_back("effects dropped"); }
+  void ResetImpactRings() override { r_.steps.push_back("rings reset"); }
+
+ private:
+  AreaSwitchRecord& r_;
+};
+class RecordingGameplay : public GameplayService {
+ public:
+  explicit RecordingGameplay(AreaSwitchRecord& r) : r_(r) {}
+  void AreaEntered(int32_t area) override {
+    r_.steps.push_back("script effects to " + std::to_string(area) + " from " +
+                       std::to_string(GetCurrentArea()));
+  }
+
+ private:
+  AreaSwitchRecord& r_;
+};
+
+TEST(ShellProviderTest, AnAreaSwitchHandsTheScriptEffectsTheNewAreaFirst) {
+  ResetAllGameState();
+  AreaSwitchRecord record;
+  RecordingEffects effects{record};
+  RecordingGameplay gameplay{record};
+  ShellProvider shell;
+  ScopedService<EffectService> fx{&effects};
+  ScopedService<GameplayService> game{&gameplay};
+  ScopedService<ShellService> guard{&shell};
+  ASSERT_EQ(GetCurrentArea(), 0);
+  SwitchCurrentArea(2);
+  EXPECT_EQ(GetCurrentArea(), 2);
+  // The script effects switch before the area does; the world tells them
+  // again once it has.
+  const std::vector<std::string> expected{"script effects to 2 from 0", "rings reset",
+                                          "script effects to 2 from 2"};
+  EXPECT_EQ(record.steps, expected);
+
+  record.steps.clear();
+  SwitchCurrentArea(2);
+  EXPECT_TRUE(record.steps.empty()) << "no switch into the area already current";
+  ResetAllGameState();
+}
+
+class StartUpLoadTest : public TempDataRootTest {
+ protected:
+  void SetUp() override {
+    TempDataRootTest::SetUp();
+    ResetAllGameState();
+    plat::clock::Reset();
+    CFrameTimer::Initialise();
+    plat::SetSaveFolder(root_ + "/saves");
+    g_pMainCamera = CreateMainCamera(640, 480, true);
+    CSaveGameMgr::Initialise();
+    CSaveGameMgr::Process();
+    plat::ClearRecordedCalls();
+  }
+  void TearDown() override {
+    plat::SetSaveFolder("");
+    ResetAllGameState();
+    TempDataRootTest::TearDown();
+  }
+};
+
+// With nothing saved the check runs a step per frame until it has made the
+// slot table, and the front end's drawing closes with every frame shown.
+TEST_F(StartUpLoadTest, TheGamesShellRunsTheStartUpLoadsFramesToTheEnd) {
+  ShellProvider shell;
+  ScopedService<ShellService> guard{&shell};
+  const uint32_t before = GetRendererFrameCount();
+  CSaveGameMgr::RunStartupLoad();
+  EXPECT_EQ(CSaveGameMgr::GetState(), kSaveStateIdle);
+  EXPECT_GE(GetRendererFrameCount(), before + 1);
+  EXPECT_EQ(GetRendererFrameState(), kFrameNone) << "no frame is left open";
+  EXPECT_FALSE(IsRenderTargetInUse());
+  const auto calls = plat::RecordedCalls();
+  const auto first = std::find(calls.begin(), calls.end(), "Begin2DFrontEndPass");
+  const auto last = std::find(calls.begin(), calls.end(), "End2DFrontEndPass");
+  ASSERT_NE(first, calls.end());
+  ASSERT_NE(last, calls.end());
+  EXPECT_LT(first, last);
+  EXPECT_NE(std::find(first, last, "RwCamera::BeginRendering"), last);
 }
 
 TEST(GameWorldProviderTest, TheWorldAnswersFromTheGamesAreaList) {
