@@ -485,6 +485,8 @@ class PedProvider : public PedService {
   // The player's record (peds/ped_provider_player.cpp):
   bool IsMiniObjectiveComplete(int32_t objective) override;
   void CompleteMiniObjective(int32_t objective) override;
+  // The ped's held animation groups (peds/ped_provider_anim_groups.cpp):
+  void HoldPedAnimGroup(CPed* ped, int32_t group) override;
 
   // The registration makes this provider's state the peds' own.
   void AdoptState() { state_.Adopt(); }
