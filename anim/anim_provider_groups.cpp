@@ -1,5 +1,5 @@
 // The animation groups the action trees, the social reactions and the scripts
-// ask for by ped, and the descriptions' paths the streamed-model conversion reads.
+// ask for by ped.
 #include "anim/am_hierarchy.h"
 #include "anim/am_manager.h"
 #include "anim/am_model.h"
