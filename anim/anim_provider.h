@@ -22,6 +22,9 @@ class AnimationProvider : public AnimationService {
   bool HangPropAnimModel(CPropAnim* parent, int32_t parentSocket, CPropAnim* child,
                          int32_t childSocket) override;
   void UnhangPropAnimModel(CPropAnim* parent, CPropAnim* child) override;
+  // Its damage stages (anim_provider_props.cpp).
+  bool PropModelHasTrack(const CPropAnim* prop) override;
+  void PlayPropDamageAnimation(CPropAnim* prop, int32_t stage) override;
 
   // The world's process asks:
   void ClearFrozenAnimFlags() override;
@@ -54,4 +57,12 @@ class AnimationProvider : public AnimationService {
   // The conditions ask, of a ped's pose and of its motion track:
   bool JointPosition(CPed* ped, int32_t joint, CVector* at) override;
   bool MotionCyclePhase(void* model, float* phase) override;
+
+  // The ped's animation groups and the scripts' holds on them (anim_provider_groups.cpp).
+  bool AnimGroupStreaming(AM_Hierarchy* hierarchy, int32_t group) override;
+  int32_t FindAnimGroup(CPed* ped, const char* name, bool* resident) override;
+  void HoldAnimGroup(CPed* ped, int32_t group) override;
+  bool PedAnimGroupStreaming(CPed* ped, int32_t group) override;
+  void RequestAnimGroup(CPed* ped, int32_t group, int32_t releaseSeconds) override;
+  void ReleaseAnimGroup(int32_t group) override;
 };

@@ -496,6 +496,8 @@ class PedProvider : public PedService {
   void PlayerUsesDoor(CPropAnim* door) override;
   void SetPlayerAttachMatrix(const CMatrix& m) override;
   bool LedgeProbe(CPed* ped, const uint8_t* options, CMatrix* frame) override;
+  // The ped's held animation groups (peds/ped_provider_anim_groups.cpp):
+  void HoldPedAnimGroup(CPed* ped, int32_t group) override;
 
   // The registration makes this provider's state the peds' own.
   void AdoptState() { state_.Adopt(); }

@@ -62,4 +62,6 @@ class RenderProvider : public RenderService {
   void ScanWhileLoading() override;
   // The level files ask of the texture store (render_provider_textures.cpp).
   void SetImagePath(const char* path) override;
+  // The level files' dictionaries, gathered into the store's level list.
+  void AddTexDictionary(const char* name) override;
 };

@@ -134,6 +134,8 @@ class PedService {
   virtual AM_RenObj* RiddenVehicleModel(CPed* /*ped*/) { return nullptr; }
   // Takes the group out of the ped's four blend-animation slots.
   virtual void DropBlendGroup(CPed* /*ped*/, int32_t /*group*/) {}
+  // The animated models ask: holds the group in one of the ped's four slots while one is free.
+  virtual void HoldPedAnimGroup(CPed* /*ped*/, int32_t /*group*/) {}
   // The vehicle the ped rides, else its other vehicle link.
   virtual CEntity* RiddenVehicle(CPed* /*ped*/) { return nullptr; }
   // The prop-anim the ped uses.

@@ -230,8 +230,26 @@ void CTxdStore::Init() {
   g.hasIndex = true;
 }
 
+namespace {
+TexDictionary* g_levelTextures = nullptr;
+}  // namespace
+
+void CTxdStore::AddLevelDictionary(const char* file) {
+  if (!g_levelTextures) g_levelTextures = TexDictionary::Create();
+  TexDictionary* loaded = TexDictionary::Create();
+  NiStream stream;
+  if (file && *file && stream.Load(file)) TexDictionary::FillFromStream(stream, loaded);
+  for (uint32_t i = 0; i < loaded->GetCount(); ++i) g_levelTextures->Add(loaded->GetAt(i));
+  TexDictionary::Destroy(loaded);
+  SetCurrentDictionary(g_levelTextures);
+}
+
+TexDictionary* CTxdStore::GetLevelDictionary() { return g_levelTextures; }
+
 void CTxdStore::Shutdown() {
   FreeIndex();
+  TexDictionary::Destroy(g_levelTextures);
+  g_levelTextures = nullptr;
   for (int32_t i = 0; g.poolMade && i < kSlotCount; ++i)
     if (TxdSlot* s = SlotAt(i)) TexDictionary::Destroy(s->dictionary);
   g.pool.Flush();

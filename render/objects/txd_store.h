@@ -124,6 +124,11 @@ class CTxdStore {
   static void DeleteSlot(int slot);
   static void DeleteUnreferenced();
 
+  // The level files' dictionaries: one list, made on first use and kept for the run, that takes
+  // the textures of each file (a missing file adds none) and is made current.
+  static void AddLevelDictionary(const char* file);
+  static TexDictionary* GetLevelDictionary();
+
   // The level files' image path, kept to 511 characters; null empties it.
   static void SetImagePath(const char* path);
   static const char* GetImagePath();

@@ -1,10 +1,12 @@
 // Animation groups, speech, nodes, prop usage, intervals and timers against
-// stand-in answers.
+// stand-in answers, and animation groups against the animated models' own.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "acttree/conditions/combat_condition_hooks.h"
+#include "anim/am_manager.h"
+#include "anim/anim_provider.h"
 #include "services/prop_usage_facts.h"
 #include "app/core/frame_timer.h"
 #include "services/animation_service.h"
@@ -12,6 +14,9 @@
 #include "services/world_service.h"
 #include "tests/support/scoped_service.h"
 #include "tests/acttree/ai_world_support.h"
+#include "tests/support/anim_records.h"
+#include "world/streaming/streaming.h"
+#include "world/streaming/streaming_info.h"
 
 using cond_test::F;
 using cond_test::Words;
@@ -175,4 +180,76 @@ TEST_F(ResourceConditionTest, ModelName) {
   EXPECT_FALSE(Eval(me, "HasActionNode", Words({0})));
   EXPECT_FALSE(Eval(me, "OpeningBranchChildHasChild", Words({1, 0})));
 }
+}  // namespace
+
+namespace {
+
+// The condition against the animated models' own answers: the ped's package
+// is registered with streaming, whose request list shows what was asked.
+struct HoldingPeds : ai_world::WorldPeds {
+  int32_t holds = 0, held = -1;
+  void HoldPedAnimGroup(CPed*, int32_t group) override {
+    ++holds;
+    held = group;
+  }
+};
+
+class AnimationGroupStreamingTest : public ai_world::AIWorldTest {
+ protected:
+  void SetUp() override {
+    AIWorldTest::SetUp();
+    ResetAnimationState();
+    AM_Manager::Initialise();
+    package_ = LoadTestHierarchy("Peds", {"Walk", "Boxing"});
+    ASSERT_NE(package_, nullptr);
+    CStreaming::ResetState();
+    CStreaming::InitAnimGroupDirectory(1);
+    ASSERT_TRUE(CStreaming::RegisterAnimPackage(package_, 0));
+    CStreaming::Init();
+    model_.hierarchy = package_;
+    instance_.model = &model_;
+    body_.assign(16, 0);
+    std::memcpy(body_.data() + 1, "BOXING", 7);
+  }
+  void TearDown() override {
+    instance_.model = nullptr;
+    CStreaming::ResetState();
+    ResetAnimationState();
+    AIWorldTest::TearDown();
+  }
+  bool Loaded(ai_world::Actor& a) {
+    TreeBody tree(body_.data(), static_cast<uint32_t>(body_.size()));
+    return Eval(a, "AnimationGroupLoaded", Words({TreeBody::TextSlot(1), 1, F(20.0f)}), nullptr,
+                &tree);
+  }
+  ScopedProvider<AnimationService, AnimationProvider> animation_;
+  HoldingPeds peds_;
+  ScopedService<PedService> pedGuard_{&peds_};
+  AM_Hierarchy* package_ = nullptr;
+  AM_Model model_;
+  AM_RenObj instance_;
+  std::vector<uint8_t> body_;
+};
+
+TEST_F(AnimationGroupStreamingTest, AMissingGroupIsRequestedOnceThenHeldWhenResident) {
+  ai_world::Actor& me = world.Add(0, 0);
+  AM_RenObj* own = me.ped.animModel;
+  me.ped.animModel = &instance_;
+  const int32_t id = CStreaming::GetAnimGroupStreamId(package_, 1);
+  const int32_t before = CStreaming::GetRequestedCount();
+  EXPECT_FALSE(Loaded(me));
+  EXPECT_TRUE(CStreaming::IsOnRequestList(id));
+  EXPECT_EQ(CStreaming::GetRequestedCount(), before + 1);
+  EXPECT_EQ(package_->groups[1].refCount, 1);
+  EXPECT_EQ(package_->groups[1].releaseTimer, 20000u);
+  EXPECT_FALSE(Loaded(me));
+  EXPECT_EQ(package_->groups[1].refCount, 1) << "on its way: not asked again";
+  EXPECT_EQ(peds_.holds, 0);
+  package_->groups[1].flags |= kGroupResident;
+  EXPECT_TRUE(Loaded(me));
+  EXPECT_EQ(peds_.holds, 1);
+  EXPECT_EQ(peds_.held, 1);
+  me.ped.animModel = own;
+}
+
 }  // namespace

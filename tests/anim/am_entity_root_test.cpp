@@ -183,3 +183,34 @@ TEST_F(EntityRoot, OtherEntitiesWithoutAnAnimationGroupStartOnEntry0) {
 }
 
 }  // namespace
+
+namespace {
+
+// A damaged prop plays its stage's animation on the track its instance has.
+TEST_F(EntityRoot, APropsDamageStagePlaysOnItsTrack) {
+  ScopedProvider<AnimationService, AnimationProvider> animation;
+  CPAnimModelInfo* info = CModelInfo::AddPAnimModel(kProp, "box");
+  ASSERT_NE(info, nullptr);
+  info->damageAnims[0] = 0;
+  info->damageAnims[1] = 3;
+  info->damageAnims[2] = 0xFF;
+  auto* prop = new CPropAnim(kProp, nullptr);
+  ASSERT_NE(prop->animModel, nullptr);
+  EXPECT_FALSE(svc::Animation().PropModelHasTrack(prop)) << "no instance yet";
+  EXPECT_FALSE(svc::Animation().PropModelHasTrack(nullptr));
+  ASSERT_EQ(AM_Manager::CreateRenObj(prop->animModel, 0, model, true, false), 0);
+  AM_RenObj* r = prop->animModel;
+  if (!r->GetAnimTrack(0)) ASSERT_EQ(AM_Manager::PlayAnim(r, 0, 0, 0, 1.0f, -1.0f), 0);
+  ASSERT_TRUE(svc::Animation().PropModelHasTrack(prop));
+  AM_AnimTrack* track = r->GetAnimTrack(0);
+  ASSERT_NE(track, nullptr);
+  svc::Animation().PlayPropDamageAnimation(prop, 1);
+  EXPECT_EQ(track->layers[0].animation, &h->animations[3]);
+  // A stage the package has no animation for leaves the track as it is.
+  svc::Animation().PlayPropDamageAnimation(prop, 2);
+  EXPECT_EQ(track->layers[0].animation, &h->animations[3]);
+  AM_Manager::ReleaseRenObj(r, false);
+  delete prop;
+}
+
+}  // namespace

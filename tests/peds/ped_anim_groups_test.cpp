@@ -84,3 +84,18 @@ TEST_F(PedAnimGroupsTest, AHitAndTheEndOfThePedDropEveryReference) {
 }
 
 }  // namespace
+
+namespace {
+
+// The animated models' hold on a group lands in the ped's own slots.
+TEST_F(PedAnimGroupsTest, TheProvidersHoldTakesASlotOnlyOnce) {
+  svc::Peds().HoldPedAnimGroup(ped, Id(3));
+  svc::Peds().HoldPedAnimGroup(ped, Id(3));
+  EXPECT_EQ(ped->animGroupSlots[0].id, Id(3));
+  EXPECT_EQ(ped->animGroupSlots[1].id, -1);
+  EXPECT_EQ(Refs(3), 1u);
+  svc::Peds().HoldPedAnimGroup(nullptr, Id(2));
+  EXPECT_EQ(Refs(2), 0u);
+}
+
+}  // namespace

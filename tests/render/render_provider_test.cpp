@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,9 @@
 #include "tests/support/engine_scope.h"
 #include "tests/support/scoped_service.h"
 #include "tools/lib/texture_dictionary_writer.h"
+#include "world/loading/file_loader.h"
+#include "platform/paths.h"
+#include "platform/paths_control.h"
 
 namespace {
 
@@ -93,3 +98,60 @@ TEST_F(RenderProviderTest, RenderingIsSuppressedWhileTheWorldsDrawingIsOff) {
   render.ClearDepthBuffer();
   EXPECT_FALSE(IsRenderTargetInUse());
 }
+
+namespace {
+
+// The level files' dictionaries gather into one list that lasts the run.
+class LevelDictionaryTest : public RenderProviderTest {
+ protected:
+  ScopedProvider<RenderService, RenderProvider> render_;
+  std::filesystem::path root_;
+  void SetUp() override {
+    RenderProviderTest::SetUp();
+    char tmpl[] = "/tmp/zgame_test_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    plat::SetDataRoot(root_.string());
+  }
+  void TearDown() override {
+    plat::SetDataRoot("");
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+    RenderProviderTest::TearDown();
+  }
+  void Put(const std::string& rel, const std::string& bytes) {
+    const std::filesystem::path p = root_ / rel;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
+  void PutDictionary(const std::string& rel, const std::vector<DictionaryTextureSpec>& specs) {
+    const std::vector<uint8_t> bytes = BuildTextureDictionaryBytes(specs);
+    Put(rel, std::string(bytes.begin(), bytes.end()));
+  }
+};
+
+TEST_F(LevelDictionaryTest, EachLevelsDictionariesAreAddedToTheOneCurrentList) {
+  PutDictionary("TXD/first.nft", {{"brick"}, {"grass"}});
+  PutDictionary("TXD/second.nft", {{"roof"}});
+  Put("lvl1.dat",
+      "TEXDICTION TXD\\first.nft\nTEXDICTION TXD\\none_such.nft\n"
+      "TEXDICTION TXD\\second.nft\nEXIT\n");
+  Put("lvl2.dat", "TEXDICTION TXD\\second.nft\nEXIT\n");
+  EXPECT_EQ(CTxdStore::GetLevelDictionary(), nullptr);
+  CFileLoader::LoadLevel("lvl1.dat");
+  TexDictionary* level = CTxdStore::GetLevelDictionary();
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(level->GetCount(), 3u) << "a missing file adds nothing";
+  EXPECT_EQ(CTxdStore::GetCurrent(), level);
+  EXPECT_NE(level->FindTexture("grass"), nullptr);
+  EXPECT_NE(level->FindTexture("roof"), nullptr);
+  // The dictionaries read meanwhile are gone; only the list holds their textures.
+  EXPECT_EQ(level->GetAt(0)->GetRefCount(), 1u);
+  CTxdStore::SetCurrentDictionary(nullptr);
+  CFileLoader::LoadLevel("lvl2.dat");
+  EXPECT_EQ(CTxdStore::GetLevelDictionary(), level);
+  EXPECT_EQ(level->GetCount(), 4u);
+  EXPECT_EQ(CTxdStore::GetCurrent(), level);
+}
+
+}  // namespace
