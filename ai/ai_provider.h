@@ -397,6 +397,8 @@ class AIProvider : public AIService {
   bool TargetFocus(const CPed* ped, CEntity** focus) override;
   int32_t TargetObjectiveKind(const CPed* ped) override;
   CEntity* TargetObjectiveEntity(CPed* ped, int32_t* kind) override;
+  // The objectives the peds put in a queue (ai/ai_provider_objectives.cpp):
+  bool QueueFaceHeadingObjective(CPed* ped, float heading) override;
 
  private:
   int32_t pathPointsReached_ = 0;
