@@ -400,6 +400,8 @@ class AIProvider : public AIService {
   // The script functions a ped's AI holds (ai/ai_provider_callbacks.cpp):
   ObjectiveCallbackSlot* PlayerSocialCallback(CPed* ped, int32_t entry) override;
   void RunThreatCallback(CPed* ped) override;
+  // The objectives the peds put in a queue (ai/ai_provider_objectives.cpp):
+  bool QueueFaceHeadingObjective(CPed* ped, float heading) override;
 
  private:
   int32_t pathPointsReached_ = 0;

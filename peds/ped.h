@@ -452,6 +452,11 @@ class CPed : public CPhysical {
   CVector fallStartPosition{9999.0f, 9999.0f, 9999.0f};
   PedAnimGroupSlot animGroupSlots[kPedAnimGroupSlots];
   CVector frameStartPosition;
+  // How far the ped moved over its last frame, measured between the starts of
+  // its control steps (the frame start above also holds a claimed spot).
+  CVector lastFrameMove;
+  CVector lastControlPosition;
+  uint8_t hasControlPosition = 0;
   uint8_t spotClaimed = 0;
   uint8_t groundFlags = 3;
   uint8_t noAIUpdate = 0;
@@ -788,7 +793,8 @@ class CPed : public CPhysical {
   uint8_t lockedTest = 0;
   uint8_t targetUpkeepSuspended = 0;
   // The target track's facing byte, cleared by each targeting step, and the
-  // mark a collision with the ped's own target leaves.
+  // mark a collision with the ped's own target leaves (kept until the ped's
+  // next control step has read it).
   uint8_t facingTarget = 0;
   uint8_t touchedTarget = 0;
   // Whether the ped heeds projectiles flying at it.

@@ -74,6 +74,9 @@ void CPed::ProcessControl() {
   AgeAnimGroups(step);
   spotClaimed = 0;
   frameStartPosition = GetPosition();
+  lastFrameMove = hasControlPosition ? GetPosition() - lastControlPosition : CVector();
+  lastControlPosition = GetPosition();
+  hasControlPosition = 1;
   actionTree.MoveSpeed() = 0.0f;
 
   // Hit bookkeeping resets after 30 s; the second hit by the player stays.
@@ -140,6 +143,9 @@ void CPed::ProcessControl() {
   // Formation keeping is the AI's; without a leader the flags go.
   if (!GetPedFlag(kPedFlagFollowingLeader)) SetPedFlag(kPedFlagHoldingHands, 0);
   SetPedFlag(kPedFlagNavigateEveryFrame, 0);
+  // The collision pass runs after every control step, so a mark cleared at the
+  // step's start would never reach the tree: it goes once the tree has seen it.
+  touchedTarget = 0;
 }
 
 void CPed::StepFade(float step) {

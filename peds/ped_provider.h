@@ -483,6 +483,15 @@ class PedProvider : public PedService {
   void StopInvulnerableIdle() override;
   void ProcessPlayerSlot() override;
   void StepPlayerTree(float dt) override;
+  // The ped's movement, contact, sockets, camera stance, button map and save
+  // point (peds/ped_provider_state.cpp):
+  bool TargetContact(CPed* ped) override;
+  bool FrameMove(CPed* ped, CVector* move) override;
+  bool PedSocketPosition(CPed* ped, const char* name, CVector* out) override;
+  void ReadCameraPedBody(const CEntity* ped, CameraPedState& inOut) override;
+  bool ButtonSlot(int32_t button, int32_t* slot) override;
+  uintptr_t PlayerSavePoint() override;
+  void FaceHeadingObjective(CPed* ped, float heading) override;
   // The player's record (peds/ped_provider_player.cpp):
   bool IsMiniObjectiveComplete(int32_t objective) override;
   void CompleteMiniObjective(int32_t objective) override;

@@ -748,6 +748,8 @@ class AIService {
   virtual bool QueueFleeObjective(CPed* /*ped*/, CEntity* /*from*/, bool /*atFront*/) {
     return false;
   }
+  // The sync track asks: the ped turns to the heading (radians) before anything else it does.
+  virtual bool QueueFaceHeadingObjective(CPed* /*ped*/, float /*heading*/) { return false; }
   // The ped links ask: a vehicle's driver is ordered out, before anything else it does.
   virtual bool QueueExitVehicleObjective(CPed* /*driver*/) { return false; }
   virtual void ClearObjectives(CPed* /*ped*/) {}
