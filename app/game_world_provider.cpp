@@ -5,9 +5,13 @@
 #include "app/game_logic.h"
 #include "gameplay/poi_manager.h"
 #include "gameplay/surface_table.h"
+#include "script/script_events.h"
+#include "services/ped_service.h"
+#include "world/entities/entity.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_info.h"
 #include "world/region/area_transitions.h"
+#include "world/region/triggers.h"
 
 namespace {
 constexpr int32_t kAreaListSize = 64;
@@ -54,4 +58,51 @@ bool GameWorldProvider::SurfaceHardness(int32_t surface, int32_t* hardness) {
 bool GameWorldProvider::IsAreaClear(const CVector& at, float radius, int32_t kinds,
                                     CEntity** found) {
   return ::IsAreaClear(at, radius, kinds, found);
+}
+
+namespace {
+constexpr int32_t kPedOccupants = 0;
+
+struct PedTriggerVisit {
+  CPed* ped;
+  CEntity* entity;
+  int32_t handle;
+  bool player;
+  CVector at;
+};
+
+// Entering a handled trigger, standing in it and leaving it raise the
+// scripts' events. A trigger kept for the ped test is tested only of a ped
+// in state 13.
+void VisitPedTrigger(const void* key, void* context) {
+  const auto& v = *static_cast<PedTriggerVisit*>(context);
+  auto* trigger = const_cast<Trigger*>(static_cast<const Trigger*>(key));
+  const int32_t index = GetTriggerIndex(trigger);
+  if (index < 0) return;
+  const bool tested =
+      !(trigger->flags & TriggerRecord::kFlagPedTest) || svc::Peds().PedStateOf(v.entity) == 13;
+  const bool inside = tested && trigger->IsPointInside(v.at);
+  const bool was = TriggerManager::HasOccupant(kPedOccupants, trigger, v.handle);
+  if (inside && !was) {
+    if (TriggerManager::AddOccupant(kPedOccupants, trigger, v.handle))
+      ScriptEventPedEnteredTrigger(index, trigger, v.handle, v.player);
+  } else if (inside) {
+    ScriptEventPedInTrigger(index, trigger, v.handle);
+  } else if (was) {
+    TriggerManager::RemoveOccupant(kPedOccupants, trigger, v.handle);
+    ScriptEventPedLeftTrigger(index, trigger, v.handle, v.player);
+  }
+}
+}  // namespace
+
+void GameWorldProvider::ProcessPedTriggers(CPed* ped) {
+  if (!ped) return;
+  auto* entity = reinterpret_cast<CEntity*>(ped);
+  PedTriggerVisit v{ped, entity, svc::Peds().PedScriptHandle(ped), svc::Peds().IsPlayerPed(entity),
+                    entity->GetPosition()};
+  ForEachHandledTrigger(&VisitPedTrigger, &v);
+}
+
+void GameWorldProvider::RemovePedFromTriggers(CPed* ped) {
+  if (ped) TriggerManager::RemoveOccupantValue(kPedOccupants, svc::Peds().PedScriptHandle(ped));
 }

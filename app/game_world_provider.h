@@ -2,7 +2,8 @@
 // The world's answers that need what the layers above the world keep: the
 // game's area list, which the shell keeps beside its restart points, and the
 // points of interest and surface hardness of the gameplay managers, the
-// object attribute sets of the action trees and the AI's clear-area test.
+// object attribute sets of the action trees, the AI's clear-area test and
+// the scripts' trigger events.
 #include "world/region/world_provider.h"
 
 class GameWorldProvider : public WorldProvider {
@@ -16,4 +17,7 @@ class GameWorldProvider : public WorldProvider {
   bool ObjectCountLimit(int32_t modelIndex, int32_t* count) override;
   bool SurfaceHardness(int32_t surface, int32_t* hardness) override;
   bool IsAreaClear(const CVector& at, float radius, int32_t kinds, CEntity** found) override;
+  // The triggers the scripts hold enter and exit handlers for, and who stands in them.
+  void ProcessPedTriggers(CPed* ped) override;
+  void RemovePedFromTriggers(CPed* ped) override;
 };

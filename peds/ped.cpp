@@ -14,6 +14,7 @@
 #include "services/render_service.h"
 #include "services/story_service.h"
 #include "services/vehicle_service.h"
+#include "services/world_service.h"
 #include "services/weapon_service.h"
 #include "platform/log.h"
 #include "world/entities/accessories.h"
@@ -218,6 +219,7 @@ CPed::~CPed() {
   for (ObjectiveCallbackSlot& slot : stealthCallbacks)
     if (slot.callback) svc::Script().ReleaseObjectiveCallback(slot);
   svc::Render().ForgetMarkerOwner(AsEntity());
+  svc::World().RemovePedFromTriggers(this);
   if (IsInSectors()) CWorld::Remove(this);
   // The vehicle outlives its rider: the ped only leaves its seat.
   if (vehicle) svc::Vehicles().RemoveDriver(vehicle, this);

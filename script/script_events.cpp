@@ -269,6 +269,16 @@ void RemovePropEventHandlers(void* prop) {
   const int at = t.Find(prop);
   if (prop && at >= 0) t.RemoveAt(at);
 }
+void ForEachHandledTrigger(void (*visit)(const void* trigger, void* context), void* context) {
+  const KeyedTable& first = g_tables[kEventTrigger0];
+  const KeyedTable& second = g_tables[kEventTrigger1];
+  // A visit may run handlers that change the tables: each step reads them afresh.
+  for (int i = 0; i < first.count; ++i)
+    if (first.records[i].key) visit(first.records[i].key, context);
+  for (int i = 0; i < second.count; ++i)
+    if (const void* key = second.records[i].key; key && first.Find(key) < 0) visit(key, context);
+}
+
 void RemoveTriggerEventHandlers(void* trigger) {
   for (int table : {kEventTrigger0, kEventTrigger1}) {
     KeyedTable& t = g_tables[table];

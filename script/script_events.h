@@ -42,6 +42,8 @@ bool ScriptEventWalkableMesh(uint32_t modelKey);
 void RemoveScriptEventHandlers(int32_t scriptId);
 void RemovePropEventHandlers(void* prop);
 void RemoveTriggerEventHandlers(void* trigger);
+// Visits each trigger either trigger table holds handlers for, once.
+void ForEachHandledTrigger(void (*visit)(const void* trigger, void* context), void* context);
 // Drops every record of a keyed table (0 hash, 1 ped, 2 prop, 3 both
 // trigger tables), releasing their callbacks.
 void ReleaseEventTable(int table);

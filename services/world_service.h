@@ -71,6 +71,8 @@ class WorldService {
   virtual bool ShellGroundBelow(float /*x*/, float /*y*/, float /*z*/) { return false; }
   // The triggers the ped stands in.
   virtual void ProcessPedTriggers(CPed* /*ped*/) {}
+  // A ped that goes leaves every trigger it stood in, with no event.
+  virtual void RemovePedFromTriggers(CPed* /*ped*/) {}
   // The action-tree conditions ask, of the props:
   // The usage record of an animated prop; false when it keeps none.
   virtual bool PropUsage(CEntity*, ConditionPropUsage*) { return false; }

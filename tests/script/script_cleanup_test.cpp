@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "acttree/nodes/action_node.h"
+#include "app/game_world_provider.h"
 #include "script/action_tree_file_list.h"
 #include "script/script_events.h"
 #include "script/script_provider.h"
@@ -187,6 +188,56 @@ TEST_F(ScriptCleanupTest, TriggerEventsArriveInTheirOrderInOneFrame) {
   // The player's events are others: nothing registered for them here.
   EXPECT_FALSE(ScriptEventPedEnteredTrigger(3, trigger, 0, true));
   EXPECT_FALSE(ScriptEventPedInTrigger(4, nullptr, 0x101));
+}
+
+// A ped walking through a trigger the scripts handle: in, standing, out;
+// a ped that goes leaves without an event; a trigger kept for the ped test
+// is not tested of a ped in another state.
+TEST_F(ScriptCleanupTest, APedWalkingThroughAHandledTriggerRaisesItsEvents) {
+  auto* trigger = static_cast<Trigger*>(TriggerInSlot3());
+  ASSERT_NE(trigger, nullptr);
+  auto* square = new Perimeter(0);
+  for (const PerimeterPoint& p : {PerimeterPoint{0, 0}, {10, 0}, {10, 10}, {0, 10}})
+    square->AddPoint(p.x, p.y);
+  square->height = 10.0f;
+  square->depth = 1.0f;
+  trigger->perimeter = square;
+  Main()->StartThread("events");
+  Frame(1);
+  struct Walker : RecordingPeds {
+    int32_t PedScriptHandle(const CPed*) override { return 0x101; }
+  } walkerPeds;
+  ScopedService<PedService> guard{&walkerPeds};
+  struct Body : CEntity {
+    void SetupLighting() override {}
+  } body;
+  auto* walker = reinterpret_cast<CPed*>(&body);
+  GameWorldProvider world;
+  body.SetPosition(CVector(5, 5, 1));
+  world.ProcessPedTriggers(walker);
+  EXPECT_EQ(Counter(8), 12);  // global enter, trigger enter
+  world.ProcessPedTriggers(walker);
+  EXPECT_EQ(Counter(8), 123);  // inside
+  body.SetPosition(CVector(50, 5, 1));
+  world.ProcessPedTriggers(walker);
+  EXPECT_EQ(Counter(8), 12345);  // global exit, trigger exit
+  EXPECT_EQ(TriggerManager::OccupantCount(0), 0);
+  world.ProcessPedTriggers(walker);
+  EXPECT_EQ(Counter(8), 12345) << "outside, nothing";
+
+  body.SetPosition(CVector(5, 5, 1));
+  world.ProcessPedTriggers(walker);
+  EXPECT_EQ(TriggerManager::OccupantCount(0), 1);
+  const int32_t entered = Counter(8);
+  world.RemovePedFromTriggers(walker);
+  EXPECT_EQ(TriggerManager::OccupantCount(0), 0);
+  EXPECT_EQ(Counter(8), entered);
+
+  trigger->flags |= TriggerRecord::kFlagPedTest;
+  world.ProcessPedTriggers(walker);
+  EXPECT_EQ(TriggerManager::OccupantCount(0), 0);
+  EXPECT_EQ(Counter(8), entered);
+  TriggerManager::ClearOccupants();
 }
 
 // A line that ends is told to the scripts' speech handler with its event's name and line group.

@@ -202,6 +202,7 @@ void NoteTriggerCreated(Trigger* trigger) {
 }
 
 Trigger::~Trigger() {
+  TriggerManager::RemoveTriggerOccupants(this);
   svc::AI().TriggerDestroyed(this);
   if (populationData) svc::AI().FreeTriggerPopulation(populationData);
   if (ambientVehicleData) svc::Vehicles().FreeTriggerAmbientVehicles(ambientVehicleData);
@@ -371,6 +372,78 @@ void TriggerManager::UnloadTag(uint8_t tag, bool force) {
         t->perimeter = nullptr;
     delete p;
   }
+}
+
+namespace {
+struct OccupantPair {
+  const Trigger* trigger;
+  int32_t value;
+};
+struct OccupantList {
+  OccupantPair pairs[TriggerManager::kOccupantPairs];
+  int32_t count = 0;
+  bool fullLogged = false;
+};
+OccupantList g_occupants[TriggerManager::kOccupantLists];
+
+OccupantList* OccupantsOf(int32_t list) {
+  return list >= 0 && list < TriggerManager::kOccupantLists ? &g_occupants[list] : nullptr;
+}
+// Removes the pairs `match` accepts, keeping the others in order.
+template <typename Match>
+void RemoveOccupantsWhere(OccupantList& l, Match match) {
+  int32_t kept = 0;
+  for (int32_t i = 0; i < l.count; ++i)
+    if (!match(l.pairs[i])) l.pairs[kept++] = l.pairs[i];
+  l.count = kept;
+}
+}  // namespace
+
+bool TriggerManager::HasOccupant(int32_t list, const Trigger* trigger, int32_t value) {
+  const OccupantList* l = OccupantsOf(list);
+  if (!l) return false;
+  for (int32_t i = 0; i < l->count; ++i)
+    if (l->pairs[i].trigger == trigger && l->pairs[i].value == value) return true;
+  return false;
+}
+
+bool TriggerManager::AddOccupant(int32_t list, const Trigger* trigger, int32_t value) {
+  OccupantList* l = OccupantsOf(list);
+  if (!l || !trigger) return false;
+  if (HasOccupant(list, trigger, value)) return true;
+  if (l->count >= kOccupantPairs) {
+    if (!l->fullLogged)
+      plat::Log("triggers: the occupant list %d is full; an occupant is not kept", list);
+    l->fullLogged = true;
+    return false;
+  }
+  l->pairs[l->count++] = {trigger, value};
+  return true;
+}
+
+void TriggerManager::RemoveOccupant(int32_t list, const Trigger* trigger, int32_t value) {
+  if (OccupantList* l = OccupantsOf(list))
+    RemoveOccupantsWhere(
+        *l, [&](const OccupantPair& p) { return p.trigger == trigger && p.value == value; });
+}
+
+void TriggerManager::RemoveOccupantValue(int32_t list, int32_t value) {
+  if (OccupantList* l = OccupantsOf(list))
+    RemoveOccupantsWhere(*l, [&](const OccupantPair& p) { return p.value == value; });
+}
+
+void TriggerManager::RemoveTriggerOccupants(const Trigger* trigger) {
+  for (OccupantList& l : g_occupants)
+    RemoveOccupantsWhere(l, [&](const OccupantPair& p) { return p.trigger == trigger; });
+}
+
+int32_t TriggerManager::OccupantCount(int32_t list) {
+  const OccupantList* l = OccupantsOf(list);
+  return l ? l->count : 0;
+}
+
+void TriggerManager::ClearOccupants() {
+  for (OccupantList& l : g_occupants) l = OccupantList{};
 }
 
 void TriggerManager::UnloadIpl(uint8_t iplByte) {

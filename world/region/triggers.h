@@ -83,6 +83,21 @@ namespace TriggerManager {
 void LoadPerimetersAndTriggers(Archive& archive, int32_t perimeterCount);
 void UnloadTag(uint8_t tag, bool force);
 void UnloadIpl(uint8_t iplByte);
+
+// Who the scripts' enter and exit events last found inside a trigger, as
+// (trigger, value) pairs: list 0 the peds by script handle, list 1 the
+// projectiles. A trigger's pairs go with it.
+constexpr int32_t kOccupantLists = 2;
+constexpr int32_t kOccupantPairs = 100;
+bool HasOccupant(int32_t list, const Trigger* trigger, int32_t value);
+// False, with one log line the first time, when the list is full.
+bool AddOccupant(int32_t list, const Trigger* trigger, int32_t value);
+void RemoveOccupant(int32_t list, const Trigger* trigger, int32_t value);
+// Every pair of the value (a ped or projectile that goes).
+void RemoveOccupantValue(int32_t list, int32_t value);
+void RemoveTriggerOccupants(const Trigger* trigger);
+int32_t OccupantCount(int32_t list);
+void ClearOccupants();
 }  // namespace TriggerManager
 
 int32_t FindTriggerIndexByHash(HashID key);
