@@ -8,6 +8,7 @@
 #include "fx/particle_system.h"
 #include "peds/ped_services.h"
 #include "services/effect_service.h"
+#include "world/region/area_transitions.h"
 
 namespace {
 // The phase's frame at which the player lands.
@@ -85,6 +86,9 @@ uint32_t DemoFootfalls() { return g_demo.footfalls; }
 uint32_t DemoEffectsStarted() { return g_demo.started; }
 
 void NoteDemoEffects() {
+  // A switch of area ends every effect: back outdoors the chimney smokes again.
+  if (g_demo.first != 0 && !g_demo.smoke.GetHandle() && GetCurrentArea() == 0)
+    Start(g_demo.smoke, "ChimneySmoke", kChimney);
   g_demo.live = g_effectManager.LiveCount();
   g_demo.particles = LiveParticleCount();
   g_demo.quads = g_particleRenderer.QuadsDrawn();
