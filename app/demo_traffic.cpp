@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/demo_phases.h"
+#include "camera/camera_manager.h"
 #include "app/demo_world.h"
 #include "world/region/area_transitions.h"
 #include "app/headless_run.h"
@@ -21,6 +22,7 @@ namespace {
 // the cars appear where the yard's collision is; it is taken back to where it stood before the row
 // 60 frames before the row ends, as the world view took it there.
 const CVector kWatchSpot(8.0f, 62.0f, 1.0f);
+const CVector kWatchView(0.2f, -0.9f, 0.0f);
 const CVector kBackSpot(-13.5f, 26.7f, 1.0f);
 constexpr uint32_t kBackFrame = 240;
 // The drive-to order comes halfway through the row: the first ambient car is sent across the
@@ -103,6 +105,8 @@ void StepDemoTraffic() {
     PlaceDemoGroundSlab(g_traffic.ground, kGroundCentre.x, kGroundCentre.y, kGroundCentre.z);
   }
   if (f == 0) AreaTransitionManager::RequestTeleport(kWatchSpot, 0.0f, 0, false);
+  // An area switch leaves the camera looking north: the row turns it to the yard.
+  if (f == 1 || f == kCrossBack + 1) TheCamera.ResetWithDirection(kWatchView.x, kWatchView.y, 0.0f);
   if (f == kCrossFrame) AreaTransitionManager::RequestTeleport(kCrossSpot, kEast, 0, false);
   if (f >= kCrossWalkFrom && f < kCrossWalkTo)
     HoldDemoWalkStick(CVector(1.0f, 0.0f, 0.0f), kCrossPace);

@@ -190,10 +190,9 @@ void ShellProvider::PresentStartupFrame() {
 // The script effects take the new area before it becomes current, and the
 // impact rings start empty there. The old area's effects and the camera's
 // state still carry over: the demo's phases lean on both.
-// The camera manager is not reset here: the demo's traffic row finds no car
-// with the camera reset at its area switches (not traced).
 void ShellProvider::AreaChanging(int32_t newArea) {
   g_effectManager.KillAll();
   svc::Gameplay().AreaEntered(newArea);
   svc::Effects().ResetImpactRings();
+  TheCamera.Reset();
 }
