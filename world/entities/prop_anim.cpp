@@ -316,7 +316,8 @@ bool CPropAnim::DamageStagesOf(PropDamageStages& out) const {
   if (!info) return false;
   for (int32_t s = 1; s <= kPropDamageStages; ++s) {
     out.hitPoints[s] = static_cast<uint16_t>(std::clamp(info->GetStageHitPoints(s), 0, 0xFFFF));
-    out.hasAnimation[s] = info->GetDamageAnim(s) != 0;
+    // Index 0 is the package's first animation; a stage without one reads 0xFF.
+    out.hasAnimation[s] = info->GetDamageAnim(s) != 0xFF;
   }
   return true;
 }

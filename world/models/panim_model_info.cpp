@@ -131,7 +131,7 @@ void CPAnimModelInfo::SetDoorColModelKind(int32_t kind) {
 }
 
 uint8_t CPAnimModelInfo::GetDamageAnim(int32_t stage) const {
-  return stage >= 0 && stage < kDamageStages ? damageAnims[stage] : 0;
+  return stage >= 0 && stage < kDamageStages ? damageAnims[stage] : 0xFF;
 }
 
 int32_t CPAnimModelInfo::GetStageHitPoints(int32_t stage) const {

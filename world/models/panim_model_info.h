@@ -60,7 +60,9 @@ class CPAnimModelInfo : public CClumpModelInfo {
   static constexpr int32_t kDamageStages = 12;  // IDLE, DAMAGE01-10, DAMAGE_MAX
   static constexpr int32_t kFeetSyncSockets = 5;
 
-  uint8_t damageAnims[kDamageStages] = {};
+  // Each stage's animation in the model's package; 0xFF: none.
+  uint8_t damageAnims[kDamageStages] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   char animBaseName[9] = {};
   int16_t effectId1 = -1;
   uint8_t effectTrigger1 = 0;

@@ -231,6 +231,13 @@ TEST_F(PropAnimTest, WithoutHooksTheStagesComeFromTheModelRecord) {
   p->stage = 1;
   p->stageDamage = 5;
   EXPECT_FLOAT_EQ(p->GetHealth(), 0.5f);
+  // The package's first animation is index 0; a stage without one reads 0xFF.
+  info->damageAnims[1] = 0;
+  info->damageAnims[2] = 0xFF;
+  extra.hitPoints[1] = 30;
+  p->stage = 0;
+  EXPECT_FLOAT_EQ(p->GetHealth(), 0.75f) << "stages 1 and 3 count, 20 hit points";
+  extra.hitPoints[1] = 10;
   delete p;
 }
 
