@@ -20,6 +20,8 @@
 #include "services/world_service.h"
 #include "world/entities/object.h"
 #include "world/models/model_info.h"
+#include "world/models/panim_model_info.h"
+#include "world/models/simple_model_info.h"
 #include "world/streaming/streaming_kinds.h"
 
 // The world's placement files ask:
@@ -77,6 +79,28 @@ void GameplayProvider::SetSeasonalModelTxd(int32_t model, int32_t slot) {
 
 void GameplayProvider::CollectCollectible(int32_t id) {
   CCollectiblesMgr::CollectByObjectId(static_cast<uint32_t>(id));
+}
+
+void GameplayProvider::RemoveCollectible(int32_t id) {
+  CPickups::RemoveCollectiblePickup(CCollectiblesMgr::FindByObjectId(static_cast<uint32_t>(id)));
+}
+
+// The object's record holds the pickup list as the attribute sets hand it to the world.
+void GameplayProvider::DropPickups(void* list, const CVector& at) {
+  if (list) CPickups::DropFromList(*static_cast<const PickupListButes*>(list), at);
+}
+
+// Only time models keep hours; the range runs over midnight when off is before on.
+bool GameplayProvider::TimeModelShown(int32_t model) {
+  const CBaseModelInfo* mi = CModelInfo::GetModelInfo(model);
+  if (!mi || mi->kind != kModelInfoTime) return true;
+  const auto* t = static_cast<const CTimeModelInfo*>(mi);
+  return CGameClock::IsTimeInRange(t->GetTimeOn(), 0, t->GetTimeOff(), 0);
+}
+
+int32_t GameplayProvider::FindPickups(const CVector& at, float range, ConditionPickupFacts* out,
+                                      int32_t max) {
+  return CPickups::FindPickupFacts(at, range, out, max);
 }
 
 bool GameplayProvider::TimeInRange(int32_t startHour, int32_t startMinute, int32_t endHour,

@@ -31,6 +31,13 @@ class GameplayProvider : public GameplayService {
   void SetSeasonalModelTxd(int32_t model, int32_t slot) override;
   // Objects ask:
   void CollectCollectible(int32_t id) override;
+  void RemoveCollectible(int32_t id) override;
+  void DropPickups(void* list, const CVector& at) override;
+  // Region streaming asks, of the clock:
+  bool TimeModelShown(int32_t model) override;
+  // The prop conditions ask, of the pickups:
+  int32_t FindPickups(const CVector& at, float range, ConditionPickupFacts* out,
+                      int32_t max) override;
   // The clock conditions ask:
   bool TimeInRange(int32_t startHour, int32_t startMin, int32_t endHour, int32_t endMin) override;
   bool ClockMinutes(int32_t* minutes) override;
