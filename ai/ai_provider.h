@@ -397,6 +397,8 @@ class AIProvider : public AIService {
   bool TargetFocus(const CPed* ped, CEntity** focus) override;
   int32_t TargetObjectiveKind(const CPed* ped) override;
   CEntity* TargetObjectiveEntity(CPed* ped, int32_t* kind) override;
+  // The target kinds ask, of a pickup objective (ai/ai_provider_pickups.cpp):
+  CEntity* PickupEntity(const CPed* ped) override;
 
  private:
   int32_t pathPointsReached_ = 0;
