@@ -18,6 +18,7 @@
 #include "services/weapon_service.h"
 #include "services/world_service.h"
 #include "world/entities/object.h"
+#include "world/entities/pools.h"
 #include "world/entities/world.h"
 #include "world/models/model_info.h"
 #include "world/models/panim_model_info.h"
@@ -69,6 +70,16 @@ int32_t SlotOf(const CPickup& r) { return static_cast<int32_t>(&r - CPickups::Re
 
 int32_t DisplayModel(const CPickup& r, const PickupModelFacts& f) {
   return f.displayModel >= 0 ? f.displayModel : r.model;
+}
+// Only the slot's state is read: the object itself may be gone.
+bool ObjectSlotInUse(const CObject* object) {
+  CPool* first = CPools::GetObjectPool();
+  for (CPool* pool = first; pool; pool = pool->GetChainedPool()) {
+    const int32_t i = pool->GetIndex(object);
+    if (i >= 0) return !pool->IsFreeSlot(i);
+    if (pool->GetChainedPool() == first) break;
+  }
+  return true;
 }
 }  // namespace
 
@@ -345,11 +356,15 @@ void CPickups::RemoveAllOfModel(int32_t model) {
 }
 
 // The placed object going away is never the pickup's own (that one carries no collectible), so
-// the pickup's object goes with the record.
+// the pickup's object goes with the record, unless a walk emptying the pools took it first.
 void CPickups::RemoveCollectiblePickup(int32_t collectible) {
   if (collectible < 0 || CCollectiblesMgr::IsCollected(collectible)) return;
   for (CPickup& r : s_records) {
     if (!r.InUse() || r.collectible != collectible) continue;
+    if (r.object && !ObjectSlotInUse(r.object)) {
+      r.object = nullptr;
+      r.flags &= static_cast<uint8_t>(~kPickupHasInstance);
+    }
     Remove(r, true, false);
     r.flags &= static_cast<uint8_t>(~kPickupInUse);
   }

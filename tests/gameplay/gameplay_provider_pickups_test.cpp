@@ -171,6 +171,40 @@ TEST_F(ProviderPickupsTest, AnUntakenCollectiblesObjectGoingTakesItsPickupAlong)
   EXPECT_NE(CPickups::IndexFromHandle(plain), -1);
 }
 
+// The placed object's destructor asks: streamed out, it takes its world collectible's pickup and
+// that pickup's own object along.
+TEST_F(ProviderPickupsTest, DeletingAPlacedCollectibleObjectRemovesItsPickup) {
+  ScopedService<GameplayService> gameplayGuard{&provider};
+  const char text[] = "Gnome\nGnome01\nEnd\n";
+  CCollectiblesMgr::ReadList(text, sizeof text - 1);
+  auto* placed = new CObject(kCoinModel, false);
+  ASSERT_NE(placed, nullptr);
+  placed->collectibleId = ComputeNameHash("Gnome01");
+  const int32_t handle = CPickups::CreateFromObject(0, placed);
+  CPickup* r = CPickups::Record(CPickups::IndexFromHandle(handle));
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(r->object, nullptr);
+  ASSERT_NE(r->object, placed);
+  const int32_t objects = CPools::GetObjectPool()->GetNoOfUsedSpaces();
+  delete placed;
+  EXPECT_EQ(CPickups::IndexFromHandle(handle), -1);
+  EXPECT_EQ(CPools::GetObjectPool()->GetNoOfUsedSpaces(), objects - 2)
+      << "the pickup's own object goes too";
+
+  // Emptying the pools may delete the pickup's object before the placed one.
+  auto* again = new CObject(kCoinModel, false);
+  ASSERT_NE(again, nullptr);
+  again->collectibleId = ComputeNameHash("Gnome01");
+  const int32_t second = CPickups::CreateFromObject(0, again);
+  CPickup* r2 = CPickups::Record(CPickups::IndexFromHandle(second));
+  ASSERT_NE(r2, nullptr);
+  CWorld::Remove(r2->object);
+  delete r2->object;
+  delete again;
+  EXPECT_EQ(CPickups::IndexFromHandle(second), -1);
+  EXPECT_EQ(CPools::GetObjectPool()->GetNoOfUsedSpaces(), objects - 2);
+}
+
 TEST_F(ProviderPickupsTest, ATimeModelIsShownInsideItsHoursOnly) {
   CTimeModelInfo* lamp = CModelInfo::AddTimeModel(kLampModel, "Lamp");
   ASSERT_NE(lamp, nullptr);
