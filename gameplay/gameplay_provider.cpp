@@ -120,6 +120,7 @@ int32_t GameplayProvider::ErrandCompletions(int32_t errand) {
 bool GameplayProvider::MiniObjectiveComplete(int32_t objective) {
   return svc::Peds().IsMiniObjectiveComplete(objective);
 }
+int32_t GameplayProvider::ClassGrade(int32_t grade) { return svc::Peds().ClassGrade(grade); }
 int32_t GameplayProvider::ClockHour() { return CGameClock::GetHours(); }
 int32_t GameplayProvider::ClockMinute() { return CGameClock::GetMinutes(); }
 int32_t GameplayProvider::ClockSecond() { return CGameClock::GetSeconds(); }

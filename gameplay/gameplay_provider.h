@@ -48,6 +48,7 @@ class GameplayProvider : public GameplayService {
   // The game-completion categories ask, of the player's record:
   int32_t ErrandCompletions(int32_t errand) override;
   bool MiniObjectiveComplete(int32_t objective) override;
+  int32_t ClassGrade(int32_t grade) override;
   // The player, the bike's lamps and the sky ask:
   int32_t ClockHour() override;
   int32_t ClockMinute() override;

@@ -485,6 +485,7 @@ class PedProvider : public PedService {
   // The player's record (peds/ped_provider_player.cpp):
   bool IsMiniObjectiveComplete(int32_t objective) override;
   void CompleteMiniObjective(int32_t objective) override;
+  int32_t ClassGrade(int32_t cls) override;
 
   // The registration makes this provider's state the peds' own.
   void AdoptState() { state_.Adopt(); }

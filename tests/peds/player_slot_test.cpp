@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "gameplay/gameplay_provider.h"
+#include "peds/ped_provider.h"
 #include "peds/player_ped.h"
 #include "services/effect_service.h"
 #include "services/gameplay_service.h"
@@ -391,6 +393,17 @@ TEST_F(PlayerSlotTest, TheFrameReadsTheVehicleAndStepsTheTravelStatistics) {
   EXPECT_EQ(g_travelSteps, 64);
   EXPECT_EQ(CPlayerSlot::Get().lowGearTime, 64u * 20u);
   EXPECT_EQ(CPlayerSlot::Get().upsideDownCounter, 4);  // twice, on the 32-frame marks
+}
+
+// The game-completion categories read the grades through the gameplay and ped services.
+TEST_F(PlayerSlotTest, TheClassGradesReachTheGameplayServiceThroughThePeds) {
+  ScopedProvider<PedService, PedProvider> peds;
+  GameplayProvider gameplay;
+  CPlayerSlot::SetClassGrade(3, 4);
+  CPlayerSlot::SetClassGrade(CPlayerSlot::kClassGrades - 1, 2);
+  const std::pair<int32_t, int32_t> cases[] = {
+      {3, 4}, {CPlayerSlot::kClassGrades - 1, 2}, {0, 0}, {-1, 0}, {CPlayerSlot::kClassGrades, 0}};
+  for (const auto& [cls, grade] : cases) EXPECT_EQ(gameplay.ClassGrade(cls), grade) << cls;
 }
 
 }  // namespace
