@@ -15,6 +15,7 @@
 #include "gameplay/surface_table.h"
 #include "gameplay/time_cycle.h"
 #include "gameplay/weather.h"
+#include "services/audio_service.h"
 #include "services/ped_service.h"
 #include "services/story_service.h"
 #include "services/world_service.h"
@@ -88,6 +89,11 @@ void GameplayProvider::RemoveCollectible(int32_t id) {
 // The object's record holds the pickup list as the attribute sets hand it to the world.
 void GameplayProvider::DropPickups(void* list, const CVector& at) {
   if (list) CPickups::DropFromList(*static_cast<const PickupListButes*>(list), at);
+}
+
+// The letters are the sound rules', above this layer.
+uint8_t GameplayProvider::ParseWeatherMask(const char* text) {
+  return svc::Audio().ParseWeatherMask(text);
 }
 
 // Only time models keep hours; the range runs over midnight when off is before on.

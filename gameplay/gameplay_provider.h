@@ -33,6 +33,8 @@ class GameplayProvider : public GameplayService {
   void CollectCollectible(int32_t id) override;
   void RemoveCollectible(int32_t id) override;
   void DropPickups(void* list, const CVector& at) override;
+  // The world's point lists ask, of the audio's weather letters:
+  uint8_t ParseWeatherMask(const char* text) override;
   // Region streaming asks, of the clock:
   bool TimeModelShown(int32_t model) override;
   // The prop conditions ask, of the pickups:
