@@ -71,6 +71,6 @@ class ActionTreeProvider : public ActionTreeService {
   int32_t InventoryKind(int32_t model) override;
 
   // The player slot asks, of the curfew's nodes (acttree/action_tree_provider_curfew.cpp):
-  void CurfewCollapse(CPlayerPed* player) override;
+  int32_t CurfewCollapse(CPlayerPed* player) override;
   void CurfewPassOut(CPlayerPed* player) override;
 };

@@ -106,13 +106,14 @@ TEST_F(CurfewNodesTest, TheCollapseBreaksTheGrappleAndPlaysByWhereThePlayerIs) {
     const char* name;
     bool climbing, inVehicle, inStealthProp;
     const char* plays;  // null: nothing plays after the stop
+    int32_t backMs;     // how far the exhausted timer goes back
   };
   const Case cases[] = {
-      {"on foot", false, false, false, "Exhausted_Collapse_LoadCheck"},
-      {"on a ladder", true, false, false, "Into_Fall"},
-      {"on a ladder in a vehicle", true, true, false, "Into_Fall"},
-      {"in a vehicle", false, true, false, nullptr},
-      {"in a stealth prop", false, false, true, nullptr},
+      {"on foot", false, false, false, "Exhausted_Collapse_LoadCheck", 1400},
+      {"on a ladder", true, false, false, "Into_Fall", 400},
+      {"on a ladder in a vehicle", true, true, false, "Into_Fall", 400},
+      {"in a vehicle", false, true, false, nullptr, 0},
+      {"in a stealth prop", false, false, true, nullptr, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,7 +123,7 @@ TEST_F(CurfewNodesTest, TheCollapseBreaksTheGrappleAndPlaysByWhereThePlayerIs) {
     peds.inVehicle = c.inVehicle;
     peds.inStealthProp = c.inStealthProp;
     if (c.climbing) Climb();
-    provider.CurfewCollapse(kSlotPlayer);
+    EXPECT_EQ(provider.CurfewCollapse(kSlotPlayer), c.backMs);
     EXPECT_EQ(peds.detached, (std::vector<CPed*>{kPlayer, kPartner}));
     EXPECT_FALSE(Playing("Climb_ON_BOT"));
     if (c.plays) {
@@ -136,10 +137,10 @@ TEST_F(CurfewNodesTest, TheCollapseBreaksTheGrappleAndPlaysByWhereThePlayerIs) {
 TEST_F(CurfewNodesTest, WithoutAPartnerOrAControllerOnlyThePlayerIsDetached) {
   peds.partner = nullptr;
   peds.main = nullptr;
-  provider.CurfewCollapse(kSlotPlayer);
+  EXPECT_EQ(provider.CurfewCollapse(kSlotPlayer), 0);
   EXPECT_EQ(peds.detached, (std::vector<CPed*>{kPlayer}));
   peds.detached.clear();
-  provider.CurfewCollapse(nullptr);
+  EXPECT_EQ(provider.CurfewCollapse(nullptr), 0);
   EXPECT_TRUE(peds.detached.empty());
 }
 
@@ -147,7 +148,7 @@ TEST_F(CurfewNodesTest, AMissingNodeIsLoggedAndNothingPlays) {
   ShutdownActionTrees();
   StartTreeSystemWithoutArchive();
   controller.Reset();
-  provider.CurfewCollapse(kSlotPlayer);
+  EXPECT_EQ(provider.CurfewCollapse(kSlotPlayer), 0) << "nothing plays: no wait";
   EXPECT_EQ(controller.CurrentNode, nullptr);
   bool logged = false;
   for (const std::string& line : plat::RecentLogLines())
