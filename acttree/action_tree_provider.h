@@ -69,4 +69,8 @@ class ActionTreeProvider : public ActionTreeService {
   int32_t WeaponClassFlags(int32_t model) override;
   bool InventoryFacts(int32_t model, bool* mayHaveSlot, int32_t* ammoModel) override;
   int32_t InventoryKind(int32_t model) override;
+
+  // The player slot asks, of the curfew's nodes (acttree/action_tree_provider_curfew.cpp):
+  int32_t CurfewCollapse(CPlayerPed* player) override;
+  void CurfewPassOut(CPlayerPed* player) override;
 };

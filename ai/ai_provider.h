@@ -402,6 +402,8 @@ class AIProvider : public AIService {
   void RunThreatCallback(CPed* ped) override;
   // The objectives the peds put in a queue (ai/ai_provider_objectives.cpp):
   bool QueueFaceHeadingObjective(CPed* ped, float heading) override;
+  // The target kinds ask, of a pickup objective (ai/ai_provider_pickups.cpp):
+  CEntity* PickupEntity(const CPed* ped) override;
 
  private:
   int32_t pathPointsReached_ = 0;

@@ -7,6 +7,8 @@ class AudioProvider : public AudioService {
  public:
   // The world's placement files ask:
   bool LoadedBankSound(const char* name, uint32_t& sound) override;
+  // And of the weather letters (audio/audio_provider_weather.cpp):
+  uint8_t ParseWeatherMask(const char* text) override;
   // The missions tell the bank manager of their start and end:
   void StartMissionBanks(int32_t mission) override;
   void EndMissionBanks(int32_t mission) override;

@@ -15,11 +15,14 @@
 #include "gameplay/surface_table.h"
 #include "gameplay/time_cycle.h"
 #include "gameplay/weather.h"
+#include "services/audio_service.h"
 #include "services/ped_service.h"
 #include "services/story_service.h"
 #include "services/world_service.h"
 #include "world/entities/object.h"
 #include "world/models/model_info.h"
+#include "world/models/panim_model_info.h"
+#include "world/models/simple_model_info.h"
 #include "world/streaming/streaming_kinds.h"
 
 // The world's placement files ask:
@@ -79,6 +82,33 @@ void GameplayProvider::CollectCollectible(int32_t id) {
   CCollectiblesMgr::CollectByObjectId(static_cast<uint32_t>(id));
 }
 
+void GameplayProvider::RemoveCollectible(int32_t id) {
+  CPickups::RemoveCollectiblePickup(CCollectiblesMgr::FindByObjectId(static_cast<uint32_t>(id)));
+}
+
+// The object's record holds the pickup list as the attribute sets hand it to the world.
+void GameplayProvider::DropPickups(void* list, const CVector& at) {
+  if (list) CPickups::DropFromList(*static_cast<const PickupListButes*>(list), at);
+}
+
+// The letters are the sound rules', above this layer.
+uint8_t GameplayProvider::ParseWeatherMask(const char* text) {
+  return svc::Audio().ParseWeatherMask(text);
+}
+
+// Only time models keep hours; the range runs over midnight when off is before on.
+bool GameplayProvider::TimeModelShown(int32_t model) {
+  const CBaseModelInfo* mi = CModelInfo::GetModelInfo(model);
+  if (!mi || mi->kind != kModelInfoTime) return true;
+  const auto* t = static_cast<const CTimeModelInfo*>(mi);
+  return CGameClock::IsTimeInRange(t->GetTimeOn(), 0, t->GetTimeOff(), 0);
+}
+
+int32_t GameplayProvider::FindPickups(const CVector& at, float range, ConditionPickupFacts* out,
+                                      int32_t max) {
+  return CPickups::FindPickupFacts(at, range, out, max);
+}
+
 bool GameplayProvider::TimeInRange(int32_t startHour, int32_t startMinute, int32_t endHour,
                                    int32_t endMinute) {
   return CGameClock::IsTimeInRange(startHour, startMinute, endHour, endMinute);
@@ -96,6 +126,7 @@ int32_t GameplayProvider::ErrandCompletions(int32_t errand) {
 bool GameplayProvider::MiniObjectiveComplete(int32_t objective) {
   return svc::Peds().IsMiniObjectiveComplete(objective);
 }
+int32_t GameplayProvider::ClassGrade(int32_t grade) { return svc::Peds().ClassGrade(grade); }
 int32_t GameplayProvider::ClockHour() { return CGameClock::GetHours(); }
 int32_t GameplayProvider::ClockMinute() { return CGameClock::GetMinutes(); }
 int32_t GameplayProvider::ClockSecond() { return CGameClock::GetSeconds(); }

@@ -31,6 +31,15 @@ class GameplayProvider : public GameplayService {
   void SetSeasonalModelTxd(int32_t model, int32_t slot) override;
   // Objects ask:
   void CollectCollectible(int32_t id) override;
+  void RemoveCollectible(int32_t id) override;
+  void DropPickups(void* list, const CVector& at) override;
+  // The world's point lists ask, of the audio's weather letters:
+  uint8_t ParseWeatherMask(const char* text) override;
+  // Region streaming asks, of the clock:
+  bool TimeModelShown(int32_t model) override;
+  // The prop conditions ask, of the pickups:
+  int32_t FindPickups(const CVector& at, float range, ConditionPickupFacts* out,
+                      int32_t max) override;
   // The clock conditions ask:
   bool TimeInRange(int32_t startHour, int32_t startMin, int32_t endHour, int32_t endMin) override;
   bool ClockMinutes(int32_t* minutes) override;
@@ -41,6 +50,7 @@ class GameplayProvider : public GameplayService {
   // The game-completion categories ask, of the player's record:
   int32_t ErrandCompletions(int32_t errand) override;
   bool MiniObjectiveComplete(int32_t objective) override;
+  int32_t ClassGrade(int32_t grade) override;
   // The player, the bike's lamps and the sky ask:
   int32_t ClockHour() override;
   int32_t ClockMinute() override;

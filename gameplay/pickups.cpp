@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/core/frame_timer.h"
+#include "app/core/random_generator.h"
 #include "gameplay/collectibles.h"
 #include "gameplay/player_items.h"
 #include "gameplay/stats.h"
@@ -17,7 +18,10 @@
 #include "services/weapon_service.h"
 #include "services/world_service.h"
 #include "world/entities/object.h"
+#include "world/entities/pools.h"
 #include "world/entities/world.h"
+#include "world/models/model_info.h"
+#include "world/models/panim_model_info.h"
 #include "world/streaming/streaming.h"
 
 CPickup CPickups::s_records[kMaxPickups];
@@ -66,6 +70,16 @@ int32_t SlotOf(const CPickup& r) { return static_cast<int32_t>(&r - CPickups::Re
 
 int32_t DisplayModel(const CPickup& r, const PickupModelFacts& f) {
   return f.displayModel >= 0 ? f.displayModel : r.model;
+}
+// Only the slot's state is read: the object itself may be gone.
+bool ObjectSlotInUse(const CObject* object) {
+  CPool* first = CPools::GetObjectPool();
+  for (CPool* pool = first; pool; pool = pool->GetChainedPool()) {
+    const int32_t i = pool->GetIndex(object);
+    if (i >= 0) return !pool->IsFreeSlot(i);
+    if (pool->GetChainedPool() == first) break;
+  }
+  return true;
 }
 }  // namespace
 
@@ -231,6 +245,29 @@ void CPickups::FindPickupsInArea(float x, float y, float z, float radius, int32_
   }
 }
 
+int32_t CPickups::FindPickupFacts(const CVector& at, float range, ConditionPickupFacts* out,
+                                  int32_t max) {
+  if (!out || max <= 0) return 0;
+  FindPickupsInArea(at.x, at.y, at.z, range, 1);
+  int32_t n = 0;
+  for (int32_t i = 0; i < s_nearbyCount && n < max; ++i) {
+    const CPickup& r = s_records[s_nearby[i]];
+    ConditionPickupFacts& f = out[n++];
+    f.entity = r.object;
+    f.flags = r.flags;
+    f.id = r.handle;
+    f.model = r.model;
+    const CBaseModelInfo* mi = CModelInfo::GetModelInfo(r.model);
+    f.modelKey = mi ? mi->nameKey : 0;
+  }
+  return n;
+}
+
+CObject* CPickups::LiveObject(int32_t handle) {
+  const CPickup* r = Record(IndexFromHandle(handle));
+  return r && r->present == 1 ? r->object : nullptr;
+}
+
 bool CPickups::WasCollected(int32_t model, const CVector& position) {
   const uint32_t id = Identity(model, position);
   for (int32_t i = 0; i < g_collectedCount; ++i)
@@ -316,6 +353,39 @@ void CPickups::RemoveAllOfModel(int32_t model) {
     Remove(r, true, false);
     r.flags &= static_cast<uint8_t>(~kPickupInUse);
   }
+}
+
+// The placed object going away is never the pickup's own (that one carries no collectible), so
+// the pickup's object goes with the record, unless a walk emptying the pools took it first.
+void CPickups::RemoveCollectiblePickup(int32_t collectible) {
+  if (collectible < 0 || CCollectiblesMgr::IsCollected(collectible)) return;
+  for (CPickup& r : s_records) {
+    if (!r.InUse() || r.collectible != collectible) continue;
+    if (r.object && !ObjectSlotInUse(r.object)) {
+      r.object = nullptr;
+      r.flags &= static_cast<uint8_t>(~kPickupHasInstance);
+    }
+    Remove(r, true, false);
+    r.flags &= static_cast<uint8_t>(~kPickupInUse);
+  }
+}
+
+int32_t CPickups::DropFromList(const PickupListButes& list, const CVector& at) {
+  const float draw = g_randomGenerator.NextFloat();
+  float total = 0.0f;
+  for (const PickupListButes::Entry& e : list.entries) {
+    total += e.probability;
+    if (total < draw) continue;
+    if (!e.model) return -1;
+    int32_t model = -1;
+    if (!CModelInfo::GetModelInfoByName(e.model, &model) || model < 0) {
+      plat::Log("pickups: the pickup list's model \"%s\" is unknown; nothing drops",
+                plat::PrintableName(e.model).c_str());
+      return -1;
+    }
+    return CreatePickupAt(at.x, at.y, at.z, model, true, nullptr, nullptr, 0.0f);
+  }
+  return -1;
 }
 
 void CPickups::NoticeAdd(CPickup& r) {

@@ -10,6 +10,7 @@
 
 class CEntity;
 class CObject;
+struct PickupListButes;
 class CPed;
 
 // Item types a model's object settings give.
@@ -89,12 +90,23 @@ class CPickups {
   static bool PickupIsPickedUp(int32_t handle);
   static void FindPickupsInArea(float x, float y, float z, float radius, int32_t sort);
   static bool WasCollected(int32_t model, const CVector& position);
+  // The found list's pickups (FindPickupsInArea sorted by distance) as the prop conditions read
+  // them; how many were written, at most `max`.
+  static int32_t FindPickupFacts(const CVector& at, float range, ConditionPickupFacts* out,
+                                 int32_t max);
+  // The object of a pickup that lies in the world (present); null for none.
+  static CObject* LiveObject(int32_t handle);
   static void PickupSetIgnoreRespawnDistance(bool flag) { s_ignoreRespawnDistance = flag; }
 
   static void Remove(CPickup& record, bool destroyObject, bool consume);
   static void RemovePickup(int32_t handle, bool destroyObject);
   static void RemoveAll();
   static void RemoveAllOfModel(int32_t model);
+  // A collectible's object going away takes its pickup along, unless the collectible is taken.
+  static void RemoveCollectiblePickup(int32_t collectible);
+  // One draw from a weighted pickup list: the chosen model drops at the spot as a falling pickup;
+  // the handle, -1 when nothing drops.
+  static int32_t DropFromList(const PickupListButes& list, const CVector& at);
   static void SaveRespawn(const CPickup& record);
 
   static bool Collect(CPickup& record, CPed* collector, bool withSound);

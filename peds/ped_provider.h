@@ -495,6 +495,7 @@ class PedProvider : public PedService {
   // The player's record (peds/ped_provider_player.cpp):
   bool IsMiniObjectiveComplete(int32_t objective) override;
   void CompleteMiniObjective(int32_t objective) override;
+  int32_t ClassGrade(int32_t cls) override;
   // Social exchanges, talking, the player's outfit, doors, rails and ledges
   // (peds/ped_provider_social.cpp):
   bool InSocialExchange(const CPed* ped) override;

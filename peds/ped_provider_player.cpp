@@ -8,3 +8,4 @@ bool PedProvider::IsMiniObjectiveComplete(int32_t objective) {
 void PedProvider::CompleteMiniObjective(int32_t objective) {
   CPlayerSlot::SetMiniObjectiveComplete(objective, true);
 }
+int32_t PedProvider::ClassGrade(int32_t cls) { return CPlayerSlot::GetClassGrade(cls); }

@@ -302,7 +302,9 @@ void CPlayerSlot::UpdatePhysicalState(uint32_t frameMs) {
       const float f = static_cast<float>(s.exhaustedTimer) / d;
       if (f > 1.0f) {
         if (!(s.stateFlags & 0x02)) {
-          svc::ActionTrees().CurfewCollapse(s.ped);
+          const auto back =
+              static_cast<uint32_t>(std::max<int32_t>(svc::ActionTrees().CurfewCollapse(s.ped), 0));
+          s.exhaustedTimer = s.exhaustedTimer > back ? s.exhaustedTimer - back : 0;
           s.stateFlags |= 0x02;
         } else {
           s.physicalState = 0;

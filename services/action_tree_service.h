@@ -155,8 +155,9 @@ class ActionTreeService {
   // The player slot asks, of the player's attribute set and the curfew's nodes:
   // The forced-tired, tired and exhausted periods (0, 1, 2), in units of 2 s.
   virtual float CurfewPeriod(int32_t /*which*/) { return 1.0f; }
-  // The curfew's collapse (a grapple broken, the collapse node) and pass-out.
-  virtual void CurfewCollapse(CPlayerPed* /*player*/) {}
+  // The curfew's collapse (a grapple broken, the collapse node), with the ms the exhausted timer
+  // goes back so the fall plays before the pass-out; and the pass-out.
+  virtual int32_t CurfewCollapse(CPlayerPed* /*player*/) { return 0; }
   virtual void CurfewPassOut(CPlayerPed* /*player*/) {}
 
   // The missions ask of the object attribute table:

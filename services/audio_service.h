@@ -18,6 +18,8 @@ class AudioService {
   // The world's placement files ask:
   // The sound word a point stores for a sound of the loaded bank; false: no sound.
   virtual bool LoadedBankSound(const char* /*name*/, uint32_t& /*sound*/) { return false; }
+  // The weather and season letters of a point's mask as the sound rules test them; 0 none.
+  virtual uint8_t ParseWeatherMask(const char* /*text*/) { return 0; }
   // A bump between peds asks:
   // Plays the named hit voice at the ped.
   virtual void PlayHitVoice(const char* /*name*/, const CPed* /*at*/) {}

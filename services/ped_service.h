@@ -560,6 +560,8 @@ class PedService {
   // The player slot's mini-objective flags, which statistics complete.
   virtual bool IsMiniObjectiveComplete(int32_t /*objective*/) { return false; }
   virtual void CompleteMiniObjective(int32_t /*objective*/) {}
+  // The grade of one class in the player's record; 0 outside the classes.
+  virtual int32_t ClassGrade(int32_t /*cls*/) { return 0; }
   // The player's rail state cleared before the prop-anims near the camera run.
   virtual void ResetPlayerRailState() {}
   // An ambient ped that is not the player (ped type 13): a fallen one is deleted.

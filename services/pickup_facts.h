@@ -49,3 +49,15 @@ struct PickupCollectorFacts {
   float maxSpecialPoints = 0.0f;
   uint8_t createdBy = 0;
 };
+
+class CEntity;
+
+// A pickup as the prop conditions see it: its object, record flags, handle, model and the
+// model's name key.
+struct ConditionPickupFacts {
+  CEntity* entity = nullptr;
+  uint32_t flags = 0;
+  int32_t id = -1;
+  int32_t model = -1;
+  uint32_t modelKey = 0;
+};

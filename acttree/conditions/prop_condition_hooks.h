@@ -4,17 +4,9 @@
 #include <cstdint>
 
 #include "app/core/name_hash.h"
+#include "services/pickup_facts.h"
 
 class CEntity;
-
-// A pickup as the prop conditions see it.
-struct ConditionPickupFacts {
-  CEntity* entity = nullptr;
-  uint32_t flags = 0;
-  int32_t id = -1;
-  int32_t model = -1;
-  HashID modelKey = 0;
-};
 
 // One of the 32 projectile slots.
 struct ConditionProjectileSlot {

@@ -10,6 +10,8 @@
 #include "acttree/conditions/ground_condition_hooks.h"
 #include "acttree/conditions/prop_condition_hooks.h"
 #include "acttree/conditions/weapon_condition_hooks.h"
+#include "gameplay/gameplay_provider.h"
+#include "gameplay/pickups.h"
 #include "services/action_tree_service.h"
 #include "services/ai_service.h"
 #include "services/effect_service.h"
@@ -17,6 +19,7 @@
 #include "services/world_service.h"
 #include "tests/acttree/ai_world_support.h"
 #include "tests/support/scoped_service.h"
+#include "world/entities/object.h"
 #include "world/entities/pools.h"
 #include "world/entities/prop_anim.h"
 #include "world/entities/safe_ref.h"
@@ -530,5 +533,41 @@ TEST_F(PropConditionTest, TargetPropOrder) {
   EXPECT_EQ(s.selectModel, kCrate);
   EXPECT_TRUE(s.selectNonProps);
   EXPECT_EQ(s.evaluated, crate.entity);
+}
+
+// The pickups the gameplay provider finds: a pickup lying near the ped is the one taken, a falling
+// one is passed over, and one out of range is not found.
+TEST_F(PropConditionTest, TargetPropTakesTheGameplaysPickupsThatHaveLanded) {
+  using I = ConditionTargetPropImage;
+  std::vector<uint8_t> params(sizeof(I) - 4, 0);
+  const float range = 1.0f;
+  const uint8_t first = 1;
+  std::memcpy(&params[offsetof(I, range) - 4], &range, 4);
+  std::memcpy(&params[offsetof(I, pickupsFirst) - 4], &first, 1);
+  GameplayProvider gameplay;
+  ScopedService<GameplayService> gameplayGuard(&gameplay);
+  CPickups::Init();
+  ai_world::Actor& me = world.Add(0, 0);
+  const CVector at = me.ped.GetPosition();
+  const int32_t handle =
+      CPickups::CreatePickup(at.x + 0.5f, at.y, at.z, kCrate, nullptr, false, 0, 0, false);
+  CPickup* r = CPickups::Record(CPickups::IndexFromHandle(handle));
+  ASSERT_NE(r, nullptr);
+  auto* object = new CObject(kCrate, false);
+  ASSERT_NE(object, nullptr);
+  r->object = object;
+
+  r->flags |= kPickupFalling;
+  EXPECT_FALSE(Eval(me, "TargetProp", params)) << "still falling";
+  r->flags &= ~kPickupFalling;
+  EXPECT_TRUE(Eval(me, "TargetProp", params));
+  EXPECT_EQ(s.evaluated, object);
+  s.evaluated = nullptr;
+  r->position.x = at.x + 3.0f;
+  EXPECT_FALSE(Eval(me, "TargetProp", params)) << "out of range";
+  EXPECT_EQ(s.evaluated, nullptr);
+  r->object = nullptr;
+  delete object;
+  ResetPickupsState();
 }
 }  // namespace

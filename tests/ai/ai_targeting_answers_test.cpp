@@ -11,9 +11,12 @@
 #include "ai/objectives/objective_queue.h"
 #include "ai/perception/ped_ai.h"
 #include "app/core/frame_timer.h"
+#include "gameplay/pickups.h"
 #include "peds/ped_targets.h"
 #include "tests/ai/ai_world_support.h"
 #include "tests/support/scoped_service.h"
+#include "world/entities/object.h"
+#include "world/entities/world.h"
 
 namespace {
 
@@ -127,6 +130,40 @@ TEST_F(AITargetingAnswersTest, TheTargetButesAreTheAISetsReactionDelaysAndThresh
   EXPECT_FLOAT_EQ(b.reactionMax, 4.0f);
   EXPECT_EQ(b.punishThreshold, 40);
   EXPECT_EQ(b.attackRange, PedTargetButes{}.attackRange);
+}
+
+// Target kind 6: the object of the pickup a pickup objective names, while it lies in the world.
+TEST_F(AITargetingAnswersTest, APickupObjectiveNamesItsPickupsObjectWhileItLiesThere) {
+  CPickups::Init();
+  CPed* ped = MakePed(CVector(0, 0, 1), 0.0f);
+  ASSERT_NE(ped, nullptr);
+  PedAI* ai = GetPedAI(ped);
+  const int32_t handle =
+      CPickups::CreatePickup(2.0f, 0, 1, kWallModel, nullptr, false, 0, 0, false);
+  CPickup* r = CPickups::Record(CPickups::IndexFromHandle(handle));
+  ASSERT_NE(r, nullptr);
+  auto* o = new CObject(kWallModel, false);
+  ASSERT_NE(o, nullptr);
+  CWorld::Add(o);
+  r->object = o;
+
+  EXPECT_EQ(ped->GetTargetOfKind(6, nullptr), nullptr) << "no objective";
+  ai->queue.AddObjective(new PickupObjective(ped, handle));
+  EXPECT_EQ(svc::AI().PickupEntity(ped), o);
+  EXPECT_EQ(ped->GetTargetOfKind(6, nullptr), o);
+  r->present = 0;  // taken, waiting to respawn
+  EXPECT_EQ(ped->GetTargetOfKind(6, nullptr), nullptr);
+  r->present = 1;
+  ai->queue.Clear();
+  ai->queue.AddObjective(new PickupObjective(ped, handle + (1 << 16)));
+  EXPECT_EQ(ped->GetTargetOfKind(6, nullptr), nullptr) << "a handle of another generation";
+  ai->queue.Clear();
+  ai->queue.AddObjective(new PickupObjective(ped, -1));
+  EXPECT_EQ(svc::AI().PickupEntity(ped), nullptr);
+  EXPECT_EQ(svc::AI().PickupEntity(nullptr), nullptr);
+  ai->queue.Clear();
+  CPickups::RemovePickup(handle, true);
+  ResetPickupsState();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "audio/streams/sound_stream.h"
 #include "audio/volume_rules.h"
 #include "gameplay/game_clock.h"
+#include "gameplay/gameplay_provider.h"
 #include "platform/clock_control.h"
 #include "platform/log.h"
 #include "services/camera_service.h"
@@ -248,6 +249,24 @@ TEST(StreamEmitterTest, AMissionPointWinsOverANearerOneWithout) {
   EXPECT_EQ(s.Chosen().key, 3u);
   s.Propose(4, 0.5f, CVector(0, 0, 0), 1.0f, 1, false, 0, 0, true);
   EXPECT_EQ(s.Chosen().key, 3u) << "once a mission point is chosen, others are not taken";
+}
+
+// A point list's weather mask, as the world asks the gameplay service for it, reads like the
+// configuration files' letters.
+TEST(PointWeatherMaskTest, TheWorldsPointsReadTheSoundRulesLetters) {
+  ScopedProvider<AudioService, AudioProvider> audio;
+  GameplayProvider gameplay;
+  const std::pair<const char*, uint8_t> cases[] = {
+      {"all", kWeatherAll},
+      {"ALL", kWeatherAll},
+      {"", kWeatherAll},
+      {nullptr, kWeatherAll},
+      {"Rs", kWeatherRain | kWeatherSummer},
+      {"fwpX", kWeatherFall | kWeatherWinter | kWeatherSpring | kWeatherSecondWinter},
+      {"q?", 0},
+  };
+  for (const auto& [text, mask] : cases)
+    EXPECT_EQ(gameplay.ParseWeatherMask(text), mask) << (text ? text : "(null)");
 }
 
 // An object's stream is offered as a looping point of its size class, the

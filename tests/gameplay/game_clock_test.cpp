@@ -298,6 +298,7 @@ TEST_F(GameClockTest, TheGameplayServiceSetsTheClockForward) {
 TEST_F(GameClockTest, TheGameplayServiceReadsThePlayersRecord) {
   struct Record : PedService {
     bool IsMiniObjectiveComplete(int32_t objective) override { return objective == 3; }
+    int32_t ClassGrade(int32_t cls) override { return cls == 6 ? 4 : 0; }
   } peds;
   struct Errands : StoryService {
     int32_t ErrandCompletions(int32_t errand) override { return errand == 2 ? 5 : 0; }
@@ -309,4 +310,6 @@ TEST_F(GameClockTest, TheGameplayServiceReadsThePlayersRecord) {
   EXPECT_FALSE(provider.MiniObjectiveComplete(4));
   EXPECT_EQ(provider.ErrandCompletions(2), 5);
   EXPECT_EQ(provider.ErrandCompletions(1), 0);
+  EXPECT_EQ(provider.ClassGrade(6), 4);
+  EXPECT_EQ(provider.ClassGrade(5), 0);
 }

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "gameplay/gameplay_provider.h"
+#include "peds/ped_provider.h"
 #include "peds/player_ped.h"
+#include "services/action_tree_service.h"
 #include "services/effect_service.h"
 #include "services/gameplay_service.h"
 #include "services/vehicle_service.h"
@@ -185,6 +188,31 @@ TEST_F(PlayerSlotTest, EachFrameTheScreenHearsTheCurfewBlur) {
   CPlayerSlot::Update(33, 1.0f);
   EXPECT_EQ(effects.calls, 2);
   EXPECT_FALSE(effects.on);
+}
+
+// The collapse's fall plays for the time its node asks before the pass-out comes.
+TEST_F(PlayerSlotTest, TheCollapseWaitsForItsFallBeforeThePassOut) {
+  struct Falls : ActionTreeService {
+    int32_t collapses = 0, passOuts = 0;
+    int32_t CurfewCollapse(CPlayerPed*) override { return ++collapses, 1400; }
+    void CurfewPassOut(CPlayerPed*) override { ++passOuts; }
+  } trees;
+  ScopedService<ActionTreeService> guard{&trees};
+  player = CPlayerPed::Create();
+  ASSERT_NE(player, nullptr);
+  g_hours = 1;
+  g_minutes = 40;
+  CPlayerSlot::Update(33, 1.0f);  // exhausted: its timer starts
+  ASSERT_EQ(CPlayerSlot::GetPhysicalState(), 2);
+  CPlayerSlot::Update(2100, 1.0f);  // past the 2 s period: the collapse, 1.4 s back
+  EXPECT_EQ(trees.collapses, 1);
+  CPlayerSlot::Update(600, 1.0f);  // 1.3 s of 2: still falling
+  EXPECT_EQ(trees.passOuts, 0);
+  EXPECT_EQ(g_clockMoves, 0);
+  CPlayerSlot::Update(800, 1.0f);  // 2.1 s: passed out, the clock at 02:00
+  EXPECT_EQ(trees.collapses, 1);
+  EXPECT_EQ(trees.passOuts, 1);
+  EXPECT_EQ(g_clockMoves, 1);
 }
 
 TEST_F(PlayerSlotTest, KnockOutMovesTheClockOnlyLateAtNight) {
@@ -391,6 +419,17 @@ TEST_F(PlayerSlotTest, TheFrameReadsTheVehicleAndStepsTheTravelStatistics) {
   EXPECT_EQ(g_travelSteps, 64);
   EXPECT_EQ(CPlayerSlot::Get().lowGearTime, 64u * 20u);
   EXPECT_EQ(CPlayerSlot::Get().upsideDownCounter, 4);  // twice, on the 32-frame marks
+}
+
+// The game-completion categories read the grades through the gameplay and ped services.
+TEST_F(PlayerSlotTest, TheClassGradesReachTheGameplayServiceThroughThePeds) {
+  ScopedProvider<PedService, PedProvider> peds;
+  GameplayProvider gameplay;
+  CPlayerSlot::SetClassGrade(3, 4);
+  CPlayerSlot::SetClassGrade(CPlayerSlot::kClassGrades - 1, 2);
+  const std::pair<int32_t, int32_t> cases[] = {
+      {3, 4}, {CPlayerSlot::kClassGrades - 1, 2}, {0, 0}, {-1, 0}, {CPlayerSlot::kClassGrades, 0}};
+  for (const auto& [cls, grade] : cases) EXPECT_EQ(gameplay.ClassGrade(cls), grade) << cls;
 }
 
 }  // namespace
