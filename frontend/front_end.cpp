@@ -6,6 +6,7 @@
 #include "frontend/front_end_keys.h"
 #include "frontend/front_end_screen.h"
 #include "frontend/front_end_textures.h"
+#include "frontend/font.h"
 #include "frontend/message_lines.h"
 #include "frontend/menu_input.h"
 #include "frontend/menu_state.h"
@@ -87,7 +88,10 @@ void FontFrameStep() {
   CTextFont::ResetForFrame();
 }
 void SetTextOutlineColour(const CColourRGBA& colour) { CTextFont::State().shadowColour = colour; }
-void DrawOnScreenMessages() { plat::RecordCall("DrawOnScreenMessages"); }
+void DrawOnScreenMessages() {
+  plat::RecordCall("DrawOnScreenMessages");
+  CTextFont::DrawTitleText();
+}
 
 void CreateTextDirectory() {
   plat::RecordCall("CreateTextDirectory");

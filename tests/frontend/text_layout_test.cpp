@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "frontend/front_end.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -364,6 +366,10 @@ TEST_F(TextTest, TheTitleTextDrawsNineCopiesAndFadesOut) {
   ClearInterimDrawList();
   CTextFont::DrawTitleText();
   EXPECT_TRUE(Glyphs().empty());
+  // The frame's on-screen messages draw the title.
+  CTextFont::SetTitleText("M_TITLE", 1.0f, 0.5f);
+  DrawOnScreenMessages();
+  EXPECT_EQ(Glyphs().size(), 18u);
 }
 
 }  // namespace
