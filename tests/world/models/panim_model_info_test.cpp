@@ -254,7 +254,7 @@ TEST_F(PAnimModelTest, DamageAnimationsAreLookedUpTogether) {
   EXPECT_EQ(g_rec.animKeys[11], Key("LockerLongDAMAGE_MAX"));
   EXPECT_EQ(m->GetDamageAnim(0), 40);
   EXPECT_EQ(m->GetDamageAnim(11), 51);
-  EXPECT_EQ(m->GetDamageAnim(12), 0);
+  EXPECT_EQ(m->GetDamageAnim(12), 0xFF) << "past the stages: none";
 }
 
 TEST_F(PAnimModelTest, DoorCollisionKindsOneToSix) {
