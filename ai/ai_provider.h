@@ -399,6 +399,7 @@ class AIProvider : public AIService {
   CEntity* TargetObjectiveEntity(CPed* ped, int32_t* kind) override;
   // The script functions a ped's AI holds (ai/ai_provider_callbacks.cpp):
   ObjectiveCallbackSlot* PlayerSocialCallback(CPed* ped, int32_t entry) override;
+  bool RunPlayerSocialCallback(CPed* ped, int32_t action) override;
   void RunThreatCallback(CPed* ped) override;
   // The objectives the peds put in a queue (ai/ai_provider_objectives.cpp):
   bool QueueFaceHeadingObjective(CPed* ped, float heading) override;

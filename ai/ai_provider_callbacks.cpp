@@ -6,6 +6,7 @@
 #include "services/script_service.h"
 
 namespace {
+constexpr int32_t kFirstPlayerSocialAction = 23;
 constexpr int32_t kPlayerSocialEntries = 14;
 }  // namespace
 
@@ -15,6 +16,19 @@ ObjectiveCallbackSlot* AIProvider::PlayerSocialCallback(CPed* ped, int32_t entry
   if (!e) return nullptr;
   e->playerActionCallbackRegistered[entry] = 1;
   return &e->playerActionCallbacks[entry];
+}
+
+// Called at once, as the ped's own social callbacks are: the player's tree,
+// not the ped's, is running.
+bool AIProvider::RunPlayerSocialCallback(CPed* ped, int32_t action) {
+  const int32_t entry = action - kFirstPlayerSocialAction;
+  if (entry < 0 || entry >= kPlayerSocialEntries) return false;
+  social::CPedEmotions* e = ped ? social::FindPedEmotions(ped) : nullptr;
+  if (!e || !e->playerActionCallbackRegistered[entry]) return false;
+  const ObjectiveCallbackSlot& slot = e->playerActionCallbacks[entry];
+  if (!svc::Script().ObjectiveCallbackLive(slot)) return false;
+  svc::Script().CallObjectiveCallback(slot, ped);
+  return true;
 }
 
 // The call waits for the scripts' next step: it comes from inside the ped's

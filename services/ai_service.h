@@ -323,6 +323,10 @@ class AIService {
   virtual ObjectiveCallbackSlot* PlayerSocialCallback(CPed* /*ped*/, int32_t /*entry*/) {
     return nullptr;
   }
+  // Calls the script function the ped's record holds for the player's social
+  // action (23..36) with the ped's handle; false, nothing called, while that
+  // action has none registered and set.
+  virtual bool RunPlayerSocialCallback(CPed* /*ped*/, int32_t /*action*/) { return false; }
 
   // The ally and perception conditions ask, of guarding, tethers, stimuli and movement:
   virtual CEntity* GuardTarget(CPed*) { return nullptr; }

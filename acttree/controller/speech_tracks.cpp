@@ -270,16 +270,18 @@ bool SocialSpeechEventTrack::Start(ActionContext* context) {
   CEntity* entity = ped ? svc::Peds().PedEntity(ped) : nullptr;
   if (!entity) return false;
 
-  // A script that took the action over says it instead.
+  // A script that took the action over says it instead: for the player's
+  // actions the function its target's record holds for them.
   const int32_t action = Image().Get<int32_t>(offsetof(T, action));
-  CPed* hooked = ped;
-  if (m_player) {
-    hooked = action >= kFirstPlayerAction && action <= kLastPlayerAction
-                 ? svc::Peds().CurrentTargetPed(ped)
-                 : nullptr;
+  bool hooked = false;
+  if (!m_player) {
+    hooked = svc::Script().HasSocialCallback(ped, action);
+    if (hooked) svc::Script().RunSocialCallback(ped, action);
+  } else if (action >= kFirstPlayerAction && action <= kLastPlayerAction) {
+    CPed* target = svc::Peds().CurrentTargetPed(ped);
+    hooked = target && svc::AI().RunPlayerSocialCallback(target, action);
   }
-  if (hooked && svc::Script().HasSocialCallback(hooked, action)) {
-    svc::Script().RunSocialCallback(hooked, action);
+  if (hooked) {
     Image().Set<uint8_t>(offsetof(T, handled), 1);
     return false;
   }

@@ -33,6 +33,7 @@ struct Heard {
   CPed* player = nullptr;
   CEntity* partner = nullptr;
   bool hooked = false;
+  bool playerHooked = false;
   bool subtitles = true;
   bool dodgeball = false;
   int32_t area = 0;
@@ -72,6 +73,12 @@ struct FakeScript : ScriptService {
 
 struct FakeAI : AIService {
   CEntity* SocialPartner(const CPed*) override { return g_h.partner; }
+  bool RunPlayerSocialCallback(CPed* p, int32_t a) override {
+    if (!g_h.playerHooked) return false;
+    g_h.calls.push_back(std::string(p == g_h.target ? "target" : "other") + " player hook " +
+                        std::to_string(a));
+    return true;
+  }
 };
 
 struct FakeHud : HudService {
@@ -369,15 +376,34 @@ TEST_F(SpeechTracksTest, AScriptHookTakesTheSocialLineOver) {
   EXPECT_TRUE(g_h.requests.empty());
   EXPECT_EQ(g_h.calls, std::vector<std::string>({"hook 25"}));
 
-  // The player's form hooks only its own actions 23-36, on its target.
+  // The player's form hooks only its own actions 23-36, with the function its
+  // target's record holds for the player; the target's own hooks do not count.
   g_h.calls.clear();
   g_h.target = &other;
   PlayerSocialSpeechEventTrack outside;
+  g_h.playerHooked = true;
   EXPECT_TRUE(outside.Start(&context));
   EXPECT_TRUE(g_h.calls.empty());
+  g_h.playerHooked = false;
+  PlayerSocialSpeechEventTrack unhooked;
+  unhooked.Image().Set<int32_t>(offsetof(SocialSpeechEventTrackImage, action), 30);
+  EXPECT_TRUE(unhooked.Start(&context));
+  EXPECT_TRUE(g_h.calls.empty());
+  EXPECT_EQ(g_h.requests.size(), 2u);
+  g_h.playerHooked = true;
   PlayerSocialSpeechEventTrack inside;
   inside.Image().Set<int32_t>(offsetof(SocialSpeechEventTrackImage, action), 30);
   EXPECT_FALSE(inside.Start(&context));
-  EXPECT_EQ(g_h.calls, std::vector<std::string>({"hook 30"}));
+  EXPECT_FALSE(inside.Update(0.02f));
+  EXPECT_EQ(g_h.calls, std::vector<std::string>({"target player hook 30"}));
+  EXPECT_EQ(g_h.requests.size(), 2u);
+
+  // With no target there is no one to hook.
+  g_h.calls.clear();
+  g_h.target = nullptr;
+  PlayerSocialSpeechEventTrack alone;
+  alone.Image().Set<int32_t>(offsetof(SocialSpeechEventTrackImage, action), 30);
+  EXPECT_TRUE(alone.Start(&context));
+  EXPECT_TRUE(g_h.calls.empty());
 }
 }  // namespace

@@ -80,6 +80,29 @@ TEST_F(AICallbackTest, ThePlayersSocialCallbackIsHeldByThePedsEmotionRecord) {
   EXPECT_EQ(CountLiveCallbacks(), live - 1);
 }
 
+TEST_F(AICallbackTest, ThePlayersSocialActionRunsOnlyAFunctionRegisteredAndSet) {
+  const int32_t h = HandledPed({1, 1, 0});
+  CPed* ped = PedOf(h);
+  EXPECT_FALSE(svc::AI().RunPlayerSocialCallback(ped, 30)) << "no record yet";
+  Register(h, 30, true);
+  Register(h, 31, false, true);  // registered, nothing held
+  Register(h, 32, false);        // registered, nothing held
+  struct Case {
+    int32_t action;
+    bool runs;
+  };
+  for (const Case& c : {Case{30, true}, Case{31, false}, Case{32, false}, Case{33, false},
+                        Case{22, false}, Case{37, false}, Case{-7, false}}) {
+    EXPECT_EQ(svc::AI().RunPlayerSocialCallback(ped, c.action), c.runs) << c.action;
+    EXPECT_EQ(Seen(), c.runs ? h : -1.0) << c.action;
+  }
+  EXPECT_FALSE(svc::AI().RunPlayerSocialCallback(nullptr, 30));
+  // A function let go by nil no longer answers, though the action stays registered.
+  Register(h, 30, false, true);
+  EXPECT_FALSE(svc::AI().RunPlayerSocialCallback(ped, 30));
+  EXPECT_EQ(Seen(), -1.0);
+}
+
 struct ThreatCase {
   const char* name;
   int32_t critical, mode;
