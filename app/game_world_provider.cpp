@@ -62,6 +62,7 @@ bool GameWorldProvider::IsAreaClear(const CVector& at, float radius, int32_t kin
 
 namespace {
 constexpr int32_t kPedOccupants = 0;
+constexpr int32_t kProjectileOccupants = 1;
 
 struct PedTriggerVisit {
   CPed* ped;
@@ -94,6 +95,39 @@ void VisitPedTrigger(const void* key, void* context) {
   }
 }
 }  // namespace
+
+namespace {
+struct ProjectileTriggerVisit {
+  int32_t slot;
+  int32_t model;
+  CVector at;
+};
+// A projectile is told to the scripts once as it comes into a trigger.
+void VisitProjectileTrigger(const void* key, void* context) {
+  const auto& v = *static_cast<ProjectileTriggerVisit*>(context);
+  auto* trigger = const_cast<Trigger*>(static_cast<const Trigger*>(key));
+  const int32_t index = GetTriggerIndex(trigger);
+  if (index < 0) return;
+  const bool inside = trigger->IsPointInside(v.at);
+  const bool was = TriggerManager::HasOccupant(kProjectileOccupants, trigger, v.slot);
+  if (inside && !was) {
+    if (TriggerManager::AddOccupant(kProjectileOccupants, trigger, v.slot))
+      ScriptEventProjectileInTrigger(index, trigger, v.model);
+  } else if (!inside && was) {
+    TriggerManager::RemoveOccupant(kProjectileOccupants, trigger, v.slot);
+  }
+}
+}  // namespace
+
+void GameWorldProvider::ProcessProjectileTriggers(int32_t slot, CEntity* projectile) {
+  if (!projectile) return;
+  ProjectileTriggerVisit v{slot, projectile->modelIndex, projectile->GetPosition()};
+  ForEachHandledTrigger(&VisitProjectileTrigger, &v);
+}
+
+void GameWorldProvider::RemoveProjectileFromTriggers(int32_t slot) {
+  TriggerManager::RemoveOccupantValue(kProjectileOccupants, slot);
+}
 
 void GameWorldProvider::ProcessPedTriggers(CPed* ped) {
   if (!ped) return;

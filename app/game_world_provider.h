@@ -20,4 +20,6 @@ class GameWorldProvider : public WorldProvider {
   // The triggers the scripts hold enter and exit handlers for, and who stands in them.
   void ProcessPedTriggers(CPed* ped) override;
   void RemovePedFromTriggers(CPed* ped) override;
+  void ProcessProjectileTriggers(int32_t slot, CEntity* projectile) override;
+  void RemoveProjectileFromTriggers(int32_t slot) override;
 };

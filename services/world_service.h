@@ -73,6 +73,9 @@ class WorldService {
   virtual void ProcessPedTriggers(CPed* /*ped*/) {}
   // A ped that goes leaves every trigger it stood in, with no event.
   virtual void RemovePedFromTriggers(CPed* /*ped*/) {}
+  // A flying projectile (its slot and entity) in the triggers; gone, it leaves them.
+  virtual void ProcessProjectileTriggers(int32_t /*slot*/, CEntity* /*projectile*/) {}
+  virtual void RemoveProjectileFromTriggers(int32_t /*slot*/) {}
   // The action-tree conditions ask, of the props:
   // The usage record of an animated prop; false when it keeps none.
   virtual bool PropUsage(CEntity*, ConditionPropUsage*) { return false; }

@@ -8,6 +8,7 @@
 #include "audio/audio_manager.h"
 #include "services/ai_service.h"
 #include "services/effect_service.h"
+#include "services/world_service.h"
 #include "services/minigame_service.h"
 #include "services/vehicle_service.h"
 #include "world/entities/safe_ref.h"
@@ -345,6 +346,7 @@ void CProjectileSlots::RemoveProjectile(int32_t index, bool withImpact) {
   CProjectileSlot* s = GetInfo(index);
   if (!s || !s->active) return;
   s->active = false;
+  svc::World().RemoveProjectileFromTriggers(index);
   if (s->effect) {
     svc::Effects().SetEffectParticleParam2(s->effect, 0.0f);
     if (s->butes && s->butes->Flag(projectile_fields::kKillEffectAtOnce))
@@ -514,6 +516,7 @@ void CProjectileSlots::Update() {
       const CVector up = e->rwObject ? e->GetMatrix().up : CVector();
       svc::Effects().MoveEffect(s.effect, e->GetPosition() + up * 0.1f);
     }
+    svc::World().ProcessProjectileTriggers(i, e);
     s.UpdateTrail(e, 0.003921569f * static_cast<float>(alpha));
   }
   UpdateKeptTrails();

@@ -237,6 +237,14 @@ TEST_F(ScriptCleanupTest, APedWalkingThroughAHandledTriggerRaisesItsEvents) {
   world.ProcessPedTriggers(walker);
   EXPECT_EQ(TriggerManager::OccupantCount(0), 0);
   EXPECT_EQ(Counter(8), entered);
+
+  // A projectile is told once as it comes in, whatever the ped test.
+  world.ProcessProjectileTriggers(4, &body);
+  world.ProcessProjectileTriggers(4, &body);
+  EXPECT_EQ(Counter(8), entered * 10 + 6);
+  EXPECT_EQ(TriggerManager::OccupantCount(1), 1);
+  world.RemoveProjectileFromTriggers(4);
+  EXPECT_EQ(TriggerManager::OccupantCount(1), 0);
   TriggerManager::ClearOccupants();
 }
 

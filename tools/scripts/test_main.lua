@@ -77,6 +77,7 @@ end
 function onglobalenter(trigger, ped) note(8, 1) end
 function ontriggerenter(trigger, ped) note(8, 2) end
 function oninside(trigger, ped) note(8, 3) end
+function onprojectile(trigger, model) note(8, 6) end
 function onglobalexit(trigger, ped) note(8, 4) end
 function ontriggerexit(trigger, ped) note(8, 5) end
 
@@ -95,6 +96,7 @@ function events()
   RegisterGlobalEventHandler(3, onglobalexit)
   RegisterTriggerEventHandler(3, 0, ontriggerenter)
   RegisterTriggerEventHandler(3, 5, oninside)
+  RegisterTriggerEventHandler(3, 2, onprojectile)
   RegisterTriggerEventHandler(3, 3, ontriggerexit)
   while true do Wait(10000000) end
 end
