@@ -120,4 +120,30 @@ TEST_F(PedProviderBanksTest, TheActionTreesUnloadingResetsThePeds) {
   EXPECT_TRUE(NamesCleared());
 }
 
+// A cleared social override's reference is named again for its default tree, by number.
+TEST(SocialOverrideReloadTest, TheReferenceGetsItsDefaultFile) {
+  ActionTreeProvider trees;
+  struct Case {
+    bool player;
+    int32_t number;
+    const char* file;  // null: the name is kept
+  } cases[] = {{false, 0, "SocialAngryShove.act"},
+               {false, 14, "SocialWave.act"},
+               {false, 24, "SocialWantGift.act"},
+               {true, 0, "PlayerApologize.act"},
+               {true, 12, "PlayerGreet.act"},
+               {false, 25, nullptr},
+               {true, 13, nullptr},
+               {false, -1, nullptr}};
+  for (const Case& c : cases) {
+    ActionNodeFileReference reference;
+    reference.SetFileName("Script.act");
+    trees.ReloadSocialOverride(c.player, c.number, &reference);
+    EXPECT_STREQ(reference.FileName(), c.file ? c.file : "Script.act") << c.player << c.number;
+  }
+  ActionNodeBank notAReference;
+  trees.ReloadSocialOverride(false, 0, &notAReference);  // another kind: nothing
+  trees.ReloadSocialOverride(false, 0, nullptr);
+}
+
 }  // namespace
