@@ -39,6 +39,10 @@ class ActionTreeProvider : public ActionTreeService {
   void UnlinkActionTreeBank(void* bank) override;
   // The script host asks, of a branch it unloads:
   void UnloadBank(void* bank) override;
+  // ... and first lets the props and peds playing it go (acttree/action_tree_provider_banks.cpp).
+  void ResetUsersOfBank(void* bank) override;
+  // A cleared social override gets its default tree back.
+  void ReloadSocialOverride(bool player, int32_t number, void* bank) override;
 
   // The school schedule asks:
   int32_t TimePeriodCount() override;

@@ -508,6 +508,8 @@ class PedProvider : public PedService {
   bool LedgeProbe(CPed* ped, const uint8_t* options, CMatrix* frame) override;
   // The ped's held animation groups (peds/ped_provider_anim_groups.cpp):
   void HoldPedAnimGroup(CPed* ped, int32_t group) override;
+  // A bank that unloads lets go of its peds (peds/ped_provider_banks.cpp):
+  void ResetPedsUsingBank(void* bank) override;
 
   // The registration makes this provider's state the peds' own.
   void AdoptState() { state_.Adopt(); }

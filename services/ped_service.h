@@ -1128,6 +1128,10 @@ class PedService {
   // The mission-critical track asks: a mission-critical ped's script callback called with its
   // handle (with `onlyMode1`, only in callback mode 1); false when nothing was called.
   virtual bool NotifyMissionCritical(CPed* /*ped*/, bool /*onlyMode1*/) { return false; }
+
+  // The action trees ask when a bank unloads: every ped playing a node of it, or rooted in it,
+  // has its tree names cleared and its tree bound again.
+  virtual void ResetPedsUsingBank(void* /*bank*/) {}
 };
 
 namespace svc {
