@@ -143,9 +143,12 @@ TEST_F(ScriptCallsTest, ATrackLoadsItsScriptWithoutStartingItsMain) {
   ASSERT_TRUE(Scripts().CallTrackFunction("second.lua", "F_Passed", 0, 0, 0.0f, &result));
   CLuaScript* second = CScriptMgr::FindScript("second.lua");
   ASSERT_NE(second, nullptr);
+  EXPECT_FALSE(second->IsThreadRunning("main"));
+  // With no thread running the step may end the script: it is looked up again.
   Frame(0);
   EXPECT_EQ(Counter(11), mains);
-  EXPECT_FALSE(second->IsThreadRunning("main"));
+  if (CLuaScript* after = CScriptMgr::FindScript("second.lua"))
+    EXPECT_FALSE(after->IsThreadRunning("main"));
 }
 
 TEST_F(ScriptCallsTest, MissionNamesTheActiveSlotsScript) {
