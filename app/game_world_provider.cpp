@@ -8,6 +8,7 @@
 #include "script/script_events.h"
 #include "services/ped_service.h"
 #include "world/entities/entity.h"
+#include "world/entities/pools.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_info.h"
 #include "world/region/area_transitions.h"
@@ -64,9 +65,16 @@ namespace {
 constexpr int32_t kPedOccupants = 0;
 constexpr int32_t kProjectileOccupants = 1;
 
+// A ped is kept by its pool slot: its script handle changes as it leaves the world.
+int32_t PedSlot(const CPed* ped) {
+  CPool* pool = CPools::GetPedPool();
+  return pool ? pool->GetIndex(ped) : -1;
+}
+
 struct PedTriggerVisit {
   CPed* ped;
   CEntity* entity;
+  int32_t slot;
   int32_t handle;
   bool player;
   CVector at;
@@ -83,14 +91,14 @@ void VisitPedTrigger(const void* key, void* context) {
   const bool tested =
       !(trigger->flags & TriggerRecord::kFlagPedTest) || svc::Peds().PedStateOf(v.entity) == 13;
   const bool inside = tested && trigger->IsPointInside(v.at);
-  const bool was = TriggerManager::HasOccupant(kPedOccupants, trigger, v.handle);
+  const bool was = TriggerManager::HasOccupant(kPedOccupants, trigger, v.slot);
   if (inside && !was) {
-    if (TriggerManager::AddOccupant(kPedOccupants, trigger, v.handle))
+    if (TriggerManager::AddOccupant(kPedOccupants, trigger, v.slot))
       ScriptEventPedEnteredTrigger(index, trigger, v.handle, v.player);
   } else if (inside) {
     ScriptEventPedInTrigger(index, trigger, v.handle);
   } else if (was) {
-    TriggerManager::RemoveOccupant(kPedOccupants, trigger, v.handle);
+    TriggerManager::RemoveOccupant(kPedOccupants, trigger, v.slot);
     ScriptEventPedLeftTrigger(index, trigger, v.handle, v.player);
   }
 }
@@ -132,11 +140,15 @@ void GameWorldProvider::RemoveProjectileFromTriggers(int32_t slot) {
 void GameWorldProvider::ProcessPedTriggers(CPed* ped) {
   if (!ped) return;
   auto* entity = reinterpret_cast<CEntity*>(ped);
-  PedTriggerVisit v{ped, entity, svc::Peds().PedScriptHandle(ped), svc::Peds().IsPlayerPed(entity),
+  PedTriggerVisit v{ped,
+                    entity,
+                    PedSlot(ped),
+                    svc::Peds().PedScriptHandle(ped),
+                    svc::Peds().IsPlayerPed(entity),
                     entity->GetPosition()};
   ForEachHandledTrigger(&VisitPedTrigger, &v);
 }
 
 void GameWorldProvider::RemovePedFromTriggers(CPed* ped) {
-  if (ped) TriggerManager::RemoveOccupantValue(kPedOccupants, svc::Peds().PedScriptHandle(ped));
+  if (ped) TriggerManager::RemoveOccupantValue(kPedOccupants, PedSlot(ped));
 }

@@ -85,8 +85,8 @@ void UnloadTag(uint8_t tag, bool force);
 void UnloadIpl(uint8_t iplByte);
 
 // Who the scripts' enter and exit events last found inside a trigger, as
-// (trigger, value) pairs: list 0 the peds by script handle, list 1 the
-// projectiles. A trigger's pairs go with it.
+// (trigger, value) pairs: list 0 the peds by pool slot, list 1 the
+// projectiles by their slot. A trigger's pairs go with it.
 constexpr int32_t kOccupantLists = 2;
 constexpr int32_t kOccupantPairs = 100;
 bool HasOccupant(int32_t list, const Trigger* trigger, int32_t value);
