@@ -131,34 +131,8 @@ __attribute__((target("avx2"))) inline void WideHashStripesAvx2(const uint8_t* p
   }
   for (int k = 0; k < 4; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + 4 * k), a[k]);
 }
-// Eight lanes to an instruction: the stripe is two loads.
-__attribute__((target("avx512f"))) inline void WideHashStripesAvx512(const uint8_t* p,
-                                                                     size_t stripes,
-                                                                     uint64_t acc[kWideHashLanes]) {
-  __m512i a[2], key[2];
-  for (int k = 0; k < 2; ++k) {
-    a[k] = _mm512_loadu_si512(acc + 8 * k);
-    key[k] = _mm512_loadu_si512(kWideHashKeys.data() + 8 * k);
-  }
-  const __m512i step = _mm512_set1_epi64(int64_t(kWideHashStep));
-  for (size_t s = 0; s < stripes; ++s, p += kWideHashStripe) {
-    for (int k = 0; k < 2; ++k) {
-      const __m512i w = _mm512_loadu_si512(p + 64 * k);
-      const __m512i d = _mm512_xor_si512(w, key[k]);
-      const __m512i product = _mm512_mul_epu32(d, _mm512_srli_epi64(d, 32));
-      a[k] =
-          _mm512_add_epi64(a[k], _mm512_add_epi64(product, _mm512_shuffle_epi32(w, _MM_PERM_BADC)));
-      key[k] = _mm512_add_epi64(key[k], step);
-    }
-  }
-  for (int k = 0; k < 2; ++k) _mm512_storeu_si512(acc + 8 * k, a[k]);
-}
 inline bool WideHashHasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-inline bool WideHashHasAvx512() {
-  static const bool has = __builtin_cpu_supports("avx512f");
   return has;
 }
 #endif
@@ -170,9 +144,7 @@ inline uint64_t HashBytes(const uint8_t* p, size_t n, bool wide = true) {
   const size_t stripes = n / kWideHashStripe;
   uint64_t acc[kWideHashLanes] = {};
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  if (wide && WideHashHasAvx512())
-    WideHashStripesAvx512(p, stripes, acc);
-  else if (wide && WideHashHasAvx2())
+  if (wide && WideHashHasAvx2())
     WideHashStripesAvx2(p, stripes, acc);
   else
     WideHashStripesPortable(p, stripes, acc);

@@ -44,11 +44,6 @@ TEST_P(ContentHash, EveryWayOfRunningGivesTheSameValue) {
     keep::WideHashStripesAvx2(p, stripes, four);
     EXPECT_TRUE(std::equal(one, one + keep::kWideHashLanes, four));
   }
-  if (keep::WideHashHasAvx512()) {
-    uint64_t eight[keep::kWideHashLanes] = {};
-    keep::WideHashStripesAvx512(p, stripes, eight);
-    EXPECT_TRUE(std::equal(one, one + keep::kWideHashLanes, eight));
-  }
 #endif
 }
 
