@@ -136,6 +136,12 @@ bool ReleaseTreeReference(int32_t tree) {
   return uses == 1;
 }
 
+// Hiding containers: the model's flag B.
+bool ModelIsNonSolid(int32_t model) {
+  const CPAnimModelInfo* info = PAnimInfo(model);
+  return info && info->flagB;
+}
+
 bool IsRideModel(int32_t model) {
   return IsModelVar(model, MI_Coaster) || IsModelVar(model, MI_Ferris) ||
          IsModelVar(model, MI_Squid);
@@ -571,6 +577,30 @@ void CPropAnim::ResetFull() {
     SetFlag(kEfRecordTouching, true);
     visibleArea = 1;
   }
+}
+
+void CPropAnim::ResetActionState() {
+  BindActionContext();
+  svc::ActionTrees().StopPropController(this);
+  if (usage.state == PropUsage::kReserved && ModelIsNonSolid(modelIndex)) ReleaseAnimGroupUse();
+  ReleaseSafeReference(&lastHit.Attacker);
+  lastHit = PedActionState{};
+  lastHitWeaponName = 0;
+  lastHitSide = 0;
+  lastHitAmount = 0.0f;
+}
+
+void CPropAnim::ReleaseAnimGroupUse() {
+  const CPAnimModelInfo* info = PAnimInfo(modelIndex);
+  const int32_t group = info ? info->GetAnimGroupId() : -1;
+  if (group != -1) svc::Animation().ReleaseAnimGroup(group);
+}
+
+// Only a reference the prop took is given back: another prop's would go with it.
+void CPropAnim::DropTreeReference() {
+  if (treeIndex < 0 || !treeReferenceHeld || ModelIsNonSolid(modelIndex)) return;
+  treeReferenceHeld = 0;
+  ReleaseTreeReference(treeIndex);
 }
 
 // --- Per frame ------------------------------------------------------------------------

@@ -218,6 +218,14 @@ class CPropAnim : public CEntity {
   static CEntity* GetSyncEntity(const CPed* ped, CEntity* own);
   void Reset();
   void ResetFull();
+  // Stops the controller and forgets the last hit; a hiding container that
+  // was reserved also gives back its use of its animation group.
+  void ResetActionState();
+  // Gives back one use of the model's animation group; nothing without one.
+  void ReleaseAnimGroupUse();
+  // Drops the reference the prop holds on its streamed tree, unless it is a
+  // hiding container's.
+  void DropTreeReference();
 
   // --- Per frame ---------------------------------------------------------------------------
   void ProcessNearCamera(float stepSeconds);

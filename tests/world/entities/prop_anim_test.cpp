@@ -372,6 +372,121 @@ TEST_F(PropAnimTest, UseMovesTheSlotThroughItsStates) {
   delete ped;
 }
 
+// The prop's controller, animation group and streamed tree as the reset sees them.
+struct ResetTrees : PropButes {
+  int32_t binds = 0, stops = 0;
+  std::vector<int32_t> treesReleased;
+  ActionContext* BindPropContext(CPropAnim*) override {
+    ++binds;
+    return nullptr;
+  }
+  void StopPropController(CPropAnim*) override { ++stops; }
+  bool ReleasePropTreeReference(int32_t tree, bool& last) override {
+    treesReleased.push_back(tree);
+    last = false;
+    return true;
+  }
+};
+struct ResetGroups : PropAnimation {
+  std::vector<int32_t> released;
+  void ReleaseAnimGroup(int32_t group) override { released.push_back(group); }
+};
+
+class PropResetTest : public PropAnimTest {
+ protected:
+  static constexpr int32_t kContainer = 61;
+  static constexpr int16_t kGroup = 22700;
+  ResetTrees trees_;
+  ScopedService<ActionTreeService> treesGuard_{&trees_};
+  ResetGroups groups_;
+  ScopedService<AnimationService> groupsGuard_{&groups_};
+  CPAnimModelInfo* info_ = nullptr;
+
+  void SetUp() override {
+    PropAnimTest::SetUp();
+    info_ = CModelInfo::AddPAnimModel(kContainer, "reset_prop");
+    ASSERT_NE(info_, nullptr);
+    info_->animGroupId = kGroup;
+  }
+  static CPropAnim* MakeContainer() {
+    auto* p = new CPropAnim(kContainer, nullptr);
+    p->SetModelIndexNoCreate(kContainer);
+    return p;
+  }
+};
+
+TEST_F(PropResetTest, TheActionStateResetForgetsTheHitAndGivesBackAReservedContainersGroup) {
+  struct Case {
+    const char* name;
+    bool nonSolid;
+    int32_t usage;
+    size_t groupReleases;
+  } cases[] = {{"a reserved hiding container", true, PropUsage::kReserved, 1},
+               {"a hiding container in use", true, PropUsage::kInUse, 0},
+               {"a free hiding container", true, PropUsage::kFree, 0},
+               {"a reserved solid prop", false, PropUsage::kReserved, 0}};
+  auto* attacker = new TestPed;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    info_->flagB = c.nonSolid;
+    trees_.binds = trees_.stops = 0;
+    groups_.released.clear();
+    CPropAnim* p = MakeContainer();
+    p->usage.state = c.usage;
+    p->ApplyDamage(5.0f, attacker);
+    ASSERT_EQ(p->lastHit.Attacker, attacker);
+    ASSERT_NE(p->lastHitSide, 0);
+    p->ResetActionState();
+    EXPECT_GE(trees_.binds, 1);
+    EXPECT_EQ(trees_.stops, 1);
+    EXPECT_EQ(p->lastHit.Attacker, nullptr);
+    EXPECT_EQ(p->lastHit.flagByte, 0);
+    EXPECT_FLOAT_EQ(p->lastHit.HitTime, -1.0f);
+    EXPECT_FLOAT_EQ(p->lastHit.damagePending, 0.0f);
+    EXPECT_EQ(p->lastHitWeaponName, 0u);
+    EXPECT_EQ(p->lastHitSide, 0);
+    EXPECT_FLOAT_EQ(p->lastHitAmount, 0.0f);
+    EXPECT_EQ(groups_.released.size(), c.groupReleases);
+    if (c.groupReleases) EXPECT_EQ(groups_.released[0], kGroup);
+    EXPECT_EQ(p->usage.state, c.usage) << "the usage slot is the users' to give back";
+    delete p;
+  }
+  delete attacker;
+  info_->animGroupId = -1;
+  CPropAnim* p = MakeContainer();
+  p->ReleaseAnimGroupUse();
+  EXPECT_TRUE(groups_.released.empty()) << "a model without a group";
+  delete p;
+}
+
+TEST_F(PropResetTest, OnlyAHeldTreeReferenceOfASolidPropIsDropped) {
+  struct Case {
+    const char* name;
+    int16_t tree;
+    bool held, nonSolid;
+    bool dropped;
+  } cases[] = {{"held", 7, true, false, true},
+               {"not held", 7, false, false, false},
+               {"a hiding container's", 7, true, true, false},
+               {"no tree", -1, true, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    info_->flagB = c.nonSolid;
+    trees_.treesReleased.clear();
+    CPropAnim* p = MakeContainer();
+    p->treeIndex = c.tree;
+    p->treeReferenceHeld = c.held ? 1 : 0;
+    p->DropTreeReference();
+    EXPECT_EQ(trees_.treesReleased, c.dropped ? std::vector<int32_t>{c.tree}
+                                              : std::vector<int32_t>{});
+    EXPECT_EQ(p->treeReferenceHeld, c.held && !c.dropped ? 1 : 0);
+    p->DropTreeReference();
+    EXPECT_EQ(trees_.treesReleased.size(), c.dropped ? 1u : 0u) << "once only";
+    p->treeReferenceHeld = 0;
+    delete p;
+  }
+}
+
 TEST_F(PropAnimTest, PartsReuseFreedSlotsAndReportMissingKeys) {
   CPropAnim* p = Make();
   EXPECT_EQ(p->AddPart(1, new CObject, 0), 0);
