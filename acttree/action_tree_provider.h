@@ -41,6 +41,8 @@ class ActionTreeProvider : public ActionTreeService {
   void UnloadBank(void* bank) override;
   // ... and first lets the props and peds playing it go (acttree/action_tree_provider_banks.cpp).
   void ResetUsersOfBank(void* bank) override;
+  void ResetUsersOfScriptTrees(void* const* banks, int32_t bankCount, const int32_t* trees,
+                               int32_t treeCount) override;
   // A cleared social override gets its default tree back.
   void ReloadSocialOverride(bool player, int32_t number, void* bank) override;
 

@@ -9,6 +9,12 @@
 #include "world/entities/pools.h"
 #include "world/entities/prop_anim.h"
 
+namespace {
+bool PlaysBank(CPropAnim* prop, const ActionNode* bank) {
+  return bank && prop->controller && prop->controller->IsPlayingNode(bank, true, true);
+}
+}  // namespace
+
 // Props first, then peds: neither may keep playing a node that is about to be deleted.
 void ActionTreeProvider::ResetUsersOfBank(void* bank) {
   const ActionNode* node = static_cast<const ActionNode*>(bank);
@@ -16,13 +22,43 @@ void ActionTreeProvider::ResetUsersOfBank(void* bank) {
   if (CPool* pool = CPools::GetPropAnimPool()) {
     for (int32_t i = 0; i < pool->GetCapacity(); ++i) {
       CPropAnim* prop = static_cast<CPropAnim*>(pool->GetAt(i));
-      if (!prop || !prop->controller || !prop->controller->IsPlayingNode(node, true, true))
-        continue;
+      if (!prop || !PlaysBank(prop, node)) continue;
       BindPropContext(prop);
       prop->controller->Stop();
+      prop->ResetActionState();
+      // Once more, hiding container or not.
+      prop->ReleaseAnimGroupUse();
     }
   }
   svc::Peds().ResetPedsUsingBank(bank);
+}
+
+void ActionTreeProvider::ResetUsersOfScriptTrees(void* const* banks, int32_t bankCount,
+                                                 const int32_t* trees, int32_t treeCount) {
+  if (!banks) bankCount = 0;
+  if (!trees) treeCount = 0;
+  if (CPool* pool = CPools::GetPropAnimPool()) {
+    for (int32_t i = 0; i < pool->GetCapacity(); ++i) {
+      CPropAnim* prop = static_cast<CPropAnim*>(pool->GetAt(i));
+      if (!prop || !prop->controller) continue;
+      for (int32_t b = 0; b < bankCount; ++b) {
+        if (!PlaysBank(prop, static_cast<const ActionNode*>(banks[b]))) continue;
+        BindPropContext(prop);
+        prop->controller->Stop();
+        prop->ResetActionState();
+        prop->DropTreeReference();
+      }
+      // A tree the model names is the prop's for good; one a script gave it goes with the script.
+      for (int32_t t = 0; t < treeCount; ++t) {
+        if (prop->treeIndex < 0 || trees[t] != prop->treeIndex || ModelTreeFileName(prop))
+          continue;
+        prop->ResetActionState();
+        prop->treeIndex = -1;
+      }
+    }
+  }
+  for (int32_t b = 0; b < bankCount; ++b)
+    if (banks[b]) svc::Peds().ResetPedsUsingBank(banks[b]);
 }
 
 namespace {

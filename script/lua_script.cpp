@@ -607,8 +607,8 @@ void CLuaScript::UpdateBlipMarkers() {
 void CLuaScript::Cleanup() {
   // 1. Branches: users let go, then the registry drops what no script holds.
   if (m_branches.count > 0) {
-    for (int i = 0; i < m_branches.count; ++i)
-      svc::ActionTrees().ResetUsersOfBank(m_branches.items[i]);
+    svc::ActionTrees().ResetUsersOfScriptTrees(m_branches.items, m_branches.count,
+                                               m_actionTrees.items, m_actionTrees.count);
     for (int b = m_branches.count - 1; b >= 0; --b) {
       void* bank = m_branches.items[b];
       for (int r = g_branchCount - 1; r >= 0; --r) {
@@ -631,17 +631,17 @@ void CLuaScript::Cleanup() {
       --g_branchCount;
     }
   }
-  // 2. Social overrides get their default trees back.
+  // 2. Social overrides get their default trees back; only peds play them.
   for (int i = 0; i < m_pedOverrideCount; ++i) {
     if (!m_pedOverrides[i].bank) continue;
-    svc::ActionTrees().ResetUsersOfBank(m_pedOverrides[i].bank);
+    svc::Peds().ResetPedsUsingBank(m_pedOverrides[i].bank);
     svc::ActionTrees().ReloadSocialOverride(false, m_pedOverrides[i].number,
                                             m_pedOverrides[i].bank);
     m_pedOverrides[i] = ScriptSocialOverride{-1, nullptr};
   }
   for (int i = 0; i < m_playerOverrideCount; ++i) {
     if (!m_playerOverrides[i].bank) continue;
-    svc::ActionTrees().ResetUsersOfBank(m_playerOverrides[i].bank);
+    svc::Peds().ResetPedsUsingBank(m_playerOverrides[i].bank);
     svc::ActionTrees().ReloadSocialOverride(true, m_playerOverrides[i].number,
                                             m_playerOverrides[i].bank);
     m_playerOverrides[i] = ScriptSocialOverride{-1, nullptr};

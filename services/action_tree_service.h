@@ -178,6 +178,10 @@ class ActionTreeService {
   virtual void ReloadSocialOverride(bool /*player*/, int32_t /*number*/, void* /*bank*/) {}
   // Live peds and props still playing the bank let go of it.
   virtual void ResetUsersOfBank(void* /*bank*/) {}
+  // A script's clean-up: the props and peds playing one of its branches let go of it, and a
+  // prop left running one of its streamed trees, which its model does not name, forgets it.
+  virtual void ResetUsersOfScriptTrees(void* const* /*banks*/, int32_t /*bankCount*/,
+                                       const int32_t* /*trees*/, int32_t /*treeCount*/) {}
   // The action-tree file name of an entity's model; null when it has none.
   virtual const char* ModelTreeFileName(const CEntity* /*entity*/) { return nullptr; }
 

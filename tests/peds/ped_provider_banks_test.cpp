@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "acttree/action_tree_provider.h"
 #include "acttree/controller/action_controller.h"
@@ -11,7 +12,12 @@
 #include "services/ped_service.h"
 #include "tests/peds/hit_services.h"
 #include "tests/support/scoped_service.h"
+#include "tests/support/world_fixture.h"
 #include "world/entities/pools.h"
+#include "world/entities/prop_anim.h"
+#include "world/models/model_info.h"
+#include "world/models/panim_model_info.h"
+#include "world/streaming/streaming_kinds.h"
 
 namespace {
 
@@ -118,6 +124,137 @@ TEST_F(PedProviderBanksTest, TheActionTreesUnloadingResetsThePeds) {
   EXPECT_TRUE(NamesKept());
   svc::ActionTrees().ResetUsersOfBank(&bank);
   EXPECT_TRUE(NamesCleared());
+}
+
+// Props among the banks: real controllers from the action trees, the animation groups they give
+// back counted.
+struct GroupReleases : AnimationService {
+  std::vector<int32_t> released;
+  void ReleaseAnimGroup(int32_t group) override { released.push_back(group); }
+};
+
+class PropBanksTest : public WorldTest {
+ protected:
+  static constexpr int32_t kSolid = 70, kContainer = 71, kOwnTree = 72;
+  static constexpr int16_t kGroup = 22700;
+  static constexpr int16_t kTree = 7;
+  void SetUp() override {
+    WorldTest::SetUp();
+    ResetActTreeRefPoolState();
+    child.SetParent(&bank);
+    otherChild.SetParent(&other);
+    for (int32_t m : {kSolid, kContainer, kOwnTree}) {
+      CPAnimModelInfo* info = CModelInfo::AddPAnimModel(m, "bank_prop");
+      ASSERT_NE(info, nullptr);
+      info->animGroupId = kGroup;
+      info->flagB = m == kContainer;
+    }
+    ownTree_.actionTreeFile = "Act/Props/Own.act";
+    static_cast<CPAnimModelInfo*>(CModelInfo::GetModelInfo(kOwnTree))->propButes = &ownTree_;
+  }
+  void TearDown() override {
+    for (CPropAnim* p : props_) {
+      p->controller->CurrentNode = nullptr;
+      delete p;
+    }
+    props_.clear();
+    ResetActTreeRefPoolState();
+    WorldTest::TearDown();
+  }
+  // A prop of the model on the unloading tree, holding one of its two references.
+  CPropAnim* Add(int32_t model, ActionNode* playing) {
+    auto* p = new CPropAnim(model, nullptr);
+    EXPECT_NE(p, nullptr);
+    EXPECT_NE(p->controller, nullptr);
+    p->SetModelIndexNoCreate(model);
+    p->controller->CurrentNode = playing;
+    p->treeIndex = kTree;
+    p->treeReferenceHeld = 1;
+    p->lastHit.flagByte = 1;
+    props_.push_back(p);
+    return p;
+  }
+  static bool Reset(const CPropAnim* p) { return p->lastHit.flagByte == 0; }
+
+  NeutralHitServices neutral_;
+  ScopedProvider<ActionTreeService, ActionTreeProvider> trees_;
+  ScopedProvider<PedService, PedProvider> peds_;
+  GroupReleases groups_;
+  ScopedService<AnimationService> groupsGuard_{&groups_};
+  PropButes ownTree_;
+  ActionNodeBank bank, child, other, otherChild;
+  std::vector<CPropAnim*> props_;
+};
+
+// Unloading a branch: each prop playing it stops, forgets its hit and gives back its use of its
+// animation group once, a reserved hiding container twice; the streamed tree keeps its count.
+TEST_F(PropBanksTest, APropPlayingAnUnloadingBranchStopsAndGivesBackItsAnimationGroup) {
+  ActTreeRefPoolSetUses(kTree, 2);
+  CPropAnim* solid = Add(kSolid, &child);
+  CPropAnim* container = Add(kContainer, &bank);
+  container->usage.state = PropUsage::kReserved;
+  CPropAnim* elsewhere = Add(kSolid, &otherChild);
+  svc::ActionTrees().ResetUsersOfBank(&bank);
+  EXPECT_TRUE(Reset(solid));
+  EXPECT_TRUE(Reset(container));
+  EXPECT_FALSE(Reset(elsewhere));
+  EXPECT_EQ(solid->controller->CurrentNode, nullptr);
+  EXPECT_EQ(container->controller->CurrentNode, nullptr);
+  EXPECT_EQ(elsewhere->controller->CurrentNode, &otherChild);
+  EXPECT_EQ(groups_.released, (std::vector<int32_t>{kGroup, kGroup, kGroup}));
+  EXPECT_EQ(ActTreeRefPoolUses(kTree), 2);
+  EXPECT_EQ(solid->treeIndex, kTree);
+  svc::ActionTrees().ResetUsersOfBank(nullptr);
+}
+
+// A script's clean-up: a solid prop playing one of its branches drops its tree reference; a prop
+// left on one of its streamed trees forgets the tree unless its model names a tree of its own.
+TEST_F(PropBanksTest, AScriptsCleanUpLetsItsBranchesAndStreamedTreesGo) {
+  struct Case {
+    const char* name;
+    int32_t model;
+    bool playsBranch;
+    bool listsTree;
+    bool reset;
+    int32_t uses;  // of the two, after the clean-up
+    int16_t tree;
+  } cases[] = {
+      {"plays a branch", kSolid, true, false, true, 1, kTree},
+      {"a hiding container plays a branch", kContainer, true, false, true, 2, kTree},
+      {"on a listed tree", kSolid, false, true, true, 2, -1},
+      {"on a listed tree it names itself", kOwnTree, false, true, false, 2, kTree},
+      {"plays a branch on a listed tree", kSolid, true, true, true, 1, -1},
+      {"nothing of the script's", kSolid, false, false, false, 2, kTree},
+  };
+  void* banks[] = {&other, &bank};
+  const int32_t trees[] = {3, kTree, kTree};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ActTreeRefPoolSetUses(kTree, 2);
+    CPropAnim* p = Add(c.model, c.playsBranch ? &child : nullptr);
+    svc::ActionTrees().ResetUsersOfScriptTrees(banks, 2, trees, c.listsTree ? 3 : 1);
+    EXPECT_EQ(Reset(p), c.reset);
+    EXPECT_EQ(ActTreeRefPoolUses(kTree), c.uses);
+    EXPECT_EQ(p->treeIndex, c.tree);
+    EXPECT_TRUE(groups_.released.empty()) << "the clean-up keeps the animation groups";
+    props_.pop_back();
+    p->controller->CurrentNode = nullptr;
+    delete p;
+  }
+  svc::ActionTrees().ResetUsersOfScriptTrees(nullptr, 3, nullptr, 2);  // nothing listed
+}
+
+// The peds playing a script's branch are reset with its props.
+TEST_F(PropBanksTest, AScriptsCleanUpResetsThePedsPlayingItsBranches) {
+  CPed* ped = new CPed(-1, kPedCreatedAmbient);
+  ASSERT_NE(ped, nullptr);
+  std::strcpy(ped->actionTree.treeName, "/Global/Unloading");
+  ped->actionTree.controllers[0].CurrentNode = &child;
+  void* banks[] = {&bank};
+  svc::ActionTrees().ResetUsersOfScriptTrees(banks, 1, nullptr, 0);
+  EXPECT_EQ(ped->actionTree.treeName[0], 0);
+  for (ActionController& c : ped->actionTree.controllers) c.CurrentNode = nullptr;
+  delete ped;
 }
 
 // A cleared social override's reference is named again for its default tree, by number.

@@ -143,6 +143,32 @@ TEST_F(ScriptCleanupTest, CleanupUndoesEverythingInOrder) {
   EXPECT_EQ(s->m_branches.count, 0);
 }
 
+// The props and peds on the script's branches and streamed trees let go before any branch goes.
+TEST_F(ScriptCleanupTest, TheUsersOfItsBranchesAndTreesAreResetFirst) {
+  struct Handed : RecordingTrees {
+    std::vector<void*> banks;
+    std::vector<int32_t> trees;
+    void ResetUsersOfScriptTrees(void* const* b, int32_t bankCount, const int32_t* t,
+                                 int32_t treeCount) override {
+      banks.assign(b, b + bankCount);
+      trees.assign(t, t + treeCount);
+      Note("users");
+    }
+  } handed;
+  ScopedService<ActionTreeService> guard{&handed};
+  CLuaScript* s = Main();
+  s->AddActionTree(4);
+  s->AddActionTree(6);
+  int bank;
+  s->RegisterBranch(&bank, "Act\\Branch.act");
+  s->Cleanup();
+  EXPECT_EQ(handed.banks, std::vector<void*>{&bank});
+  EXPECT_EQ(handed.trees, (std::vector<int32_t>{4, 6}));
+  ASSERT_GE(g_asked.size(), 2u);
+  EXPECT_EQ(g_asked[0], "users");
+  EXPECT_EQ(g_asked[1], "bank");
+}
+
 TEST_F(ScriptCleanupTest, ABranchGoesOnlyWhenTheLastScriptHoldingItEnds) {
   CLuaScript* second = CScriptMgr::LoadScript("second.lua", false);
   int bank;
