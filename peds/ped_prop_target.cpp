@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "acttree/nodes/butes_tree.h"
 #include "app/core/matrix.h"
 #include "app/core/name_hash.h"
 #include "app/core/rect.h"
+#include "gameplay/player_items.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
@@ -17,6 +19,7 @@
 #include "services/camera_service.h"
 #include "services/hud_service.h"
 #include "services/story_service.h"
+#include "services/weapon_service.h"
 #include "world/entities/object.h"
 #include "world/entities/prop_anim.h"
 #include "world/entities/sectors.h"
@@ -28,6 +31,10 @@ namespace {
 constexpr float kRadToDeg = 57.29578f;
 constexpr uint8_t kObjectFirstFlag = 0x01;
 constexpr int32_t kNoPromptCameraKind = 2;  // a player-look camera
+
+// Bytes of a model's object attribute set.
+constexpr uint32_t kButesCanPickUp = 36;
+constexpr uint32_t kButesMaxCount = 52;
 
 uint32_t g_promptsShown = 0;
 
@@ -59,6 +66,25 @@ bool FacesBackwards(const CPed* ped) {
 
 // The player's lockers open only inside a mission.
 bool LockerGateOpen() { return svc::Story().AnyMissionActive(); }
+
+bool IsModel(int32_t model, int32_t named) { return named >= 0 && model == named; }
+
+// Flowers go into a bunch of gifts: only while the player has room for another, the bunch's
+// model is in and the flowers are at the player's feet.
+bool MayPickFlowers(const CPed* player, const CEntity* object) {
+  const int32_t model = object->modelIndex;
+  if (!IsModel(model, MI_DPE_FlowersA) && !IsModel(model, MI_DPE_FlowersB)) return false;
+  const ObjectButes* own = CModelInfo::GetObjectButes(model);
+  if (!own || !own->Flag(kButesCanPickUp)) return false;
+  const ObjectButes* limit = CModelInfo::GetObjectButes(MI_DPE_FlowersA);
+  const int32_t held = MI_FlowerGift >= 0 ? CPlayerItems::GetItemCount(MI_FlowerGift) : 0;
+  if (!limit || held >= limit->I32(kButesMaxCount)) return false;
+  if (MI_flowerbund < 0 || !svc::Weapons().RequestWeaponModels(MI_flowerbund, int32_t{0}))
+    return false;
+  CVector d = object->GetPosition() - player->GetPosition();
+  d.z = 0.0f;
+  return d.MagnitudeSqr() <= 1.0f;
+}
 
 struct SearchBest {
   float objectDistance = kPropSearchStartDistance;
@@ -302,7 +328,15 @@ void CPed::UpdatePropPrompt() {
   if (int32_t kind = 0; svc::Camera().ActiveCameraKind(&kind) && kind == kNoPromptCameraKind)
     return;
   CEntity* target = propTarget.Get();
-  if (!target || !target->IsPropAnim()) return;
+  if (!target) return;
+  if (target->IsObject()) {
+    if (!MayPickFlowers(this, target)) return;
+    propTargeting.prompt = "USE_PICKFLOWERS";
+    svc::Hud().ShowPromptText(propTargeting.prompt);
+    ++g_promptsShown;
+    return;
+  }
+  if (!target->IsPropAnim()) return;
   const CPropAnim* prop = static_cast<const CPropAnim*>(target);
   if (IsLocker(prop) && (prop->IsLocked() || !LockerGateOpen())) return;
   propTargeting.prompt = "USE_PROP";

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "acttree/nodes/butes_tree.h"
 #include "app/core/name_hash.h"
+#include "gameplay/player_items.h"
 #include "peds/ped.h"
 #include "peds/ped_provider.h"
 #include "peds/ped_services.h"
@@ -20,8 +22,10 @@
 #include "services/camera_service.h"
 #include "services/hud_service.h"
 #include "services/story_service.h"
+#include "services/weapon_service.h"
 #include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
+#include "world/entities/object.h"
 #include "world/entities/prop_anim.h"
 #include "world/models/model_indices.h"
 #include "world/models/model_info.h"
@@ -250,6 +254,85 @@ TEST_F(PropTargetTest, ThePlayerIsPromptedForATargetedProp) {
   player->UpdatePropPrompt();
   EXPECT_EQ(prompts_.shown.size(), 1u) << "the player's controls are off";
   EXPECT_EQ(player->propTargeting.prompt, nullptr);
+  ResetPropUsePrompts();
+}
+
+// Flowers at the player's feet offer themselves while the player has room for another bunch of
+// the gift (the first flowers' attribute set sets the most) and the bunch's model is in.
+TEST_F(PropTargetTest, FlowersAtThePlayersFeetOfferThemselvesWhileTheGiftHasRoom) {
+  struct Bunch : WeaponService {
+    bool loaded = true;
+    std::vector<int32_t> asked;
+    bool RequestWeaponModels(int32_t model, int32_t) override {
+      asked.push_back(model);
+      return loaded;
+    }
+  } bunch;
+  ScopedService<WeaponService> weaponsGuard{&bunch};
+  constexpr int32_t kFlowersA = 80, kFlowersB = 81, kPlant = 82, kBunch = 83, kGift = 100;
+  const int32_t saved[] = {MI_DPE_FlowersA, MI_DPE_FlowersB, MI_flowerbund, MI_FlowerGift};
+  MI_DPE_FlowersA = kFlowersA;
+  MI_DPE_FlowersB = kFlowersB;
+  MI_flowerbund = kBunch;
+  MI_FlowerGift = kGift;
+  CPlayerItems::SetItemRange(kGift, kGift + 9);
+  ObjectButes butes[3];
+  for (int32_t i = 0; i < 3; ++i) {
+    AddSphereModel(kFlowersA + i, 0.3f);
+    CModelInfo::GetModelInfo(kFlowersA + i)->objectButes = &butes[i];
+    butes[i].Image().Set<int32_t>(52, 10);
+  }
+  butes[0].Image().Set<int32_t>(52, 3);  // what the first flowers allow, for both
+  struct Case {
+    const char* name;
+    int32_t model;
+    bool canPickUp;
+    int32_t held;
+    bool loaded;
+    CVector at;
+    bool prompt;
+  } cases[] = {
+      {"the first flowers", kFlowersA, true, 0, true, {0.5f, 0.5f, 0.0f}, true},
+      {"the second flowers", kFlowersB, true, 2, true, {0.0f, 1.0f, 0.0f}, true},
+      {"above the feet", kFlowersA, true, 0, true, {0.0f, 0.5f, 3.0f}, true},
+      {"another plant", kPlant, true, 0, true, {0.0f, 0.5f, 0.0f}, false},
+      {"not to be picked up", kFlowersA, false, 0, true, {0.0f, 0.5f, 0.0f}, false},
+      {"the gift full", kFlowersA, true, 3, true, {0.0f, 0.5f, 0.0f}, false},
+      {"the second's gift full at the first's most", kFlowersB, true, 3, true, {0.0f, 0.5f, 0.0f},
+       false},
+      {"the bunch not in yet", kFlowersA, true, 0, false, {0.0f, 0.5f, 0.0f}, false},
+      {"a step away", kFlowersA, true, 0, true, {0.8f, 0.8f, 0.0f}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    prompts_.shown.clear();
+    bunch.loaded = c.loaded;
+    bunch.asked.clear();
+    for (ObjectButes& b : butes) b.Image().Set<uint8_t>(36, c.canPickUp ? 1 : 0);
+    CPlayerItems::SetCount(kGift, static_cast<uint32_t>(c.held));
+    auto* flowers = new CObject;
+    ASSERT_NE(flowers, nullptr);
+    flowers->SetModelIndexNoCreate(c.model);
+    flowers->SetPositionXYZ(c.at.x, c.at.y, c.at.z);
+    player->propTarget.Set(flowers);
+    player->UpdatePropPrompt();
+    if (c.prompt) {
+      ASSERT_EQ(prompts_.shown.size(), 1u);
+      EXPECT_EQ(prompts_.shown[0], "USE_PICKFLOWERS");
+    } else {
+      EXPECT_TRUE(prompts_.shown.empty());
+      EXPECT_EQ(player->propTargeting.prompt, nullptr);
+    }
+    if (!c.loaded) EXPECT_EQ(bunch.asked, std::vector<int32_t>{kBunch}) << "asked for it";
+    player->propTarget.Set(nullptr);
+    delete flowers;
+  }
+  for (int32_t i = 0; i < 3; ++i) CModelInfo::GetModelInfo(kFlowersA + i)->objectButes = nullptr;
+  ResetPlayerItemsState();
+  MI_DPE_FlowersA = saved[0];
+  MI_DPE_FlowersB = saved[1];
+  MI_flowerbund = saved[2];
+  MI_FlowerGift = saved[3];
   ResetPropUsePrompts();
 }
 
