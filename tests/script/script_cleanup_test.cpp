@@ -169,6 +169,31 @@ TEST_F(ScriptCleanupTest, TheUsersOfItsBranchesAndTreesAreResetFirst) {
   EXPECT_EQ(g_asked[1], "bank");
 }
 
+// Only peds play the social trees: an override's bank resets its peds, and no prop is asked.
+TEST_F(ScriptCleanupTest, ASocialOverridesBankResetsOnlyThePedsPlayingIt) {
+  struct OverridePeds : RecordingPeds {
+    std::vector<void*> reset;
+    void ResetPedsUsingBank(void* bank) override { reset.push_back(bank); }
+  } peds;
+  ScopedService<PedService> pedsGuard{&peds};
+  struct NoBankReset : RecordingTrees {
+    void ResetUsersOfBank(void*) override { Note("users of bank"); }
+    void ResetUsersOfScriptTrees(void* const*, int32_t, const int32_t*, int32_t) override {
+      Note("users of trees");
+    }
+  } trees;
+  ScopedService<ActionTreeService> treesGuard{&trees};
+  CLuaScript* s = Main();
+  int pedBank, playerBank;
+  s->AddPedSocialOverride(3, &pedBank);
+  s->AddPlayerSocialOverride(1, &playerBank);
+  s->Cleanup();
+  EXPECT_EQ(peds.reset, (std::vector<void*>{&pedBank, &playerBank}));
+  EXPECT_EQ(std::count(g_asked.begin(), g_asked.end(), "users of bank"), 0);
+  EXPECT_EQ(std::count(g_asked.begin(), g_asked.end(), "users of trees"), 0) << "no branch";
+  EXPECT_EQ(s->m_pedOverrideCount, 0);
+}
+
 TEST_F(ScriptCleanupTest, ABranchGoesOnlyWhenTheLastScriptHoldingItEnds) {
   CLuaScript* second = CScriptMgr::LoadScript("second.lua", false);
   int bank;
