@@ -32,6 +32,8 @@ class AnimationProvider : public AnimationService {
   int LoadModelDescription(const char* path, AM_Model** out) override;
   void BindModelToClump(AM_Model* description, RwClumpModel* clump, bool bindSkin) override;
   int32_t ModelSocketIndex(const AM_Model* description, HashID key) override;
+  // The streamed-model conversion asks (anim_provider_models.cpp):
+  const char* ModelDescriptionPath(int32_t model) override;
   // The prop model records ask of the animated-model descriptions:
   bool DescriptionSocket(const AM_Model* description, HashID key, PropSocket* out) override;
   void FindModelAnimations(const AM_Model* description, const HashID* keys, int32_t count,

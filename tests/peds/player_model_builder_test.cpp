@@ -149,10 +149,10 @@ TEST_F(PlayerModelBuildTest, NothingIsBuiltForAnEntityWithoutAPedModel) {
 }
 
 // The demo's ped body and its clothing parts, loaded as streaming loads
-// them: the body as a model of no known folder (the clump on the "Root"
+// them: the body as a model of no known folder (the clump on the "Dummy"
 // node, its atomic on the hips' frame) for a live ped's instance, each part
-// as a clothing model (its skeleton from the model's own root, a joint more
-// than the ped's) whose first atomic's object the builder takes.
+// as a clothing model (its skeleton from its own "Dummy" node) whose first
+// atomic's object the builder takes.
 class PlayerModelFitTest : public EngineTest {
  protected:
   static constexpr int32_t kNoDictionary = 112199;
@@ -244,7 +244,7 @@ class PlayerModelFitTest : public EngineTest {
   // The skeleton the ped's animation puts on its instance: the joints only,
   // without the model's own root.
   static void AnimatedSkeleton(RwClumpModel* instance) {
-    static constexpr const char* kJoints[] = {"Root",  "Hips",    "RightLeg", "LeftLeg", "Spine",
+    static constexpr const char* kJoints[] = {"Dummy", "Hips",    "RightLeg", "LeftLeg", "Spine",
                                               "Right", "LeftArm", "Neck",     "Head"};
     rw::AM_Hierarchy* hierarchy =
         rw::AM_Hierarchy::Create(9, nullptr, nullptr, kBuiltHierarchyFlags, kStandardKeySize);

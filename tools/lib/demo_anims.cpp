@@ -11,10 +11,11 @@
 #include "platform/disk_file.h"
 #include "platform/log.h"
 #include "tools/lib/anim_writers.h"
+#include "tools/lib/demo_models.h"
 
 namespace {
 
-// The demo ped's skeleton, depth first: the root, the hips with both legs,
+// The demo ped's skeleton, depth first: the "Dummy" root, the hips with both legs,
 // the spine with both arms, the neck and the head. Each joint's place on its
 // parent matches the body's scene file, so a pose at rest is its picture.
 constexpr int kJoints = 9;
@@ -92,7 +93,8 @@ bool BuildDemoAnimations(const std::string& root) {
   HxdSpec h;
   h.nameKey = ComputeNameHash("ANIM\\DEMOPED");
   h.weightSets.push_back({"All", 0.2f, {}});
-  h.joints = {"Root", "Hips", "RightLeg", "LeftLeg", "Spine", "Right", "LeftArm", "Neck", "Head"};
+  h.joints = {kDemoPedSkeletonRoot, kDemoPedHips, "RightLeg", "LeftLeg", kDemoPedSpine,
+              "Right",              "LeftArm",    "Neck",     "Head"};
   HxdAnimationSpec idle;
   idle.duration = 1.6f;
   idle.defaultFade = 0.2f;

@@ -7,6 +7,7 @@
 #include "tools/lib/anim_writers.h"
 #include "tools/lib/cutscene_camera_writer.h"
 #include "tools/lib/cutscene_file_writer.h"
+#include "tools/lib/demo_models.h"
 #include "tools/lib/img_archive_writer.h"
 
 namespace {
@@ -41,11 +42,12 @@ std::vector<uint8_t> BuildDemoCutsceneFile() {
   const std::string subtitles =
       BuildCutsceneSubtitles({{0, 40, kDemoCutsceneSubtitle1}, {45, 85, kDemoCutsceneSubtitle2}});
   // The player's double: a one-joint hierarchy named after the cutscene and
-  // its model, and the model bound to it as the cutscene loads.
+  // its model, its joint the ped skeleton's root, and the model bound to it
+  // as the cutscene loads.
   const std::string hierarchyName = std::string(kDemoCutsceneName) + "_cs_play.hxd";
   HxdSpec hierarchy;
   hierarchy.nameKey = AnimKey(hierarchyName, 2);
-  hierarchy.joints = {"Root"};
+  hierarchy.joints = {kDemoPedSkeletonRoot};
   hierarchy.rest = {{0.0f, 0.0f, 0.0f}};
   // Its animation package, named after the cutscene: the double standing still.
   const KeyBlockSpec still = DemoCutscenePackageKeys();

@@ -312,14 +312,14 @@ NiTriShape* Legs(NiNode* root, NiNode* right, NiNode* left) {
   legs->SetSkinInstance(skin);
   return legs;
 }
-// The ped skeleton every body and clothing part is built on. The skeleton's
-// root is the model's own root node, by its name.
+// The ped skeleton every body and clothing part is built on. It hangs from
+// the "Dummy" node, where a ped's or a clothing part's model is rooted.
 struct PedBones {
   NiNode *hips, *right, *left, *spine, *head;
 };
 PedBones Skeleton(NiNode* root) {
   PedBones b;
-  NiNode* skeleton = Bone(root, "Root", {0, 0, 0});
+  NiNode* skeleton = Bone(root, kDemoPedSkeletonRoot, {0, 0, 0});
   b.hips = Bone(skeleton, kDemoPedHips, {0, 0, 0.9f});
   b.right = Bone(b.hips, "RightLeg", {-0.1f, 0, 0});
   b.left = Bone(b.hips, "LeftLeg", {0.1f, 0, 0});

@@ -30,6 +30,8 @@ struct DemoClothingPart {
 std::vector<DemoClothingPart> DemoClothingParts();
 // A part's dictionary: "<name>_d.dds", "<name>_n.dds" and "<name>_s.dds".
 std::vector<DictionaryTextureSpec> DemoClothingTextures(const DemoClothingPart& part);
+// The node the ped skeleton hangs from, its animated model's first joint.
+constexpr const char* kDemoPedSkeletonRoot = "Dummy";
 // The ped's two bones, as its animated model names them.
 constexpr const char* kDemoPedHips = "Hips";
 constexpr const char* kDemoPedSpine = "Spine";

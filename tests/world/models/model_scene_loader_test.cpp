@@ -19,12 +19,15 @@
 #include "render/objects/rw_objects.h"
 #include "tests/support/log_lines.h"
 #include "anim/anim_provider.h"
+#include "render/render_provider.h"
 #include "services/render_service.h"
 #include "tests/support/scoped_service.h"
 #include "tests/world/models/model_test_support.h"
+#include "tools/lib/demo_anims.h"
 #include "tools/lib/demo_markers.h"
 #include "tools/lib/demo_models.h"
 #include "world/models/clump_model_info.h"
+#include "world/models/ped_model_info.h"
 #include "world/models/simple_model_info.h"
 
 namespace {
@@ -181,6 +184,70 @@ TEST_F(ModelSceneTest, TheDemoModelsConvertAndCountTheirSceneObjects) {
     for (uint32_t k = 0; k < stream.GetLoadedClassCount(); ++k)
       textures += std::strcmp(stream.GetLoadedClass(k)->GetName(), "NiSourceTexture") == 0;
     EXPECT_GT(textures, 0u);
+  }
+}
+
+TEST_F(ModelSceneTest, TheDescriptionsPathIsTheNameItWasLoadedBy) {
+  AnimationProvider provider;
+  ASSERT_TRUE(BuildDemoAnimations(root_));
+  CPedModelInfo* ped = CModelInfo::AddPedModel(10, "demo_ped", false);
+  CPedModelInfo* bare = CModelInfo::AddPedModel(11, "nobody", false);
+  CModelInfo::AddSimpleModel(12, "bench");
+  ASSERT_NE(ped->amModel, nullptr);
+  ASSERT_EQ(bare->amModel, nullptr);
+  EXPECT_STREQ(provider.ModelDescriptionPath(10), kDemoPedModel);
+  EXPECT_EQ(provider.ModelDescriptionPath(11), nullptr);
+  EXPECT_EQ(provider.ModelDescriptionPath(12), nullptr);
+  EXPECT_EQ(provider.ModelDescriptionPath(13), nullptr);  // no record
+  EXPECT_EQ(provider.ModelDescriptionPath(-1), nullptr);
+  EXPECT_EQ(provider.ModelDescriptionPath(kNumModelInfos), nullptr);
+}
+
+// The demo's scenes streamed in through the real providers: the folder of the
+// record's description picks the root of the skeleton the clump is built on.
+TEST_F(ModelSceneTest, TheDescriptionsFolderPicksTheDemoModelsRoot) {
+  AnimationProvider animation;
+  ScopedService<AnimationService> animationGuard{&animation};
+  ScopedProvider<RenderService, RenderProvider> render;
+  ASSERT_TRUE(BuildDemoAnimations(root_));
+  ASSERT_NE(LoadTestModel("models\\vehicles\\bike", {}), nullptr);
+  ASSERT_NE(LoadTestModel("models\\objects\\bat", {}), nullptr);
+  CModelInfo::AddPedModel(10, "demo_ped", false);
+  CModelInfo::AddPedModel(11, "nobody", false);
+  CModelInfo::AddVehicleModel(12, "bike", false);
+  CModelInfo::AddVehicleModel(13, "car", true);  // cars have no description
+  CModelInfo::AddClothModel(14, "DM_Shirt");
+  CModelInfo::AddWeaponModel(15, "bat");
+  struct Case {
+    int32_t model;
+    const char* file;
+    const char* root;  // the clump frame's name: its skeleton's root node
+    const char* name;  // the atomic's: the path's last part
+  } cases[] = {
+      {10, "demo_ped.nif", kDemoPedSkeletonRoot, "DEMO_PED"},
+      // No description: any folder; "Dummy" after "Root" in any case.
+      {11, "demo_ped.nif", kDemoPedSkeletonRoot, "NULL"},
+      // A vehicle without a "DUMMY" node: its first child.
+      {12, "bike.nif", "chassis_dummy", "bike"},
+      {13, "car.nif", "car", "NULL"},
+      {14, "DM_Shirt.nif", kDemoPedSkeletonRoot, "Clothing"},
+      // An object's root is "Root" or "Scene Root", never "Dummy".
+      {15, "demo_ped.nif", "demo_ped", "bat"},
+  };
+  const std::vector<DemoModelFile> files = BuildDemoModelFiles();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    const auto file = std::find_if(files.begin(), files.end(),
+                                   [&](const DemoModelFile& f) { return f.name == c.file; });
+    ASSERT_NE(file, files.end());
+    ASSERT_TRUE(ConvertStreamedModel(file->bytes.data(), uint32_t(file->bytes.size()), c.model));
+    auto* info = static_cast<CClumpModelInfo*>(CModelInfo::GetModelInfo(c.model));
+    ASSERT_NE(info->clump, nullptr);
+    ASSERT_NE(info->clump->frame, nullptr);
+    EXPECT_EQ(info->clump->frame->name, c.root);
+    const RwMeshInstance* atomic = RwClumpModel::GetFirstAtomic(info->clump);
+    ASSERT_NE(atomic, nullptr);
+    EXPECT_EQ(atomic->name, c.name);
   }
 }
 
