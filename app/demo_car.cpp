@@ -37,6 +37,9 @@ constexpr float kWallAhead = 3.5f;
 constexpr float kWallBottom = 0.62f, kWallHeight = 1.0f;
 constexpr float kGas = 0.4f;
 constexpr float kSteer = 0.35f;  // radians, toward the right
+// Where the player stands as the drive begins, and facing which way.
+const CVector kDriveFrom(-16.27f, -33.26f, 0.7f);
+constexpr float kDriveFromHeading = -2.99f;
 
 struct Drive {
   PoolHandle car = -1;
@@ -77,6 +80,12 @@ void PlaceCar(CPed* player) {
     plat::Log("demo: no car was made; the drive is skipped");
     return;
   }
+  // The drive starts from its own spot, wherever the rows before left the player: the slab it
+  // lays stays under the yard's south side, the ground the later rows stand on.
+  player->Teleport(kDriveFrom.x, kDriveFrom.y, kDriveFrom.z);
+  player->SetHeading(kDriveFromHeading);
+  player->facts.Heading = kDriveFromHeading;
+  player->moveSpeed = CVector();
   const CVector& at = player->GetPosition();
   // From a unit up: a player standing on the ground has its feet on the surface itself.
   float ground = DemoGroundBelow(at + CVector(0.0f, 0.0f, 1.0f));

@@ -15,6 +15,7 @@
 #include "platform/input_control.h"
 #include "services/camera_service.h"
 #include "services/hud_service.h"
+#include "services/ped_service.h"
 #include "story/missions/mission_mgr.h"
 
 namespace {
@@ -101,8 +102,18 @@ void PressStick(const CVector& direction, float fraction) {
     const float h = svc::Hud().LockMovementDirOption() || IsPadXInput(kPrimaryPad)
                         ? svc::Camera().FollowHeading()
                         : svc::Camera().StoredFollowHeading();
-    const float base = -WrapStickAngle(h - kPi / 2.0f);
-    const float a = UnshapeStickAngle(WrapStickAngle(std::atan2(direction.y, direction.x) - base));
+    float base = -WrapStickAngle(h - kPi / 2.0f);
+    // The track's own base: a ridden vehicle's heading, or the ped's on a board.
+    ControllerPedState ped;
+    const bool known = Player() && svc::Peds().StickPedState(Player(), ped);
+    if (known && ped.steerRelative) base = ped.heading + kPi / 2.0f;
+    if (known && ped.hasVehicle)
+      base = ped.vehicleHeading + kPi / 2.0f;
+    else if (known && (ped.boardPhysics || ped.faceOwnHeading))
+      base = WrapStickAngle(ped.heading + kPi / 2.0f);
+    float a = WrapStickAngle(std::atan2(direction.y, direction.x) - base);
+    // Only on foot does the track bend the stick near straight ahead.
+    if (!(known && ped.hasVehicle)) a = UnshapeStickAngle(a);
     // The track reads the stick's angle as atan2(x, y) = -a.
     const float raw = kPadStickDeadZone + (1.0f - kPadStickDeadZone) * std::min(fraction, 1.0f);
     state.thumbLX = ThumbValue(raw * std::sin(-a));

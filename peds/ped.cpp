@@ -320,8 +320,16 @@ CPed* LivePed(CEntity* entity) {
 }
 
 void CPed::Initialise() { LoadPedTypes("Config\\Dat\\PED.DAT"); }
-void CPed::ResetActionTree(CPed*) {}
-void CPed::ResetActionState(CPed*) {}
+// The stored tree names survive, so a tree a script set stays in force.
+void CPed::ResetActionTree(CPed* ped) {
+  if (ped) ped->actionTree.Bind(ped);
+}
+
+void CPed::ResetActionState(CPed* ped) {
+  if (!ped) return;
+  ped->Requests()->ClearActionRequests();
+  ped->actionTree.StopControllers();
+}
 
 // --- Handles ---
 

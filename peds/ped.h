@@ -317,8 +317,11 @@ class CPed : public CPhysical {
 
   // Start-up: the ped-type records from the type file.
   static void Initialise();
-  static void ResetActionTree(CPed*);
-  static void ResetActionState(CPed*);
+  // The ped's action tree bound to it afresh: its controllers stopped, its
+  // banks found again from its stored tree names or its model's.
+  static void ResetActionTree(CPed* ped);
+  // Its action requests cleared and its three controllers stopped.
+  static void ResetActionState(CPed* ped);
 
   // --- Handles ---
   int32_t GetHandle() const { return poolHandle; }
@@ -731,6 +734,8 @@ class CPed : public CPhysical {
   // Where the ped's eyes are: its "Head" joint while it has a posed skeleton
   // with one, else its position.
   CVector EyePosition() const;
+  // The "Head" joint in the world; false without a posed skeleton that has one.
+  bool HeadPosition(CVector& out) const;
   // The head joint's index: -2 not looked up since the model was set, -1 none.
   mutable int32_t headJoint = -2;
   SpineControl lookAt;

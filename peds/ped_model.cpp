@@ -106,11 +106,15 @@ bool CPed::BonePosition(int32_t index, CVector& out) const {
   return true;
 }
 
-CVector CPed::EyePosition() const {
-  if (BoneCount() == 0) return GetPosition();
+bool CPed::HeadPosition(CVector& out) const {
+  if (BoneCount() == 0) return false;
   if (headJoint == -2) headJoint = FindJointIndex(&animInstance, "Head");
+  return BonePosition(headJoint, out);
+}
+
+CVector CPed::EyePosition() const {
   CVector eyes;
-  return BonePosition(headJoint, eyes) ? eyes : GetPosition();
+  return HeadPosition(eyes) ? eyes : GetPosition();
 }
 
 void CPed::Reset() {

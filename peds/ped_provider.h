@@ -479,6 +479,7 @@ class PedProvider : public PedService {
   void ResetPlayerForRestart(uint8_t reason, bool forced) override;
   void SetPlayerDoNotRender(bool on) override;
   void SetPlayerControlHold(bool on) override;
+  bool StickPedState(CPed* ped, ControllerPedState& out) override;
   float MoveInput(CPed* ped) override;
   void StopInvulnerableIdle() override;
   void ProcessPlayerSlot() override;

@@ -1,4 +1,5 @@
 #include "acttree/controller/action_controller.h"
+#include "acttree/controller/controller_tracks.h"
 #include "peds/civilian_ped.h"
 #include "peds/ped.h"
 #include "peds/ped_provider.h"
@@ -266,6 +267,22 @@ void PedProvider::SetPlayerDoNotRender(bool on) {
 }
 
 void PedProvider::SetPlayerControlHold(bool on) { CPlayerSlot::SetPlayerControl(on); }
+
+// Nothing sets the ped-relative steering link or the face-own-heading word: both stay off.
+bool PedProvider::StickPedState(CPed* ped, ControllerPedState& out) {
+  CPed* p = ped ? LivePed(ped) : nullptr;
+  if (!p) return false;
+  out = ControllerPedState{};
+  out.heading = p->GetHeading();
+  out.hasTarget = p->GetTarget() != nullptr;
+  out.hasVehicle = p->vehicle != nullptr;
+  out.vehicleHeading = p->vehicle ? p->vehicle->GetHeading() : 0.0f;
+  out.inVehicle = p->IsInVehicle();
+  out.boardPhysics = p->GetPedFlag(kPedFlagBoardPhysics) == 1;
+  out.onBoardOrHoldingBoard = p->IsOnBoardOrHoldingBoard();
+  out.ambient = p->createdBy == kPedCreatedAmbient;
+  return true;
+}
 
 float PedProvider::MoveInput(CPed* ped) { return ped ? ped->Requests()->IntentionSpeed : 0.0f; }
 

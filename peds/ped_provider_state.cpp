@@ -4,6 +4,7 @@
 #include "anim/am_renobj.h"
 #include "app/core/name_hash.h"
 #include "camera/camera_world.h"
+#include "peds/clothing_inventory.h"
 #include "peds/ped.h"
 #include "peds/ped_provider.h"
 #include "peds/ped_render.h"
@@ -44,15 +45,21 @@ bool PedProvider::PedSocketPosition(CPed* ped, const char* name, CVector* out) {
   return true;
 }
 
-// Only the stance the ped's own record holds: the climbing, hanging, grabbed,
-// low-stance, root and head readings have no writer on the ped.
+// The low stance, hanging, grabbed, animated-root, root-height, ducking, busy
+// and attachment readings have no writer on the ped and stay as read.
 void PedProvider::ReadCameraPedBody(const CEntity* entity, CameraPedState& inOut) {
   CPed* p = LivePed(const_cast<CEntity*>(entity));
   if (!p) return;
   inOut.crouching = p->GetPedFlag(kPedFlagCollisionPosture1) != 0;
   inOut.attacking = p->attacking != 0;
+  // As the ped's own fall test tells a climb.
+  inOut.climbing = p->IsNodePlaying(0, "WallClimb");
   inOut.inCombat = p->IsInCombat();
   inOut.holdsRangedWeapon = svc::Weapons().IsArmed(p) && svc::Weapons().WeaponRange(p) > 0.0f;
+  CVector head;
+  if (p->HeadPosition(head)) inOut.headHeight = head.z;
+  // The wardrobe is the player's: a tall hat raises its camera.
+  if (p->IsPlayer()) inOut.headFactor = CClothingInventory::Get().GetHeadHeightFactor();
 }
 
 bool PedProvider::ButtonSlot(int32_t button, int32_t* slot) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "acttree/controller/controller_tracks.h"
 #include "app/core/general_maths.h"
 #include "app/core/name_hash.h"
 #include "peds/ped.h"
@@ -352,6 +353,46 @@ TEST_F(PedBodyServicesTest, ThePositionAndScriptHandleAreThePedsOwn) {
   EXPECT_EQ(h.PedScriptHandle(nullptr), -1);
   EXPECT_FALSE(h.HasStatWeapon(p, 5));
 }
+// The stick reads the ped's heading, its target, what it rides and how, its
+// board and whether the population made it.
+TEST_F(PedBodyServicesTest, TheStickReadsThePedsHeadingTargetRideAndBoard) {
+  CPed* p = Make();
+  CPed* other = Make(kPedCreatedMission);
+  ASSERT_TRUE(p && other);
+  ControllerPedState s;
+  EXPECT_FALSE(h.StickPedState(nullptr, s));
+  p->SetHeading(0.75f);
+  ASSERT_TRUE(h.StickPedState(p, s));
+  EXPECT_FLOAT_EQ(s.heading, 0.75f);
+  EXPECT_FALSE(s.hasTarget || s.hasVehicle || s.inVehicle || s.boardPhysics);
+  EXPECT_FALSE(s.onBoardOrHoldingBoard || s.steerRelative || s.faceOwnHeading);
+  EXPECT_TRUE(s.ambient);
+  ASSERT_TRUE(h.StickPedState(other, s));
+  EXPECT_FALSE(s.ambient) << "a mission ped";
+
+  other->SetHeading(-1.0f);
+  p->vehicle = other;
+  p->SetTarget(other);
+  p->SetPedFlag(kPedFlagBoardPhysics, 1);
+  p->SetPedFlag(kPedFlagOnSkateboard, 1);
+  ASSERT_TRUE(h.StickPedState(p, s));
+  EXPECT_TRUE(s.hasTarget);
+  EXPECT_TRUE(s.hasVehicle);
+  EXPECT_FALSE(s.inVehicle) << "linked but not seated";
+  EXPECT_FLOAT_EQ(s.vehicleHeading, -1.0f);
+  EXPECT_TRUE(s.boardPhysics);
+  EXPECT_TRUE(s.onBoardOrHoldingBoard);
+  p->seated = 1;
+  ASSERT_TRUE(h.StickPedState(p, s));
+  EXPECT_TRUE(s.inVehicle);
+  p->SetPedFlag(kPedFlagBoardPhysics, 2);
+  ASSERT_TRUE(h.StickPedState(p, s));
+  EXPECT_FALSE(s.boardPhysics) << "only the word 1 is the board's physics";
+  p->vehicle = nullptr;
+  p->seated = 0;
+  p->SetTarget(nullptr);
+}
+
 // The hit's facing reads how far the ped's stick pushes.
 TEST_F(PedBodyServicesTest, TheMoveInputIsTheStickPush) {
   CPed* p = Make();

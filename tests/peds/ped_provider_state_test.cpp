@@ -5,8 +5,10 @@
 
 #include <vector>
 
+#include "acttree/controller/action_controller.h"
 #include "acttree/registered_kinds.h"
 #include "acttree/nodes/action_context.h"
+#include "acttree/nodes/action_node.h"
 #include "acttree/nodes/butes_tree.h"
 #include "ai/ai_provider.h"
 #include "ai/objectives/movement_objectives.h"
@@ -17,6 +19,7 @@
 #include "app/core/frame_timer.h"
 #include "app/core/name_hash.h"
 #include "camera/camera_world.h"
+#include "peds/clothing_inventory.h"
 #include "peds/ped.h"
 #include "peds/ped_control.h"
 #include "peds/ped_provider.h"
@@ -208,6 +211,41 @@ TEST_F(PedStateAnswersTest, TheCamerasReadTheStanceAndTheWeaponFromThePed) {
   CameraPedState untouched;
   peds.ReadCameraPedBody(nullptr, untouched);
   EXPECT_FALSE(untouched.crouching);
+}
+
+// A wall climb on the main controller is the cameras' climb; without a
+// skeleton the head height is left as read.
+TEST_F(PedStateAnswersTest, TheCamerasReadAWallClimbAsClimbing) {
+  CPed* a = Make();
+  ActionNodeBank climb, walk;
+  climb.SetName(ComputeNameHash("WallClimb"));
+  walk.SetName(ComputeNameHash("Walk"));
+  ActionController& main = a->actionTree.controllers[0];
+  CameraPedState s;
+  s.headHeight = 3.0f;
+  main.CurrentNode = &walk;
+  peds.ReadCameraPedBody(a, s);
+  EXPECT_FALSE(s.climbing);
+  main.CurrentNode = &climb;
+  peds.ReadCameraPedBody(a, s);
+  EXPECT_TRUE(s.climbing);
+  EXPECT_FLOAT_EQ(s.headHeight, 3.0f);
+  main.CurrentNode = nullptr;
+}
+
+// The player's hat raises its head for the cameras; other peds wear none.
+TEST_F(PedStateAnswersTest, ThePlayersHatGivesTheCamerasHeadFactor) {
+  CClothingItem& head = CClothingInventory::Get().worn[kClothingHead];
+  const CClothingItem was = head;
+  head.nameKey = ComputeNameHash("SP_Fries_H");
+  CPed* a = Make();
+  CameraPedState s;
+  peds.ReadCameraPedBody(a, s);
+  EXPECT_FLOAT_EQ(s.headFactor, 1.0f) << "not the player";
+  a->facts.Faction = kPedTypePlayer1;
+  peds.ReadCameraPedBody(a, s);
+  EXPECT_FLOAT_EQ(s.headFactor, 1.7f);
+  head = was;
 }
 
 // The save block asks for the save prop the player uses: it is known by its

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "acttree/nodes/action_node.h"
 #include "peds/ped.h"
 
 namespace {
@@ -83,6 +84,61 @@ TEST(PedTreeTest, BindClearsTheHitFlagsAndKeepsStoredNames) {
   EXPECT_EQ(ped.actionTree.controllers[0].CurrentNode, nullptr);
   ped.actionTree.ClearTreeNames();
   EXPECT_STREQ(ped.actionTree.treeName, "");
+}
+
+// A ped whose three controllers play, whose banks are set and whose stick
+// holds a request; the tree's names are those a script set.
+struct BusyPed {
+  ActionNodeBank bank, child;
+  CPed ped;
+  BusyPed() {
+    child.SetParent(&bank);
+    ped.actionTree.SetMainTree("/Global/NoSuchTree", "Act/NoSuch.act");
+    PedActionTree& t = ped.actionTree;
+    t.treeBank = t.overrideBank = t.facialBank = &bank;
+    for (ActionController& c : t.controllers) c.CurrentNode = &child;
+    ped.Requests()->SetActionRequest(15, 2, 0.0f);
+    ped.SetPedFlag(kPedFlagInvulnerable, 1);
+  }
+  ~BusyPed() {
+    PedActionTree& t = ped.actionTree;
+    for (ActionController& c : t.controllers) c.CurrentNode = nullptr;
+    t.treeBank = t.overrideBank = t.facialBank = nullptr;
+  }
+  bool Held() { return ped.Requests()->GetActionRequest(15)->flags != 0; }
+  bool AnyPlays() const {
+    for (const ActionController& c : ped.actionTree.controllers)
+      if (c.CurrentNode) return true;
+    return false;
+  }
+};
+
+// The tree is bound afresh: controllers stopped, requests and hit flags
+// cleared, the banks found again from the stored names, which stay.
+TEST(PedTreeTest, ResettingTheActionTreeBindsItAfresh) {
+  BusyPed b;
+  ASSERT_TRUE(b.Held());
+  CPed::ResetActionTree(&b.ped);
+  EXPECT_FALSE(b.AnyPlays());
+  EXPECT_FALSE(b.Held());
+  EXPECT_EQ(b.ped.GetPedFlag(kPedFlagInvulnerable), 0);
+  EXPECT_EQ(b.ped.actionTree.treeBank, nullptr) << "no tree of that name is loaded";
+  EXPECT_EQ(b.ped.actionTree.overrideBank, nullptr);
+  EXPECT_STREQ(b.ped.actionTree.treeName, "/Global/NoSuchTree");
+  EXPECT_EQ(b.ped.context, &b.ped.actionTree.contexts[0]);
+  EXPECT_EQ(b.ped.actionTree.contexts[0].Ped, &b.ped);
+  CPed::ResetActionTree(nullptr);  // no ped: nothing
+}
+
+// Only the requests and the controllers: the banks and the flags stay.
+TEST(PedTreeTest, ResettingTheActionStateDropsRequestsAndStopsControllers) {
+  BusyPed b;
+  CPed::ResetActionState(&b.ped);
+  EXPECT_FALSE(b.AnyPlays());
+  EXPECT_FALSE(b.Held());
+  EXPECT_EQ(b.ped.actionTree.treeBank, &b.bank);
+  EXPECT_EQ(b.ped.GetPedFlag(kPedFlagInvulnerable), 1);
+  CPed::ResetActionState(nullptr);
 }
 
 TEST(PedTreeTest, PausedFrameWithNoTimeAgesNothing) {
