@@ -21,6 +21,7 @@
 #include "app/demo_photo.h"
 #include "app/demo_props.h"
 #include "app/demo_fairground.h"
+#include "app/demo_garage.h"
 #include "app/demo_lawn.h"
 #include "app/demo_races.h"
 #include "app/demo_ped_cycles.h"
@@ -99,6 +100,9 @@ constexpr uint32_t kBoardFrames = 240;
 constexpr uint32_t kAreaLightsFrames = 40;
 // Cars and a bike appear on the road loop ahead and drive it; one is sent to the yard.
 constexpr uint32_t kTrafficFrames = 300;
+// The walk up to the garage, its door opening, the bike ridden out and back in, the walk off and
+// the door shutting on it; then back to where the traffic left the player.
+constexpr uint32_t kGarageFrames = 220;
 // The player walks east past the tower with blips on it and the shed.
 constexpr uint32_t kRadarFrames = 60;
 // The full-screen map, then back to play.
@@ -200,7 +204,8 @@ constexpr uint32_t kPedCyclesFirst = kCarFirst + kCarFrames;
 constexpr uint32_t kAreaLightsFirst = kPedCyclesFirst + kPedCyclesFrames;
 constexpr uint32_t kWorldViewFirst = kAreaLightsFirst + kAreaLightsFrames;
 constexpr uint32_t kTrafficFirst = kWorldViewFirst + kWorldViewFrames;
-constexpr uint32_t kRadarFirst = kTrafficFirst + kTrafficFrames;
+constexpr uint32_t kGarageFirst = kTrafficFirst + kTrafficFrames;
+constexpr uint32_t kRadarFirst = kGarageFirst + kGarageFrames;
 constexpr uint32_t kMapFirst = kRadarFirst + kRadarFrames;
 constexpr uint32_t kOptionsFirst = kMapFirst + kMapFrames;
 constexpr uint32_t kPauseFirst = kOptionsFirst + kOptionsFrames;
@@ -412,6 +417,10 @@ const DemoPhaseRow kTimeline[] = {
     // Ambient traffic on the road loop ahead of the standing player; one car is sent to the
     // yard halfway through.
     {"traffic", kTrafficFirst, kTrafficFrames, StepDemoTraffic},
+    // The player walks up to the garage north-east of the road loop, which opens on its bike;
+    // it rides the bike out and back in, gets off and walks off, and the door shuts and keeps
+    // the bike (the next slot-0 save holds it). Then it is taken back.
+    {"garage", kGarageFirst, kGarageFrames, StepDemoGarage},
     // Blips on the tower and the shed; the player walks east under the
     // radar's orange tiles.
     {"radar", kRadarFirst, kRadarFrames, StepDemoRadar},
@@ -697,6 +706,7 @@ void InstallDemoPhases() {
     ResetDemoCarState();
     ResetDemoEffectsState();
     ResetDemoTrafficState();
+    ResetDemoGarageState();
     ResetDemoAmbientState();
     ResetDemoWorldManagersState();
   };

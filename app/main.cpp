@@ -27,6 +27,7 @@
 #include "app/demo_effects.h"
 #include "app/demo_ambient.h"
 #include "app/demo_traffic.h"
+#include "app/demo_garage.h"
 #include "camera/camera_manager.h"
 #include "engine/core/ni_render_frame.h"
 #include "engine/core/ni_shadow_technique.h"
@@ -472,6 +473,10 @@ int main(int argc, char** argv) {
   const DemoTrafficSummary traffic = DemoTrafficCounts();
   SUMMARY_FIELD(" traffic=%" PRId32 "/%" PRId32 "/%" PRIu32, traffic.created, traffic.alive,
                 traffic.links);
+  // STORED/RESTORED: the garage's door shut on the player's bike and kept it; a bike a loaded
+  // save held was brought back out of it.
+  const DemoGarageSummary garage = DemoGarageCounts();
+  SUMMARY_FIELD(" garage=%d/%d", garage.stored ? 1 : 0, garage.restored ? 1 : 0);
   const DemoAmbientSummary ambient = DemoAmbientCounts();
   SUMMARY_FIELD(" pop=%" PRId32 "/%" PRId32 "/%" PRId32, ambient.created, ambient.removed,
                 ambient.live);

@@ -52,6 +52,8 @@
 #include "hud/hud_tasks.h"
 #include "hud/hud_state.h"
 #include "app/demo_traffic.h"
+#include "app/demo_garage.h"
+#include "vehicles/garage_manager.h"
 #include "app/demo_walk.h"
 #include "app/game_loop.h"
 #include "audio/ambience_manager.h"
@@ -358,6 +360,13 @@ TEST_F(DemoTimelineRun, EachPhaseEndsHavingShownItsPart) {
          EXPECT_TRUE(traffic.ordered);
          EXPECT_GT(traffic.waitFrames, 0u) << "a car waited for the player crossing ahead of it";
          EXPECT_TRUE(traffic.wentOn) << "and drove on once the player had crossed";
+       }},
+      // The garage opened on the player's bike and, ridden back in, kept it as its door shut.
+      {LastFrameOf("garage"), "garage",
+       [] {
+         EXPECT_TRUE(DemoGarageCounts().stored);
+         EXPECT_FALSE(DemoGarageCounts().restored) << "nothing was loaded";
+         EXPECT_TRUE(CGarageManager::s_stored[1].InStorage());
        }},
       // On the board the player pushed off, carved and kicked round before braking, then rode
       // the yard's rail past its three points after the first to its end, and stands where the

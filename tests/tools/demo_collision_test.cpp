@@ -76,6 +76,19 @@ TEST(DemoCollision, EveryBuildingReadsBackWithItsTreeAndStandsWhereItShould) {
       ++chunks;
       continue;
     }
+    if (std::strcmp(name, "BikeGar") == 0) {
+      // The garage door's model is only the garage's box: nothing in it collides.
+      EXPECT_EQ(model->data->numSpheres, 0);
+      EXPECT_EQ(model->data->numBoxes, 0);
+      EXPECT_EQ(model->data->numTriangles, 0);
+      EXPECT_FLOAT_EQ(model->boundingMin.x, -2.0f);
+      EXPECT_FLOAT_EQ(model->boundingMin.y, -3.0f);
+      EXPECT_FLOAT_EQ(model->boundingMax.y, 3.0f);
+      EXPECT_FLOAT_EQ(model->boundingMax.z, 3.0f);
+      at += 8 + size;
+      ++chunks;
+      continue;
+    }
     ASSERT_NE(model->data->tree, nullptr) << name;
     // A line dropped through the middle lands on the roof or the ground;
     // the walkable yard answers only walkable-mesh queries.
@@ -94,7 +107,7 @@ TEST(DemoCollision, EveryBuildingReadsBackWithItsTreeAndStandsWhereItShould) {
     at += 8 + size;
     ++chunks;
   }
-  EXPECT_EQ(chunks, 9);  // the handball the last
+  EXPECT_EQ(chunks, 10);  // the garage door's the last
 }
 
 }  // namespace

@@ -65,6 +65,7 @@ std::vector<ColFileModel> DemoCollisionModels() {
   models.push_back(DemoCarCollision());
   models.push_back(DemoMowerCollision());
   models.push_back(DemoHandballCollision());
+  models.push_back(DemoGarageDoorCollision());
   return models;
 }
 
@@ -78,6 +79,18 @@ ColFileModel DemoHandballCollision() {
   s.Set(0.1f, {0.0f, 0.0f, 0.0f}, 0, 0);
   m.spheres.push_back(s);
   FitColBounds(m);
+  return m;
+}
+
+ColFileModel DemoGarageDoorCollision() {
+  // Only a box: the garage takes its box from the door's model, and nothing in it collides.
+  ColFileModel m;
+  m.tag = kColTagCol2;
+  m.versionA = 1;
+  m.name = "BikeGar";
+  m.boxMin = CVector(-2.0f, -3.0f, 0.0f);
+  m.boxMax = CVector(2.0f, 3.0f, 3.0f);
+  m.bounds.Set(4.0f, CVector(0.0f, 0.0f, 1.5f));
   return m;
 }
 

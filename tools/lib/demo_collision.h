@@ -15,6 +15,8 @@ ColFileModel DemoWalkableLoop();
 // The demo bike's spheres, in the yard's collision file.
 ColFileModel DemoBikeCollision();
 ColFileModel DemoCarCollision();
+// The garage door's model: a box the size of the garage and no shapes.
+ColFileModel DemoGarageDoorCollision();
 ColFileModel DemoMowerCollision();
 // The handball's sphere, so a thrown one lands.
 ColFileModel DemoHandballCollision();

@@ -58,6 +58,8 @@ constexpr int32_t kBoardModel = 654;
 // prop-anim turned to face out of the wall, whose "TagLocation" socket places the tag.
 constexpr int32_t kTagWallModel = 655;
 constexpr int32_t kTagSpotModel = 656;
+// The garage's door, made at its trigger on the ground north-east of the road loop.
+constexpr int32_t kGarageDoorModel = 657;
 // The rail prop's model.
 constexpr int32_t kRailModel = 10082;
 
@@ -219,15 +221,37 @@ bool WriteDemoDoors(const std::string& root) {
     l.points = {p};
     return l;
   };
+  // The garage north-east of the road loop, on the ground the traffic row lays there: its
+  // trigger makes the "BikeGar" door prop, whose model's box is the garage's box; the list
+  // holds its two spots, facing the door to the south.
+  DatTriggerSpec garage;
+  garage.name = kDemoGarageTrigger;
+  garage.position[0] = kDemoGarageAt[0];
+  garage.position[1] = kDemoGarageAt[1];
+  DatPerimeterSpec garageOutline;
+  garageOutline.placement = "BikeGar";
+  garageOutline.points = {{-2, -3}, {2, -3}, {2, 3}, {-2, 3}};
+  garageOutline.triggers = {garage};
+  DatPointListSpec garageSpots;
+  garageSpots.name = kDemoGarageSpots;
+  for (float dx : {-1.0f, 1.0f}) {
+    DatPointSpec spot;
+    spot.position[0] = kDemoGarageAt[0] + dx;
+    spot.position[1] = kDemoGarageAt[1] + 0.5f;
+    spot.position[2] = 0.6f;
+    spot.heading = 180.0f;
+    garageSpots.points.push_back(spot);
+  }
   DatFileSpec spec;
-  spec.perimeters = {outline, yardOutline, businessOutline};
+  spec.perimeters = {outline, yardOutline, businessOutline, garageOutline};
   spec.paths = {patrol, course};
   spec.pointLists = {leads,
                      walk,
                      sounds,
                      point("DODGEBALL_CORNER1", 5.0f, -15.0f),
                      point("DODGEBALL_CORNER2", -5.0f, -15.0f),
-                     point("DODGEBALL_CENTER", 0.0f, -10.0f)};
+                     point("DODGEBALL_CENTER", 0.0f, -10.0f),
+                     garageSpots};
   spec.poiLists = {yardPOIs};
   return plat::EnsureFolder(root + "/Dat") &&
          WriteTriggerArchive(root, {{"demo_doors.dat", WriteDatText(spec)}});
@@ -354,7 +378,9 @@ bool BuildDemoLevel(const std::string& root) {
   sign.index = kSignModel, sign.name = "px2DSign", sign.txd = "demo_box";
   IdePAnimRecord tagSpot;
   tagSpot.index = kTagSpotModel, tagSpot.name = "pxTagSML", tagSpot.txd = "demo_box";
-  WritePAnimSection(defs, {bin, sign, tagSpot}, kBinModel, kTagSpotModel);
+  IdePAnimRecord garageDoor;
+  garageDoor.index = kGarageDoorModel, garageDoor.name = "BikeGar", garageDoor.txd = "demo_box";
+  WritePAnimSection(defs, {bin, sign, tagSpot, garageDoor}, kBinModel, kGarageDoorModel);
   // The model every placed rail is a prop of.
   IdePAnimRecord rail;
   rail.index = kRailModel, rail.name = "demo_rail", rail.txd = "demo_box";

@@ -12,3 +12,9 @@ bool BuildDemoLevel(const std::string& dataRoot);
 // The IPB items: "demo_west" (area 0, round the start), "demo_east" (area 0,
 // the shed far to the south-east) and "demo_dorm" (area 14).
 std::vector<DemoStreamItem> DemoPlacementItems();
+
+// The demo garage: its trigger (which makes the "BikeGar" door prop) at this place, and the
+// point list of its two spots.
+constexpr const char* kDemoGarageTrigger = "DemoGarage";
+constexpr const char* kDemoGarageSpots = "DemoGarageSpots";
+constexpr float kDemoGarageAt[2] = {14.0f, 74.0f};

@@ -198,6 +198,20 @@ NiNode* Bin() {
   root->AttachChild(body);
   return root;
 }
+// The garage's door: a panel across the front of the garage's box (3 south of its middle),
+// facing south, and the two side walls behind it.
+NiNode* GarageDoor() {
+  NiNode* root = Root("BikeGar", "");
+  NiTriShape* door = Quad({0, -3.0f, 1.25f}, 1.8f, 1.25f, false);
+  Texture(door, "demo_marker");
+  root->AttachChild(door);
+  for (float x : {-2.0f, 2.0f}) {
+    NiTriShape* side = Column({x, 0, 0}, 0.1f, 2.6f, 2);
+    Texture(side, "demo_brick");
+    root->AttachChild(side);
+  }
+  return root;
+}
 // The notice board: two posts and a board between them facing south. The prop read in its
 // place is a proxy, drawn never, whose "Sign" socket lies at the board's middle.
 NiNode* NoticeBoard() {
@@ -540,6 +554,7 @@ std::vector<DemoModelFile> BuildDemoModelFiles() {
                                       {"px2DSign.nif", Bytes(SignProxy())},
                                       {"demo_tag_wall.nif", Bytes(TagWall())},
                                       {"pxTagSML.nif", Bytes(TagSpotProxy())},
+                                      {"BikeGar.nif", Bytes(GarageDoor())},
                                       {"demo_handball.nif", Bytes(Handball())},
                                       {"demo_ped.nif", Bytes(Ped())},
                                       {"bike.nif", Bytes(Bike())},

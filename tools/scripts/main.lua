@@ -9,6 +9,7 @@ function gamemain()
   CreateThread("weather")
   CreateThread("dress")
   CreateThread("patrol")
+  CreateThread("garage")
   while Alive do
     Wait(100)
     PlayerSetScriptSavedData(0, frames)
@@ -26,6 +27,15 @@ function door()
   Wait(500)
   AreaSetDoorLocked("DemoDoor", false)
   AreaSetDoorOpen("DemoDoor", true)
+end
+
+-- The garage north-east of the road loop: its door prop is made with the yard, then the
+-- garage is added from the door's trigger and the list of its two spots.
+function garage()
+  while PAnimGetPoolIndex("BikeGar", 14, 74, 0, 1.0) < 0 do
+    Wait(0)
+  end
+  GarageAdd(TRIGGER["DemoGarage"], POINTLIST["DemoGarageSpots"])
 end
 
 -- The player starts in the yard's everyday clothes, built into its model.

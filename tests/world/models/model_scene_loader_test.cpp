@@ -146,6 +146,7 @@ TEST_F(ModelSceneTest, TheDemoModelsConvertAndCountTheirSceneObjects) {
                                                     {"px2DSign.nif", 0},
                                                     {"demo_tag_wall.nif", 0},
                                                     {"pxTagSML.nif", 0},
+                                                    {"BikeGar.nif", 0},
                                                     {"demo_handball.nif", 0},
                                                     {"demo_ped.nif", 2},
                                                     {"bike.nif", 0},
