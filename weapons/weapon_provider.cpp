@@ -198,7 +198,10 @@ void WeaponProvider::UpdateHeldWeaponPose(CPed* ped) {
   if (held && held->rwObject) held->UpdateAnimPose();
 }
 
+void WeaponProvider::CreateTargetingSystem(CEntity* ped) { TargetingSystemOf(ped); }
+
 void WeaponProvider::ReleasePedWeapons(CEntity* ped) {
+  ReleaseTargetingSystemOf(ped);
   ReleaseAccessoryContainerOf(ped);
   ReleaseHeldWeaponOf(ped);
   if (ped && ped->IsPed()) ReleaseWeaponInventoryOf(static_cast<CPed*>(ped));
