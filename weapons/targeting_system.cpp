@@ -946,14 +946,6 @@ void ReleaseTargetingSystems(bool all) {
   }
 }
 
-void UpdateTargetingSystems() {
-  ReleaseTargetingSystems(false);
-  if (CEntity* player = CWorld::FindPlayerPed())
-    if (TargetingSystem* t = TargetingSystemOf(player)) t->Update(false);
-  for (SystemEntry& e : g_systems)
-    if (e.system && e.owner != CWorld::FindPlayerPed()) e.system->Update(false);
-}
-
 void ReleaseTargetingSystemOf(const CEntity* ped) {
   if (!ped || !CPools::IsInitialised()) return;
   ForgetSystemsOfOldPools();

@@ -183,8 +183,6 @@ class TargetingSystem {
 TargetingSystem* TargetingSystemOf(const CEntity* ped);
 // Every system whose ped is gone is released; all with `all`.
 void ReleaseTargetingSystems(bool all);
-// Runs the player's and the pad peds' step (the weapons' frame step).
-void UpdateTargetingSystems();
 // The ped's system goes with the ped.
 void ReleaseTargetingSystemOf(const CEntity* ped);
 uint64_t HashTargetingState(uint64_t h);
