@@ -210,6 +210,7 @@ class AIProvider : public AIService {
   bool EmotionTowards(CPed* ped, CPed* other, int32_t* emotion) override;
   void StepAIState(CPed* ped) override;
   void StepObjectives(CPed* ped) override;
+  void StepTargeting(CPed* ped) override;
   bool SteerAlongRoute(CPed* ped, bool& ok) override;
   bool IsRoutePartial(CPed* ped) override;
   bool IsExcludedFrom(CPed* ped, const CVector& point) override;

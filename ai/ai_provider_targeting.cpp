@@ -7,6 +7,7 @@
 #include "ai/perception/ped_ai.h"
 #include "peds/ped.h"
 #include "peds/ped_targets.h"
+#include "weapons/targeting_system.h"
 
 namespace {
 // The AI set's reaction-delay bounds (seconds) and punishment threshold.
@@ -83,4 +84,10 @@ CEntity* AIProvider::TargetObjectiveEntity(CPed* ped, int32_t* kind) {
     default:
       return nullptr;
   }
+}
+
+// A cheap ped's control step leaves its targeting out.
+void AIProvider::StepTargeting(CPed* ped) {
+  if (!ped || ped->cheap) return;
+  if (TargetingSystem* t = TargetingSystemOf(ped->AsEntity())) t->Update(false);
 }

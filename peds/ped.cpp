@@ -85,6 +85,7 @@ CPed::CPed(int32_t modelIndex, uint8_t createdByKind) {
   elasticity = 0.05f;
   facts.Faction = 0;
   CreateMotionDrivers();
+  svc::Weapons().CreateTargetingSystem(AsEntity());
   accessories = new CPedAccessoryContainer;
   if (modelIndex >= 0)
     if (CBaseModelInfo* info = CModelInfo::GetModelInfo(modelIndex))

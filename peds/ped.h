@@ -805,7 +805,8 @@ class CPed : public CPhysical {
   // Whether the ped heeds projectiles flying at it.
   uint8_t noticesProjectiles = 1;
   uint8_t friendlyCapable = 1;
-  // The targeting system's target until the weapons keep it.
+  // The target of a ped that has no targeting system (no weapons, or the
+  // systems' pool was full); a system made later takes it over.
   SafeEntityRef heldTarget;
   CEntity* targetVehicle = nullptr;
   SafeEntityRef propTarget;

@@ -113,7 +113,8 @@ void CPed::SetTargetAt(CEntity* entity, int32_t kind, const CVector& point) {
   }
   svc::AI().SetThreat(this, entity);
   svc::Weapons().LockOn(this, entity);
-  heldTarget.Set(entity);
+  // The system holds the target; the ped keeps it only when it has none.
+  heldTarget.Set(svc::Weapons().SystemTarget(this, nullptr) ? nullptr : entity);
   target = targetPed;
   targetLockKind = kind;
   targetPoint = point;

@@ -67,7 +67,10 @@ class WeaponService {
   virtual bool PlayerWeaponCanBreak() { return false; }
   // A ped at the end of its construction asks for the props its model carries.
   virtual void AttachAccessoriesToPed(CEntity* /*ped*/) {}
-  // A ped at its destruction lets go of the props it carries and of its inventory.
+  // A new ped's targeting system, which holds its target.
+  virtual void CreateTargetingSystem(CEntity* /*ped*/) {}
+  // A ped at its destruction lets go of the props it carries, its inventory and its
+  // targeting system.
   virtual void ReleasePedWeapons(CEntity* /*ped*/) {}
   // A ped's draw asks for the props it carries (its held weapon left out) drawn with it.
   virtual void RenderWeaponAccessories(CEntity* /*ped*/) {}

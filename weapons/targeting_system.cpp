@@ -912,11 +912,18 @@ TargetingSystem* TargetingSystemOf(const CEntity* ped) {
   for (int8_t i = 0; i < int8_t(std::size(g_systems)); ++i) {
     SystemEntry& e = g_systems[i];
     if (e.system) continue;
-    auto* system = new TargetingSystem(const_cast<CPed*>(static_cast<const CPed*>(ped)));
+    auto* owner = const_cast<CPed*>(static_cast<const CPed*>(ped));
+    auto* system = new TargetingSystem(owner);
     if (!system) return nullptr;
     e.system = system;
     SetEntitySafeReference(&e.owner, const_cast<CEntity*>(ped));
     hint = {ped, i, 0};
+    // A target kept while no system was free is the system's from now on:
+    // the ped's target has one store at a time.
+    if (CEntity* held = owner->heldTarget.Get()) {
+      owner->heldTarget.Set(nullptr);
+      system->SetTarget(held);
+    }
     return system;
   }
   hint = {ped, -1, g_releases};
@@ -939,12 +946,16 @@ void ReleaseTargetingSystems(bool all) {
   }
 }
 
-void UpdateTargetingSystems() {
-  ReleaseTargetingSystems(false);
-  if (CEntity* player = CWorld::FindPlayerPed())
-    if (TargetingSystem* t = TargetingSystemOf(player)) t->Update(false);
-  for (SystemEntry& e : g_systems)
-    if (e.system && e.owner != CWorld::FindPlayerPed()) e.system->Update(false);
+void ReleaseTargetingSystemOf(const CEntity* ped) {
+  if (!ped || !CPools::IsInitialised()) return;
+  ForgetSystemsOfOldPools();
+  for (SystemEntry& e : g_systems) {
+    if (!e.system || e.owner != ped) continue;
+    ++g_releases;
+    delete e.system;
+    e.system = nullptr;
+    SetEntitySafeReference(&e.owner, nullptr);
+  }
 }
 
 uint64_t HashTargetingState(uint64_t h) {

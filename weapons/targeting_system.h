@@ -178,11 +178,11 @@ class TargetingSystem {
   static int32_t s_lockButtonOverride;  // -1: the pads decide
 };
 
-// The ped's targeting system, made on first use; null for a non-ped or a
-// full pool.
+// The ped's targeting system, made with the ped (or on first use, when the
+// pool was full then); null for a non-ped or a full pool.
 TargetingSystem* TargetingSystemOf(const CEntity* ped);
 // Every system whose ped is gone is released; all with `all`.
 void ReleaseTargetingSystems(bool all);
-// Runs the player's and the pad peds' step (the weapons' frame step).
-void UpdateTargetingSystems();
+// The ped's system goes with the ped.
+void ReleaseTargetingSystemOf(const CEntity* ped);
 uint64_t HashTargetingState(uint64_t h);

@@ -130,8 +130,9 @@ void WeaponProvider::ShutdownWeapons() {
 
 void WeaponProvider::UpdateWeaponsAndProjectiles() {
   ClearOnAreaChange();
-  // The peds' control step does not run the targeting step yet: the frame does.
-  UpdateTargetingSystems();
+  // Each ped steps its own system in its control step; a system whose ped
+  // went without asking (no weapons then) is let go here.
+  ReleaseTargetingSystems(false);
   WeaponSystem::Update();
 }
 
@@ -198,7 +199,10 @@ void WeaponProvider::UpdateHeldWeaponPose(CPed* ped) {
   if (held && held->rwObject) held->UpdateAnimPose();
 }
 
+void WeaponProvider::CreateTargetingSystem(CEntity* ped) { TargetingSystemOf(ped); }
+
 void WeaponProvider::ReleasePedWeapons(CEntity* ped) {
+  ReleaseTargetingSystemOf(ped);
   ReleaseAccessoryContainerOf(ped);
   ReleaseHeldWeaponOf(ped);
   if (ped && ped->IsPed()) ReleaseWeaponInventoryOf(static_cast<CPed*>(ped));

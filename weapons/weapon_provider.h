@@ -23,6 +23,7 @@ class WeaponProvider : public WeaponService {
   void LoadAccessoryPedPairs(const char* path) override;
   void MatchLookupToIndex() override;
   void AttachAccessoriesToPed(CEntity* ped) override;
+  void CreateTargetingSystem(CEntity* ped) override;
   void ReleasePedWeapons(CEntity* ped) override;
   void RenderWeaponAccessories(CEntity* ped) override;
   void PreRenderPedWeapons(CEntity* ped) override;

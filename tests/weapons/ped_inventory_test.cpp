@@ -227,9 +227,9 @@ TEST_F(PedInventoryTest, ThePedsDestructionFreesItsInventoryAndItsProps) {
   delete next;
 }
 
-// A gone ped's targeting system waits for the next release; a harness that
-// ends the world and starts it again before then leaves it behind in the old
-// pools: it is forgotten, never deleted from the new pools, which start whole.
+// A harness that ends the world and starts it again leaves the entries made
+// in the old pools behind: they are forgotten, never deleted from the new
+// pools, which start whole.
 TEST_F(PedInventoryTest, APedsEntriesGoWithThePoolsTheyWereMadeIn) {
   svc::Weapons().AddAmmo(ped, kPellet, 4, false);
   ASSERT_EQ(WeaponAccessoryManager::AttachAccessory(ped->AsEntity(), -1, 0, 0), 0);
