@@ -110,26 +110,47 @@ inline void WideHashStripesPortable(const uint8_t* p, size_t stripes,
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// The same stripes four lanes to an instruction.
+// The same stripes four lanes to an instruction. Every accumulator and key
+// is its own named vector, so they stay in registers: an array of them is
+// kept in memory by the compiler, and each stripe then waits on a store. A
+// lane's neighbour words are summed apart and added once at the end, which
+// is the same sum without a shuffle in every stripe.
+#define GAME_AVX2 __attribute__((target("avx2"), always_inline))
+GAME_AVX2 inline __m256i WideHashLoad(const void* at) {
+  return _mm256_loadu_si256(static_cast<const __m256i*>(at));
+}
+GAME_AVX2 inline void WideHashStripeAvx2(__m256i w, __m256i step, __m256i& a, __m256i& n,
+                                         __m256i& k) {
+  const __m256i d = _mm256_xor_si256(w, k);
+  a = _mm256_add_epi64(a, _mm256_mul_epu32(d, _mm256_srli_epi64(d, 32)));
+  n = _mm256_add_epi64(n, w);
+  k = _mm256_add_epi64(k, step);
+}
+// 0x4E swaps the two words of each 16-byte half: every lane's neighbour.
+GAME_AVX2 inline void WideHashStoreAvx2(uint64_t* at, __m256i a, __m256i n) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(at),
+                      _mm256_add_epi64(a, _mm256_shuffle_epi32(n, 0x4E)));
+}
+#undef GAME_AVX2
 __attribute__((target("avx2"))) inline void WideHashStripesAvx2(const uint8_t* p, size_t stripes,
                                                                 uint64_t acc[kWideHashLanes]) {
-  __m256i a[4], key[4];
-  for (int k = 0; k < 4; ++k) {
-    a[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc + 4 * k));
-    key[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kWideHashKeys.data() + 4 * k));
-  }
+  __m256i a0 = WideHashLoad(acc), a1 = WideHashLoad(acc + 4), a2 = WideHashLoad(acc + 8),
+          a3 = WideHashLoad(acc + 12);
+  const uint64_t* keys = kWideHashKeys.data();
+  __m256i k0 = WideHashLoad(keys), k1 = WideHashLoad(keys + 4), k2 = WideHashLoad(keys + 8),
+          k3 = WideHashLoad(keys + 12);
+  __m256i n0 = _mm256_setzero_si256(), n1 = n0, n2 = n0, n3 = n0;
   const __m256i step = _mm256_set1_epi64x(int64_t(kWideHashStep));
   for (size_t s = 0; s < stripes; ++s, p += kWideHashStripe) {
-    for (int k = 0; k < 4; ++k) {
-      const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
-      const __m256i d = _mm256_xor_si256(w, key[k]);
-      const __m256i product = _mm256_mul_epu32(d, _mm256_srli_epi64(d, 32));
-      // 0x4E swaps the two words of each 16-byte half: every lane's neighbour.
-      a[k] = _mm256_add_epi64(a[k], _mm256_add_epi64(product, _mm256_shuffle_epi32(w, 0x4E)));
-      key[k] = _mm256_add_epi64(key[k], step);
-    }
+    WideHashStripeAvx2(WideHashLoad(p), step, a0, n0, k0);
+    WideHashStripeAvx2(WideHashLoad(p + 32), step, a1, n1, k1);
+    WideHashStripeAvx2(WideHashLoad(p + 64), step, a2, n2, k2);
+    WideHashStripeAvx2(WideHashLoad(p + 96), step, a3, n3, k3);
   }
-  for (int k = 0; k < 4; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + 4 * k), a[k]);
+  WideHashStoreAvx2(acc, a0, n0);
+  WideHashStoreAvx2(acc + 4, a1, n1);
+  WideHashStoreAvx2(acc + 8, a2, n2);
+  WideHashStoreAvx2(acc + 12, a3, n3);
 }
 inline bool WideHashHasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");

@@ -459,12 +459,20 @@ int32_t CModelInfo::FindModelInRange(HashID key, int32_t first, int32_t last) {
       plat::Log("CModelInfo::FindModelInRange: range %d..%d refused", first, last);
     return -1;
   }
-  for (int32_t i = first; i <= last; ++i) {
-    const CBaseModelInfo* model = g_table[i];
-    if (!model) continue;
-    if (model->nameKey == key) return i;
-    if (model->kind == kModelInfoPed && static_cast<const CPedModelInfo*>(model)->altNameKey == key)
-      return i;
+  // Only the entries that hold a model: a ped made with accessories asks
+  // for names that no model has, which would walk every empty entry.
+  for (int32_t w = first / 64; w <= last / 64; ++w) {
+    uint64_t bits = g_used[w];
+    if (w == first / 64) bits &= ~uint64_t{0} << (first % 64);
+    for (; bits; bits &= bits - 1) {
+      const int32_t i = w * 64 + __builtin_ctzll(bits);
+      if (i > last) return -1;
+      const CBaseModelInfo* model = g_table[i];
+      if (model->nameKey == key) return i;
+      if (model->kind == kModelInfoPed &&
+          static_cast<const CPedModelInfo*>(model)->altNameKey == key)
+        return i;
+    }
   }
   return -1;
 }

@@ -117,6 +117,35 @@ TEST_F(ModelInfoTest, DuplicateNamesGiveTheSameAnswerBeforeAndAfterDropIndex) {
 
 // The scripts' model table and the conditions ask the world the same
 // questions by name and by key.
+// A key found by its model's name or, for a ped, by its second name: the
+// lowest such index in the range, with ranges that start and end on either
+// side of a 64-entry boundary.
+TEST_F(ModelInfoTest, FindModelInRangeTakesTheLowestNameOrPedSecondName) {
+  ASSERT_NE(CModelInfo::AddSimpleModel(63, "lamp"), nullptr);
+  ASSERT_NE(CModelInfo::AddSimpleModel(128, "lamp"), nullptr);
+  CPedModelInfo* ped = CModelInfo::AddPedModel(100, "walker", false);
+  ASSERT_NE(ped, nullptr);
+  ped->altNameKey = ComputeNameHash("lamp");
+  ASSERT_NE(CModelInfo::AddSimpleModel(kNumModelInfos - 1, "last"), nullptr);
+  struct Case {
+    const char* name;
+    int32_t first, last, expected;
+  };
+  const Case cases[] = {
+      {"lamp", 0, kNumModelInfos - 1, 63}, {"lamp", 63, 63, 63},   {"lamp", 64, 200, 100},
+      {"lamp", 101, 128, 128},             {"lamp", 101, 127, -1}, {"lamp", 129, kNumModelInfos - 1, -1},
+      {"walker", 0, 99, -1},               {"walker", 64, 100, 100},
+      {"last", 0, kNumModelInfos - 1, kNumModelInfos - 1}, {"nothing", 0, kNumModelInfos - 1, -1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CModelInfo::FindModelInRange(ComputeNameHash(c.name), c.first, c.last), c.expected)
+        << c.name << " in " << c.first << ".." << c.last;
+  CModelInfo::DropIndex();
+  for (const Case& c : cases)
+    EXPECT_EQ(CModelInfo::FindModelInRange(ComputeNameHash(c.name), c.first, c.last), c.expected)
+        << c.name << " in " << c.first << ".." << c.last << " without the tree";
+}
+
 TEST_F(ModelInfoTest, TheWorldFindsModelsByNameAndWithinARange) {
   ASSERT_NE(CModelInfo::AddSimpleModel(500, "crate"), nullptr);
   ASSERT_NE(CModelInfo::AddSimpleModel(200, "CRATE"), nullptr);
