@@ -50,8 +50,7 @@ void ActionTreeProvider::ResetUsersOfScriptTrees(void* const* banks, int32_t ban
       }
       // A tree the model names is the prop's for good; one a script gave it goes with the script.
       for (int32_t t = 0; t < treeCount; ++t) {
-        if (prop->treeIndex < 0 || trees[t] != prop->treeIndex || ModelTreeFileName(prop))
-          continue;
+        if (prop->treeIndex < 0 || trees[t] != prop->treeIndex || ModelTreeFileName(prop)) continue;
         prop->ResetActionState();
         prop->treeIndex = -1;
       }

@@ -80,8 +80,12 @@ TEST_F(DemoGarageTest, TheBikeIsStoredSavedAndBroughtBackByALoadedGame) {
   GarageSeen fresh;
   SetHeadlessFrameObserver([&fresh, garageEnd](uint32_t frame) {
     if (frame != garageEnd) return;
-    fresh = {true, CGarageManager::s_count, CGarageManager::s_garages[0].state,
-             CGarageManager::GetStoredModel(1), CGarageManager::s_stored[1].InStorage(), false,
+    fresh = {true,
+             CGarageManager::s_count,
+             CGarageManager::s_garages[0].state,
+             CGarageManager::GetStoredModel(1),
+             CGarageManager::s_stored[1].InStorage(),
+             false,
              DemoGarageCounts()};
     // As the lessons save slot 0 later in the run.
     fresh.saved = SaveDemoSlot0();
@@ -111,12 +115,15 @@ TEST_F(DemoGarageTest, TheBikeIsStoredSavedAndBroughtBackByALoadedGame) {
   bool broughtOut = false;
   GarageSeen loaded;
   SetHeadlessFrameObserver([&](uint32_t frame) {
-    if (DemoRowFrame(StepDemoGarage) >= 0 && CGarageManager::s_stored[1].vehicle)
-      broughtOut = true;
+    if (DemoRowFrame(StepDemoGarage) >= 0 && CGarageManager::s_stored[1].vehicle) broughtOut = true;
     if (frame == garageEnd)
-      loaded = {true, CGarageManager::s_count, CGarageManager::s_garages[0].state,
-                CGarageManager::GetStoredModel(1), CGarageManager::s_stored[1].InStorage(),
-                false, DemoGarageCounts()};
+      loaded = {true,
+                CGarageManager::s_count,
+                CGarageManager::s_garages[0].state,
+                CGarageManager::GetStoredModel(1),
+                CGarageManager::s_stored[1].InStorage(),
+                false,
+                DemoGarageCounts()};
   });
   RunWinMain(garageEnd);
   SetHeadlessFrameObserver(nullptr);

@@ -93,8 +93,15 @@ bool BuildDemoAnimations(const std::string& root) {
   HxdSpec h;
   h.nameKey = ComputeNameHash("ANIM\\DEMOPED");
   h.weightSets.push_back({"All", 0.2f, {}});
-  h.joints = {kDemoPedSkeletonRoot, kDemoPedHips, "RightLeg", "LeftLeg", kDemoPedSpine,
-              "Right",              "LeftArm",    "Neck",     "Head"};
+  h.joints = {kDemoPedSkeletonRoot,
+              kDemoPedHips,
+              "RightLeg",
+              "LeftLeg",
+              kDemoPedSpine,
+              "Right",
+              "LeftArm",
+              "Neck",
+              "Head"};
   HxdAnimationSpec idle;
   idle.duration = 1.6f;
   idle.defaultFade = 0.2f;

@@ -477,8 +477,8 @@ TEST_F(PropResetTest, OnlyAHeldTreeReferenceOfASolidPropIsDropped) {
     p->treeIndex = c.tree;
     p->treeReferenceHeld = c.held ? 1 : 0;
     p->DropTreeReference();
-    EXPECT_EQ(trees_.treesReleased, c.dropped ? std::vector<int32_t>{c.tree}
-                                              : std::vector<int32_t>{});
+    EXPECT_EQ(trees_.treesReleased,
+              c.dropped ? std::vector<int32_t>{c.tree} : std::vector<int32_t>{});
     EXPECT_EQ(p->treeReferenceHeld, c.held && !c.dropped ? 1 : 0);
     p->DropTreeReference();
     EXPECT_EQ(trees_.treesReleased.size(), c.dropped ? 1u : 0u) << "once only";

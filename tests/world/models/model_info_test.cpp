@@ -132,10 +132,16 @@ TEST_F(ModelInfoTest, FindModelInRangeTakesTheLowestNameOrPedSecondName) {
     int32_t first, last, expected;
   };
   const Case cases[] = {
-      {"lamp", 0, kNumModelInfos - 1, 63}, {"lamp", 63, 63, 63},   {"lamp", 64, 200, 100},
-      {"lamp", 101, 128, 128},             {"lamp", 101, 127, -1}, {"lamp", 129, kNumModelInfos - 1, -1},
-      {"walker", 0, 99, -1},               {"walker", 64, 100, 100},
-      {"last", 0, kNumModelInfos - 1, kNumModelInfos - 1}, {"nothing", 0, kNumModelInfos - 1, -1},
+      {"lamp", 0, kNumModelInfos - 1, 63},
+      {"lamp", 63, 63, 63},
+      {"lamp", 64, 200, 100},
+      {"lamp", 101, 128, 128},
+      {"lamp", 101, 127, -1},
+      {"lamp", 129, kNumModelInfos - 1, -1},
+      {"walker", 0, 99, -1},
+      {"walker", 64, 100, 100},
+      {"last", 0, kNumModelInfos - 1, kNumModelInfos - 1},
+      {"nothing", 0, kNumModelInfos - 1, -1},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CModelInfo::FindModelInRange(ComputeNameHash(c.name), c.first, c.last), c.expected)
