@@ -74,19 +74,23 @@ struct GarageSeen {
   DemoGarageSummary summary;
 };
 
+GarageSeen LookAtGarage() {
+  return {true,
+          CGarageManager::s_count,
+          CGarageManager::s_garages[0].state,
+          CGarageManager::GetStoredModel(1),
+          CGarageManager::s_stored[1].InStorage(),
+          false,
+          DemoGarageCounts()};
+}
+
 TEST_F(DemoGarageTest, TheBikeIsStoredSavedAndBroughtBackByALoadedGame) {
   const uint32_t garageEnd = LastFrameOf(StepDemoGarage);
   ASSERT_GT(garageEnd, 0u);
   GarageSeen fresh;
   SetHeadlessFrameObserver([&fresh, garageEnd](uint32_t frame) {
     if (frame != garageEnd) return;
-    fresh = {true,
-             CGarageManager::s_count,
-             CGarageManager::s_garages[0].state,
-             CGarageManager::GetStoredModel(1),
-             CGarageManager::s_stored[1].InStorage(),
-             false,
-             DemoGarageCounts()};
+    fresh = LookAtGarage();
     // As the lessons save slot 0 later in the run.
     fresh.saved = SaveDemoSlot0();
   });
@@ -116,14 +120,7 @@ TEST_F(DemoGarageTest, TheBikeIsStoredSavedAndBroughtBackByALoadedGame) {
   GarageSeen loaded;
   SetHeadlessFrameObserver([&](uint32_t frame) {
     if (DemoRowFrame(StepDemoGarage) >= 0 && CGarageManager::s_stored[1].vehicle) broughtOut = true;
-    if (frame == garageEnd)
-      loaded = {true,
-                CGarageManager::s_count,
-                CGarageManager::s_garages[0].state,
-                CGarageManager::GetStoredModel(1),
-                CGarageManager::s_stored[1].InStorage(),
-                false,
-                DemoGarageCounts()};
+    if (frame == garageEnd) loaded = LookAtGarage();
   });
   RunWinMain(garageEnd);
   SetHeadlessFrameObserver(nullptr);

@@ -164,19 +164,27 @@ void Store(int32_t index, CBaseModelInfo* model) {
   TreeInsert(index);
 }
 
-// The lowest index in [first, last] holding the key, or -1.
-int32_t ScanForKey(HashID key, int32_t first, int32_t last) {
+// The lowest index in [first, last] whose model `match` takes, or -1. Only the
+// entries that hold a model are visited: names no model has would otherwise
+// walk every empty entry.
+template <typename Match>
+int32_t FirstUsedEntry(int32_t first, int32_t last, Match match) {
   for (int32_t w = first / 64; w <= last / 64; ++w) {
     uint64_t bits = g_used[w];
     if (w == first / 64) bits &= ~uint64_t{0} << (first % 64);
-    while (bits) {
+    for (; bits; bits &= bits - 1) {
       const int32_t i = w * 64 + __builtin_ctzll(bits);
       if (i > last) return -1;
-      if (g_table[i]->nameKey == key) return i;
-      bits &= bits - 1;
+      if (match(*g_table[i])) return i;
     }
   }
   return -1;
+}
+
+// The lowest index in [first, last] holding the key, or -1.
+int32_t ScanForKey(HashID key, int32_t first, int32_t last) {
+  return FirstUsedEntry(first, last,
+                        [key](const CBaseModelInfo& model) { return model.nameKey == key; });
 }
 
 int32_t IndexOfKey(HashID key) {
@@ -459,22 +467,11 @@ int32_t CModelInfo::FindModelInRange(HashID key, int32_t first, int32_t last) {
       plat::Log("CModelInfo::FindModelInRange: range %d..%d refused", first, last);
     return -1;
   }
-  // Only the entries that hold a model: a ped made with accessories asks
-  // for names that no model has, which would walk every empty entry.
-  for (int32_t w = first / 64; w <= last / 64; ++w) {
-    uint64_t bits = g_used[w];
-    if (w == first / 64) bits &= ~uint64_t{0} << (first % 64);
-    for (; bits; bits &= bits - 1) {
-      const int32_t i = w * 64 + __builtin_ctzll(bits);
-      if (i > last) return -1;
-      const CBaseModelInfo* model = g_table[i];
-      if (model->nameKey == key) return i;
-      if (model->kind == kModelInfoPed &&
-          static_cast<const CPedModelInfo*>(model)->altNameKey == key)
-        return i;
-    }
-  }
-  return -1;
+  // A ped's second name counts as its name here.
+  return FirstUsedEntry(first, last, [key](const CBaseModelInfo& model) {
+    return model.nameKey == key || (model.kind == kModelInfoPed &&
+                                    static_cast<const CPedModelInfo&>(model).altNameKey == key);
+  });
 }
 
 int32_t CModelInfo::GetWeaponModelIndex(const char* name) {
