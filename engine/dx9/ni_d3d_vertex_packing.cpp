@@ -179,15 +179,22 @@ uint32_t NiD3DPackUByteToColor(const NiD3DPackRequest& r) { return BytesToColor(
 namespace {
 // `Bytes` of each source colour, the rest as {0, 0, 0, 1}; a copy of a size
 // known here is a few moves, where one known only at run time is a call.
+// Runs of one colour (a ring, a quad, a line) are common: a colour whose
+// bits match the last one's takes its packed value.
 template <size_t Bytes>
 void FloatsToColor(const NiD3DPackRequest& r, size_t bytes) {
+  float last[4] = {};
+  uint32_t lastArgb = 0;
   for (uint32_t i = 0; i < r.vertexCount; ++i) {
     float c[4] = {0, 0, 0, 1.0f};
     std::memcpy(c, SourceOf(r, i), Bytes ? Bytes : bytes);
-    // Not clamped: values outside 0 to 1 spill into the neighbouring bytes.
-    const uint32_t argb = uint32_t(RoundedByte(c[3])) << 24 | uint32_t(RoundedByte(c[0])) << 16 |
-                          uint32_t(RoundedByte(c[1])) << 8 | uint32_t(RoundedByte(c[2]));
-    StoreColor(r, i, argb);
+    if (i == 0 || std::memcmp(c, last, sizeof c) != 0) {
+      // Not clamped: values outside 0 to 1 spill into the neighbouring bytes.
+      lastArgb = uint32_t(RoundedByte(c[3])) << 24 | uint32_t(RoundedByte(c[0])) << 16 |
+                 uint32_t(RoundedByte(c[1])) << 8 | uint32_t(RoundedByte(c[2]));
+      std::memcpy(last, c, sizeof c);
+    }
+    StoreColor(r, i, lastArgb);
   }
 }
 }  // namespace
