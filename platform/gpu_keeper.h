@@ -43,8 +43,10 @@ inline uint64_t HashShortBytes(const uint8_t* p, size_t n) {
     }
     return w;
   };
-  uint64_t lane[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull,
-                      0x082EFA98EC4E6C89ull};
+  // Each lane its own named value: kept in an array, the lanes were packed
+  // two to a vector register, where a 64-bit product takes three multiplies.
+  uint64_t lane0 = 0x243F6A8885A308D3ull, lane1 = 0x13198A2E03707344ull,
+           lane2 = 0xA4093822299F31D0ull, lane3 = 0x082EFA98EC4E6C89ull;
   // A product carries a bit only upward: the shift brings the top bits back
   // down, or a sign flipped in one word would hash as the same flip in the
   // lane's next word.
@@ -53,13 +55,19 @@ inline uint64_t HashShortBytes(const uint8_t* p, size_t n) {
     return v ^ (v >> 31);
   };
   size_t i = 0;
-  for (; i + 32 <= n; i += 32)
-    for (int k = 0; k < 4; ++k) lane[k] = mix(lane[k], word(p + i + 8 * k));
-  for (; i + 8 <= n; i += 8) lane[0] = mix(lane[0], word(p + i));
+  for (; i + 32 <= n; i += 32) {
+    lane0 = mix(lane0, word(p + i));
+    lane1 = mix(lane1, word(p + i + 8));
+    lane2 = mix(lane2, word(p + i + 16));
+    lane3 = mix(lane3, word(p + i + 24));
+  }
+  for (; i + 8 <= n; i += 8) lane0 = mix(lane0, word(p + i));
   uint64_t tail = 0;
   for (size_t k = 0; i + k < n; ++k) tail |= uint64_t(p[i + k]) << (8 * k);
-  uint64_t h = (lane[0] ^ tail) * kPrime;
-  for (int k = 1; k < 4; ++k) h = (h ^ (lane[k] >> 29) ^ lane[k]) * kPrime;
+  uint64_t h = (lane0 ^ tail) * kPrime;
+  h = (h ^ (lane1 >> 29) ^ lane1) * kPrime;
+  h = (h ^ (lane2 >> 29) ^ lane2) * kPrime;
+  h = (h ^ (lane3 >> 29) ^ lane3) * kPrime;
   h = (h ^ uint64_t(n)) * kPrime;
   return h ^ (h >> 32);
 }
