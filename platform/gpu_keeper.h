@@ -43,8 +43,10 @@ inline uint64_t HashShortBytes(const uint8_t* p, size_t n) {
     }
     return w;
   };
-  uint64_t lane[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull,
-                      0x082EFA98EC4E6C89ull};
+  // Each lane its own named value: kept in an array, the lanes were packed
+  // two to a vector register, where a 64-bit product takes three multiplies.
+  uint64_t lane0 = 0x243F6A8885A308D3ull, lane1 = 0x13198A2E03707344ull,
+           lane2 = 0xA4093822299F31D0ull, lane3 = 0x082EFA98EC4E6C89ull;
   // A product carries a bit only upward: the shift brings the top bits back
   // down, or a sign flipped in one word would hash as the same flip in the
   // lane's next word.
@@ -53,13 +55,19 @@ inline uint64_t HashShortBytes(const uint8_t* p, size_t n) {
     return v ^ (v >> 31);
   };
   size_t i = 0;
-  for (; i + 32 <= n; i += 32)
-    for (int k = 0; k < 4; ++k) lane[k] = mix(lane[k], word(p + i + 8 * k));
-  for (; i + 8 <= n; i += 8) lane[0] = mix(lane[0], word(p + i));
+  for (; i + 32 <= n; i += 32) {
+    lane0 = mix(lane0, word(p + i));
+    lane1 = mix(lane1, word(p + i + 8));
+    lane2 = mix(lane2, word(p + i + 16));
+    lane3 = mix(lane3, word(p + i + 24));
+  }
+  for (; i + 8 <= n; i += 8) lane0 = mix(lane0, word(p + i));
   uint64_t tail = 0;
   for (size_t k = 0; i + k < n; ++k) tail |= uint64_t(p[i + k]) << (8 * k);
-  uint64_t h = (lane[0] ^ tail) * kPrime;
-  for (int k = 1; k < 4; ++k) h = (h ^ (lane[k] >> 29) ^ lane[k]) * kPrime;
+  uint64_t h = (lane0 ^ tail) * kPrime;
+  h = (h ^ (lane1 >> 29) ^ lane1) * kPrime;
+  h = (h ^ (lane2 >> 29) ^ lane2) * kPrime;
+  h = (h ^ (lane3 >> 29) ^ lane3) * kPrime;
   h = (h ^ uint64_t(n)) * kPrime;
   return h ^ (h >> 32);
 }
@@ -249,6 +257,9 @@ enum class Kind : uint8_t {
   kProgram
 };
 
+// The levels a texture keeps a locked rectangle for.
+inline constexpr uint32_t kRectLockedLevels = 16;
+
 struct Resource {
   Kind kind = Kind::kVertexBuffer;
   Pool pool = Pool::kManaged;
@@ -262,9 +273,11 @@ struct Resource {
   Handle texture = 0;                 // a texture level's surface: its texture and level
   uint32_t level = 0;
   uint32_t multiSample = 0;
-  uint32_t lockedLevels = 0;               // bit per level
-  uint32_t rectLockedLevels = 0;           // bit per level locked by a rectangle
-  std::array<Rect, 16> lockRects{};        // those levels' rectangles
+  uint32_t lockedLevels = 0;      // bit per level
+  uint32_t rectLockedLevels = 0;  // bit per level locked by a rectangle
+  // Those levels' rectangles, made on the first such lock: most textures
+  // are locked whole, and a smaller entry is quicker to make and move.
+  std::vector<Rect> lockRects;
   uint32_t lockOffset = 0, lockBytes = 0;  // a buffer's locked range
   uint32_t faces = 1;                      // 6 for a cube texture: levels face by face
   bool locked = false;
@@ -614,7 +627,8 @@ class Keeper final : public Device {
          w = std::max(1u, w / 2), h = std::max(1u, h / 2))
       ++full;
     if (levels == 0 || levels > full) levels = full;
-    Resource r;
+    std::map<Handle, Resource>::node_type node = TakeEntry();
+    Resource& r = node.mapped();
     r.kind = Kind::kTexture;
     r.usage = usage;
     r.pool = pool;
@@ -622,6 +636,7 @@ class Keeper final : public Device {
     r.width = width;
     r.height = height;
     r.faces = faces;
+    r.levels.reserve(size_t(faces) * levels);
     const bool target = (usage & (usage::kRenderTarget | usage::kDepthStencil)) != 0;
     for (uint32_t f = 0; f < faces; ++f)
       for (uint32_t l = 0; l < levels; ++l) {
@@ -630,7 +645,13 @@ class Keeper final : public Device {
         r.levels.push_back(target ? std::vector<uint8_t>(bytes) : SpareLevel(bytes));
       }
     r.levelSurfaces.assign(r.levels.size(), 0);
-    return Add(std::move(r), out);
+    if (OutOfMemory()) {
+      r = Resource{};
+      spareEntries_[spareEntryCount_++] = std::move(node);
+      return Result::kOutOfMemory;
+    }
+    *out = Insert(std::move(node));
+    return Result::kOk;
   }
   Result LockTexture(Handle texture, uint32_t level, const Rect* rect, uint32_t flags,
                      LockedRect* out) override {
@@ -656,7 +677,8 @@ class Keeper final : public Device {
     // Only a rectangle's rows can change; past the rectangles kept the
     // level counts as locked whole.
     r->rectLockedLevels &= ~(1u << level);
-    if (rect && level < r->lockRects.size()) {
+    if (rect && level < kRectLockedLevels) {
+      if (r->lockRects.empty()) r->lockRects.resize(kRectLockedLevels);
       r->rectLockedLevels |= 1u << level;
       r->lockRects[level] = *rect;
     }
@@ -722,7 +744,9 @@ class Keeper final : public Device {
   Result LevelSurface(Handle texture, uint32_t index, uint32_t level, Handle* out) {
     Resource* r = Find(texture);
     if (!r->levelSurfaces[index]) {
-      Resource s;
+      // A texture uploaded level by level then costs no allocation per level.
+      std::map<Handle, Resource>::node_type node = TakeEntry();
+      Resource& s = node.mapped();
       s.kind = Kind::kSurface;
       s.pool = r->pool;
       s.internal = true;  // lives and dies with its texture
@@ -732,12 +756,43 @@ class Keeper final : public Device {
       s.height = std::max(1u, r->height >> level);
       s.texture = texture;
       s.level = index;
-      const Handle h = next_++;
-      resources_[h] = std::move(s);
-      Find(texture)->levelSurfaces[index] = h;
+      r->levelSurfaces[index] = Insert(std::move(node));
     }
-    *out = Find(texture)->levelSurfaces[index];
+    *out = r->levelSurfaces[index];
     return Result::kOk;
+  }
+  // Entries of surfaces and textures let go are kept for the next ones, each
+  // as a new entry with its lists emptied but their room kept, so a texture
+  // made and released again costs no allocation for its entry.
+  std::map<Handle, Resource>::node_type TakeEntry() {
+    if (spareEntryCount_) return std::move(spareEntries_[--spareEntryCount_]);
+    return std::map<Handle, Resource>{{0, Resource{}}}.extract(0);
+  }
+  void KeepEntry(std::map<Handle, Resource>::iterator it) {
+    if (spareEntryCount_ == kSpareEntries) {
+      resources_.erase(it);
+      return;
+    }
+    auto node = resources_.extract(it);
+    Resource& r = node.mapped();
+    std::vector<std::vector<uint8_t>> levels = std::move(r.levels);
+    std::vector<Handle> surfaces = std::move(r.levelSurfaces);
+    std::vector<Rect> rects = std::move(r.lockRects);
+    levels.clear();
+    surfaces.clear();
+    rects.clear();
+    r = Resource{};
+    r.levels = std::move(levels);
+    r.levelSurfaces = std::move(surfaces);
+    r.lockRects = std::move(rects);
+    spareEntries_[spareEntryCount_++] = std::move(node);
+  }
+  // Handles only grow: a new entry goes last.
+  Handle Insert(std::map<Handle, Resource>::node_type node) {
+    const Handle h = next_++;
+    node.key() = h;
+    resources_.insert(resources_.end(), std::move(node));
+    return h;
   }
   Result CreateRenderTarget(uint32_t width, uint32_t height, Format format, uint32_t multiSample,
                             Handle* out) override {
@@ -1055,17 +1110,22 @@ class Keeper final : public Device {
 
   Result Release(Handle resource) override {
     Line("Release %u", resource);
-    ForgetFound();
     auto it = resources_.find(resource);
     if (it == resources_.end() || it->second.internal) return Refused();
-    for (Handle s : it->second.levelSurfaces) resources_.erase(s);
-    if (it->second.kind == Kind::kTexture &&
+    Forget(resource);
+    for (Handle s : it->second.levelSurfaces) {
+      if (!s) continue;
+      Forget(s);
+      if (auto at = resources_.find(s); at != resources_.end()) KeepEntry(at);
+    }
+    const Kind kind = it->second.kind;
+    if (kind == Kind::kTexture &&
         !(it->second.usage & (usage::kRenderTarget | usage::kDepthStencil)))
       for (auto& level : it->second.levels) KeepSpare(std::move(level));
-    const bool buffer =
-        it->second.kind == Kind::kVertexBuffer || it->second.kind == Kind::kIndexBuffer;
-    if (buffer)
+    if (kind == Kind::kVertexBuffer || kind == Kind::kIndexBuffer)
       KeepSpareBuffer(it);
+    else if (kind == Kind::kTexture || kind == Kind::kSurface)
+      KeepEntry(it);
     else
       resources_.erase(it);
     return Result::kOk;
@@ -1386,7 +1446,7 @@ class Keeper final : public Device {
   Result Add(Resource r, Handle* out) {
     if (OutOfMemory()) return Result::kOutOfMemory;
     const Handle h = next_++;
-    resources_[h] = std::move(r);
+    resources_.emplace_hint(resources_.end(), h, std::move(r));
     *out = h;
     return Result::kOk;
   }
@@ -1467,8 +1527,8 @@ class Keeper final : public Device {
     return Result::kOk;
   }
   // A draw finds its streams, indices, textures and programs: the last ones
-  // found are kept by handle (entries stay put while others come and go; the
-  // kept ones are forgotten whenever an entry leaves).
+  // found are kept by handle (entries stay put while others come and go; an
+  // entry is forgotten when it leaves).
   Resource* Find(Handle h) const {
     Found& f = found_[h % found_.size()];
     if (f.handle == h && h) return f.resource;
@@ -1479,6 +1539,11 @@ class Keeper final : public Device {
     return r;
   }
   void ForgetFound() { found_.fill(Found{}); }
+  // Only the entry that leaves can be kept under its handle.
+  void Forget(Handle h) {
+    Found& f = found_[h % found_.size()];
+    if (f.handle == h) f = Found{};
+  }
   struct Found {
     Handle handle = 0;
     Resource* resource = nullptr;
@@ -1632,6 +1697,9 @@ class Keeper final : public Device {
   Handle next_ = 1;
   Handle backBuffer_ = 0, depth_ = 0;
   std::map<Handle, Resource> resources_;
+  static constexpr size_t kSpareEntries = 64;
+  std::array<std::map<Handle, Resource>::node_type, kSpareEntries> spareEntries_;
+  size_t spareEntryCount_ = 0;
   static constexpr size_t kSpareBuffers = 16;
   std::array<std::map<Handle, Resource>::node_type, kSpareBuffers> spareBuffers_;
   size_t spareBufferCount_ = 0;

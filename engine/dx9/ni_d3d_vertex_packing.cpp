@@ -176,20 +176,42 @@ uint32_t NiD3DPackUShort4ToColor(const NiD3DPackRequest& r) { return ShortsToCol
 uint32_t NiD3DPackByteToColor(const NiD3DPackRequest& r) { return BytesToColor(r, 23); }
 uint32_t NiD3DPackUByteToColor(const NiD3DPackRequest& r) { return BytesToColor(r, 27); }
 
+namespace {
+// `Bytes` of each source colour, the rest as {0, 0, 0, 1}; a copy of a size
+// known here is a few moves, where one known only at run time is a call.
+// Runs of one colour (a ring, a quad, a line) are common: a colour whose
+// bits match the last one's takes its packed value.
+template <size_t Bytes>
+void FloatsToColor(const NiD3DPackRequest& r, size_t bytes) {
+  float last[4] = {};
+  uint32_t lastArgb = 0;
+  for (uint32_t i = 0; i < r.vertexCount; ++i) {
+    float c[4] = {0, 0, 0, 1.0f};
+    std::memcpy(c, SourceOf(r, i), Bytes ? Bytes : bytes);
+    if (i == 0 || std::memcmp(c, last, sizeof c) != 0) {
+      // Not clamped: values outside 0 to 1 spill into the neighbouring bytes.
+      lastArgb = uint32_t(RoundedByte(c[3])) << 24 | uint32_t(RoundedByte(c[0])) << 16 |
+                 uint32_t(RoundedByte(c[1])) << 8 | uint32_t(RoundedByte(c[2]));
+      std::memcpy(last, c, sizeof c);
+    }
+    StoreColor(r, i, lastArgb);
+  }
+}
+}  // namespace
+
 uint32_t NiD3DPackFloatToColor(const NiD3DPackRequest& r) {
   const uint32_t comps = r.sourceKind == 3 ? 3 : r.sourceKind == 4 ? 4 : r.sourceKind - 28;
-  for (uint32_t i = 0; i < r.vertexCount; ++i) {
-    if (!r.source) {
-      StoreColor(r, i, 0xFFFFFFFFu);
-      continue;
-    }
-    float c[4] = {0, 0, 0, 1.0f};
-    std::memcpy(c, SourceOf(r, i), size_t(std::min({comps, 4u, r.sourceElementSize / 4})) * 4);
-    // Not clamped: values outside 0 to 1 spill into the neighbouring bytes.
-    const uint32_t argb = uint32_t(RoundedByte(c[3])) << 24 | uint32_t(RoundedByte(c[0])) << 16 |
-                          uint32_t(RoundedByte(c[1])) << 8 | uint32_t(RoundedByte(c[2]));
-    StoreColor(r, i, argb);
+  if (!r.source) {
+    for (uint32_t i = 0; i < r.vertexCount; ++i) StoreColor(r, i, 0xFFFFFFFFu);
+    return Written(r);
   }
+  const size_t bytes = size_t(std::min({comps, 4u, r.sourceElementSize / 4})) * 4;
+  if (bytes == 16)
+    FloatsToColor<16>(r, bytes);
+  else if (bytes == 12)
+    FloatsToColor<12>(r, bytes);
+  else
+    FloatsToColor<0>(r, bytes);
   return Written(r);
 }
 

@@ -1,5 +1,6 @@
 #include "world/entities/points_of_interest.h"
 
+#include <algorithm>
 #include <new>
 
 #include "platform/log.h"
@@ -35,10 +36,14 @@ PedLink* PedLinks() {
   return links;
 }
 
+// Links are taken lowest first, so none past the highest ever taken is set:
+// look-ups, asked for every ped each frame, stop there.
+int32_t g_linksUsed = 0;
+
 PedLink* FindLink(const CEntity* ped) {
   if (!ped) return nullptr;
   PedLink* links = PedLinks();
-  for (int32_t i = 0; i < kPedLinkCapacity; ++i)
+  for (int32_t i = 0; i < g_linksUsed; ++i)
     if (links[i].poi && links[i].ped.Get() == ped) return &links[i];
   return nullptr;
 }
@@ -63,7 +68,10 @@ bool SetPedPOI(CEntity* ped, CPOI* poi) {
   PedLink* links = PedLinks();
   // A link whose ped went is free again.
   for (int32_t i = 0; !link && i < kPedLinkCapacity; ++i)
-    if (!links[i].poi || !links[i].ped.Get()) link = &links[i];
+    if (!links[i].poi || !links[i].ped.Get()) {
+      link = &links[i];
+      g_linksUsed = std::max(g_linksUsed, i + 1);
+    }
   if (!link) {
     plat::Log("CPOI: all %d ped links are taken; the ped keeps no POI", kPedLinkCapacity);
     return false;
@@ -76,7 +84,7 @@ bool SetPedPOI(CEntity* ped, CPOI* poi) {
 int32_t CountPedPOILinks() {
   int32_t n = 0;
   const PedLink* links = PedLinks();
-  for (int32_t i = 0; i < kPedLinkCapacity; ++i) n += links[i].poi && links[i].ped.Get() ? 1 : 0;
+  for (int32_t i = 0; i < g_linksUsed; ++i) n += links[i].poi && links[i].ped.Get() ? 1 : 0;
   return n;
 }
 
@@ -86,13 +94,14 @@ void ClearPedPOILinks() {
     links[i].ped.Set(nullptr);
     links[i].poi = nullptr;
   }
+  g_linksUsed = 0;
 }
 
 // --- POIs ------------------------------------------------------------------------
 
 CPOI::~CPOI() {
   PedLink* links = PedLinks();
-  for (int32_t i = 0; i < kPedLinkCapacity; ++i) {
+  for (int32_t i = 0; i < g_linksUsed; ++i) {
     if (links[i].poi != this) continue;
     links[i].ped.Set(nullptr);
     links[i].poi = nullptr;

@@ -259,3 +259,37 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 }  // namespace
+
+// Float colours over many vertices: runs of one colour, a colour that comes
+// back after another, signed zeros and a vertex map each pack as the
+// vertex's own colour would alone.
+TEST(FloatColours, EachVertexPacksAsItsOwnColour) {
+  const std::vector<float> colours = {1.0f,  0.0f, 0.0f, 1.0f,   1.0f, 0.0f, 0.0f, 1.0f,
+                                      0.0f,  0.5f, 1.0f, 0.25f,  1.0f, 0.0f, 0.0f, 1.0f,
+                                      -0.0f, 0.0f, 0.0f, 1.0f,   0.0f, 0.0f, 0.0f, 1.0f,
+                                      2.0f,  0.0f, 0.0f, -0.01f, 2.0f, 0.0f, 0.0f, -0.01f};
+  const uint32_t count = uint32_t(colours.size() / 4);
+  auto pack = [&](const float* source, uint32_t vertices, const uint16_t* map) {
+    std::vector<uint32_t> out(vertices, 0xCDCDCDCDu);
+    NiD3DPackRequest r;
+    r.destType = 4;
+    r.sourceKind = 4;
+    r.vertexCount = vertices;
+    r.vertexMap = map;
+    r.source = source;
+    r.sourceElementSize = r.sourceStride = 16;
+    r.destElementSize = r.destStride = 4;
+    r.dest = out.data();
+    EXPECT_EQ(NiD3DPackFloatToColor(r), vertices * 4);
+    return out;
+  };
+  std::vector<uint32_t> alone;
+  for (uint32_t i = 0; i < count; ++i) alone.push_back(pack(&colours[4 * i], 1, nullptr)[0]);
+  EXPECT_EQ(alone[0], 0xFFFF0000u);
+  EXPECT_EQ(alone[2], 0x400080FFu);
+  EXPECT_EQ(pack(colours.data(), count, nullptr), alone);
+  const uint16_t map[] = {2, 0, 1, 2, 7, 4, 4, 3};
+  std::vector<uint32_t> mapped;
+  for (uint16_t v : map) mapped.push_back(alone[v]);
+  EXPECT_EQ(pack(colours.data(), 8, map), mapped);
+}

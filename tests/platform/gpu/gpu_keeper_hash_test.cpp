@@ -103,4 +103,24 @@ TEST(ContentHash, ShortRunsTellEverySignFlipApart) {
   EXPECT_EQ(seen.size(), 17u);
 }
 
+// The values themselves stay: recordings and their counts are compared
+// across builds, so a faster way of hashing must give the same numbers.
+// Bytes i * 37 + 11; short runs, a run of whole stripes, and a long one.
+TEST(ContentHash, ValuesStayTheSame) {
+  const struct {
+    size_t bytes;
+    uint64_t hash;
+  } cases[] = {
+      {0, 0x4fbdddc0243a9500ull},   {1, 0xe76537e5d2575267ull},   {7, 0x7c46e2badac9af16ull},
+      {8, 0x9cebc261bbf5798full},   {31, 0x9e52617779e51b5full},  {32, 0x5c18ab389063a0dcull},
+      {33, 0xb980cc7c536b5992ull},  {64, 0xc5792a862d093a35ull},  {100, 0xd7d109ba9bdde30cull},
+      {255, 0xb4a28a593202882eull}, {256, 0x4836dd38c4ade08dull}, {1000, 0x4b0b7e3cb7665e55ull}};
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes(c.bytes);
+    for (size_t i = 0; i < c.bytes; ++i) bytes[i] = uint8_t(i * 37 + 11);
+    EXPECT_EQ(keep::HashBytes(bytes.data(), bytes.size()), c.hash) << c.bytes;
+    EXPECT_EQ(keep::HashBytes(bytes.data(), bytes.size(), false), c.hash) << c.bytes;
+  }
+}
+
 }  // namespace

@@ -755,3 +755,53 @@ TEST(RecordingDevice, ScissorRectangle) {
   EXPECT_EQ(d->SetRenderTarget(0, d->BackBuffer()), Result::kOk);
   EXPECT_NE(gpu::record::CurrentFrame(*d).find("SetScissorRect 4 4 20 30\n"), std::string::npos);
 }
+
+// Entries of textures and surfaces let go are used again for new ones: a new
+// texture's surface holds what its level holds, never the fill of a cleared
+// target let go before it, and has its own sizes.
+TEST(RecordingDevice, EntriesLetGoStartClean) {
+  auto copyOfNewTexture = [](gpu::Device& d) {
+    gpu::Handle texture = 0, surface = 0, target = 0;
+    EXPECT_EQ(d.CreateTexture(8, 4, 1, 0, gpu::fmt::kA8R8G8B8, gpu::Pool::kManaged, &texture),
+              Result::kOk);
+    EXPECT_EQ(d.GetSurfaceLevel(texture, 0, &surface), Result::kOk);
+    gpu::SurfaceDesc desc;
+    EXPECT_EQ(d.GetSurfaceDesc(surface, &desc), Result::kOk);
+    EXPECT_EQ(desc.width, 8u);
+    EXPECT_EQ(desc.height, 4u);
+    EXPECT_EQ(d.CreateRenderTarget(8, 4, gpu::fmt::kA8R8G8B8, 0, &target), Result::kOk);
+    EXPECT_EQ(d.StretchRect(surface, nullptr, target, nullptr, 0), Result::kOk);
+    gpu::Image image;
+    EXPECT_EQ(d.ReadBack(target, &image), Result::kOk);
+    EXPECT_EQ(d.Release(target), Result::kOk);
+    EXPECT_EQ(d.Release(texture), Result::kOk);
+    return image.rgba;
+  };
+  auto fresh = MakeDevice();
+  const std::vector<uint8_t> expected = copyOfNewTexture(*fresh);
+  ASSERT_EQ(expected.size(), 8u * 4 * 4);
+
+  auto used = MakeDevice();
+  for (uint32_t side : {16u, 8u}) {
+    gpu::Handle texture = 0, surface = 0;
+    ASSERT_EQ(used->CreateTexture(side, side, 1, gpu::usage::kRenderTarget, gpu::fmt::kA8R8G8B8,
+                                  gpu::Pool::kDefault, &texture),
+              Result::kOk);
+    ASSERT_EQ(used->GetSurfaceLevel(texture, 0, &surface), Result::kOk);
+    ASSERT_EQ(used->SetRenderTarget(0, surface), Result::kOk);
+    ASSERT_EQ(used->Clear(gpu::clear::kTarget, 0xFF10A0C0u, 1.0f, 0), Result::kOk);
+    ASSERT_EQ(used->SetRenderTarget(0, used->BackBuffer()), Result::kOk);
+    gpu::Handle rects = 0;
+    ASSERT_EQ(
+        used->CreateTexture(side, side, 2, 0, gpu::fmt::kA8R8G8B8, gpu::Pool::kManaged, &rects),
+        Result::kOk);
+    gpu::LockedRect lr;
+    const gpu::Rect rect{0, 0, 2, 2};
+    ASSERT_EQ(used->LockTexture(rects, 1, &rect, 0, &lr), Result::kOk);
+    ASSERT_EQ(used->UnlockTexture(rects, 1), Result::kOk);
+    ASSERT_EQ(used->Release(rects), Result::kOk);
+    ASSERT_EQ(used->Release(texture), Result::kOk);
+  }
+  EXPECT_EQ(copyOfNewTexture(*used), expected);
+  EXPECT_EQ(used->LiveResources(), fresh->LiveResources());
+}

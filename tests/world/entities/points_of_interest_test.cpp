@@ -208,3 +208,36 @@ TEST_F(POITest, TheDynamicPoolIsTheWorldDatasAndGoesWithIt) {
 }
 
 }  // namespace
+
+// Links are found wherever they were taken: a link taken after earlier ones
+// still answers once those are let go, a freed link is taken again first,
+// and a POI that goes takes its links with it.
+TEST_F(POITest, PedLinksAreFoundAfterEarlierOnesGo) {
+  ClearPedPOILinks();
+  std::vector<TestPed*> peds;
+  for (int i = 0; i < 4; ++i) peds.push_back(new TestPed);
+  auto* a = new CDynamicPOI;
+  auto* b = new CDynamicPOI;
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(SetPedPOI(peds[i], i % 2 ? b : a)) << i;
+  EXPECT_EQ(CountPedPOILinks(), 4);
+  ASSERT_TRUE(SetPedPOI(peds[0], nullptr));
+  ASSERT_TRUE(SetPedPOI(peds[1], nullptr));
+  EXPECT_EQ(GetPedPOI(peds[0]), nullptr);
+  EXPECT_EQ(GetPedPOI(peds[2]), a);
+  EXPECT_EQ(GetPedPOI(peds[3]), b);
+  EXPECT_EQ(CountPedPOILinks(), 2);
+  ASSERT_TRUE(SetPedPOI(peds[1], a));
+  EXPECT_EQ(GetPedPOI(peds[1]), a);
+  EXPECT_EQ(CountPedPOILinks(), 3);
+  delete a;
+  EXPECT_EQ(GetPedPOI(peds[1]), nullptr);
+  EXPECT_EQ(GetPedPOI(peds[2]), nullptr);
+  EXPECT_EQ(GetPedPOI(peds[3]), b);
+  ClearPedPOILinks();
+  EXPECT_EQ(GetPedPOI(peds[3]), nullptr);
+  ASSERT_TRUE(SetPedPOI(peds[3], b));
+  EXPECT_EQ(GetPedPOI(peds[3]), b);
+  ClearPedPOILinks();
+  delete b;
+  for (TestPed* p : peds) delete p;
+}
