@@ -108,6 +108,7 @@ void AM_Manager::Shutdown() {
   // The instances' clones kept for their models' next ones go too: a model
   // whose scene streaming owns would otherwise keep them past shutdown.
   RwClumpModel::DropKeptClones();
+  DropSparePoses();
   for (auto* n = g_m.modelsInUse.First(); n; n = n->next) {
     AM_Model* m = n->item;
     DropRenderObject(m);
