@@ -845,6 +845,7 @@ class KeptClones {
   }
   // A source going: its kept clones are freed.
   void Forget(const RwClumpModel* source) {
+    if (t_keptClonesGone) return;
     for (size_t i = 0; i < m_entries.size(); ++i) {
       Entry& e = m_entries[i];
       if (e.source != source || e.serial != source->cloneSerial) continue;
@@ -854,11 +855,15 @@ class KeptClones {
     }
   }
   void DropAll() {
-    for (Entry& e : m_entries) Free(e);
-    m_entries.clear();
+    if (t_keptClonesGone) return;
+    // Freeing a clone may destroy another clump, which looks itself up here.
+    while (!m_entries.empty()) {
+      Free(m_entries.back());
+      m_entries.pop_back();
+    }
   }
   int32_t Count(const RwClumpModel* source) {
-    const Entry* entry = Find(source);
+    const Entry* entry = t_keptClonesGone ? nullptr : Find(source);
     return entry ? static_cast<int32_t>(entry->count) : 0;
   }
 
