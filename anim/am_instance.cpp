@@ -2,6 +2,7 @@
 // local-to-world pass over the joints, and the socket queries.
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "anim/am_manager.h"
 #include "app/core/matrix.h"
@@ -286,14 +287,51 @@ void TakeSkeletonFromFrames(AM_PoseHierarchy& p, const AM_Hierarchy& h, RwTransf
 
 }  // namespace
 
+namespace {
+// Pose buffers let go of, for the next instances bound: ambient peds come
+// and go every few frames, each with a pose buffer of several kilobytes.
+class SparePoses {
+ public:
+  static constexpr int32_t kMost = 8;
+  ~SparePoses() { Drop(); }
+  // A buffer as new.
+  AM_PoseHierarchy* Take() {
+    if (m_count == 0) return new AM_PoseHierarchy();
+    AM_PoseHierarchy* p = m_poses[--m_count];
+    return new (p) AM_PoseHierarchy();
+  }
+  void Give(AM_PoseHierarchy* p) {
+    if (!p) return;
+    if (m_count < kMost)
+      m_poses[m_count++] = p;
+    else
+      delete p;
+  }
+  void Drop() {
+    while (m_count > 0) delete m_poses[--m_count];
+  }
+
+ private:
+  AM_PoseHierarchy* m_poses[kMost] = {};
+  int32_t m_count = 0;
+};
+SparePoses g_sparePoses;
+}  // namespace
+
+void ReleasePoseHierarchy(AM_RenObj* r) {
+  g_sparePoses.Give(r->poseHierarchy);
+  r->poseHierarchy = nullptr;
+}
+
+void DropSparePoses() { g_sparePoses.Drop(); }
+
 void BindPoseHierarchy(AM_RenObj* r, const AM_Hierarchy* h) {
   if (!r) return;
   if (!h) {
-    delete r->poseHierarchy;
-    r->poseHierarchy = nullptr;
+    ReleasePoseHierarchy(r);
     return;
   }
-  AM_PoseHierarchy* p = r->poseHierarchy ? r->poseHierarchy : new AM_PoseHierarchy();
+  AM_PoseHierarchy* p = r->poseHierarchy ? r->poseHierarchy : g_sparePoses.Take();
   p->jointCount = h->jointCount < kMaxPoseJoints ? h->jointCount : kMaxPoseJoints;
   p->frame = r->frame;
   p->pose.jointCount = p->jointCount;
@@ -389,8 +427,7 @@ int AM_Manager::ReleaseRenObj(AM_RenObj* instance, bool keepRenderObject) {
   if (!keepRenderObject && instance->renderObject &&
       instance->renderObject != instance->model->renderObject)
     RwClumpModel::Destroy(instance->renderObject);
-  delete instance->poseHierarchy;
-  instance->poseHierarchy = nullptr;
+  ReleasePoseHierarchy(instance);
   instance->renderObject = nullptr;
   instance->frame = nullptr;
   AM_Model* model = instance->model;

@@ -105,6 +105,10 @@ void AM_Manager::Shutdown() {
   NoteShutdownPoses();
   while (auto* node = g_m.instances.First())
     if (ReleaseRenObj(node->item, false) != 0) break;
+  // The instances' clones kept for their models' next ones go too: a model
+  // whose scene streaming owns would otherwise keep them past shutdown.
+  RwClumpModel::DropKeptClones();
+  DropSparePoses();
   for (auto* n = g_m.modelsInUse.First(); n; n = n->next) {
     AM_Model* m = n->item;
     DropRenderObject(m);

@@ -317,6 +317,10 @@ bool ChooseEntityRoot(CEntity* entity, const CClumpModelInfo* info, const AM_Mod
 // Gives the instance a skeleton of the hierarchy's joints on its frame (its
 // old one, resized, when it has one), or takes it away for null.
 void BindPoseHierarchy(AM_RenObj* instance, const AM_Hierarchy* hierarchy);
+// The instance's pose buffer goes back for the next instance bound.
+void ReleasePoseHierarchy(AM_RenObj* instance);
+// Frees the pose buffers kept for reuse.
+void DropSparePoses();
 
 // Joint walks and the local-to-world pass over a pose hierarchy.
 void ComputeParentIndices(AM_PoseHierarchy& pose);

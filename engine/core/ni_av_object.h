@@ -15,6 +15,7 @@ class NiGeometry;
 
 class NiAVObject : public NiObjectNET {
   NiDeclareRTTI;
+  friend class NiCloneRestore;
 
  public:
   enum Flags : uint16_t {

@@ -5,6 +5,7 @@
 
 class NiExtraData : public NiObject {
   NiDeclareRTTI;
+  friend class NiCloneRestore;
 
  public:
   NiExtraData() = default;

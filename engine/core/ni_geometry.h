@@ -32,6 +32,7 @@ struct NiMaterialInstance {
 
 class NiGeometry : public NiAVObject {
   NiDeclareRTTI;
+  friend class NiCloneRestore;
 
  public:
   NiGeometry();

@@ -10,6 +10,7 @@ class NiDynamicEffect;
 
 class NiNode : public NiAVObject {
   NiDeclareRTTI;
+  friend class NiCloneRestore;
 
  public:
   explicit NiNode(uint16_t capacity = 0);

@@ -11,6 +11,7 @@ class NiTimeController;
 
 class NiObjectNET : public NiObject {
   NiDeclareRTTI;
+  friend class NiCloneRestore;
 
  public:
   NiObjectNET();

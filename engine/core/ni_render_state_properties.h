@@ -9,6 +9,7 @@
 
 class NiAlphaProperty : public NiProperty {
   NiDeclareRTTI;
+  friend class NiCloneRestore;
 
  public:
   enum AlphaFunction : uint32_t {

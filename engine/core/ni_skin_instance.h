@@ -12,6 +12,7 @@
 
 class NiSkinInstance : public NiObject {
   NiDeclareRTTI;
+  friend class NiCloneRestore;
 
  public:
   NiSkinInstance() = default;

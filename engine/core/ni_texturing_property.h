@@ -12,6 +12,7 @@
 
 class NiTexturingProperty : public NiProperty {
   NiDeclareRTTI;
+  friend class NiCloneRestore;
 
  public:
   enum ApplyMode : uint32_t {
@@ -44,6 +45,8 @@ class NiTexturingProperty : public NiProperty {
   static constexpr uint32_t MAP_NAME_COUNT = 10;
 
   class Map : public NiMemObject {
+    friend class NiCloneRestore;
+
    public:
     Map() = default;
     Map(NiTexture* texture, uint32_t set, uint32_t clamp = WRAP_S_WRAP_T,

@@ -82,6 +82,7 @@ class NiColorExtraData : public NiExtraData {
 
 class NiFloatsExtraData : public NiExtraData {
   NiDeclareRTTI;
+  friend class NiCloneRestore;
 
  public:
   NiFloatsExtraData() = default;
@@ -106,6 +107,7 @@ class NiFloatsExtraData : public NiExtraData {
 
 class NiIntegersExtraData : public NiExtraData {
   NiDeclareRTTI;
+  friend class NiCloneRestore;
 
  public:
   NiIntegersExtraData() = default;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "engine/core/ni_clone_restore.h"
 #include "engine/core/ni_geometry.h"
 #include "engine/core/ni_matrix3.h"
 #include "engine/core/ni_node.h"
@@ -29,6 +31,7 @@ LiveCounts g_live;
 uint64_t g_atomicsSubmitted = 0;
 int32_t g_frameSerial = 0;
 int32_t g_atomicSerial = 0;
+uint32_t g_clumpSerial = 0;
 
 // The dirty-frame list: circular, doubly linked, with a static head.
 struct DirtyHead {
@@ -566,22 +569,23 @@ void CompactGeometryList(NiAVObject* root) {
 }
 
 namespace {
-void AppendGeometry(NiAVObject* object, NiAVObject* root) {
+void AppendGeometry(NiAVObject* object, NiAVObject* root, bool updateProperties) {
   if (!object || object->GetAppCulled()) return;
-  object->UpdateProperties();
+  if (updateProperties) object->UpdateProperties();
   if (auto* g = NiDynamicCast<NiGeometry>(object)) {
     root->m_kGeometryBelow.push_back(g);
     return;
   }
   if (auto* node = NiDynamicCast<NiNode>(object))
-    for (uint32_t i = 0; i < node->GetArrayCount(); ++i) AppendGeometry(node->GetAt(i), root);
+    for (uint32_t i = 0; i < node->GetArrayCount(); ++i)
+      AppendGeometry(node->GetAt(i), root, updateProperties);
 }
 }  // namespace
 
 void RebuildGeometryList(NiAVObject* root) {
   if (!root || root->GetAppCulled()) return;
   root->m_kGeometryBelow.clear();
-  AppendGeometry(root, root);
+  AppendGeometry(root, root, true);
   CompactGeometryList(root);
 }
 
@@ -745,10 +749,312 @@ int32_t RwMeshInstance::LiveCount() { return g_live.atomics; }
 uint64_t RwMeshInstance::SubmittedCount() { return g_atomicsSubmitted; }
 void RwMeshInstance::ClearSubmittedCount() { g_atomicsSubmitted = 0; }
 
+// --- Kept clones ---------------------------------------------------------------------
+
+namespace {
+int32_t DestroyNow(RwClumpModel* clump);
+
+// A kept clone is not live: its frames, atomics and itself leave the counts
+// while it waits (sign -1) and come back when it serves again (+1).
+void CountLive(RwClumpModel* clump, int32_t sign) {
+  int32_t frames = 0;
+  if (clump->frame) RwTransformFrame::CountFramesCallback(clump->frame, &frames);
+  g_live.frames += sign * frames;
+  g_live.atomics += sign * static_cast<int32_t>(clump->atomics.size());
+  g_live.clumps += sign;
+}
+
+// Whether clones of `source` can be put back in place: a frame tree with
+// atomics hung in it whose objects are graphs the engine can restore, no
+// vehicle part tables.
+bool SourceKeepable(const RwClumpModel* source) {
+  if (!source->frame) return false;
+  for (const RwMeshInstance* atomic : source->atomics) {
+    if (atomic->partTable || atomic->ownsFrame || !atomic->frame ||
+        atomic->frame->root != source->frame)
+      return false;
+    const NiAVObject* object = atomic->object;
+    if (object && (!object->IsKindOf(&NiNode::ms_RTTI) || !NiCloneRestore::CanRestore(object)))
+      return false;
+  }
+  return true;
+}
+
+bool FrameHoldsOnly(const RwTransformFrame* frame, const RwClumpModel* clump) {
+  if (frame->hierarchy && frame->hierarchy->parentFrame != frame) return false;
+  for (const RwBaseObject* object : frame->objects)
+    if (object->type != RwObjectType::Atomic ||
+        static_cast<const RwMeshInstance*>(object)->clump != clump)
+      return false;
+  for (const RwTransformFrame* child : frame->children)
+    if (!FrameHoldsOnly(child, clump)) return false;
+  return true;
+}
+
+// A clone let go of that nothing outside holds a part of: its top frame has
+// no parent, its frames carry only its own atomics, its atomics only their
+// own objects.
+bool Parkable(const RwClumpModel* clump) {
+  if (!clump->frame || clump->frame->parent || !FrameHoldsOnly(clump->frame, clump)) return false;
+  for (const RwMeshInstance* atomic : clump->atomics)
+    if (atomic->ownsFrame || atomic->partTable || atomic->clump != clump) return false;
+  return true;
+}
+
+// The clones let go of, a few per source clump, for the source's next
+// clones. A source's clones go when it does.
+thread_local bool t_keptClonesGone = false;
+class KeptClones {
+ public:
+  static constexpr uint32_t kPerSource = 4;
+
+  ~KeptClones() {
+    DropAll();
+    t_keptClonesGone = true;
+  }
+  // Notes a source that has been cloned.
+  void Track(const RwClumpModel* source) {
+    if (t_keptClonesGone || Find(source)) return;
+    Entry entry;
+    entry.source = source;
+    entry.serial = source->cloneSerial;
+    entry.keepable = SourceKeepable(source);
+    m_entries.push_back(entry);
+  }
+  // A kept clone of the source (live again), or null.
+  RwClumpModel* Take(const RwClumpModel* source) {
+    Entry* entry = t_keptClonesGone ? nullptr : Find(source);
+    if (!entry || entry->count == 0) return nullptr;
+    RwClumpModel* clump = entry->clones[--entry->count];
+    CountLive(clump, 1);
+    return clump;
+  }
+  // Keeps a clone let go of; false when it is to be freed.
+  bool Keep(RwClumpModel* clump) {
+    if (t_keptClonesGone) return false;
+    Entry* entry = nullptr;
+    for (Entry& e : m_entries)
+      if (e.source == clump->clonedFrom && e.serial == clump->clonedFromSerial) entry = &e;
+    if (!entry || !entry->keepable || entry->count >= kPerSource || !Parkable(clump)) return false;
+    // Off the dirty list, so no flush reaches it while it waits.
+    UnlinkDirty(clump->frame);
+    clump->frame->syncFlags = 0;
+    CountLive(clump, -1);
+    entry->clones[entry->count++] = clump;
+    return true;
+  }
+  // A source going: its kept clones are freed.
+  void Forget(const RwClumpModel* source) {
+    if (t_keptClonesGone) return;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+      Entry& e = m_entries[i];
+      if (e.source != source || e.serial != source->cloneSerial) continue;
+      Free(e);
+      m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+  }
+  void DropAll() {
+    if (t_keptClonesGone) return;
+    // Freeing a clone may destroy another clump, which looks itself up here.
+    while (!m_entries.empty()) {
+      Free(m_entries.back());
+      m_entries.pop_back();
+    }
+  }
+  int32_t Count(const RwClumpModel* source) {
+    const Entry* entry = t_keptClonesGone ? nullptr : Find(source);
+    return entry ? static_cast<int32_t>(entry->count) : 0;
+  }
+
+ private:
+  struct Entry {
+    const RwClumpModel* source = nullptr;
+    uint32_t serial = 0;
+    bool keepable = false;
+    uint32_t count = 0;
+    RwClumpModel* clones[kPerSource] = {};
+  };
+  Entry* Find(const RwClumpModel* source) {
+    for (Entry& e : m_entries)
+      if (e.source == source && e.serial == source->cloneSerial) return &e;
+    return nullptr;
+  }
+  static void Free(Entry& e) {
+    while (e.count > 0) {
+      RwClumpModel* clump = e.clones[--e.count];
+      CountLive(clump, 1);
+      DestroyNow(clump);
+    }
+  }
+  std::vector<Entry> m_entries;
+};
+thread_local KeptClones t_keptClones;
+
+// Writes a frame of the source's tree into its kept copy as CloneBelow
+// would, pairing them as CloneBelow does (each source root points at its
+// copy while a clone runs). The copy's objects are hung on again after.
+// The skeleton a frame's copy holds as AM_Hierarchy::CloneForFrame makes it.
+bool RestoreHierarchy(const rw::AM_Hierarchy* from, RwTransformFrame* frame) {
+  rw::AM_Hierarchy* to = frame->hierarchy;
+  if (!from || (from->flags & kHierarchyArraysNotOwned)) return !to;
+  if (!to || to->parentFrame != frame || to->flags != from->flags ||
+      to->nodeCount != from->nodeCount || !to->nodes != !from->nodes)
+    return false;
+  const int32_t keySize = from->interpolator ? from->interpolator->maxKeySize : 0;
+  KeyFrameInterpolator* k = to->interpolator;
+  if (!k || k->maxKeySize != keySize || k->nodeCount != from->nodeCount ||
+      (!(from->flags & kHierarchyNoJointTransforms) && !to->jointTransforms))
+    return false;
+  if (to->jointTransforms)
+    for (int32_t i = 0; i < to->nodeCount; ++i) to->jointTransforms[i] = NiTransform();
+  for (int32_t i = 0; to->nodes && i < to->nodeCount; ++i) {
+    const AM_HierarchyNode& node = from->nodes[i];
+    to->nodes[i].id = node.id;
+    to->nodes[i].index = node.index;
+    to->nodes[i].flags = node.flags;
+    to->nodes[i].name = node.name;
+    to->nodes[i].frame = nullptr;
+  }
+  to->self = to;
+  to->builderWord = 0;
+  uint8_t* keys = k->keys;
+  *k = KeyFrameInterpolator();
+  k->maxKeySize = k->currentKeySize = keySize;
+  k->nodeCount = from->nodeCount;
+  k->self = k;
+  k->keys = keys;
+  const int64_t bytes = static_cast<int64_t>(k->nodeCount) * keySize;
+  if (keys && bytes > 0) std::memset(keys, 0, static_cast<size_t>(bytes));
+  return true;
+}
+
+bool RestoreFrames(RwTransformFrame* from, RwTransformFrame* to, RwTransformFrame* top) {
+  if (from->children.size() != to->children.size() || !from->skin != !to->skin ||
+      !RestoreHierarchy(from->hierarchy, to))
+    return false;
+  to->type = from->type;
+  to->subType = from->subType;
+  to->headerFlags = from->headerFlags;
+  to->syncFlags = from->syncFlags;
+  to->name = from->name;
+  to->nameKey = from->nameKey;
+  to->transform = from->transform;
+  to->world = from->world;
+  to->worldSupplied = 0;
+  to->userWord = from->userWord;
+  to->nodeId = from->nodeId;
+  to->hierarchyId = from->hierarchyId;
+  to->flags = from->flags;
+  if (from->skin) *to->skin = *from->skin;
+  to->objects.clear();
+  to->root = top;
+  from->root = to;
+  // The copy's children are the source's, newest first.
+  const size_t n = from->children.size();
+  for (size_t k = 0; k < n; ++k) {
+    RwTransformFrame* child = to->children[k];
+    if (child->parent != to || !RestoreFrames(from->children[n - 1 - k], child, top)) return false;
+  }
+  return true;
+}
+
+void NumberFrames(RwTransformFrame* frame) {
+  frame->serial = ++g_frameSerial;
+  for (RwTransformFrame* child : frame->children) NumberFrames(child);
+}
+
+bool RestoreAtomic(const RwMeshInstance* from, RwMeshInstance* to, RwClumpModel* clump) {
+  if (from->partTable || from->ownsFrame || to->partTable || to->ownsFrame || to->clump != clump)
+    return false;
+  NiAVObject* source = from->object;
+  const bool node = source && source->IsKindOf(&NiNode::ms_RTTI);
+  if (!node) {
+    if (to->object) return false;
+  } else {
+    if (!to->object || !NiCloneRestore::Restore(source, to->object)) return false;
+    // The states are pushed already: the list is refilled only.
+    NiAVObject* root = to->object;
+    if (!root->GetAppCulled()) {
+      AppendGeometry(root, root, false);
+      CompactGeometryList(root);
+    }
+    root->SetWorldBound(source->GetWorldBound());
+  }
+  to->subType = from->subType;
+  to->objectFlags = from->objectFlags;
+  to->syncFlags = from->syncFlags | kAtomicSphereDirty;
+  to->syncCallback = from->syncCallback;
+  to->alpha = from->alpha;
+  to->lastSubmittedFrame = 0;
+  to->ownerWord = from->ownerWord;
+  to->ownerWord2 = from->ownerWord2;
+  to->name = from->name;
+  to->txdSlot = from->txdSlot;
+  to->boundingSphere = from->boundingSphere;
+  to->sphereCentre = from->sphereCentre;
+  to->sphereRadius = from->sphereRadius;
+  to->renderCallbackFn = from->renderCallbackFn;
+  to->renderCallback = from->renderCallback;
+  to->renderShort[0] = from->renderShort[0];
+  to->renderShort[1] = from->renderShort[1];
+  to->renderFloat[0] = from->renderFloat[0];
+  to->renderFloat[1] = from->renderFloat[1];
+  to->flags = from->flags;
+  to->renderByte = from->renderByte;
+  to->skin = from->skin;
+  return true;
+}
+
+// `kept`, a clone of `source` let go of, as Clone would make it anew.
+bool RestoreClone(RwClumpModel* source, RwClumpModel* kept) {
+  if (!source->frame || !kept->frame || source->atomics.size() != kept->atomics.size())
+    return false;
+  bool restored = RestoreFrames(source->frame, kept->frame, kept->frame);
+  if (restored) {
+    kept->frame->syncFlags = 0;
+    RwTransformFrame::MarkDirty(kept->frame);
+  }
+  for (size_t i = 0; restored && i < source->atomics.size(); ++i) {
+    const RwMeshInstance* from = source->atomics[i];
+    RwMeshInstance* to = kept->atomics[i];
+    // The source frame's root link points at its copy while this runs.
+    RwTransformFrame* target = from->frame ? from->frame->root : nullptr;
+    if (!RestoreAtomic(from, to, kept) || (from->frame && target == from->frame)) {
+      restored = false;
+      break;
+    }
+    if (target)
+      RwBaseObject::AttachToFrame(to, target);
+    else
+      RwBaseObject::SetFrame(to, nullptr);
+    if (from->skin)
+      if (RwSkin* skin = CopiedSkin(source->frame, from->skin)) to->skin = skin;
+    to->syncFlags |= kAtomicSphereDirty;
+  }
+  RestoreRoots(source->frame, source->frame);
+  if (!restored) return false;
+  kept->alpha = source->alpha;
+  kept->name = source->name;
+  kept->ownerWord = source->ownerWord;
+  kept->ownerWord2 = source->ownerWord2;
+  kept->hasSkin = source->hasSkin;
+  kept->subType = 0;
+  kept->objectFlags = 0;
+  kept->syncFlags = 0;
+  kept->syncCallback = nullptr;
+  // Numbered as new ones are: the frames, then the atomics.
+  NumberFrames(kept->frame);
+  for (RwMeshInstance* atomic : kept->atomics) atomic->serial = ++g_atomicSerial;
+  return true;
+}
+}  // namespace
+
 // --- Clumps ------------------------------------------------------------------------
 
 RwClumpModel* RwClumpModel::Create(const char* rootName) {
   auto* clump = new RwClumpModel;
+  clump->cloneSerial = ++g_clumpSerial;
   ++g_live.clumps;
   if (rootName) clump->frame = RwTransformFrame::Create(rootName);
   return clump;
@@ -756,7 +1062,15 @@ RwClumpModel* RwClumpModel::Create(const char* rootName) {
 
 RwClumpModel* RwClumpModel::Clone(RwClumpModel* clump) {
   if (!clump) return nullptr;
+  if (RwClumpModel* kept = t_keptClones.Take(clump)) {
+    if (RestoreClone(clump, kept)) return kept;
+    // Its shape changed in its life: a new clone serves instead.
+    DestroyNow(kept);
+  }
   RwClumpModel* copy = Create();
+  copy->clonedFrom = clump;
+  copy->clonedFromSerial = clump->cloneSerial;
+  t_keptClones.Track(clump);
   copy->alpha = clump->alpha;
   copy->name = clump->name;
   copy->ownerWord = clump->ownerWord;
@@ -801,6 +1115,19 @@ RwClumpModel* RwClumpModel::Clone(RwClumpModel* clump) {
 
 int32_t RwClumpModel::Destroy(RwClumpModel* clump) {
   if (!clump) return 1;
+  t_keptClones.Forget(clump);
+  if (clump->clonedFrom && t_keptClones.Keep(clump)) return 1;
+  return DestroyNow(clump);
+}
+
+void RwClumpModel::DropKeptClones() { t_keptClones.DropAll(); }
+
+int32_t RwClumpModel::KeptCloneCount(const RwClumpModel* source) {
+  return t_keptClones.Count(source);
+}
+
+namespace {
+int32_t DestroyNow(RwClumpModel* clump) {
   while (!clump->atomics.empty()) {
     RwMeshInstance* atomic = clump->atomics.back();
     clump->atomics.pop_back();
@@ -813,6 +1140,7 @@ int32_t RwClumpModel::Destroy(RwClumpModel* clump) {
   delete clump;
   return 1;
 }
+}  // namespace
 
 RwMeshInstance* RwClumpModel::CreateAtomic(RwClumpModel* clump, RwTransformFrame* frame) {
   if (!clump) return nullptr;

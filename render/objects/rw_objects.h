@@ -263,11 +263,25 @@ class RwClumpModel : public RwBaseObject {
   std::string name;
   uint8_t hasSkin = 0;
   uint32_t ownerWord2 = 0;
+  // The clump this one was cloned from, with that clump's serial: a clone let
+  // go of is kept for the source's next clone while the source lives. Only
+  // compared, never followed.
+  const RwClumpModel* clonedFrom = nullptr;
+  uint32_t clonedFromSerial = 0;
+  uint32_t cloneSerial = 0;
 
   // A clump; a root name also gives it a top frame of that name.
   static RwClumpModel* Create(const char* rootName = nullptr);
+  // A new clone, or a clone of the same source let go of earlier put back to
+  // exactly what a new one would be.
   static RwClumpModel* Clone(RwClumpModel* clump);
+  // A clone whose source still lives may be kept for the source's next clone
+  // (a few each); the source's kept clones go with it.
   static int32_t Destroy(RwClumpModel* clump);
+  // Frees every kept clone (the animation manager's shutdown).
+  static void DropKeptClones();
+  // Clones of `source` kept now.
+  static int32_t KeptCloneCount(const RwClumpModel* source);
   static RwClumpModel* SetFrame(RwClumpModel* clump, RwTransformFrame* frame) {
     clump->frame = frame;
     return clump;

@@ -104,6 +104,31 @@ TEST_F(InstanceFixture, RegistrationCodes) {
   EXPECT_EQ(AM_AnimTrackPool::FreeCount(), AM_AnimTrackPool::kCapacity);
 }
 
+// A released instance's pose buffer serves the next instance bound, as new.
+TEST_F(InstanceFixture, APoseBufferLetGoOfServesTheNextInstanceAsNew) {
+  AM_RenObj first;
+  ASSERT_EQ(AM_Manager::CreateRenObj(&first, 0, model, true, false), 0);
+  AM_PoseHierarchy* pose = first.poseHierarchy;
+  ASSERT_NE(pose, nullptr);
+  const uint32_t joints = pose->jointCount;
+  pose->flags = kPoseRelative;
+  pose->joints[1].m_Translate = NiPoint3(3, 4, 5);
+  pose->parentJoint = 2;
+  pose->pose.time = 0.75f;
+  ASSERT_EQ(AM_Manager::ReleaseRenObj(&first, false), 0);
+  EXPECT_EQ(first.poseHierarchy, nullptr);
+  AM_RenObj next;
+  ASSERT_EQ(AM_Manager::CreateRenObj(&next, 0, model, true, false), 0);
+  EXPECT_EQ(next.poseHierarchy, pose);
+  EXPECT_EQ(pose->flags, 0u);
+  EXPECT_EQ(pose->jointCount, joints);
+  EXPECT_EQ(pose->joints[1].m_Translate.x, 0.0f);
+  EXPECT_EQ(pose->parentJoint, -1);
+  EXPECT_EQ(pose->pose.time, 0.0f);
+  EXPECT_EQ(pose->parent, nullptr);
+  EXPECT_EQ(AM_Manager::ReleaseRenObj(&next, false), 0);
+}
+
 TEST_F(InstanceFixture, TheTwoHundredAndFirstInstanceIsRefused) {
   std::vector<std::unique_ptr<AM_RenObj>> all;
   for (int i = 0; i < AM_Manager::kInstanceCapacity; ++i) {
