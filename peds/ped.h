@@ -27,6 +27,7 @@
 #include "world/entities/physical.h"
 #include "world/entities/safe_ref.h"
 
+class ActionNodePath;
 class CEntity;
 class CFacialAnimation;
 class CPedAccessoryContainer;
@@ -566,6 +567,8 @@ class CPed : public CPhysical {
   // Whether a node of that name, or one below it, plays on the main (0) or
   // the override (1) controller.
   bool IsNodePlaying(int32_t controller, const char* name) const;
+  // The same for a name already hashed.
+  bool IsNodeKeyPlaying(int32_t controller, HashID key) const;
   bool IsHitTreePlaying() const;
   bool IsStrafing() const;
   bool IsDownOrSitting() const;
@@ -720,7 +723,7 @@ class CPed : public CPhysical {
   static uint8_t splashLatch;
   int32_t waterType = 0;
   // The node the bank chooses for a controller's context, played there.
-  void PlayBankChoice(const char* bank, int32_t controller, bool dropTether);
+  void PlayBankChoice(const ActionNodePath& bank, int32_t controller, bool dropTether);
   // Runs the script's death callback once, with the ped's script handle,
   // then lets it go: only while the ped is not dead, unless forced. A
   // callback whose script is gone is let go uncalled.
