@@ -66,19 +66,21 @@ bool HostileWith(const CPed* self, const CPed* other, AttitudeOf attitudeOf) {
 }
 
 // A search asks its ped's attitude to every other ped; it depends only on
-// the other's faction, so it is asked once a faction and kept for the search.
+// the other's faction, so it is asked once a faction and kept for the search,
+// in a slot by faction number (a number past the slots is asked each time).
 struct AttitudeMemo {
-  static constexpr int kSize = 8;
-  int32_t faction[kSize];
-  int32_t attitude[kSize];
-  int n = 0;
+  static constexpr int32_t kSlots = 16;
+  static_assert(kPedTypeCount <= kSlots);
+  uint32_t known = 0;
+  int32_t attitude[kSlots];
   int32_t Of(const CPed* self, const CPed* other) {
     const int32_t f = other->facts.Faction;
-    for (int i = 0; i < n; ++i)
-      if (faction[i] == f) return attitude[i];
-    const int32_t a = self->GetAttitudeToType(f);
-    if (n < kSize) faction[n] = f, attitude[n++] = a;
-    return a;
+    if (f < 0 || f >= kSlots) return self->GetAttitudeToType(f);
+    if (!(known >> f & 1u)) {
+      attitude[f] = self->GetAttitudeToType(f);
+      known |= 1u << f;
+    }
+    return attitude[f];
   }
 };
 }  // namespace
@@ -232,14 +234,28 @@ CEntity* CPed::AcquireTarget() {
   bool nearbyAsked = false;
   const CVector here = GetPosition();
   const CPed* building = PedUnderConstruction();
-  // The pool's own slots hold live peds: no look-up in the live-ped index,
-  // and the cheap range test before the hostility test.
+  // The hostility test taken apart: the attitude comes from the memo, and the
+  // punishment threshold (the same for the whole search) is asked once, when
+  // an authority first meets a ped it does not abhor.
+  const bool authority = IsAuthorityType(facts.Faction);
+  int32_t punishThreshold = 0;
+  bool thresholdAsked = false;
+  // The pool's own slots hold live peds: no look-up in the live-ped index.
+  // Every test is a plain read, so they go cheapest and most often failed
+  // first: most peds abhor nobody about them.
   for (int32_t i = 0, cap = pool ? pool->GetCapacity() : 0; i < cap && n < kSearchCandidates; ++i) {
     CPed* other = static_cast<CPed*>(pool->GetAt(i));
     if (!other || other == this || other == building) continue;
+    if (attitudes.Of(this, other) >= kAttitudeAbhor) {
+      if (!authority) continue;
+      if (!thresholdAsked) {
+        punishThreshold = Butes(this).punishThreshold;
+        thresholdAsked = true;
+      }
+      if (other->punishmentPoints < punishThreshold) continue;
+    }
     const float d2 = (other->GetPosition() - here).MagnitudeSqr();
-    if (d2 > kSearchRange2) continue;
-    if (!HostileWith(this, other, [&](const CPed* o) { return attitudes.Of(this, o); })) continue;
+    if (d2 > kSearchRange2 || Dead(other)) continue;
     // What each living nearby ped targets, asked once for the search rather
     // than once a candidate.
     if (!nearbyAsked) {
