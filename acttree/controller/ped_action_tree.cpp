@@ -50,10 +50,14 @@ void PedActionRequests::SetActionRequest(int32_t i, int32_t kind, float value) {
 }
 
 void PedActionRequests::AgeActionRequests(float dt) {
+  // The flags are worked in a register and stored once: a press becomes a
+  // hold, a release clears them.
   for (ActionRequestSlot& s : slots) {
     s.value += dt;
-    if (s.flags & ActionRequestSlot::kPressed) s.flags &= ActionRequestSlot::kHeld;
-    if (s.flags & ActionRequestSlot::kReleased) s.flags = 0;
+    uint8_t f = s.flags;
+    if (f & ActionRequestSlot::kPressed) f &= ActionRequestSlot::kHeld;
+    if (f & ActionRequestSlot::kReleased) f = 0;
+    s.flags = f;
   }
   RequestedNodeName = 0;
 }
