@@ -376,14 +376,6 @@ bool CPed::IsPedInWorld(const CPed* ped) {
 
 // --- Flags ---
 
-int32_t CPed::GetPedFlag(int32_t n) const {
-  return n >= 0 && n < kPedFlagCount ? facts.PedFlags[n] : 0;
-}
-
-void CPed::SetPedFlag(int32_t n, int32_t value) {
-  if (n >= 0 && n < kPedFlagCount) facts.PedFlags[n] = value;
-}
-
 bool CPed::ScriptSetFlag(CPed* ped, int32_t n, int32_t value) {
   if (!ped || n < 0 || n > kPedScriptFlagLast || n == kPedFlagInvulnerable) return false;
   ped->SetPedFlag(n, value & 0xFF);

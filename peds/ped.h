@@ -339,8 +339,13 @@ class CPed : public CPhysical {
   static bool IsPedInWorld(const CPed* ped);
 
   // --- Flags --- (numbers outside 0..143 read 0 and change nothing)
-  int32_t GetPedFlag(int32_t n) const;
-  void SetPedFlag(int32_t n, int32_t value);
+  // Inline: a ped's frame reads and sets a dozen of them.
+  int32_t GetPedFlag(int32_t n) const {
+    return n >= 0 && n < kPedFlagCount ? facts.PedFlags[n] : 0;
+  }
+  void SetPedFlag(int32_t n, int32_t value) {
+    if (n >= 0 && n < kPedFlagCount) facts.PedFlags[n] = value;
+  }
   // The script commands: the low byte of the value; flag 12 and numbers
   // above 136 are refused.
   static bool ScriptSetFlag(CPed* ped, int32_t n, int32_t value);
@@ -772,6 +777,8 @@ class CPed : public CPhysical {
   }
   void UpdateTarget();
   CEntity* AcquireTarget();
+  // The search AcquireTarget makes, without the answer.
+  void SeekTarget();
   CVector GetTargetPointWorld() const;
   void InitTargetState();
   CEntity* GetLastAttacker() const { return lastAttacker.Get(); }
