@@ -50,14 +50,16 @@ void PedActionRequests::SetActionRequest(int32_t i, int32_t kind, float value) {
 }
 
 void PedActionRequests::AgeActionRequests(float dt) {
-  // The flags are worked in a register and stored once: a press becomes a
-  // hold, a release clears them.
+  // A press becomes a hold (a release with it goes too) and a release clears
+  // the flags; most slots have neither, and are left alone.
+  constexpr uint8_t kChanging = ActionRequestSlot::kPressed | ActionRequestSlot::kReleased;
+  // Every ped ages its 47 slots every frame: unrolled, the loop's own
+  // upkeep is a small part of each slot's.
+#pragma GCC unroll 8
   for (ActionRequestSlot& s : slots) {
     s.value += dt;
-    uint8_t f = s.flags;
-    if (f & ActionRequestSlot::kPressed) f &= ActionRequestSlot::kHeld;
-    if (f & ActionRequestSlot::kReleased) f = 0;
-    s.flags = f;
+    if (s.flags & kChanging)
+      s.flags = s.flags & ActionRequestSlot::kPressed ? s.flags & ActionRequestSlot::kHeld : 0;
   }
   RequestedNodeName = 0;
 }
