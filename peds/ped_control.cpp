@@ -205,12 +205,20 @@ void CPed::UpdateNearbyPeds(bool force) {
       found[n] = other;
       dist[n++] = d2;
     }
-    // Nearest first; insertion sort keeps it allocation-free and stable.
-    for (int32_t i = 1; i < n; ++i)
-      for (int32_t j = i; j > 0 && dist[j] < dist[j - 1]; --j) {
-        std::swap(dist[j], dist[j - 1]);
-        std::swap(found[j], found[j - 1]);
+    // Nearest first; insertion sort keeps it allocation-free and stable. Each
+    // entry is held aside while the farther ones move up, so no load waits
+    // on the store just before it (pairwise swaps did, at every step).
+    for (int32_t i = 1; i < n; ++i) {
+      const float d = dist[i];
+      CPed* const ped = found[i];
+      int32_t j = i;
+      for (; j > 0 && d < dist[j - 1]; --j) {
+        dist[j] = dist[j - 1];
+        found[j] = found[j - 1];
       }
+      dist[j] = d;
+      found[j] = ped;
+    }
     n = std::min(n, kNearbyPedMax);
     for (int32_t i = 0; i < n; ++i)
       if (nearbyPeds[i].Get() != found[i]) nearbyPeds[i].Set(found[i]);
