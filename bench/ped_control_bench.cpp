@@ -82,7 +82,9 @@ void BM_PedsFrame(benchmark::State& state) {
     CPed* p = new CPed(-1, kPedCreatedAmbient);
     if (!p) break;
     p->stats[20] = 100;
-    p->SetPositionXYZ(Rand(-20.0f, 20.0f), Rand(-20.0f, 20.0f), 0.0f);
+    // A metre above sea level: at or below it, out of doors, a ped is in
+    // the sea and every frame asks for its swimming banks.
+    p->SetPositionXYZ(Rand(-20.0f, 20.0f), Rand(-20.0f, 20.0f), 1.0f);
     p->physFlagsA = 0;
     p->actionTree.PedActionControllers::Bind(p, root, nullptr, nullptr);
     p->actionTree.treeBank = root;

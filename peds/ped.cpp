@@ -334,6 +334,17 @@ void CPed::ResetActionState(CPed* ped) {
 
 // --- Handles ---
 
+namespace {
+// Whether a ped known to hold a pool slot is in the world: its vehicle's
+// sectors, else its own, or the player's whatever its sectors.
+bool InWorldAt(const CPed* ped) {
+  if (ped->vehicle)
+    return ped->vehicle->GetFlag(kEfPhysical) &&
+           static_cast<const CPhysical*>(ped->vehicle)->IsInSectors();
+  return ped->IsInSectors() || ped == FindPlayerPed();
+}
+}  // namespace
+
 int32_t CPed::GetScriptHandle(const CPed* ped) {
   CPool* pool = CPools::GetPedPool();
   const int32_t slot = pool && ped ? pool->GetIndex(ped) : -1;
@@ -342,7 +353,7 @@ int32_t CPed::GetScriptHandle(const CPed* ped) {
   // A ped that is neither in the world nor the player is no script's to hold:
   // its low byte is the free bit, which no live slot has (a zero low byte
   // would give slot 0's ped the player's handle 0).
-  if (!IsPedInWorld(ped)) return (era << 16) + slot * 256 + kPoolSlotFree;
+  if (!InWorldAt(ped)) return (era << 16) + slot * 256 + kPoolSlotFree;
   return (era << 16) + slot * 256 + (pool->GetStatus(slot) & 0x7F);
 }
 
@@ -367,22 +378,10 @@ bool CPed::IsHandleInWorld(int32_t handle) {
 
 bool CPed::IsPedInWorld(const CPed* ped) {
   CPool* pool = CPools::GetPedPool();
-  if (!ped || !pool || pool->GetIndex(ped) < 0) return false;
-  if (ped->vehicle)
-    return ped->vehicle->GetFlag(kEfPhysical) &&
-           static_cast<const CPhysical*>(ped->vehicle)->IsInSectors();
-  return ped->IsInSectors() || ped == FindPlayerPed();
+  return ped && pool && pool->GetIndex(ped) >= 0 && InWorldAt(ped);
 }
 
 // --- Flags ---
-
-int32_t CPed::GetPedFlag(int32_t n) const {
-  return n >= 0 && n < kPedFlagCount ? facts.PedFlags[n] : 0;
-}
-
-void CPed::SetPedFlag(int32_t n, int32_t value) {
-  if (n >= 0 && n < kPedFlagCount) facts.PedFlags[n] = value;
-}
 
 bool CPed::ScriptSetFlag(CPed* ped, int32_t n, int32_t value) {
   if (!ped || n < 0 || n > kPedScriptFlagLast || n == kPedFlagInvulnerable) return false;

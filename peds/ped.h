@@ -27,6 +27,7 @@
 #include "world/entities/physical.h"
 #include "world/entities/safe_ref.h"
 
+class ActionNodePath;
 class CEntity;
 class CFacialAnimation;
 class CPedAccessoryContainer;
@@ -338,8 +339,13 @@ class CPed : public CPhysical {
   static bool IsPedInWorld(const CPed* ped);
 
   // --- Flags --- (numbers outside 0..143 read 0 and change nothing)
-  int32_t GetPedFlag(int32_t n) const;
-  void SetPedFlag(int32_t n, int32_t value);
+  // Inline: a ped's frame reads and sets a dozen of them.
+  int32_t GetPedFlag(int32_t n) const {
+    return n >= 0 && n < kPedFlagCount ? facts.PedFlags[n] : 0;
+  }
+  void SetPedFlag(int32_t n, int32_t value) {
+    if (n >= 0 && n < kPedFlagCount) facts.PedFlags[n] = value;
+  }
   // The script commands: the low byte of the value; flag 12 and numbers
   // above 136 are refused.
   static bool ScriptSetFlag(CPed* ped, int32_t n, int32_t value);
@@ -566,6 +572,8 @@ class CPed : public CPhysical {
   // Whether a node of that name, or one below it, plays on the main (0) or
   // the override (1) controller.
   bool IsNodePlaying(int32_t controller, const char* name) const;
+  // The same for a name already hashed.
+  bool IsNodeKeyPlaying(int32_t controller, HashID key) const;
   bool IsHitTreePlaying() const;
   bool IsStrafing() const;
   bool IsDownOrSitting() const;
@@ -720,7 +728,7 @@ class CPed : public CPhysical {
   static uint8_t splashLatch;
   int32_t waterType = 0;
   // The node the bank chooses for a controller's context, played there.
-  void PlayBankChoice(const char* bank, int32_t controller, bool dropTether);
+  void PlayBankChoice(const ActionNodePath& bank, int32_t controller, bool dropTether);
   // Runs the script's death callback once, with the ped's script handle,
   // then lets it go: only while the ped is not dead, unless forced. A
   // callback whose script is gone is let go uncalled.
@@ -769,6 +777,8 @@ class CPed : public CPhysical {
   }
   void UpdateTarget();
   CEntity* AcquireTarget();
+  // The search AcquireTarget makes, without the answer.
+  void SeekTarget();
   CVector GetTargetPointWorld() const;
   void InitTargetState();
   CEntity* GetLastAttacker() const { return lastAttacker.Get(); }

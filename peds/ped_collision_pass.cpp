@@ -159,8 +159,6 @@ void CPed::ApplyGravity() {
 
 void CPed::ApplyMoveSpeed() {
   const float step = CFrameTimer::m_timeStep;
-  const CVector frameVelocity = ComputeFrameVelocity();
-  (void)frameVelocity;
   if (!GetPedFlag(kPedFlagAirborne) && !isDead) SetHeading(facts.Heading);
   if (GetPedFlag(kPedFlagBoardPhysics)) {
     // The board's forces move the ped: the cycles' root motion is not kept for after the ride.

@@ -205,12 +205,20 @@ void CPed::UpdateNearbyPeds(bool force) {
       found[n] = other;
       dist[n++] = d2;
     }
-    // Nearest first; insertion sort keeps it allocation-free and stable.
-    for (int32_t i = 1; i < n; ++i)
-      for (int32_t j = i; j > 0 && dist[j] < dist[j - 1]; --j) {
-        std::swap(dist[j], dist[j - 1]);
-        std::swap(found[j], found[j - 1]);
+    // Nearest first; insertion sort keeps it allocation-free and stable. Each
+    // entry is held aside while the farther ones move up, so no load waits
+    // on the store just before it (pairwise swaps did, at every step).
+    for (int32_t i = 1; i < n; ++i) {
+      const float d = dist[i];
+      CPed* const ped = found[i];
+      int32_t j = i;
+      for (; j > 0 && d < dist[j - 1]; --j) {
+        dist[j] = dist[j - 1];
+        found[j] = found[j - 1];
       }
+      dist[j] = d;
+      found[j] = ped;
+    }
     n = std::min(n, kNearbyPedMax);
     for (int32_t i = 0; i < n; ++i)
       if (nearbyPeds[i].Get() != found[i]) nearbyPeds[i].Set(found[i]);
@@ -218,21 +226,27 @@ void CPed::UpdateNearbyPeds(bool force) {
     nearbyCount = n;
     return;
   }
-  // Each distance is taken once and kept beside its slot for the sort.
+  // Each distance is taken once and kept beside its slot for the sort. The
+  // ped's own place and the count are read once: setting a slot moves
+  // neither, but the compiler cannot know that.
   float dist[kNearbyPedMax];
+  const CVector& own = GetPosition();
+  const float x = own.x, y = own.y;
+  const int32_t count = nearbyCount;
   int32_t kept = 0;
-  for (int32_t i = 0; i < nearbyCount; ++i) {
+  for (int32_t i = 0; i < count; ++i) {
     CPed* other = static_cast<CPed*>(nearbyPeds[i].Get());
     if (!other) continue;
-    const float d2 = FlatDistance2(this, other);
+    const CVector& q = other->GetPosition();
+    const float d2 = (x - q.x) * (x - q.x) + (y - q.y) * (y - q.y);
     if (d2 > kNearbyRange2) continue;
     if (kept != i) nearbyPeds[kept].Set(other);
     dist[kept++] = d2;
   }
-  for (int32_t i = kept; i < nearbyCount; ++i) nearbyPeds[i].Set(nullptr);
+  for (int32_t i = kept; i < count; ++i) nearbyPeds[i].Set(nullptr);
   nearbyCount = kept;
   // One bubble pass keeps the list nearly sorted.
-  for (int32_t i = 0; i + 1 < nearbyCount; ++i) {
+  for (int32_t i = 0; i + 1 < kept; ++i) {
     if (dist[i + 1] < dist[i]) {
       nearbyPeds[i].SwapWith(nearbyPeds[i + 1]);
       std::swap(dist[i], dist[i + 1]);

@@ -21,10 +21,13 @@ constexpr float kSlideTimeMax = 3.0f;
 constexpr float kProbeHeightTolerance = 0.25f;
 constexpr uint32_t kSlopeProbeFlags = 9;
 constexpr int32_t kWaterCheckInterval = 16;
-constexpr const char* kSwimmingAIBank = "/Global/AI/InLiquid/IsSwimming";
-constexpr const char* kSwimmingBank = "/Global/Actions/Swimming/Base";
+// A swimming ped asks for its banks every frame: their paths are hashed once.
+const ActionNodePath kSwimmingAIBank("/Global/AI/InLiquid/IsSwimming");
+const ActionNodePath kSwimmingBank("/Global/Actions/Swimming/Base");
+const HashID kJumpKey = ComputeNameHash("Jump");
+const HashID kJumpActionsKey = ComputeNameHash("JumpActions");
 constexpr const char* kSplashSound = "Jump_Splash";
-constexpr const char* kFallingBank = "/Global/Player/JumpActions/Jump/FallingOpps/FallingOppsBase";
+const ActionNodePath kFallingBank("/Global/Player/JumpActions/Jump/FallingOpps/FallingOppsBase");
 // The attribute set gives no place for these: a fall starts once the ped has
 // dropped a metre below its last ground with more than a metre still below.
 constexpr float kMinFallHeight = 1.0f;
@@ -119,7 +122,7 @@ void CPed::UpdateWater() {
   PlayBankChoice(kSwimmingBank, 0, false);
   // Nobody dies of the water itself.
   if (facts.CurrentHealth <= 0.0f) facts.CurrentHealth = 1.0f;
-  if (IsNodePlaying(0, "Jump") || IsNodePlaying(0, "JumpActions")) {
+  if (IsNodeKeyPlaying(0, kJumpKey) || IsNodeKeyPlaying(0, kJumpActionsKey)) {
     if (!splashLatch) {
       svc::Audio().PlaySoundAt(kSplashSound, GetPosition());
       splashLatch = 1;
@@ -130,8 +133,8 @@ void CPed::UpdateWater() {
   slideTime = 0.0f;
 }
 
-void CPed::PlayBankChoice(const char* bank, int32_t controller, bool dropTether) {
-  ActionNode* root = FindActionNode(bank, nullptr);
+void CPed::PlayBankChoice(const ActionNodePath& bank, int32_t controller, bool dropTether) {
+  ActionNode* root = bank.Find(nullptr);
   ActionNode* node = root ? root->SelectPlayable(&actionTree.contexts[controller]) : nullptr;
   if (!node) return;
   if (dropTether) tether.Clear();

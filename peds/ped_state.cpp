@@ -20,6 +20,11 @@ bool CPed::IsNodePlaying(int32_t controller, const char* name) const {
   return tree->controllers[controller].IsPlayingName(name, true, true);
 }
 
+bool CPed::IsNodeKeyPlaying(int32_t controller, HashID key) const {
+  const PedActionControllers* tree = trees ? trees : &actionTree;
+  return tree->controllers[controller].IsPlaying(key, true, true);
+}
+
 bool CPed::IsAnimPoseNeeded() const {
   return CEntity::IsAnimPoseNeeded() || (propInUse && propInUse->IsPropAnim()) ||
          grapplePartner != nullptr;

@@ -66,19 +66,21 @@ bool HostileWith(const CPed* self, const CPed* other, AttitudeOf attitudeOf) {
 }
 
 // A search asks its ped's attitude to every other ped; it depends only on
-// the other's faction, so it is asked once a faction and kept for the search.
+// the other's faction, so it is asked once a faction and kept for the search,
+// in a slot by faction number (a number past the slots is asked each time).
 struct AttitudeMemo {
-  static constexpr int kSize = 8;
-  int32_t faction[kSize];
-  int32_t attitude[kSize];
-  int n = 0;
+  static constexpr int32_t kSlots = 16;
+  static_assert(kPedTypeCount <= kSlots);
+  uint32_t known = 0;
+  int32_t attitude[kSlots];
   int32_t Of(const CPed* self, const CPed* other) {
     const int32_t f = other->facts.Faction;
-    for (int i = 0; i < n; ++i)
-      if (faction[i] == f) return attitude[i];
-    const int32_t a = self->GetAttitudeToType(f);
-    if (n < kSize) faction[n] = f, attitude[n++] = a;
-    return a;
+    if (f < 0 || f >= kSlots) return self->GetAttitudeToType(f);
+    if (!(known >> f & 1u)) {
+      attitude[f] = self->GetAttitudeToType(f);
+      known |= 1u << f;
+    }
+    return attitude[f];
   }
 };
 }  // namespace
@@ -187,13 +189,20 @@ void CPed::UpdateTarget() {
       svc::Weapons().Unlock(this);
     }
   }
+  // The upkeep has no use for the answer; the target is asked only by those
+  // who want it.
   if (retargetPending) {
     retargetPending = 0;
-    AcquireTarget();
+    SeekTarget();
   }
 }
 
 CEntity* CPed::AcquireTarget() {
+  SeekTarget();
+  return GetTarget();
+}
+
+void CPed::SeekTarget() {
   const bool player = IsPlayer();
   CEntity* attacker = lastAttacker.Get();
   if (!player && attacker && AttackedRecently(this) && !IsFriendly(attacker)) {
@@ -211,17 +220,16 @@ CEntity* CPed::AcquireTarget() {
     lockedTest = 0;
     if (ok) {
       SetTargetWithKind(objective, kind);
-      return GetTarget();
+      return;
     }
   }
-  if (GetTarget() && (!IsTargetKindUnforced(targetLockKind) || targetReactionTime > Now()))
-    return GetTarget();
+  if (GetTarget() && (!IsTargetKindUnforced(targetLockKind) || targetReactionTime > Now())) return;
   if (attacker && AttackedRecently(this) && IsHostileTo(attacker) &&
       CanTarget(attacker, 0, true, true)) {
     SetTarget(attacker);
-    return GetTarget();
+    return;
   }
-  if (nearbyCount <= 0) return GetTarget();
+  if (nearbyCount <= 0) return;
   CPed* found[kSearchCandidates];
   float score[kSearchCandidates];
   int32_t n = 0;
@@ -232,14 +240,23 @@ CEntity* CPed::AcquireTarget() {
   bool nearbyAsked = false;
   const CVector here = GetPosition();
   const CPed* building = PedUnderConstruction();
-  // The pool's own slots hold live peds: no look-up in the live-ped index,
-  // and the cheap range test before the hostility test.
-  for (int32_t i = 0, cap = pool ? pool->GetCapacity() : 0; i < cap && n < kSearchCandidates; ++i) {
+  // The hostility test taken apart: the attitude comes from the memo, and an
+  // authority's punishment threshold, the same for the whole search, is asked
+  // once (the answer is a plain read of the AI's set).
+  const bool authority = IsAuthorityType(facts.Faction);
+  const int32_t punishThreshold = authority ? Butes(this).punishThreshold : 0;
+  // The pool's own slots hold live peds: no look-up in the live-ped index.
+  // Every test is a plain read, so they go cheapest and most often failed
+  // first: most peds abhor nobody about them.
+  const int32_t cap = pool ? pool->GetCapacity() : 0;
+  for (int32_t i = 0; i < cap; ++i) {
     CPed* other = static_cast<CPed*>(pool->GetAt(i));
     if (!other || other == this || other == building) continue;
+    if (attitudes.Of(this, other) >= kAttitudeAbhor &&
+        (!authority || other->punishmentPoints < punishThreshold))
+      continue;
     const float d2 = (other->GetPosition() - here).MagnitudeSqr();
-    if (d2 > kSearchRange2) continue;
-    if (!HostileWith(this, other, [&](const CPed* o) { return attitudes.Of(this, o); })) continue;
+    if (d2 > kSearchRange2 || Dead(other)) continue;
     // What each living nearby ped targets, asked once for the search rather
     // than once a candidate.
     if (!nearbyAsked) {
@@ -255,8 +272,9 @@ CEntity* CPed::AcquireTarget() {
     found[n] = other;
     score[n++] = s;
     total += s;
+    if (n == kSearchCandidates) break;
   }
-  if (n == 0) return GetTarget();
+  if (n == 0) return;
   const float pick = static_cast<float>(plat::CRand()) / 32767.0f * total;
   int32_t chosen = n - 1;
   float run = 0.0f;
@@ -270,7 +288,6 @@ CEntity* CPed::AcquireTarget() {
   const int32_t objectiveKind = svc::AI().TargetObjectiveKind(this);
   if (CanTarget(found[chosen], 0, objectiveKind != kTargetObjectiveChase, true))
     SetTarget(found[chosen]);
-  return GetTarget();
 }
 
 int32_t CPed::GetAttitudeToType(int32_t type) const {

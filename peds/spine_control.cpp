@@ -105,7 +105,7 @@ SpineControl::SpineControl() : lookPoint(kUnsetFloat, kUnsetFloat, kUnsetFloat) 
 
 void SpineControl::Bind(const CPed& ped) { lookLastHeading = ped.GetHeading(); }
 
-SpineControl::Globals SpineControl::ReadGlobals() const {
+SpineControl::Globals SpineControl::ReadGlobals(bool jointLimits) const {
   Globals g;
   static constexpr float kDefaultLimits[kChainLength][4] = {{-10, 10, -5, 5},
                                                             {-15, 15, -10, 10},
@@ -113,7 +113,7 @@ SpineControl::Globals SpineControl::ReadGlobals() const {
                                                             {-20, 20, -15, 15},
                                                             {-20, 20, -15, 15}};
   Butes* b = DefaultSet(ButesType::GlobalSpineControlButes);
-  for (int32_t j = 0; j < kChainLength; ++j)
+  for (int32_t j = 0; jointLimits && j < kChainLength; ++j)
     for (int32_t k = 0; k < 4; ++k)
       g.limits[j][k] = b ? b->Image().Get<float>(24 + 16 * j + 4 * k) : kDefaultLimits[j][k];
   if (b) {
@@ -279,12 +279,12 @@ void SpineControl::Update(CPed& ped) {
     }
   }
 
-  const Globals g = ReadGlobals();
   const Weights w = ReadWeights();
   CVector camera;
   float fade = 1.0f;
+  // The step needs only the fade distances; the joint limits are the pose's.
   if (svc::Camera().Position(camera))
-    fade = CameraFade(g, (camera - ped.GetPosition()).Magnitude());
+    fade = CameraFade(ReadGlobals(false), (camera - ped.GetPosition()).Magnitude());
   const float weight = lookWeight * fade;
   lookTargetYaw *= weight;
   lookTargetPitch *= weight;

@@ -62,7 +62,8 @@ class SpineControl {
   bool IsInView(const CPed& ped, const CEntity* entity) const;
   void Describe(PedSpineControl& out);
 
-  Globals ReadGlobals() const;
+  // Without `jointLimits` the limits stay zero.
+  Globals ReadGlobals(bool jointLimits = true) const;
   Weights ReadWeights() const;
   // The effective weight of the camera fade at distance d.
   static float CameraFade(const Globals& g, float d);

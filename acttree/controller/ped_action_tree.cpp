@@ -50,10 +50,16 @@ void PedActionRequests::SetActionRequest(int32_t i, int32_t kind, float value) {
 }
 
 void PedActionRequests::AgeActionRequests(float dt) {
+  // A press becomes a hold (a release with it goes too) and a release clears
+  // the flags; most slots have neither, and are left alone.
+  constexpr uint8_t kChanging = ActionRequestSlot::kPressed | ActionRequestSlot::kReleased;
+  // Every ped ages its 47 slots every frame: unrolled, the loop's own
+  // upkeep is a small part of each slot's.
+#pragma GCC unroll 8
   for (ActionRequestSlot& s : slots) {
     s.value += dt;
-    if (s.flags & ActionRequestSlot::kPressed) s.flags &= ActionRequestSlot::kHeld;
-    if (s.flags & ActionRequestSlot::kReleased) s.flags = 0;
+    if (s.flags & kChanging)
+      s.flags = s.flags & ActionRequestSlot::kPressed ? s.flags & ActionRequestSlot::kHeld : 0;
   }
   RequestedNodeName = 0;
 }

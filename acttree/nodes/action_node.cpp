@@ -1,5 +1,6 @@
 #include "acttree/nodes/action_node.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <typeinfo>
@@ -656,16 +657,59 @@ ActionNode* ActionNodeMultiParentReference::GetParent(int treeKey) const {
 
 // --- Look-ups -------------------------------------------------------------------------
 
+namespace {
+// The look-up's two delimiters; the terminating zero ends a token too.
+bool IsPathDelimiter(char c) { return c == '\\' || c == '/' || c == 0; }
+// Tokens past this length are read as their first 255 characters.
+constexpr size_t kMaxPathToken = 255;
+
+const char* SkipPathDelimiters(const char* at) {
+  while (*at && IsPathDelimiter(*at)) ++at;
+  return at;
+}
+const char* NextPathToken(const char* at) {
+  while (!IsPathDelimiter(*at)) ++at;
+  return SkipPathDelimiters(at);
+}
+size_t PathTokenLength(const char* at) {
+  size_t length = 0;
+  while (!IsPathDelimiter(at[length])) ++length;
+  return length;
+}
+bool IsUpToken(const char* at, size_t length) {
+  return length == 2 && at[0] == '.' && at[1] == '.';
+}
+
+// One token of a walk: up to the parent, or down to the first child of that
+// name; the first step under the global bank names the tree that ".." follows.
+ActionNode* PathStep(ActionNode* node, int& selector, bool up, HashID key) {
+  if (up) return node->GetParent(selector);
+  ActionNode* found = nullptr;
+  for (int i = 0; i < node->GetChildCount(); ++i) {
+    ActionNode* child = node->GetChild(i);
+    const HashID name = child ? child->NameKey() : 0;
+    if (name != 0 && name == key) {
+      found = child;
+      break;
+    }
+  }
+  if (node == gGlobalBank && found) selector = static_cast<int>(found->NameKey());
+  return found;
+}
+}  // namespace
+
+// Paths are walked in place, a token hashed where it stands: the look-up runs
+// every frame for some peds, and a tokenizer with a copy per token costs
+// several times the walk.
 ActionNode* FindActionNode(const char* path, ActionNode* start) {
   if (!path) return nullptr;
   int selector = start ? CurrentTreeKey : -1;
-  PathTokenizer tok;
-  tok.Init(path, "\\/");
+  const char* at = SkipPathDelimiters(path);
   ActionNode* node = nullptr;
-  if (tok.Matches(".")) {
+  if (at[0] == '.' && IsPathDelimiter(at[1])) {
     node = start;
-    if (!tok.AtEnd()) tok.Next();
-  } else if (tok.Matches("..")) {
+    if (*at) at = NextPathToken(at);
+  } else if (at[0] == '.' && at[1] == '.' && IsPathDelimiter(at[2])) {
     node = start;
   } else if (path[0] != '\\' && path[0] != '/') {
     if (!gGlobalBank) return nullptr;
@@ -673,30 +717,71 @@ ActionNode* FindActionNode(const char* path, ActionNode* start) {
     return gGlobalBank->FindByName(&key);
   } else {
     node = gGlobalBank;
-    if (tok.AtEnd()) return gGlobalBank;
-    tok.Next();
+    if (!*at) return gGlobalBank;
+    at = NextPathToken(at);
   }
-  char token[256];
-  while (!tok.AtEnd()) {
+  for (; *at; at = NextPathToken(at)) {
     if (!node) return nullptr;
-    tok.CopyToken(tok.Position(), token, sizeof(token), 0, true);
-    if (std::strcmp(token, "..") == 0) {
-      node = node->GetParent(selector);
-    } else {
-      const HashID key = ComputeNameHash(token);
-      ActionNode* found = nullptr;
-      for (int i = 0; i < node->GetChildCount(); ++i) {
-        ActionNode* child = node->GetChild(i);
-        const HashID name = child ? child->NameKey() : 0;
-        if (name != 0 && name == key) {
-          found = child;
-          break;
-        }
-      }
-      if (node == gGlobalBank && found) selector = static_cast<int>(found->NameKey());
-      node = found;
+    const size_t length = PathTokenLength(at);
+    const bool up = IsUpToken(at, length);
+    node =
+        PathStep(node, selector, up, up ? 0 : ComputeNameHash(at, std::min(length, kMaxPathToken)));
+  }
+  return node;
+}
+
+ActionNodePath::ActionNodePath(const char* path) : m_text(path) {
+  if (!path) {
+    m_tooLong = true;
+    return;
+  }
+  const char* at = SkipPathDelimiters(path);
+  if (at[0] == '.' && IsPathDelimiter(at[1])) {
+    m_head = Head::Start;
+    if (*at) at = NextPathToken(at);
+  } else if (at[0] == '.' && at[1] == '.' && IsPathDelimiter(at[2])) {
+    m_head = Head::Start;
+  } else if (path[0] != '\\' && path[0] != '/') {
+    m_head = Head::Name;
+    m_keys[0] = ComputeNameHash(path);
+    return;
+  } else {
+    m_head = Head::Global;
+    if (*at) at = NextPathToken(at);
+  }
+  for (; *at; at = NextPathToken(at)) {
+    if (m_count == kMaxTokens) {
+      m_tooLong = true;
+      return;
     }
-    tok.Next();
+    const size_t length = PathTokenLength(at);
+    const bool up = IsUpToken(at, length);
+    m_up[m_count] = up;
+    m_keys[m_count++] = up ? 0 : ComputeNameHash(at, std::min(length, kMaxPathToken));
+  }
+}
+
+ActionNode* ActionNodePath::Find(ActionNode* start) const {
+  if (m_tooLong) return FindActionNode(m_text, start);
+  int selector = start ? CurrentTreeKey : -1;
+  ActionNode* node = nullptr;
+  switch (m_head) {
+    case Head::Start:
+      node = start;
+      break;
+    case Head::Name: {
+      if (!gGlobalBank) return nullptr;
+      HashID key = m_keys[0];
+      return gGlobalBank->FindByName(&key);
+    }
+    case Head::Global:
+      node = gGlobalBank;
+      if (m_count == 0) return gGlobalBank;
+      break;
+  }
+  for (int32_t i = 0; i < m_count; ++i) {
+    if (!node) return nullptr;
+    node = PathStep(node, selector, m_up[i], m_keys[i]);
   }
   return node;
 }

@@ -280,6 +280,29 @@ extern ActionNodeBank* gGlobalBank;
 extern int32_t CurrentTreeKey;
 
 ActionNode* FindActionNode(const char* path, ActionNode* start);
+
+// A fixed path split and hashed once, for look-ups that run every frame with
+// the same text: Find answers what FindActionNode answers for that text
+// against the trees as they stand at the call. The text is not copied.
+class ActionNodePath {
+ public:
+  explicit ActionNodePath(const char* path);
+  ActionNode* Find(ActionNode* start) const;
+  const char* Text() const { return m_text; }
+
+ private:
+  static constexpr int kMaxTokens = 16;
+  // How the walk begins: at `start` (".", ".."), by name under the global
+  // bank (a path that does not begin with a delimiter), or at the global bank.
+  enum class Head : uint8_t { Start, Name, Global };
+  const char* m_text;
+  Head m_head = Head::Global;
+  // Longer paths go through FindActionNode itself.
+  bool m_tooLong = false;
+  int32_t m_count = 0;
+  HashID m_keys[kMaxTokens] = {};
+  bool m_up[kMaxTokens] = {};  // the token is ".."
+};
 ActionNode* FindNodeByHashIDPath(const HashIDPath& path, ActionNode* start);
 int GetTopTreeKey(ActionNode* node);
 ActionNode* FindFirstPlayable(ActionNode* node);

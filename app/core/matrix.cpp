@@ -1,5 +1,6 @@
 #include "app/core/matrix.h"
 
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 
@@ -11,6 +12,19 @@ namespace {
 // Row-vector product of an axis row (fourth word taken as 0) with m's axes.
 inline CVector RotateRow(const CVector& r, const CMatrix& m) {
   return r.x * m.right + r.y * m.forward + r.z * m.up;
+}
+
+// The sine and cosine of +0 are exactly 0 and 1, so an upright rotation (a
+// heading alone) skips two of its three library calls; -0 goes to the
+// library, whose sine keeps the sign.
+inline void SinCos(float a, float& s, float& c) {
+  if (a == 0.0f && !std::signbit(a)) {
+    s = 0.0f;
+    c = 1.0f;
+    return;
+  }
+  c = std::cos(a);
+  s = std::sin(a);
 }
 
 }  // namespace
@@ -87,9 +101,10 @@ void CMatrix::SetRotationZ(float a) {
 }
 
 void CMatrix::SetEulerRotation(float ax, float ay, float az) {
-  const float cx = std::cos(ax), sx = std::sin(ax);
-  const float cy = std::cos(ay), sy = std::sin(ay);
-  const float cz = std::cos(az), sz = std::sin(az);
+  float cx, sx, cy, sy, cz, sz;
+  SinCos(ax, sx, cx);
+  SinCos(ay, sy, cy);
+  SinCos(az, sz, cz);
   right = {cy * cz - sy * sx * sz, sy * sx * cz + cy * sz, -sy * cx};
   forward = {-cx * sz, cx * cz, sx};
   up = {sy * cz + cy * sx * sz, sy * sz - cy * sx * cz, cx * cy};

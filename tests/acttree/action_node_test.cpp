@@ -4,8 +4,10 @@
 #include <memory>
 
 #include <cstring>
+#include <string>
 
 #include "acttree/nodes/action_node_names.h"
+#include "acttree/nodes/action_tree_loader.h"
 #include "acttree/nodes/path_tokenizer.h"
 #include "tests/acttree/act_test_support.h"
 
@@ -65,8 +67,43 @@ TEST_F(ActionNodeTest, FindActionNodeByPath) {
       {".", nullptr, nullptr},
       {"./Idle", nullptr, nullptr},
       {"/Global/Props/Door", nullptr, props_->GetChild(0)},
+      {"/Global/Player/Default_KEY/", nullptr, defaults},
+      {"//Global//Player\\\\Door//", nullptr, player_->GetChild(4)},
+      {"../", idle, defaults},
+      {"..\\..\\", walk, defaults},
+      {"..Door", idle, nullptr},
+      {"/Global/Player/Door.", nullptr, nullptr},
   };
-  for (const Case& c : cases) EXPECT_EQ(FindActionNode(c.path, c.start), c.expected) << c.path;
+  for (const Case& c : cases) {
+    EXPECT_EQ(FindActionNode(c.path, c.start), c.expected) << c.path;
+    EXPECT_EQ(ActionNodePath(c.path).Find(c.start), c.expected) << c.path;
+  }
+  // A token longer than any name is read as its first 255 characters.
+  const std::string longName = "/Global/Player/" + std::string(300, 'D');
+  EXPECT_EQ(FindActionNode(longName.c_str(), nullptr), nullptr);
+  EXPECT_EQ(ActionNodePath(longName.c_str()).Find(nullptr), nullptr);
+  // More tokens than a kept path holds: the plain look-up answers.
+  std::string deep = "/Global/Player/Default_KEY/Idle";
+  for (int i = 0; i < 10; ++i) deep += "/../Idle";
+  EXPECT_EQ(FindActionNode(deep.c_str(), nullptr), idle);
+  EXPECT_EQ(ActionNodePath(deep.c_str()).Find(nullptr), idle);
+  EXPECT_EQ(ActionNodePath(nullptr).Find(idle), nullptr);
+}
+
+TEST_F(ActionNodeTest, AKeptPathFindsTheTreesAsTheyStandAtTheCall) {
+  const ActionNodePath late("/Global/Late/Leaf");
+  const ActionNodePath byName("Leaf");
+  EXPECT_EQ(late.Find(nullptr), nullptr);
+  EXPECT_EQ(byName.Find(nullptr), nullptr);
+  ActTreeWriter w;
+  w.SetRoot(ActNodeSpec::Bank("Late").Add(ActNodeSpec::Leaf("Leaf")));
+  ActionNode* tree = Load(w.Build());
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(late.Find(nullptr), tree->GetChild(0));
+  EXPECT_EQ(byName.Find(nullptr), tree->GetChild(0));
+  UnloadActionTree("/Global/Late");
+  EXPECT_EQ(late.Find(nullptr), nullptr);
+  EXPECT_EQ(byName.Find(nullptr), nullptr);
 }
 
 TEST_F(ActionNodeTest, FindByKeyPathAndTopTreeKeys) {

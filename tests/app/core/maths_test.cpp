@@ -215,6 +215,35 @@ TEST(Matrix, HeadingConvention) {
   ExpectNear(TransformPoint(quarter, CVector(1, 0, 0)), {0, 1, 0});
 }
 
+TEST(Matrix, EulerRotationOfZeroAnglesKeepsTheLibrarysBits) {
+  // The same products over the library's sines and cosines, zero or not:
+  // upright headings skip the calls for +0 and must not move a bit (the
+  // sign of a zero included).
+  auto reference = [](float ax, float ay, float az) {
+    const float cx = std::cos(ax), sx = std::sin(ax);
+    const float cy = std::cos(ay), sy = std::sin(ay);
+    const float cz = std::cos(az), sz = std::sin(az);
+    CMatrix m;
+    m.right = {cy * cz - sy * sx * sz, sy * sx * cz + cy * sz, -sy * cx};
+    m.forward = {-cx * sz, cx * cz, sx};
+    m.up = {sy * cz + cy * sx * sz, sy * sz - cy * sx * cz, cx * cy};
+    return m;
+  };
+  const float angles[] = {0.0f, -0.0f, 1e-30f, 0.7f, -2.5f, 3.14159265f};
+  for (float ax : {0.0f, -0.0f, 0.3f})
+    for (float ay : {0.0f, -0.0f, -1.1f})
+      for (float az : angles) {
+        SCOPED_TRACE(testing::Message() << ax << " " << ay << " " << az);
+        CMatrix m = SomeMatrix();
+        m.SetEulerRotation(ax, ay, az);
+        const CMatrix r = reference(ax, ay, az);
+        EXPECT_TRUE(BitEqual(m.right, r.right));
+        EXPECT_TRUE(BitEqual(m.forward, r.forward));
+        EXPECT_TRUE(BitEqual(m.up, r.up));
+        EXPECT_TRUE(BitEqual(m.position, {0, 0, 0}));
+      }
+}
+
 TEST(Matrix, EulerAndTurnsAgreeWithSingleAxisRotations) {
   const float a = 0.7f;
   struct Case {
