@@ -11,10 +11,12 @@
 #include "app/core/general_maths.h"
 #include "app/core/matrix.h"
 #include "app/core/name_hash.h"
+#include "app/core/slot_record.h"
 #include "engine/core/ni_matrix3.h"
 #include "peds/ped.h"
 #include "services/story_service.h"
 #include "platform/crand.h"
+#include "world/entities/pools.h"
 
 namespace {
 uint32_t Now() { return CFrameTimer::m_gameTimeMs; }
@@ -37,6 +39,16 @@ void TurnJoint(AM_RenObj& model, int32_t joint, const NiPoint3& axis, float radi
 }
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+// One face per ped-pool slot, rebuilt in place for the slot's next ped; a ped
+// outside the pool has its own from the heap.
+SlotRecord<CFacialAnimation> g_faces[kPedPoolSize];
+
+SlotRecord<CFacialAnimation>* FaceSlotOf(const CPed* ped) {
+  CPool* pool = CPools::GetPedPool();
+  const int32_t slot = pool ? pool->GetIndex(ped) : -1;
+  return slot >= 0 && slot < kPedPoolSize ? &g_faces[slot] : nullptr;
+}
 
 // An interval drawn from [low, high) ms.
 int32_t Draw(int32_t low, int32_t high) { return low + plat::CRand() % (high - low); }
@@ -136,7 +148,8 @@ CFacialAnimation::CFacialAnimation(CPed* owner) : ped(owner) {
 void CPed::EnableFacialAnimation(bool on) {
   if (on) {
     if (facialAnimation) return;
-    facialAnimation = new CFacialAnimation(this);
+    SlotRecord<CFacialAnimation>* slot = FaceSlotOf(this);
+    facialAnimation = slot ? slot->Make(this) : new CFacialAnimation(this);
     // The eyebrow expressions' animations in the ped's package; -1 where absent.
     const AM_Hierarchy* package = animInstance.model ? animInstance.model->hierarchy : nullptr;
     static const char* const kBrows[3] = {"C_PLAYER\\EBROW_MAD", "C_PLAYER\\EBROW_SURPRISE",
@@ -148,7 +161,16 @@ void CPed::EnableFacialAnimation(bool on) {
     }
     return;
   }
-  delete facialAnimation;
+  if (!facialAnimation) return;
+  // Found by its address: the pools may have been made again since, and the
+  // slot's face may be a newer ped's by now.
+  bool pooled = false;
+  for (SlotRecord<CFacialAnimation>& slot : g_faces) {
+    if (!slot.Holds(facialAnimation)) continue;
+    pooled = true;
+    if (slot && slot->ped == this) slot.Reset();
+  }
+  if (!pooled) delete facialAnimation;
   facialAnimation = nullptr;
 }
 

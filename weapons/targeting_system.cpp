@@ -87,6 +87,23 @@ EntryHint& HintOf(const CEntity* ped) {
   return g_entryHints[uint32_t(reinterpret_cast<uintptr_t>(ped) >> 4) % kEntryHints];
 }
 
+// The reserved candidates of each pool slot's system, handed to the slot's
+// next system in turn; a system outside the pool reserves from the heap.
+constexpr int32_t kReserveRows = GetPoolLayout(PoolId::TargetingSystem).capacity;
+TargetCandidate g_reserves[kReserveRows][TargetingSystem::kReservedCandidates];
+
+TargetCandidate* ReserveOf(const TargetingSystem* system) {
+  CPool* pool = CPools::GetTargetingSystemPool();
+  const int32_t slot = pool ? pool->GetIndex(system) : -1;
+  return slot >= 0 && slot < kReserveRows ? g_reserves[slot] : nullptr;
+}
+
+bool IsReserve(const TargetCandidate* p) {
+  const auto at = reinterpret_cast<uintptr_t>(p);
+  const auto base = reinterpret_cast<uintptr_t>(g_reserves);
+  return at >= base && at < base + sizeof g_reserves;
+}
+
 }  // namespace
 
 int32_t TargetingSystem::s_lockButtonOverride = -1;
@@ -153,8 +170,13 @@ TargetCandidate* TargetingSystem::FindRecord(const CEntity* entity) {
 }
 
 void TargetingSystem::Reallocate(int32_t capacity) {
-  TargetCandidate* fresh =
-      capacity > 0 ? new TargetCandidate[static_cast<size_t>(capacity)] : nullptr;
+  TargetCandidate* fresh = nullptr;
+  if (capacity == kReservedCandidates && (fresh = ReserveOf(this)) != nullptr) {
+    // Left by the slot's last system with no references in it; made new.
+    std::fill(fresh, fresh + capacity, TargetCandidate{});
+  } else if (capacity > 0) {
+    fresh = new TargetCandidate[static_cast<size_t>(capacity)];
+  }
   for (int32_t i = 0; i < m_count; ++i) {
     // Safe references know their slot's address: move each one.
     fresh[i] = m_candidates[i];
@@ -162,7 +184,7 @@ void TargetingSystem::Reallocate(int32_t capacity) {
     SetEntitySafeReference(&fresh[i].entity, m_candidates[i].entity);
     SetEntitySafeReference(&m_candidates[i].entity, nullptr);
   }
-  delete[] m_candidates;
+  if (!IsReserve(m_candidates)) delete[] m_candidates;
   m_candidates = fresh;
   m_capacity = static_cast<int16_t>(capacity);
 }

@@ -54,6 +54,10 @@ struct TargetWeaponInfo {
 
 class TargetingSystem {
  public:
+  // The candidate array grows by doubling past the reserve, shrinks by half
+  // below half full, never below the reserve (kept for the ped's life).
+  static constexpr int32_t kReservedCandidates = 32;
+
   explicit TargetingSystem(CPed* owner);
   ~TargetingSystem();
   TargetingSystem(const TargetingSystem&) = delete;
@@ -157,9 +161,6 @@ class TargetingSystem {
 
   // Laid out widest first so that the record fits its pool slot.
   CPed* m_owner = nullptr;
-  // Grows by doubling past the reserve, shrinks by half below half full,
-  // never below the reserve (kept for the ped's life).
-  static constexpr int32_t kReservedCandidates = 32;
   TargetCandidate* m_candidates = nullptr;
   SafeEntityRef m_toss, m_locked, m_lost, m_cachedBest, m_lastLocked, m_released;
   TargetLockState m_state = kLockNone;

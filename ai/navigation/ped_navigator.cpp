@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 #include "ai/navigation/walkable_walks.h"
 #include "app/core/frame_timer.h"
+#include "app/core/slot_record.h"
 #include "peds/ped.h"
 #include "peds/ped_mover.h"
 #include "world/entities/door_manager.h"
@@ -18,10 +18,11 @@ constexpr float kCornerLimit = 0.5235988f;  // 30 degrees
 // The reconnect's own short search, when the straight walk back fails.
 constexpr int32_t kReconnectDepth = 8;
 
+// Rebuilt in place for the slot's next ped.
 struct Held {
-  std::unique_ptr<PedNavigator> navigator;
+  SlotRecord<PedNavigator> navigator;
   uint8_t slotStatus = 0;
-  std::unique_ptr<PedSteering> steering;
+  SlotRecord<PedSteering> steering;
   uint8_t steeringStatus = 0;
 };
 
@@ -592,9 +593,9 @@ PedNavigator* GetPedNavigator(CPed* ped) {
   Held& held = Slot(slot);
   if (held.navigator && held.navigator->ped == ped && StillHolds(held, slot))
     return held.navigator.get();
-  held.navigator = std::make_unique<PedNavigator>(ped);
+  PedNavigator* nav = held.navigator.Make(ped);
   held.slotStatus = CPools::GetPedPool()->GetStatus(slot);
-  return held.navigator.get();
+  return nav;
 }
 
 PedNavigator* FindPedNavigator(const CPed* ped) {
@@ -608,8 +609,8 @@ PedNavigator* FindPedNavigator(const CPed* ped) {
 
 void ReleaseAllPedNavigators() {
   for (int32_t i = 0; i < kPedPoolSize; ++i) {
-    Slot(i).navigator.reset();
-    Slot(i).steering.reset();
+    Slot(i).navigator.Reset();
+    Slot(i).steering.Reset();
   }
 }
 
@@ -630,9 +631,9 @@ PedSteering* GetPedSteering(CPed* ped) {
   const int32_t slot = SlotOf(ped);
   if (slot < 0) return nullptr;
   Held& held = Slot(slot);
-  held.steering = std::make_unique<PedSteering>(ped);
+  PedSteering* steering = held.steering.Make(ped);
   held.steeringStatus = CPools::GetPedPool()->GetStatus(slot);
-  return held.steering.get();
+  return steering;
 }
 
 namespace {

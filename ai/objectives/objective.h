@@ -3,6 +3,7 @@
 // next. Objectives hold the order and its parameters only; the ped's action
 // tree carries them out. Reference counted: the queue holds one reference per
 // slot it keeps the objective in.
+#include <cstddef>
 #include <cstdint>
 
 #include "acttree/core/type_id.h"
@@ -57,6 +58,12 @@ class Objective {
   Objective(const Objective&) = delete;
   Objective& operator=(const Objective&) = delete;
 
+  // Objectives up to kPooledObjectiveBytes come from a fixed pool: every
+  // ambient ped that comes and goes is given its default ones. Larger kinds,
+  // and any while the pool is full, come from the heap.
+  static void* operator new(size_t size);
+  static void operator delete(void* p);
+
   static TypeId GetTypeId();
   virtual bool IsA(TypeId t) const;
   virtual bool IsComplete() { return false; }
@@ -70,6 +77,11 @@ class Objective {
   int32_t kind = 0;
   int32_t references = 0;
 };
+
+constexpr size_t kPooledObjectiveBytes = 64;
+constexpr int32_t kPooledObjectives = 64;
+// How many objectives are in the pool now.
+int32_t PooledObjectiveCount();
 
 // Objectives live this long on the heap; counts for tests and the state hash.
 int32_t LiveObjectiveCount();

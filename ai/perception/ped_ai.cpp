@@ -1,16 +1,16 @@
 #include "ai/perception/ped_ai.h"
 
-#include <memory>
-
 #include "ai/objectives/movement_objectives.h"
+#include "app/core/slot_record.h"
 #include "peds/ped.h"
 #include "world/entities/pools.h"
 
 namespace {
 constexpr float kDefaultWanderSpeed = 0.3f;
 
-std::unique_ptr<PedAI>& Slot(int32_t i) {
-  static std::unique_ptr<PedAI> records[kPedPoolSize];
+// Each slot's record is rebuilt in place for the slot's next ped.
+SlotRecord<PedAI>& Slot(int32_t i) {
+  static SlotRecord<PedAI> records[kPedPoolSize];
   return records[i];
 }
 
@@ -38,12 +38,11 @@ PedAI::PedAI(CPed* owner)
 PedAI* GetPedAI(CPed* ped) {
   const int32_t slot = SlotOf(ped);
   if (slot < 0) return nullptr;
-  std::unique_ptr<PedAI>& held = Slot(slot);
-  if (held && held->ped == ped && StillHolds(*held, slot)) return held.get();
-  held.reset();
-  held = std::make_unique<PedAI>(ped);
-  held->slotStatus = CPools::GetPedPool()->GetStatus(slot);
-  return held.get();
+  SlotRecord<PedAI>& held = Slot(slot);
+  if (held && held->ped == ped && StillHolds(*held.get(), slot)) return held.get();
+  PedAI* ai = held.Make(ped);
+  ai->slotStatus = CPools::GetPedPool()->GetStatus(slot);
+  return ai;
 }
 
 PedAI* FindPedAI(const CPed* ped) {
@@ -55,11 +54,11 @@ PedAI* FindPedAI(const CPed* ped) {
 
 void ReapPedAI() {
   for (int32_t i = 0; i < kPedPoolSize; ++i)
-    if (Slot(i) && !StillHolds(*Slot(i), i)) Slot(i).reset();
+    if (Slot(i) && !StillHolds(*Slot(i).get(), i)) Slot(i).Reset();
 }
 
 void ReleaseAllPedAI() {
-  for (int32_t i = 0; i < kPedPoolSize; ++i) Slot(i).reset();
+  for (int32_t i = 0; i < kPedPoolSize; ++i) Slot(i).Reset();
 }
 
 int32_t CountPedAI() {

@@ -15,6 +15,7 @@
 #include "peds/ped.h"
 #include "peds/ped_facial.h"
 #include "platform/crand.h"
+#include "world/entities/pools.h"
 
 namespace {
 
@@ -235,6 +236,56 @@ TEST(FacialPoseTest, AModelWithoutTheJointsOrAHeadDirSocketIsLeftAlone) {
   ped.ComputeHeadLook();
   EXPECT_EQ(ped.headLook[0], 0.5f);
   EXPECT_EQ(ped.headLook[1], 0.5f);
+}
+
+// A pooled ped's face is its pool slot's: the slot's next ped gets it back,
+// made again, field for field as a face new to an unpooled ped.
+TEST(FacialStateTest, APooledPedsFaceComesBackNewForTheSlotsNextPed) {
+  CPools::Initialise();
+  CFrameTimer::m_gameTimeMs = 4000;
+  CPed* first = new CPed(-1, kPedCreatedAmbient);
+  ASSERT_NE(first, nullptr);
+  first->EnableFacialAnimation(true);
+  CFacialAnimation* used = first->GetFacialAnimation();
+  ASSERT_NE(used, nullptr);
+  used->eyeBrow.SetExpression(3, 500);
+  used->eyeBrow.animations[1] = 9;
+  used->mouth.SetLipHandle(12);
+  used->eye.SetMode(1, 0.4f, 700);
+  used->SetEyeLidTarget(1.0f);
+  used->jawJoint = 4;
+  void* const slot = first;
+  delete first;
+  CFrameTimer::m_gameTimeMs = 5000;
+  CPed* second = new CPed(-1, kPedCreatedAmbient);
+  ASSERT_EQ(static_cast<void*>(second), slot);  // the slot let go of is the next one taken
+  second->EnableFacialAnimation(true);
+  CFacialAnimation* again = second->GetFacialAnimation();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again, used);
+  CPed loose;
+  loose.EnableFacialAnimation(true);
+  const CFacialAnimation& fresh = *loose.GetFacialAnimation();
+  EXPECT_EQ(again->ped, second);
+  EXPECT_EQ(again->eyeBrow.ped, second);
+  EXPECT_EQ(again->eyeBrow.expressionStart, fresh.eyeBrow.expressionStart);
+  EXPECT_EQ(again->eyeBrow.expression, fresh.eyeBrow.expression);
+  EXPECT_EQ(again->eyeBrow.expressionDuration, fresh.eyeBrow.expressionDuration);
+  for (int32_t i = 0; i < 3; ++i)
+    EXPECT_EQ(again->eyeBrow.animations[i], fresh.eyeBrow.animations[i]);
+  EXPECT_EQ(again->mouth.lipHandle, fresh.mouth.lipHandle);
+  EXPECT_EQ(again->mouth.mode, fresh.mouth.mode);
+  EXPECT_EQ(again->eye.mode, fresh.eye.mode);
+  EXPECT_EQ(again->eye.x.target, fresh.eye.x.target);
+  EXPECT_EQ(again->eye.interval, fresh.eye.interval);
+  EXPECT_EQ(again->eyeLid.lid.target, fresh.eyeLid.lid.target);
+  EXPECT_EQ(again->eyeLid.lid.rate, fresh.eyeLid.lid.rate);
+  EXPECT_EQ(again->jawJoint, fresh.jawJoint);
+  EXPECT_EQ(again->eyesJoint, fresh.eyesJoint);
+  second->EnableFacialAnimation(false);
+  EXPECT_EQ(second->GetFacialAnimation(), nullptr);
+  delete second;
+  CPools::ShutDown();
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -465,6 +467,60 @@ TEST_F(TargetingTest, ThePoolHoldsTwentyFourSystems) {
     if (TargetingSystem* t = new TargetingSystem(nullptr)) made.push_back(t);
   EXPECT_EQ(made.size(), 23u);  // one is the fixture's
   for (TargetingSystem* t : made) delete t;
+}
+
+// The pool slot's reserved candidates pass to the slot's next system: used
+// by one system and let go of, they start the next one just as a system new
+// to its slot starts.
+TEST_F(TargetingTest, ASystemInAUsedSlotGathersAsANewOne) {
+  std::vector<TestPed*> ring;
+  for (int32_t i = 0; i < 20; ++i) {
+    const float a = 0.314f * static_cast<float>(i);
+    ring.push_back(Ped(CVector(std::sin(a) * (3.0f + 0.1f * static_cast<float>(i % 5)),
+                               std::cos(a) * 5.0f, 0.0f)));
+  }
+  system_->GatherCandidates(true);
+  ASSERT_EQ(system_->CandidateCount(), 20);
+  for (int32_t i = 0; i < 20; ++i) EXPECT_NE(system_->Candidate(i).entity, nullptr);
+  for (int32_t i = 0; i < 8; ++i) {
+    CWorld::Remove(ring[i]);
+    delete ring[i];
+    peds_.erase(std::find(peds_.begin(), peds_.end(), ring[i]));
+  }
+  CFrameTimer::m_gameTimeMs += 600;
+  system_->GatherCandidates(false);
+  ASSERT_EQ(system_->CandidateCount(), 12);
+
+  const TargetWeaponInfo weapon = system_->WeaponInfo();
+  void* const slot = system_;
+  delete system_;
+  system_ = new TargetingSystem(nullptr);
+  ASSERT_EQ(static_cast<void*>(system_), slot);  // the slot let go of is the next one taken
+  auto* fresh = new TargetingSystem(nullptr);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(system_->CandidateCount(), 0);
+  for (TargetingSystem* t : {system_, fresh}) {
+    t->SetWeaponInfo(weapon);
+    t->AimFrom(CVector(0.0f, 0.0f, 1.2f), CVector(0.0f, 0.0f, 1.2f), CVector(0.0f, 1.0f, 0.0f));
+    t->GatherCandidates(true);
+    t->RescoreCandidates(true);
+  }
+  ASSERT_EQ(system_->CandidateCount(), 12);
+  ASSERT_EQ(fresh->CandidateCount(), 12);
+  for (int32_t i = 0; i < 12; ++i) {
+    SCOPED_TRACE(i);
+    const TargetCandidate& a = system_->Candidate(i);
+    const TargetCandidate& b = fresh->Candidate(i);
+    EXPECT_EQ(a.entity, b.entity);
+    EXPECT_EQ(a.lastTest, b.lastTest);
+    EXPECT_EQ(a.lastInSight, b.lastInSight);
+    EXPECT_EQ(a.lastOnScreen, b.lastOnScreen);
+    EXPECT_EQ(a.kind, b.kind);
+    EXPECT_EQ(a.score, b.score);
+    EXPECT_EQ(a.flags, b.flags);
+  }
+  EXPECT_EQ(system_->ChooseBestCandidate(), fresh->ChooseBestCandidate());
+  delete fresh;
 }
 
 }  // namespace
