@@ -589,31 +589,39 @@ void RebuildGeometryList(NiAVObject* root) {
   CompactGeometryList(root);
 }
 
+namespace {
+// An atomic's own values as a clone takes them from its source.
+void CopyAtomicValues(RwMeshInstance* to, const RwMeshInstance* from) {
+  to->subType = from->subType;
+  to->objectFlags = from->objectFlags;
+  to->syncFlags = from->syncFlags | kAtomicSphereDirty;
+  to->syncCallback = from->syncCallback;
+  to->alpha = from->alpha;
+  to->lastSubmittedFrame = 0;
+  to->ownerWord = from->ownerWord;
+  to->ownerWord2 = from->ownerWord2;
+  to->name = from->name;
+  to->txdSlot = from->txdSlot;
+  to->boundingSphere = from->boundingSphere;
+  to->sphereCentre = from->sphereCentre;
+  to->sphereRadius = from->sphereRadius;
+  to->renderCallbackFn = from->renderCallbackFn;
+  to->renderCallback = from->renderCallback;
+  to->renderShort[0] = from->renderShort[0];
+  to->renderShort[1] = from->renderShort[1];
+  to->renderFloat[0] = from->renderFloat[0];
+  to->renderFloat[1] = from->renderFloat[1];
+  to->flags = from->flags;
+  to->renderByte = from->renderByte;
+  to->skin = from->skin;
+}
+}  // namespace
+
 RwMeshInstance* RwMeshInstance::Clone(const RwMeshInstance* atomic) {
   if (!atomic) return nullptr;
   auto* copy = new RwMeshInstance;
   ++g_live.atomics;
-  copy->subType = atomic->subType;
-  copy->objectFlags = atomic->objectFlags;
-  copy->syncFlags = atomic->syncFlags | kAtomicSphereDirty;
-  copy->syncCallback = atomic->syncCallback;
-  copy->alpha = atomic->alpha;
-  copy->ownerWord = atomic->ownerWord;
-  copy->ownerWord2 = atomic->ownerWord2;
-  copy->name = atomic->name;
-  copy->txdSlot = atomic->txdSlot;
-  copy->boundingSphere = atomic->boundingSphere;
-  copy->sphereCentre = atomic->sphereCentre;
-  copy->sphereRadius = atomic->sphereRadius;
-  copy->renderCallbackFn = atomic->renderCallbackFn;
-  copy->renderCallback = atomic->renderCallback;
-  copy->renderShort[0] = atomic->renderShort[0];
-  copy->renderShort[1] = atomic->renderShort[1];
-  copy->renderFloat[0] = atomic->renderFloat[0];
-  copy->renderFloat[1] = atomic->renderFloat[1];
-  copy->flags = atomic->flags;
-  copy->renderByte = atomic->renderByte;
-  copy->skin = atomic->skin;
+  CopyAtomicValues(copy, atomic);
   if (atomic->object) {
     NiScopedCloningContext scoped;
     NiCloningContext& context = scoped.Get();
@@ -981,28 +989,7 @@ bool RestoreAtomic(const RwMeshInstance* from, RwMeshInstance* to, RwClumpModel*
     }
     root->SetWorldBound(source->GetWorldBound());
   }
-  to->subType = from->subType;
-  to->objectFlags = from->objectFlags;
-  to->syncFlags = from->syncFlags | kAtomicSphereDirty;
-  to->syncCallback = from->syncCallback;
-  to->alpha = from->alpha;
-  to->lastSubmittedFrame = 0;
-  to->ownerWord = from->ownerWord;
-  to->ownerWord2 = from->ownerWord2;
-  to->name = from->name;
-  to->txdSlot = from->txdSlot;
-  to->boundingSphere = from->boundingSphere;
-  to->sphereCentre = from->sphereCentre;
-  to->sphereRadius = from->sphereRadius;
-  to->renderCallbackFn = from->renderCallbackFn;
-  to->renderCallback = from->renderCallback;
-  to->renderShort[0] = from->renderShort[0];
-  to->renderShort[1] = from->renderShort[1];
-  to->renderFloat[0] = from->renderFloat[0];
-  to->renderFloat[1] = from->renderFloat[1];
-  to->flags = from->flags;
-  to->renderByte = from->renderByte;
-  to->skin = from->skin;
+  CopyAtomicValues(to, from);
   return true;
 }
 
