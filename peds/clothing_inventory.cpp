@@ -1,6 +1,8 @@
 #include "peds/clothing_inventory.h"
 
+#include <array>
 #include <cstring>
+#include <iterator>
 
 #include "app/core/file_buffer.h"
 #include "peds/player_model_builder.h"
@@ -306,8 +308,14 @@ float CClothingInventory::GetHeadHeightFactor() const {
       {"SP_Gnome_H", 1.35f}, {"C_CanadaHat", 1.35f}, {"SP_Mascot_H", 1.2f},
       {"SP_DM_H", 1.2f},     {"SP_PirateHat", 1.2f},
   };
-  for (const Factor& f : kFactors)
-    if (worn[kClothingHead].nameKey == KeyOf(f.name)) return f.factor;
+  // The cameras ask every frame: hash the names once.
+  static const std::array<HashID, std::size(kFactors)> kKeys = [] {
+    std::array<HashID, std::size(kFactors)> keys{};
+    for (size_t i = 0; i < keys.size(); ++i) keys[i] = KeyOf(kFactors[i].name);
+    return keys;
+  }();
+  for (size_t i = 0; i < kKeys.size(); ++i)
+    if (worn[kClothingHead].nameKey == kKeys[i]) return kFactors[i].factor;
   return 1.0f;
 }
 
