@@ -160,12 +160,8 @@ void DestroyBelow(RwTransformFrame* frame) {
   FreeFrame(frame);
 }
 
-RwTransformFrame* CloneBelow(RwTransformFrame* from, RwTransformFrame* top, bool* failed) {
-  RwTransformFrame* to = RwTransformFrame::Create();
-  if (!to) {
-    *failed = true;
-    return nullptr;
-  }
+// A frame's own values as a clone takes them from its source.
+void CopyFrameValues(RwTransformFrame* to, const RwTransformFrame* from) {
   to->type = from->type;
   to->subType = from->subType;
   to->headerFlags = from->headerFlags;
@@ -174,11 +170,21 @@ RwTransformFrame* CloneBelow(RwTransformFrame* from, RwTransformFrame* top, bool
   to->nameKey = from->nameKey;
   to->transform = from->transform;
   to->world = from->world;
+  to->worldSupplied = 0;
   to->userWord = from->userWord;
   to->nodeId = from->nodeId;
   to->hierarchyId = from->hierarchyId;
-  to->hierarchy = rw::AM_Hierarchy::CloneForFrame(from->hierarchy, to);
   to->flags = from->flags;
+}
+
+RwTransformFrame* CloneBelow(RwTransformFrame* from, RwTransformFrame* top, bool* failed) {
+  RwTransformFrame* to = RwTransformFrame::Create();
+  if (!to) {
+    *failed = true;
+    return nullptr;
+  }
+  CopyFrameValues(to, from);
+  to->hierarchy = rw::AM_Hierarchy::CloneForFrame(from->hierarchy, to);
   if (from->skin) to->skin = new RwSkin(*from->skin);
   if (!top) top = to;
   to->root = top;
@@ -941,19 +947,7 @@ bool RestoreFrames(RwTransformFrame* from, RwTransformFrame* to, RwTransformFram
   if (from->children.size() != to->children.size() || !from->skin != !to->skin ||
       !RestoreHierarchy(from->hierarchy, to))
     return false;
-  to->type = from->type;
-  to->subType = from->subType;
-  to->headerFlags = from->headerFlags;
-  to->syncFlags = from->syncFlags;
-  to->name = from->name;
-  to->nameKey = from->nameKey;
-  to->transform = from->transform;
-  to->world = from->world;
-  to->worldSupplied = 0;
-  to->userWord = from->userWord;
-  to->nodeId = from->nodeId;
-  to->hierarchyId = from->hierarchyId;
-  to->flags = from->flags;
+  CopyFrameValues(to, from);
   if (from->skin) *to->skin = *from->skin;
   to->objects.clear();
   to->root = top;
