@@ -56,13 +56,19 @@ bool IsAuthorityType(int32_t pedType) {
 }
 
 namespace {
+// Hostile: an attitude below abhorrence or, for an authority, the other's
+// punishment points at its threshold (asked only when needed).
+template <typename Threshold>
+bool HostileBy(int32_t attitude, bool authority, const CPed* other, Threshold threshold) {
+  return attitude < kAttitudeAbhor || (authority && other->punishmentPoints >= threshold());
+}
+
 // The hostility test with the attitude asked only when it is needed.
 template <typename AttitudeOf>
 bool HostileWith(const CPed* self, const CPed* other, AttitudeOf attitudeOf) {
   if (!other || other == self || Dead(other)) return false;
-  if (attitudeOf(other) < kAttitudeAbhor) return true;
-  return IsAuthorityType(self->facts.Faction) &&
-         other->punishmentPoints >= Butes(self).punishThreshold;
+  return HostileBy(attitudeOf(other), IsAuthorityType(self->facts.Faction), other,
+                   [self] { return Butes(self).punishThreshold; });
 }
 
 // A search asks its ped's attitude to every other ped; it depends only on
@@ -252,8 +258,7 @@ void CPed::SeekTarget() {
   for (int32_t i = 0; i < cap; ++i) {
     CPed* other = static_cast<CPed*>(pool->GetAt(i));
     if (!other || other == this || other == building) continue;
-    if (attitudes.Of(this, other) >= kAttitudeAbhor &&
-        (!authority || other->punishmentPoints < punishThreshold))
+    if (!HostileBy(attitudes.Of(this, other), authority, other, [=] { return punishThreshold; }))
       continue;
     const float d2 = (other->GetPosition() - here).MagnitudeSqr();
     if (d2 > kSearchRange2 || Dead(other)) continue;

@@ -680,6 +680,27 @@ bool IsUpToken(const char* at, size_t length) {
   return length == 2 && at[0] == '.' && at[1] == '.';
 }
 
+// How a path's walk begins: at `start` (".", ".."), by name under the global
+// bank (a path that does not begin with a delimiter), or at the global bank;
+// `rest` is the first token walked from there.
+ActionPathHead ReadPathHead(const char* path, const char** rest) {
+  const char* at = SkipPathDelimiters(path);
+  if (at[0] == '.' && IsPathDelimiter(at[1])) {
+    *rest = NextPathToken(at);
+    return ActionPathHead::Start;
+  }
+  if (at[0] == '.' && at[1] == '.' && IsPathDelimiter(at[2])) {
+    *rest = at;
+    return ActionPathHead::Start;
+  }
+  if (path[0] != '\\' && path[0] != '/') {
+    *rest = path;
+    return ActionPathHead::Name;
+  }
+  *rest = *at ? NextPathToken(at) : at;
+  return ActionPathHead::Global;
+}
+
 // One token of a walk: up to the parent, or down to the first child of that
 // name; the first step under the global bank names the tree that ".." follows.
 ActionNode* PathStep(ActionNode* node, int& selector, bool up, HashID key) {
@@ -704,21 +725,20 @@ ActionNode* PathStep(ActionNode* node, int& selector, bool up, HashID key) {
 ActionNode* FindActionNode(const char* path, ActionNode* start) {
   if (!path) return nullptr;
   int selector = start ? CurrentTreeKey : -1;
-  const char* at = SkipPathDelimiters(path);
+  const char* at = path;
   ActionNode* node = nullptr;
-  if (at[0] == '.' && IsPathDelimiter(at[1])) {
-    node = start;
-    if (*at) at = NextPathToken(at);
-  } else if (at[0] == '.' && at[1] == '.' && IsPathDelimiter(at[2])) {
-    node = start;
-  } else if (path[0] != '\\' && path[0] != '/') {
-    if (!gGlobalBank) return nullptr;
-    const HashID key = ComputeNameHash(path);
-    return gGlobalBank->FindByName(&key);
-  } else {
-    node = gGlobalBank;
-    if (!*at) return gGlobalBank;
-    at = NextPathToken(at);
+  switch (ReadPathHead(path, &at)) {
+    case ActionPathHead::Start:
+      node = start;
+      break;
+    case ActionPathHead::Name: {
+      if (!gGlobalBank) return nullptr;
+      const HashID key = ComputeNameHash(path);
+      return gGlobalBank->FindByName(&key);
+    }
+    case ActionPathHead::Global:
+      node = gGlobalBank;
+      break;
   }
   for (; *at; at = NextPathToken(at)) {
     if (!node) return nullptr;
@@ -735,19 +755,11 @@ ActionNodePath::ActionNodePath(const char* path) : m_text(path) {
     m_tooLong = true;
     return;
   }
-  const char* at = SkipPathDelimiters(path);
-  if (at[0] == '.' && IsPathDelimiter(at[1])) {
-    m_head = Head::Start;
-    if (*at) at = NextPathToken(at);
-  } else if (at[0] == '.' && at[1] == '.' && IsPathDelimiter(at[2])) {
-    m_head = Head::Start;
-  } else if (path[0] != '\\' && path[0] != '/') {
-    m_head = Head::Name;
+  const char* at = path;
+  m_head = ReadPathHead(path, &at);
+  if (m_head == ActionPathHead::Name) {
     m_keys[0] = ComputeNameHash(path);
     return;
-  } else {
-    m_head = Head::Global;
-    if (*at) at = NextPathToken(at);
   }
   for (; *at; at = NextPathToken(at)) {
     if (m_count == kMaxTokens) {
@@ -766,17 +778,16 @@ ActionNode* ActionNodePath::Find(ActionNode* start) const {
   int selector = start ? CurrentTreeKey : -1;
   ActionNode* node = nullptr;
   switch (m_head) {
-    case Head::Start:
+    case ActionPathHead::Start:
       node = start;
       break;
-    case Head::Name: {
+    case ActionPathHead::Name: {
       if (!gGlobalBank) return nullptr;
       HashID key = m_keys[0];
       return gGlobalBank->FindByName(&key);
     }
-    case Head::Global:
+    case ActionPathHead::Global:
       node = gGlobalBank;
-      if (m_count == 0) return gGlobalBank;
       break;
   }
   for (int32_t i = 0; i < m_count; ++i) {

@@ -281,6 +281,10 @@ extern int32_t CurrentTreeKey;
 
 ActionNode* FindActionNode(const char* path, ActionNode* start);
 
+// How a path's walk begins: at the start node (".", ".."), by name under the
+// global bank (a path not begun by a delimiter), or at the global bank.
+enum class ActionPathHead : uint8_t { Start, Name, Global };
+
 // A fixed path split and hashed once, for look-ups that run every frame with
 // the same text: Find answers what FindActionNode answers for that text
 // against the trees as they stand at the call. The text is not copied.
@@ -292,11 +296,8 @@ class ActionNodePath {
 
  private:
   static constexpr int kMaxTokens = 16;
-  // How the walk begins: at `start` (".", ".."), by name under the global
-  // bank (a path that does not begin with a delimiter), or at the global bank.
-  enum class Head : uint8_t { Start, Name, Global };
   const char* m_text;
-  Head m_head = Head::Global;
+  ActionPathHead m_head = ActionPathHead::Global;
   // Longer paths go through FindActionNode itself.
   bool m_tooLong = false;
   int32_t m_count = 0;
