@@ -30,10 +30,13 @@ constexpr float kFloatEpsilon = 1.0f / 8388608.0f;  // 2^-23
 
 bool IsPlayerPed(const CPed* ped) { return ped && ped == FindPlayerPed(); }
 
+float FlatDistance2(float x, float y, const CVector& q) {
+  return (x - q.x) * (x - q.x) + (y - q.y) * (y - q.y);
+}
+
 float FlatDistance2(const CPed* a, const CPed* b) {
   const CVector& p = a->GetPosition();
-  const CVector& q = b->GetPosition();
-  return (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y);
+  return FlatDistance2(p.x, p.y, b->GetPosition());
 }
 }  // namespace
 
@@ -237,8 +240,7 @@ void CPed::UpdateNearbyPeds(bool force) {
   for (int32_t i = 0; i < count; ++i) {
     CPed* other = static_cast<CPed*>(nearbyPeds[i].Get());
     if (!other) continue;
-    const CVector& q = other->GetPosition();
-    const float d2 = (x - q.x) * (x - q.x) + (y - q.y) * (y - q.y);
+    const float d2 = FlatDistance2(x, y, other->GetPosition());
     if (d2 > kNearbyRange2) continue;
     if (kept != i) nearbyPeds[kept].Set(other);
     dist[kept++] = d2;
