@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "engine/core/ni_extra_data.h"
 #include "engine/core/ni_geometry.h"
@@ -78,7 +79,7 @@ bool NiCloneRestore::Restore(const NiAVObject* source, NiAVObject* clone) {
   pairs.clear();
   skins.clear();
   NiCloneRestore restore(pairs, skins);
-  if (!restore.AnyAVObject(source, clone)) return false;
+  if (!restore.AnyAVObject(source, clone) || !restore.SharesAlike()) return false;
   // Bones are found once every object has its counterpart, as in a clone.
   for (const auto& [from, to] : skins)
     if (!restore.Skin(from, to)) return false;
@@ -92,17 +93,35 @@ bool NiCloneRestore::Restore(const NiAVObject* source, NiAVObject* clone) {
   return true;
 }
 
-bool NiCloneRestore::Pair(const NiObject* source, NiObject* clone) {
-  for (const auto& [from, to] : m_pairs)
-    if (from == source || to == clone) return from == source && to == clone;
+void NiCloneRestore::Pair(const NiObject* source, NiObject* clone) {
   m_pairs.emplace_back(source, clone);
-  return true;
+}
+
+bool NiCloneRestore::SharesAlike() {
+  // Sorted once, not searched at each pairing: a graph's objects are many.
+  std::sort(m_pairs.begin(), m_pairs.end(), [](const auto& a, const auto& b) {
+    return std::less<const NiObject*>()(a.first, b.first) ||
+           (a.first == b.first && std::less<NiObject*>()(a.second, b.second));
+  });
+  // An object the source shares (met twice) must have one counterpart.
+  for (size_t i = 1; i < m_pairs.size(); ++i)
+    if (m_pairs[i].first == m_pairs[i - 1].first && m_pairs[i].second != m_pairs[i - 1].second)
+      return false;
+  m_pairs.erase(std::unique(m_pairs.begin(), m_pairs.end()), m_pairs.end());
+  // And a counterpart only one object of the source.
+  thread_local std::vector<NiObject*> clones;
+  clones.clear();
+  for (const auto& pair : m_pairs) clones.push_back(pair.second);
+  std::sort(clones.begin(), clones.end(), std::less<NiObject*>());
+  return std::adjacent_find(clones.begin(), clones.end()) == clones.end();
 }
 
 NiObject* NiCloneRestore::Find(const NiObject* source) const {
-  for (const auto& [from, to] : m_pairs)
-    if (from == source) return to;
-  return nullptr;
+  const auto at = std::lower_bound(m_pairs.begin(), m_pairs.end(), source,
+                                   [](const auto& pair, const NiObject* key) {
+                                     return std::less<const NiObject*>()(pair.first, key);
+                                   });
+  return at != m_pairs.end() && at->first == source ? at->second : nullptr;
 }
 
 bool NiCloneRestore::ObjectNET(const NiObjectNET* source, NiObjectNET* clone) {
@@ -156,7 +175,7 @@ bool NiCloneRestore::Extra(const NiExtraData* source, NiExtraData* clone) {
 }
 
 bool NiCloneRestore::Property(const NiProperty* source, NiProperty* clone) {
-  if (!Pair(source, clone)) return false;
+  Pair(source, clone);
   const NiClassRecord* c = source->GetClassRecord();
   if (c != clone->GetClassRecord() || !IsKeptProperty(source)) return false;
   if (!ObjectNET(source, clone)) return false;
@@ -255,7 +274,8 @@ bool NiCloneRestore::AVObject(const NiAVObject* source, NiAVObject* clone) {
 
 bool NiCloneRestore::AnyAVObject(const NiAVObject* source, NiAVObject* clone) {
   const NiClassRecord* c = source->GetClassRecord();
-  if (c != clone->GetClassRecord() || !Pair(source, clone)) return false;
+  if (c != clone->GetClassRecord()) return false;
+  Pair(source, clone);
   if (c == &NiNode::ms_RTTI)
     return Node(static_cast<const NiNode*>(source), static_cast<NiNode*>(clone));
   if (c == &NiTriShape::ms_RTTI)
@@ -318,7 +338,7 @@ bool NiCloneRestore::Geometry(const NiGeometry* source, NiGeometry* clone) {
   for (uint32_t i = 0; i < clone->m_uiMaterialCount; ++i)
     if (clone->m_pkMaterials[i].m_spMaterial == active) clone->m_iActiveMaterial = int32_t(i);
   if (source->m_spSkinInstance) {
-    if (!Pair(source->m_spSkinInstance, clone->m_spSkinInstance)) return false;
+    Pair(source->m_spSkinInstance, clone->m_spSkinInstance);
     m_skins.emplace_back(source->m_spSkinInstance, clone->m_spSkinInstance);
   }
   return true;

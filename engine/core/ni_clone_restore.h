@@ -35,9 +35,12 @@ class NiCloneRestore {
   using Skins = std::vector<std::pair<const NiSkinInstance*, NiSkinInstance*>>;
   NiCloneRestore(Pairs& pairs, Skins& skins) : m_pairs(pairs), m_skins(skins) {}
 
-  // Pairs `source` with `clone`; false when either is paired with another
-  // already (the clone shares differently from the source).
-  bool Pair(const NiObject* source, NiObject* clone);
+  // Notes `clone` as the counterpart of `source`.
+  void Pair(const NiObject* source, NiObject* clone);
+  // Once the walk is over: false when the clone shares differently from the
+  // source (an object met twice with two counterparts, or one counterpart of
+  // two objects). Find works from then on.
+  bool SharesAlike();
   NiObject* Find(const NiObject* source) const;
 
   bool ObjectNET(const NiObjectNET* source, NiObjectNET* clone);

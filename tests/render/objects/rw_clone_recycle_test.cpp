@@ -658,3 +658,65 @@ TEST_F(CloneRecycleTest, AnUnknownKindOfObjectIsNotKept) {
 }
 
 }  // namespace
+
+namespace {
+// A root over two shapes, each with an alpha property: one shared by both,
+// or one apiece.
+NiPointer<NiNode> TwoShapes(bool shared) {
+  NiPointer<NiNode> root = new NiNode;
+  NiPointer<NiAlphaProperty> alpha = new NiAlphaProperty;
+  for (int32_t i = 0; i < 2; ++i) {
+    auto* shape = new NiTriShape(new NiTriShapeData);
+    shape->AddProperty(shared ? alpha.Get() : new NiAlphaProperty);
+    root->AttachChild(shape);
+  }
+  return root;
+}
+
+NiPointer<NiNode> ExactClone(NiNode* source) {
+  NiScopedCloningContext scoped;
+  NiCloningContext& context = scoped.Get();
+  context.m_eCopyType = NiCloningContext::COPY_EXACT;
+  return static_cast<NiNode*>(source->Clone(context));
+}
+
+NiProperty* AlphaOf(NiNode* root, uint32_t child) {
+  return static_cast<NiAVObject*>(root->GetAt(child))->GetProperty(NiProperty::ALPHA);
+}
+
+// The second shape's alpha property: its own new one, or the first shape's.
+void SetSecondAlpha(NiNode* root, bool ownNew) {
+  auto* second = static_cast<NiAVObject*>(root->GetAt(1));
+  NiPointer<NiProperty> first = AlphaOf(root, 0);
+  second->RemoveProperty(NiProperty::ALPHA);
+  second->AddProperty(ownNew ? new NiAlphaProperty : first.Get());
+}
+}  // namespace
+
+// A kept clone must share what its source shares, the same way: a property
+// two shapes of the source share is one property in the clone, and two of
+// the source are two.
+TEST_F(CloneRecycleTest, AKeptGraphSharesAsItsSourceDoes) {
+  struct Case {
+    const char* name;
+    bool sourceShares;
+    bool change;  // the clone shares the other way from its source
+    bool restored;
+  };
+  const Case cases[] = {
+      {"SharedAndShared", true, false, true},
+      {"ApartAndApart", false, false, true},
+      {"SharedButApart", true, true, false},
+      {"ApartButShared", false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NiPointer<NiNode> source = TwoShapes(c.sourceShares);
+    NiPointer<NiNode> clone = ExactClone(source);
+    ASSERT_NE(clone, nullptr);
+    ASSERT_EQ(AlphaOf(clone, 0) == AlphaOf(clone, 1), c.sourceShares);
+    if (c.change) SetSecondAlpha(clone, c.sourceShares);
+    EXPECT_EQ(NiCloneRestore::Restore(source, clone), c.restored);
+    if (c.restored) EXPECT_EQ(AlphaOf(clone, 0) == AlphaOf(clone, 1), c.sourceShares);
+  }
+}
