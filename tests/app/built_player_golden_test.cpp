@@ -367,7 +367,9 @@ TEST_F(BuiltPlayerGoldenTest, TheBlueShirtChangesTheBuiltPlayersTorsoAndNothingE
   EXPECT_EXIT(
       {
         CheckShots();
-        std::_Exit(PrintFailures() ? 1 : 0);
+        const bool failed = PrintFailures();
+        RemoveProcessFolders();
+        std::_Exit(failed ? 1 : 0);
       },
       ::testing::ExitedWithCode(0), "")
       << "the built player's pictures are not as kept (the child's failures are above)";

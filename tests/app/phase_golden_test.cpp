@@ -156,6 +156,7 @@ void ShootInOwnProcess(const std::vector<PhaseShot>& shots, bool postProcess) {
         for (const std::string& name : differing)
           std::fprintf(stderr, "differs: %s\n", name.c_str());
         std::fflush(stderr);
+        shelltest::RemoveProcessFolders();
         std::_Exit(differing.empty() ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "")

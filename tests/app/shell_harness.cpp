@@ -45,8 +45,12 @@ namespace shelltest {
 namespace {
 // The demo tree as the data builder writes it, made on first use and removed
 // as the test program ends.
+std::string PristinePath() {
+  return ::testing::TempDir() + "shell_demo_pristine_" + std::to_string(getpid());
+}
+
 struct PristineTree {
-  std::string path = ::testing::TempDir() + "shell_demo_pristine_" + std::to_string(getpid());
+  std::string path = PristinePath();
   PristineTree() {
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
@@ -80,6 +84,13 @@ const ProcessFolders& Folders() {
   return folders;
 }
 }  // namespace
+
+void RemoveProcessFolders() {
+  std::error_code ec;
+  std::filesystem::remove_all(PristinePath(), ec);
+  std::filesystem::remove_all(Folders().data, ec);
+  std::filesystem::remove_all(Folders().saves, ec);
+}
 
 RecordAsTheGame::RecordAsTheGame() {
   plat::SetCallNamesKept(false);

@@ -16,6 +16,10 @@ struct ExitCalled {
 
 void ResetEverything();
 
+// Removes the folders this process made for the tests. A death-test child
+// calls it before std::_Exit, which skips the destructors that would.
+void RemoveProcessFolders();
+
 // Start-up as WinMain does it, up to and including CGame::Initialise, without
 // the outer loop. Recorded calls are cleared afterwards.
 void StartUpWithoutLoop();
