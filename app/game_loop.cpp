@@ -106,6 +106,10 @@ struct SteadyAllocations {
   uint32_t frames = 0;
 };
 SteadyAllocations g_steady;
+// The same from the end of the demo's timeline: what a long session still
+// allocates once every one-off load is over, kept whole so a long run can
+// show an exact zero.
+SteadyAllocations g_pastTimeline;
 
 void CountSteadyAllocations() {
   const uint32_t frame = HeadlessFramesRun();
@@ -115,6 +119,13 @@ void CountSteadyAllocations() {
     g_steady.end = MemAllocationCount();
     g_steady.frames = frame - kSteadyFrom;
   }
+  const uint32_t timeline = DemoTimelineFrames();
+  if (frame == timeline) {
+    g_pastTimeline = {MemAllocationCount(), MemAllocationCount(), 0};
+  } else if (frame > timeline) {
+    g_pastTimeline.end = MemAllocationCount();
+    g_pastTimeline.frames = frame - timeline;
+  }
 }
 }  // namespace
 
@@ -122,6 +133,9 @@ double SteadyFrameAllocations() {
   return g_steady.frames ? static_cast<double>(g_steady.end - g_steady.start) / g_steady.frames
                          : 0.0;
 }
+
+uint32_t FramesPastTimeline() { return g_pastTimeline.frames; }
+uint64_t AllocationsPastTimeline() { return g_pastTimeline.end - g_pastTimeline.start; }
 
 void RunSessionFrame() {
   SHELL_STEP(PumpMessages());

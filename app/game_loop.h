@@ -13,6 +13,10 @@ void RunSessionFrame();
 // The main thread's allocator calls per frame after the first 100 frames of
 // a run (0 for a shorter run): what steady frames still ask of the heaps.
 double SteadyFrameAllocations();
+// Frames run after the demo's timeline, and the main thread's allocator
+// calls over them (both 0 for a run no longer than the timeline).
+uint32_t FramesPastTimeline();
+uint64_t AllocationsPastTimeline();
 
 bool IsQuitOrRestartRequested();
 bool HasStreamingReadFailed();

@@ -436,6 +436,7 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" butes=%" PRIu32, ButesSetsBuilt());
   SUMMARY_FIELD(" mat=%" PRIu32, NiStandardMaterialFragmentsBuilt());
   SUMMARY_FIELD(" allocs=%.2f", SteadyFrameAllocations());
+  if (FramesPastTimeline() > 0) SUMMARY_FIELD(" pastallocs=%" PRIu64, AllocationsPastTimeline());
   SUMMARY_FIELD(" fxfiles=%s", DemoEffectSummary().c_str());
   SUMMARY_FIELD(" nif=%" PRIu32, StreamedSceneObjectsLoaded());
   // Bit 0 (no framework kind) stands for the dodgeball match.

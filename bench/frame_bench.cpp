@@ -101,18 +101,17 @@ double SummaryField(const std::string& out, const std::string& field) {
 double SteadyAllocations(const std::string& out) { return SummaryField(out, " allocs="); }
 
 // Allocator calls per frame after the demo's timeline has played (its
-// one-off loads are over; the free-roaming yard goes on), from a long run's
-// steady count and the timeline's own: what a long session allocates once
-// warm. The summary's two decimals leave it within about 0.01.
+// one-off loads are over; the free-roaming yard goes on): what a long session
+// allocates once warm. The summary counts them whole; the timeline's length
+// comes from a run of the timeline alone.
 double AllocationsPastTimeline(const std::string& game, const std::string& longOut,
                                uint32_t frames) {
   const std::string out = DemoRoot() + "/timeline_output.txt";
   if (!RunGame(game, 0, out)) return -1.0;
   const double timeline = SummaryField(out, " frames=");
-  if (timeline < 101 || timeline >= frames) return -1.0;
-  const double all = SteadyAllocations(longOut) * (frames - 100);
-  const double early = SteadyAllocations(out) * (timeline - 100);
-  return (all - early) / (frames - timeline);
+  const double past = SummaryField(longOut, " pastallocs=");
+  if (timeline < 1 || timeline >= frames || past < 0) return -1.0;
+  return past / (frames - timeline);
 }
 
 void BM_HeadlessRun(benchmark::State& state) {
