@@ -495,6 +495,31 @@ void Im2DEmitVertex() {
   ++s.listEmitted;
 }
 
+void Im2DEmitVertices(const float* xy, const float* uv, int32_t count, uint32_t z) {
+  State& s = S();
+  if (count <= 0) return;
+  const int32_t room =
+      s.listType == kListPrimitiveNone ? 0 : std::max(s.listCapacity - s.listEmitted, 0);
+  const int32_t n = std::min(count, room);
+  uint8_t colour[4];
+  StoreColour(colour, s.listColour);
+  const float depth = float(z) + kDepthBias;
+  Im2DVertex* out = n > 0 ? s.list.get() + s.listEmitted : nullptr;
+  for (int32_t i = 0; i < n; ++i) {
+    Im2DVertex& v = out[i];
+    v.x = xy[2 * i] * kInvWidth;
+    v.y = xy[2 * i + 1] * kInvHeight;
+    v.z = depth;
+    if (uv) {
+      v.u = uv[2 * i];
+      v.v = uv[2 * i + 1];
+    }
+    std::memcpy(v.colour, colour, sizeof colour);
+  }
+  // Past its room the list counts what it could not keep, as one at a time.
+  s.listEmitted += count;
+}
+
 void Im2DEnd() {
   State& s = S();
   Im2DFlushQuads();
