@@ -601,8 +601,13 @@ void DrawGlyphQuad(const NiTexture* texture, float left, float top, float right,
   RwRasterImage* raster = t ? RwGetTextureRaster(t) : nullptr;
   if (raster != g_glyphRaster) Flush2DBatch();
   g_glyphRaster = raster;
-  AddTexturedQuad(left + slant, top, right + slant, top, left - slant, bottom, right - slant,
-                  bottom, t, colour, CUVPair{u0, v0}, CUVPair{u1, v1});
+  // AddTexturedQuad on the raster already found.
+  Im2DSetCurrentRaster(raster);
+  BoxTexCoords(raster, CUVPair{u0, v0}, CUVPair{u1, v1});
+  OneColour(colour);
+  BlendOnWhen(colour.a != 255);
+  Im2DAddQuad(left + slant, top, 0, right + slant, top, 0, left - slant, bottom, 0, right - slant,
+              bottom, 0);
 }
 
 void ReleaseImmediateTexture() { g_immediateTexture = nullptr; }

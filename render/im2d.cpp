@@ -9,6 +9,7 @@
 #include "engine/dx9/ni_dx9_render_state_manager.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "engine/dx9/ni_dx9_shader_constant_manager.h"
+#include "engine/core/ni_source_texture.h"
 #include "engine/dx9/ni_dx9_source_texture_data.h"
 #include "render/objects/render_states.h"
 #include "render/renderer_frame.h"
@@ -87,6 +88,18 @@ struct KeptProduct {
   bool valid = false;
 };
 
+// What the last stored quad's raster was prepared to. A run of quads on one
+// texture (a line of glyphs) asks for it again at each quad; it is kept only
+// where preparing again would do nothing but give the same answer: the
+// texture's data is made and it is not a source texture that refreshes its
+// pixels on each use.
+struct PreparedRaster {
+  const RwRasterImage* raster = nullptr;
+  NiDX9Renderer* renderer = nullptr;
+  const NiTexture::RendererData* data = nullptr;
+  gpu::Handle texture = 0;
+};
+
 struct State {
   RwRasterImage* raster = nullptr;
   gpu::Handle pendingTexture = 0;
@@ -109,6 +122,7 @@ struct State {
   uint64_t quadsDrawn = 0;
   uint64_t drawCalls = 0;
   KeptProduct product;
+  PreparedRaster prepared;
 };
 
 State& S() {
@@ -240,6 +254,22 @@ void TransposedProduct(const float* a, const float* b, float out[16]) {
   k.valid = true;
 }
 
+// RasterTexture for the quads of a batch.
+gpu::Handle QuadRasterTexture(NiDX9Renderer* r, const RwRasterImage* raster) {
+  PreparedRaster& kept = S().prepared;
+  NiTexture* texture = raster ? raster->texture : nullptr;
+  if (r && texture && raster == kept.raster && r == kept.renderer && kept.data &&
+      texture->GetRendererData() == kept.data)
+    return kept.texture;
+  const gpu::Handle h = RasterTexture(r, raster);
+  kept = PreparedRaster{};
+  if (h && texture && texture->GetRendererData()) {
+    const auto* source = NiDynamicCast<NiSourceTexture>(texture);
+    if (!source || source->GetStatic()) kept = {raster, r, texture->GetRendererData(), h};
+  }
+  return h;
+}
+
 void ApplyDeviceState(NiDX9Renderer& r) {
   State& s = S();
   DeviceObjects& o = s.gpu;
@@ -330,7 +360,7 @@ void StoreQuad(float xA, float yA, float zA, float xB, float yB, float zB, float
     if (h != 0.0f) v.v /= h;
     StoreColour(v.colour, s.quadColour[c]);
   }
-  s.pendingTexture = RasterTexture(Renderer(), s.raster);
+  s.pendingTexture = QuadRasterTexture(Renderer(), s.raster);
 }
 
 void ReserveList(int32_t type, int32_t count) {
@@ -436,6 +466,7 @@ int32_t Im2DFlushQuads() {
   const int32_t count = s.quadCount;
   s.quadCount = 0;
   s.quadsDrawn += uint64_t(count);
+  s.prepared = PreparedRaster{};
   NiDX9Renderer* r = PrepareDraw();
   if (!r) return 0;
   gpu::Device& d = *r->GetD3DDevice();
@@ -694,6 +725,7 @@ void Im2DDrawFullScreenGrid(int32_t columns, int32_t rows) {
 }
 
 void Im2DReleaseDeviceObjects() {
+  S().prepared = PreparedRaster{};
   DeviceObjects& o = S().gpu;
   gpu::Device* d = o.renderer ? o.renderer->GetD3DDevice() : nullptr;
   if (d != o.device) d = nullptr;
@@ -722,6 +754,7 @@ void Im2DForgetDevice() {
   }
   o = DeviceObjects{};
   s.pendingTexture = 0;
+  s.prepared = PreparedRaster{};
 }
 
 uint64_t Im2DQuadsDrawn() { return S().quadsDrawn; }

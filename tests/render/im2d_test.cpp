@@ -8,9 +8,13 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/core/preferences.h"
+#include "engine/core/ni_pixel_data.h"
+#include "engine/core/ni_source_texture.h"
 #include "engine/dx9/ni_dx9_renderer.h"
+#include "engine/dx9/ni_dx9_texture_data.h"
 #include "platform/gpu.h"
 #include "platform/gpu_control.h"
 #include "platform/gpu_gl/gpu_gl.h"
@@ -388,6 +392,41 @@ TEST_F(Im2DTest, EmittingVerticesAtOnceMatchesOneAtATime) {
   // No open list keeps nothing; the count still moves as one at a time.
   Im2DEmitVertices(xy, uv, 3, 0);
   EXPECT_EQ(Im2DListType(), 0);
+}
+
+NiPointer<NiSourceTexture> SmallTexture() {
+  NiPointer<NiPixelData> pixels = new NiPixelData(2, 2, NiPixelFormat::RGBA32, 1);
+  return NiSourceTexture::Create(pixels);
+}
+
+gpu::Handle PreparedHandle(NiTexture* texture) {
+  const auto* data = dynamic_cast<NiDX9TextureData*>(texture->GetRendererData());
+  return data ? data->GetD3DTexture() : 0;
+}
+
+void AddQuadOn(NiTexture* texture) {
+  AddTexturedQuad(0, 0, 8, 0, 0, 8, 8, 8, texture, CColourRGBA{255, 255, 255, 255}, CUVPair{0, 0},
+                  CUVPair{1, 1});
+}
+
+// A batch draws with its last quad's texture, however the quads before it
+// took turns.
+TEST_F(Im2DTest, ABatchOfQuadsOnTexturesInTurnDrawsWithTheLastOnesTexture) {
+  BindTarget();
+  NiPointer<NiSourceTexture> a = SmallTexture(), b = SmallTexture();
+  const struct {
+    std::vector<NiTexture*> quads;
+  } kCases[] = {{{a, a, b}}, {{a, b, a}}, {{b, b, a, a}}, {{a, b, b, a, b}}};
+  for (const auto& c : kCases) {
+    for (NiTexture* t : c.quads) AddQuadOn(t);
+    Im2DFlushQuads();
+    const std::string frame = gpu::record::CurrentFrame(*ScreenBackEndDevice());
+    const size_t at = frame.rfind("SetTexture 0 ");
+    ASSERT_NE(at, std::string::npos) << frame;
+    const gpu::Handle last = PreparedHandle(c.quads.back());
+    ASSERT_NE(last, 0u);
+    EXPECT_EQ(frame.substr(at, frame.find('\n', at) - at), "SetTexture 0 " + std::to_string(last));
+  }
 }
 
 // --- World to screen ---
