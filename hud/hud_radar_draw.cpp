@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "app/core/preferences.h"
@@ -139,9 +140,11 @@ CColourRGBA Towards(const CColourRGBA& from, uint8_t r, uint8_t g, uint8_t b, fl
 }
 }  // namespace
 
-int HUDRadar::ClipToDisc(const float* in, int n, float* out) {
+namespace {
+// Every edge of the disc in turn; n within the room.
+int ClipToEveryEdge(const float* in, int n, float* out) {
+  constexpr int kMaxDiscVertices = HUDRadar::kMaxDiscVertices, kDiscSides = HUDRadar::kDiscSides;
   float a[2 * kMaxDiscVertices], b[2 * kMaxDiscVertices];
-  n = std::clamp(n, 0, kMaxDiscVertices);
   std::copy(in, in + 2 * n, a);
   float* from = a;
   float* to = b;
@@ -161,6 +164,51 @@ int HUDRadar::ClipToDisc(const float* in, int n, float* out) {
   }
   std::copy(from, from + 2 * n, out);
   return n;
+}
+
+// While the player and the camera stand still the tiles come to the disc
+// the same frame after frame, so the last few clips are kept by the bits of
+// the points they were given.
+struct KeptClip {
+  int inCount = -1;
+  float in[2 * HUDRadar::kMaxClipVertices];
+  int outCount = 0;
+  float out[2 * HUDRadar::kMaxDiscVertices];
+};
+constexpr int kKeptClips = 8;
+
+struct KeptClips {
+  KeptClip clips[kKeptClips];
+  int next = 0;
+};
+
+KeptClips& Kept() {
+  static KeptClips* kept = new KeptClips();
+  return *kept;
+}
+}  // namespace
+
+int HUDRadar::ClipToDisc(const float* in, int n, float* out) {
+  n = std::clamp(n, 0, kMaxDiscVertices);
+  const bool keepable = n > 0 && n <= kMaxClipVertices;
+  if (keepable) {
+    for (const KeptClip& k : Kept().clips) {
+      if (k.inCount != n || std::memcmp(k.in, in, sizeof(float) * 2 * size_t(n)) != 0) continue;
+      std::copy(k.out, k.out + 2 * k.outCount, out);
+      return k.outCount;
+    }
+  }
+  const int m = ClipToEveryEdge(in, n, out);
+  if (keepable) {
+    KeptClips& kept = Kept();
+    KeptClip& k = kept.clips[kept.next];
+    kept.next = (kept.next + 1) % kKeptClips;
+    k.inCount = n;
+    std::copy(in, in + 2 * n, k.in);
+    k.outCount = m;
+    std::copy(out, out + 2 * m, k.out);
+  }
+  return m;
 }
 
 int HUDRadar::TileFan(int32_t column, int32_t row, float* screen, float* uv) const {

@@ -134,7 +134,13 @@ TEST_F(RadarDrawTest, ClippingToTheDiscGivesThePlainClipsPointsBitForBit) {
     }
     quads.push_back(q);
   }
-  for (size_t i = 0; i < quads.size(); ++i) {
+  // Each quad twice running (the second kept from the first), then all of
+  // them again long after (kept no more), then the first few anew.
+  std::vector<size_t> order;
+  for (size_t i = 0; i < quads.size(); ++i) order.insert(order.end(), {i, i});
+  for (size_t i = 0; i < quads.size(); ++i) order.push_back(i);
+  for (size_t i = 0; i < 12; ++i) order.insert(order.end(), {i, quads.size() - 1 - i});
+  for (const size_t i : order) {
     float got[2 * HUDRadar::kMaxDiscVertices], want[2 * HUDRadar::kMaxDiscVertices];
     const int n = HUDRadar::ClipToDisc(quads[i].data(), 4, got);
     ASSERT_EQ(n, PlainClipToDisc(quads[i].data(), 4, want)) << "quad " << i;
@@ -145,6 +151,12 @@ TEST_F(RadarDrawTest, ClippingToTheDiscGivesThePlainClipsPointsBitForBit) {
       ASSERT_EQ(g, w) << "quad " << i << " value " << k;
     }
   }
+  // A triangle that begins as a kept quad does is not that quad.
+  float got[2 * HUDRadar::kMaxDiscVertices], want[2 * HUDRadar::kMaxDiscVertices];
+  HUDRadar::ClipToDisc(quads[2].data(), 4, got);
+  EXPECT_EQ(HUDRadar::ClipToDisc(quads[2].data(), 3, got),
+            PlainClipToDisc(quads[2].data(), 3, want));
+  EXPECT_EQ(std::memcmp(got, want, sizeof(float) * 2 * 3), 0);
 }
 
 // Tile picture names are written as printf's "%02d" writes them, cut at the
