@@ -339,27 +339,31 @@ Im2DVertex* ClaimQuad() {
   return &s.quads[s.quadCount++ * 4];
 }
 
+// One stored corner: its texture coordinates are the quad's c-th, in texels
+// of a w x h raster (none when a side is 0).
+inline void StoreCorner(Im2DVertex& v, const State& s, int c, float x, float y, float z, float w,
+                        float h) {
+  v.x = x * kInvWidth;
+  v.y = y * kInvHeight;
+  v.z = z + kDepthBias;
+  v.u = s.quadUV[c * 2];
+  v.v = s.quadUV[c * 2 + 1];
+  if (w != 0.0f) v.u /= w;
+  if (h != 0.0f) v.v /= h;
+  StoreColour(v.colour, s.quadColour[c]);
+}
+
 void StoreQuad(float xA, float yA, float zA, float xB, float yB, float zB, float xC, float yC,
                float zC, float xD, float yD, float zD) {
   State& s = S();
   const float w = s.raster ? float(s.raster->width) : 0.0f;
   const float h = s.raster ? float(s.raster->height) : 0.0f;
-  const float corner[4][3] = {{xA, yA, zA}, {xB, yB, zB}, {xC, yC, zC}, {xD, yD, zD}};
   // A-C-D and A-D-B with A top-left, B top-right, C bottom-left, D bottom-right.
-  static constexpr int kOrder[4] = {0, 2, 3, 1};
   Im2DVertex* out = ClaimQuad();
-  for (int i = 0; i < 4; ++i) {
-    const int c = kOrder[i];
-    Im2DVertex& v = out[i];
-    v.x = corner[c][0] * kInvWidth;
-    v.y = corner[c][1] * kInvHeight;
-    v.z = corner[c][2] + kDepthBias;
-    v.u = s.quadUV[c * 2];
-    v.v = s.quadUV[c * 2 + 1];
-    if (w != 0.0f) v.u /= w;
-    if (h != 0.0f) v.v /= h;
-    StoreColour(v.colour, s.quadColour[c]);
-  }
+  StoreCorner(out[0], s, 0, xA, yA, zA, w, h);
+  StoreCorner(out[1], s, 2, xC, yC, zC, w, h);
+  StoreCorner(out[2], s, 3, xD, yD, zD, w, h);
+  StoreCorner(out[3], s, 1, xB, yB, zB, w, h);
   s.pendingTexture = QuadRasterTexture(Renderer(), s.raster);
 }
 
