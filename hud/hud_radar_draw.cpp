@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 
 #include "app/core/preferences.h"
 #include "camera/camera_manager.h"
@@ -49,8 +51,10 @@ const DiscCorners& Corners() {
   return corners;
 }
 
-// Keeps the side of the edge a -> b (counter-clockwise) towards the centre.
-int ClipDiscEdge(const float* in, int n, float* out, float ax, float ay, float bx, float by) {
+// Keeps the side of the edge a -> b (counter-clockwise) towards the centre;
+// `kept` says every point was inside and `out` was left alone.
+int ClipDiscEdge(const float* in, int n, float* out, float ax, float ay, float bx, float by,
+                 bool& kept) {
   const float ex = bx - ax, ey = by - ay;
   const auto side = [&](const float* p) { return ex * (p[1] - ay) - ey * (p[0] - ax); };
   float sides[HUDRadar::kMaxDiscVertices];
@@ -61,10 +65,8 @@ int ClipDiscEdge(const float* in, int n, float* out, float ax, float ay, float b
   }
   // Nothing crosses an edge every point is inside of: the polygon stays
   // (the loop below keeps one point fewer than its room).
-  if (allInside && n < HUDRadar::kMaxDiscVertices) {
-    std::copy(in, in + 2 * n, out);
-    return n;
-  }
+  kept = allInside && n < HUDRadar::kMaxDiscVertices;
+  if (kept) return n;
   int m = 0;
   for (int i = 0; i < n && m + 2 <= HUDRadar::kMaxDiscVertices; ++i) {
     const float* p = in + 2 * i;
@@ -87,15 +89,40 @@ int ClipDiscEdge(const float* in, int n, float* out, float ax, float ay, float b
   return m;
 }
 
+// The polygon's bounds: left, right, bottom, top; all NaN when a point is
+// not finite, so that no edge is passed over for it.
+void Bounds(const float* p, int n, float box[4]) {
+  box[0] = box[2] = 3.4e38f;
+  box[1] = box[3] = -3.4e38f;
+  bool finite = true;
+  for (int i = 0; i < n; ++i) {
+    const float x = p[2 * i], y = p[2 * i + 1];
+    finite = finite && std::isfinite(x) && std::isfinite(y);
+    box[0] = std::min(box[0], x);
+    box[1] = std::max(box[1], x);
+    box[2] = std::min(box[2], y);
+    box[3] = std::max(box[3], y);
+  }
+  if (!finite) std::fill(box, box + 4, std::numeric_limits<float>::quiet_NaN());
+}
+
+// Whether the whole box lies well inside the edge a -> b: its corner
+// furthest out is. The side is linear, so every point in the box is as far
+// in as that corner, and the margin dwarfs the rounding of the side itself
+// (a few 1e-8 on the unit disc), so each point's side comes out >= 0 and
+// the edge would keep the polygon as it is.
+bool BoxWellInside(const float box[4], float ax, float ay, float bx, float by) {
+  const float ex = bx - ax, ey = by - ay;
+  const float px = ey >= 0.0f ? box[1] : box[0];
+  const float py = ex >= 0.0f ? box[2] : box[3];
+  return ex * (py - ay) - ey * (px - ax) > 1e-4f;
+}
+
 void EmitFan(NiTexture* texture, const float* screen, const float* uv, int n) {
   Im2DSetListColour(kWhite);
   Im2DSetRaster(texture);
   Im2DBeginFan(n);
-  for (int i = 0; i < n; ++i) {
-    Im2DVertexPos(screen[2 * i], screen[2 * i + 1], 0);
-    Im2DVertexUV(uv[2 * i], uv[2 * i + 1]);
-    Im2DEmitVertex();
-  }
+  Im2DEmitVertices(screen, uv, n, 0);
   Im2DEnd();
 }
 
@@ -113,20 +140,75 @@ CColourRGBA Towards(const CColourRGBA& from, uint8_t r, uint8_t g, uint8_t b, fl
 }
 }  // namespace
 
-int HUDRadar::ClipToDisc(const float* in, int n, float* out) {
+namespace {
+// Every edge of the disc in turn; n within the room.
+int ClipToEveryEdge(const float* in, int n, float* out) {
+  constexpr int kMaxDiscVertices = HUDRadar::kMaxDiscVertices, kDiscSides = HUDRadar::kDiscSides;
   float a[2 * kMaxDiscVertices], b[2 * kMaxDiscVertices];
-  n = std::clamp(n, 0, kMaxDiscVertices);
   std::copy(in, in + 2 * n, a);
   float* from = a;
   float* to = b;
+  float box[4];
+  Bounds(from, n, box);
   const DiscCorners& c = Corners();
   for (int k = 0; k < kDiscSides && n > 0; ++k) {
     const int j = k + 1 < kDiscSides ? k + 1 : 0;
-    n = ClipDiscEdge(from, n, to, c.u[k], c.v[k], c.u[j], c.v[j]);
+    // Most edges of the disc are far from a tile's piece of it.
+    if (n < kMaxDiscVertices && BoxWellInside(box, c.u[k], c.v[k], c.u[j], c.v[j])) continue;
+    bool kept = false;
+    const int m = ClipDiscEdge(from, n, to, c.u[k], c.v[k], c.u[j], c.v[j], kept);
+    if (kept) continue;
+    n = m;
     std::swap(from, to);
+    Bounds(from, n, box);
   }
   std::copy(from, from + 2 * n, out);
   return n;
+}
+
+// While the player and the camera stand still the tiles come to the disc
+// the same frame after frame, so the last few clips are kept by the bits of
+// the points they were given.
+struct KeptClip {
+  int inCount = -1;
+  float in[2 * HUDRadar::kMaxClipVertices];
+  int outCount = 0;
+  float out[2 * HUDRadar::kMaxDiscVertices];
+};
+constexpr int kKeptClips = 8;
+
+struct KeptClips {
+  KeptClip clips[kKeptClips];
+  int next = 0;
+};
+
+KeptClips& Kept() {
+  static KeptClips* kept = new KeptClips();
+  return *kept;
+}
+}  // namespace
+
+int HUDRadar::ClipToDisc(const float* in, int n, float* out) {
+  n = std::clamp(n, 0, kMaxDiscVertices);
+  const bool keepable = n > 0 && n <= kMaxClipVertices;
+  if (keepable) {
+    for (const KeptClip& k : Kept().clips) {
+      if (k.inCount != n || std::memcmp(k.in, in, sizeof(float) * 2 * size_t(n)) != 0) continue;
+      std::copy(k.out, k.out + 2 * k.outCount, out);
+      return k.outCount;
+    }
+  }
+  const int m = ClipToEveryEdge(in, n, out);
+  if (keepable) {
+    KeptClips& kept = Kept();
+    KeptClip& k = kept.clips[kept.next];
+    kept.next = (kept.next + 1) % kKeptClips;
+    k.inCount = n;
+    std::copy(in, in + 2 * n, k.in);
+    k.outCount = m;
+    std::copy(out, out + 2 * m, k.out);
+  }
+  return m;
 }
 
 int HUDRadar::TileFan(int32_t column, int32_t row, float* screen, float* uv) const {

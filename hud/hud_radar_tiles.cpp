@@ -55,18 +55,31 @@ void HUDRadar::StreamTilesAround(int32_t column, int32_t row) {
   // let go every frame and few are loaded.
   const bool interior = viewMode == 0 && currentLevel != 0;
   const std::vector<int32_t>& table = interior ? tileSlots : winter ? winterSlots : exteriorSlots;
-  const int32_t per = interior ? 1 : 2;
-  for (int32_t r = 0; r < tileCount; ++r) {
-    for (int32_t c = 0; c < tileCount; ++c) {
-      const int32_t dc = std::abs(c - column), dr = std::abs(r - row);
-      if (dc <= radius && dr <= radius) {
-        RequestTile(c, r);
-      } else if (outdoorHud && dc == 2 && dr <= 1) {
+  // Two outdoor tiles share a slot.
+  const int shift = interior ? 0 : 1;
+  // Read once: letting a dictionary go or asking for one leaves the radar's
+  // tables as they are.
+  const int32_t count = tileCount;
+  const int32_t* slots = table.data();
+  const size_t size = table.size();
+  for (int32_t r = 0; r < count; ++r) {
+    const int32_t dr = std::abs(r - row);
+    const bool nearRow = dr <= radius, keptRow = outdoorHud && dr <= 1;
+    const size_t first = size_t(count) * size_t(r);
+    for (int32_t c = 0; c < count; ++c) {
+      if (nearRow || keptRow) {
+        const int32_t dc = std::abs(c - column);
+        if (nearRow && dc <= radius) {
+          RequestTile(c, r);
+          continue;
+        }
         // Kept as they are: a step sideways brings them back at once.
-      } else {
-        const int32_t slot = SlotAt(table, size_t(c + tileCount * r) / size_t(per));
-        if (slot >= 0 && CTxdStore::IsLoaded(slot)) CStreaming::RemoveTxd(slot);
+        if (keptRow && dc == 2) continue;
       }
+      const size_t i = (first + size_t(c)) >> shift;
+      if (i >= size) continue;
+      const int32_t slot = slots[i];
+      if (slot >= 0 && CTxdStore::IsLoaded(slot)) CStreaming::RemoveTxd(slot);
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "app/core/preferences.h"
 #include "app/core/vector.h"
@@ -256,18 +257,83 @@ void DrawFilledArc(const float* centre, float radius, const CColourRGBA& colour,
   });
 }
 
+namespace {
+// One step of an arc: its angle from the top, clockwise on the screen.
+void ArcStep(float from, float to, int32_t segments, int32_t i, float& c, float& s) {
+  const float a = (from - 1.5707964f) + float(i) * (to - from) / float(segments);
+  c = std::cos(a);
+  s = std::sin(a);
+}
+
+// The ring meters draw the same few arcs frame after frame, so the cosines
+// and sines of an arc's steps are kept by its bits as first worked out.
+constexpr int32_t kKeptArcs = 24;
+constexpr int32_t kMostKeptSegments = 64;
+
+struct KeptArc {
+  uint32_t from = 0, to = 0;
+  int32_t segments = 0;
+  float steps[2 * (kMostKeptSegments + 1)];
+};
+
+struct KeptArcs {
+  KeptArc arcs[kKeptArcs];
+  int32_t used = 0, next = 0;
+};
+
+uint32_t Bits(float f) {
+  uint32_t b = 0;
+  std::memcpy(&b, &f, sizeof b);
+  return b;
+}
+
+// (cos, sin) of steps 0..segments, or null for an arc too fine to keep.
+const float* KeptArcSteps(float from, float to, int32_t segments) {
+  if (segments > kMostKeptSegments) return nullptr;
+  static KeptArcs* kept = new KeptArcs();
+  const uint32_t f = Bits(from), t = Bits(to);
+  for (int32_t k = 0; k < kept->used; ++k) {
+    const KeptArc& arc = kept->arcs[k];
+    if (arc.from == f && arc.to == t && arc.segments == segments) return arc.steps;
+  }
+  KeptArc& arc = kept->arcs[kept->next];
+  kept->next = (kept->next + 1) % kKeptArcs;
+  kept->used = std::min(kept->used + 1, kKeptArcs);
+  arc.from = f;
+  arc.to = t;
+  arc.segments = segments;
+  for (int32_t i = 0; i <= segments; ++i)
+    ArcStep(from, to, segments, i, arc.steps[2 * i], arc.steps[2 * i + 1]);
+  return arc.steps;
+}
+}  // namespace
+
 void DrawRingArc(const float* centre, float inner, float outer, const CColourRGBA& colour,
                  int32_t segments, float from, float to) {
   if (segments <= 0) return;
   DrawList(colour, [&] {
     Im2DBeginStrip(2 * segments + 2);
-    for (int32_t i = 0; i <= segments; ++i) {
-      const float a = (from - 1.5707964f) + float(i) * (to - from) / float(segments);
-      const float c = std::cos(a), s = std::sin(a);
-      Im2DVertexPos(centre[0] + Sx() * inner * c, centre[1] + Sy() * inner * s, 0);
-      Im2DEmitVertex();
-      Im2DVertexPos(centre[0] + Sx() * outer * c, centre[1] + Sy() * outer * s, 0);
-      Im2DEmitVertex();
+    const float* kept = KeptArcSteps(from, to, segments);
+    const float xInner = Sx() * inner, yInner = Sy() * inner;
+    const float xOuter = Sx() * outer, yOuter = Sy() * outer;
+    constexpr int32_t kChunk = 32;
+    float xy[4 * kChunk];
+    for (int32_t first = 0; first <= segments; first += kChunk) {
+      const int32_t steps = std::min(kChunk, segments + 1 - first);
+      for (int32_t k = 0; k < steps; ++k) {
+        float c = 0.0f, s = 0.0f;
+        if (kept) {
+          c = kept[2 * (first + k)];
+          s = kept[2 * (first + k) + 1];
+        } else {
+          ArcStep(from, to, segments, first + k, c, s);
+        }
+        xy[4 * k] = centre[0] + xInner * c;
+        xy[4 * k + 1] = centre[1] + yInner * s;
+        xy[4 * k + 2] = centre[0] + xOuter * c;
+        xy[4 * k + 3] = centre[1] + yOuter * s;
+      }
+      Im2DEmitVertices(xy, nullptr, 2 * steps, 0);
     }
   });
 }
@@ -535,8 +601,13 @@ void DrawGlyphQuad(const NiTexture* texture, float left, float top, float right,
   RwRasterImage* raster = t ? RwGetTextureRaster(t) : nullptr;
   if (raster != g_glyphRaster) Flush2DBatch();
   g_glyphRaster = raster;
-  AddTexturedQuad(left + slant, top, right + slant, top, left - slant, bottom, right - slant,
-                  bottom, t, colour, CUVPair{u0, v0}, CUVPair{u1, v1});
+  // AddTexturedQuad on the raster already found.
+  Im2DSetCurrentRaster(raster);
+  BoxTexCoords(raster, CUVPair{u0, v0}, CUVPair{u1, v1});
+  OneColour(colour);
+  BlendOnWhen(colour.a != 255);
+  Im2DAddQuad(left + slant, top, 0, right + slant, top, 0, left - slant, bottom, 0, right - slant,
+              bottom, 0);
 }
 
 void ReleaseImmediateTexture() { g_immediateTexture = nullptr; }

@@ -9,6 +9,7 @@
 #include "engine/dx9/ni_dx9_render_state_manager.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "engine/dx9/ni_dx9_shader_constant_manager.h"
+#include "engine/core/ni_source_texture.h"
 #include "engine/dx9/ni_dx9_source_texture_data.h"
 #include "render/objects/render_states.h"
 #include "render/renderer_frame.h"
@@ -87,6 +88,18 @@ struct KeptProduct {
   bool valid = false;
 };
 
+// What the last stored quad's raster was prepared to. A run of quads on one
+// texture (a line of glyphs) asks for it again at each quad; it is kept only
+// where preparing again would do nothing but give the same answer: the
+// texture's data is made and it is not a source texture that refreshes its
+// pixels on each use.
+struct PreparedRaster {
+  const RwRasterImage* raster = nullptr;
+  NiDX9Renderer* renderer = nullptr;
+  const NiTexture::RendererData* data = nullptr;
+  gpu::Handle texture = 0;
+};
+
 struct State {
   RwRasterImage* raster = nullptr;
   gpu::Handle pendingTexture = 0;
@@ -109,6 +122,7 @@ struct State {
   uint64_t quadsDrawn = 0;
   uint64_t drawCalls = 0;
   KeptProduct product;
+  PreparedRaster prepared;
 };
 
 State& S() {
@@ -240,6 +254,22 @@ void TransposedProduct(const float* a, const float* b, float out[16]) {
   k.valid = true;
 }
 
+// RasterTexture for the quads of a batch.
+gpu::Handle QuadRasterTexture(NiDX9Renderer* r, const RwRasterImage* raster) {
+  PreparedRaster& kept = S().prepared;
+  NiTexture* texture = raster ? raster->texture : nullptr;
+  if (r && texture && raster == kept.raster && r == kept.renderer && kept.data &&
+      texture->GetRendererData() == kept.data)
+    return kept.texture;
+  const gpu::Handle h = RasterTexture(r, raster);
+  kept = PreparedRaster{};
+  if (h && texture && texture->GetRendererData()) {
+    const auto* source = NiDynamicCast<NiSourceTexture>(texture);
+    if (!source || source->GetStatic()) kept = {raster, r, texture->GetRendererData(), h};
+  }
+  return h;
+}
+
 void ApplyDeviceState(NiDX9Renderer& r) {
   State& s = S();
   DeviceObjects& o = s.gpu;
@@ -309,28 +339,32 @@ Im2DVertex* ClaimQuad() {
   return &s.quads[s.quadCount++ * 4];
 }
 
+// One stored corner: its texture coordinates are the quad's c-th, in texels
+// of a w x h raster (none when a side is 0).
+inline void StoreCorner(Im2DVertex& v, const State& s, int c, float x, float y, float z, float w,
+                        float h) {
+  v.x = x * kInvWidth;
+  v.y = y * kInvHeight;
+  v.z = z + kDepthBias;
+  v.u = s.quadUV[c * 2];
+  v.v = s.quadUV[c * 2 + 1];
+  if (w != 0.0f) v.u /= w;
+  if (h != 0.0f) v.v /= h;
+  StoreColour(v.colour, s.quadColour[c]);
+}
+
 void StoreQuad(float xA, float yA, float zA, float xB, float yB, float zB, float xC, float yC,
                float zC, float xD, float yD, float zD) {
   State& s = S();
   const float w = s.raster ? float(s.raster->width) : 0.0f;
   const float h = s.raster ? float(s.raster->height) : 0.0f;
-  const float corner[4][3] = {{xA, yA, zA}, {xB, yB, zB}, {xC, yC, zC}, {xD, yD, zD}};
   // A-C-D and A-D-B with A top-left, B top-right, C bottom-left, D bottom-right.
-  static constexpr int kOrder[4] = {0, 2, 3, 1};
   Im2DVertex* out = ClaimQuad();
-  for (int i = 0; i < 4; ++i) {
-    const int c = kOrder[i];
-    Im2DVertex& v = out[i];
-    v.x = corner[c][0] * kInvWidth;
-    v.y = corner[c][1] * kInvHeight;
-    v.z = corner[c][2] + kDepthBias;
-    v.u = s.quadUV[c * 2];
-    v.v = s.quadUV[c * 2 + 1];
-    if (w != 0.0f) v.u /= w;
-    if (h != 0.0f) v.v /= h;
-    StoreColour(v.colour, s.quadColour[c]);
-  }
-  s.pendingTexture = RasterTexture(Renderer(), s.raster);
+  StoreCorner(out[0], s, 0, xA, yA, zA, w, h);
+  StoreCorner(out[1], s, 2, xC, yC, zC, w, h);
+  StoreCorner(out[2], s, 3, xD, yD, zD, w, h);
+  StoreCorner(out[3], s, 1, xB, yB, zB, w, h);
+  s.pendingTexture = QuadRasterTexture(Renderer(), s.raster);
 }
 
 void ReserveList(int32_t type, int32_t count) {
@@ -436,6 +470,7 @@ int32_t Im2DFlushQuads() {
   const int32_t count = s.quadCount;
   s.quadCount = 0;
   s.quadsDrawn += uint64_t(count);
+  s.prepared = PreparedRaster{};
   NiDX9Renderer* r = PrepareDraw();
   if (!r) return 0;
   gpu::Device& d = *r->GetD3DDevice();
@@ -493,6 +528,31 @@ void Im2DEmitVertex() {
   State& s = S();
   if (Im2DVertex* v = NextListVertex()) StoreColour(v->colour, s.listColour);
   ++s.listEmitted;
+}
+
+void Im2DEmitVertices(const float* xy, const float* uv, int32_t count, uint32_t z) {
+  State& s = S();
+  if (count <= 0) return;
+  const int32_t room =
+      s.listType == kListPrimitiveNone ? 0 : std::max(s.listCapacity - s.listEmitted, 0);
+  const int32_t n = std::min(count, room);
+  uint8_t colour[4];
+  StoreColour(colour, s.listColour);
+  const float depth = float(z) + kDepthBias;
+  Im2DVertex* out = n > 0 ? s.list.get() + s.listEmitted : nullptr;
+  for (int32_t i = 0; i < n; ++i) {
+    Im2DVertex& v = out[i];
+    v.x = xy[2 * i] * kInvWidth;
+    v.y = xy[2 * i + 1] * kInvHeight;
+    v.z = depth;
+    if (uv) {
+      v.u = uv[2 * i];
+      v.v = uv[2 * i + 1];
+    }
+    std::memcpy(v.colour, colour, sizeof colour);
+  }
+  // Past its room the list counts what it could not keep, as one at a time.
+  s.listEmitted += count;
 }
 
 void Im2DEnd() {
@@ -669,6 +729,7 @@ void Im2DDrawFullScreenGrid(int32_t columns, int32_t rows) {
 }
 
 void Im2DReleaseDeviceObjects() {
+  S().prepared = PreparedRaster{};
   DeviceObjects& o = S().gpu;
   gpu::Device* d = o.renderer ? o.renderer->GetD3DDevice() : nullptr;
   if (d != o.device) d = nullptr;
@@ -697,6 +758,7 @@ void Im2DForgetDevice() {
   }
   o = DeviceObjects{};
   s.pendingTexture = 0;
+  s.prepared = PreparedRaster{};
 }
 
 uint64_t Im2DQuadsDrawn() { return S().quadsDrawn; }

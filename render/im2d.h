@@ -74,6 +74,9 @@ void Im2DBeginFan(int32_t count);
 void Im2DVertexPos(float x, float y, uint32_t z);
 void Im2DVertexUV(float u, float v);
 void Im2DEmitVertex();
+// count vertices at once, as VertexPos (and VertexUV when uv is given) and
+// EmitVertex for each would: xy (and uv) hold count pairs.
+void Im2DEmitVertices(const float* xy, const float* uv, int32_t count, uint32_t z);
 void Im2DEnd();
 // The open list: 0 none, 4 list, 5 strip, 6 fan.
 int32_t Im2DListType();

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "engine/core/ni_init.h"
 #include "hud/hud_kinds.h"
@@ -62,6 +66,97 @@ TEST_F(RadarDrawTest, ClippingToTheDisc) {
   EXPECT_EQ(HUDRadar::ClipToDisc(inside, 4, out), 4);
   EXPECT_FLOAT_EQ(out[0], -0.5f);
   EXPECT_EQ(HUDRadar::ClipToDisc(outside, 4, out), 0);
+}
+
+// Clipping to the disc one edge at a time, every edge in turn: what the
+// radar's clip must give, bit for bit, whichever edges it passes over.
+int PlainClipToDisc(const float* in, int n, float* out) {
+  constexpr int kSides = HUDRadar::kDiscSides, kRoom = HUDRadar::kMaxDiscVertices;
+  float a[2 * kRoom], b[2 * kRoom];
+  std::copy(in, in + 2 * n, a);
+  float* from = a;
+  float* to = b;
+  for (int k = 0; k < kSides && n > 0; ++k) {
+    const float angleK = float(k) * 2.0f * 3.14159265f / float(kSides);
+    const float angleJ = float(k + 1 < kSides ? k + 1 : 0) * 2.0f * 3.14159265f / float(kSides);
+    const float ax = std::cos(angleK), ay = std::sin(angleK);
+    const float ex = std::cos(angleJ) - ax, ey = std::sin(angleJ) - ay;
+    float sides[kRoom];
+    for (int i = 0; i < n; ++i) sides[i] = ex * (from[2 * i + 1] - ay) - ey * (from[2 * i] - ax);
+    int m = 0;
+    for (int i = 0; i < n && m + 2 <= kRoom; ++i) {
+      const int next = i + 1 < n ? i + 1 : 0;
+      const float sp = sides[i], sq = sides[next];
+      if (sp >= 0.0f) {
+        to[2 * m] = from[2 * i];
+        to[2 * m + 1] = from[2 * i + 1];
+        ++m;
+      }
+      if ((sp > 0.0f && sq < 0.0f) || (sp < 0.0f && sq > 0.0f)) {
+        const float t = sp / (sp - sq);
+        to[2 * m] = from[2 * i] + (from[2 * next] - from[2 * i]) * t;
+        to[2 * m + 1] = from[2 * i + 1] + (from[2 * next + 1] - from[2 * i + 1]) * t;
+        ++m;
+      }
+    }
+    n = m;
+    std::swap(from, to);
+  }
+  std::copy(from, from + 2 * n, out);
+  return n;
+}
+
+TEST_F(RadarDrawTest, ClippingToTheDiscGivesThePlainClipsPointsBitForBit) {
+  // Squares and turned quads of every size, over the disc, across its rim,
+  // just inside and just outside it, and points on it.
+  std::vector<std::array<float, 8>> quads = {
+      {-2, -2, 2, -2, 2, 2, -2, 2},
+      {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f},
+      {0.2f, 0.2f, 1.5f, 0.2f, 1.5f, 1.5f, 0.2f, 1.5f},
+      {0.99f, -0.1f, 1.2f, -0.1f, 1.2f, 0.1f, 0.99f, 0.1f},
+      {1, 0, 1.5f, 0, 1.5f, 0.5f, 1, 0.5f},
+      {-0.7f, -0.7f, 0.7f, -0.7f, 0.7f, 0.7f, -0.7f, 0.7f},
+      {std::nanf(""), 0, 0.5f, 0, 0.5f, 0.5f, 0, 0.5f},
+  };
+  uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return float((seed >> 8) & 0xFFFF) / 65535.0f;
+  };
+  for (int i = 0; i < 400; ++i) {
+    const float cx = next() * 3.0f - 1.5f, cy = next() * 3.0f - 1.5f;
+    const float half = 0.05f + next() * 1.5f, turn = next() * 6.2831855f;
+    std::array<float, 8> q{};
+    for (int k = 0; k < 4; ++k) {
+      const float a = turn + float(k) * 1.5707964f;
+      q[2 * k] = cx + half * std::cos(a);
+      q[2 * k + 1] = cy + half * std::sin(a);
+    }
+    quads.push_back(q);
+  }
+  // Each quad twice running (the second kept from the first), then all of
+  // them again long after (kept no more), then the first few anew.
+  std::vector<size_t> order;
+  for (size_t i = 0; i < quads.size(); ++i) order.insert(order.end(), {i, i});
+  for (size_t i = 0; i < quads.size(); ++i) order.push_back(i);
+  for (size_t i = 0; i < 12; ++i) order.insert(order.end(), {i, quads.size() - 1 - i});
+  for (const size_t i : order) {
+    float got[2 * HUDRadar::kMaxDiscVertices], want[2 * HUDRadar::kMaxDiscVertices];
+    const int n = HUDRadar::ClipToDisc(quads[i].data(), 4, got);
+    ASSERT_EQ(n, PlainClipToDisc(quads[i].data(), 4, want)) << "quad " << i;
+    for (int k = 0; k < 2 * n; ++k) {
+      uint32_t g = 0, w = 0;
+      std::memcpy(&g, &got[k], 4);
+      std::memcpy(&w, &want[k], 4);
+      ASSERT_EQ(g, w) << "quad " << i << " value " << k;
+    }
+  }
+  // A triangle that begins as a kept quad does is not that quad.
+  float got[2 * HUDRadar::kMaxDiscVertices], want[2 * HUDRadar::kMaxDiscVertices];
+  HUDRadar::ClipToDisc(quads[2].data(), 4, got);
+  EXPECT_EQ(HUDRadar::ClipToDisc(quads[2].data(), 3, got),
+            PlainClipToDisc(quads[2].data(), 3, want));
+  EXPECT_EQ(std::memcmp(got, want, sizeof(float) * 2 * 3), 0);
 }
 
 // Tile picture names are written as printf's "%02d" writes them, cut at the

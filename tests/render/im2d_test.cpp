@@ -8,9 +8,13 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/core/preferences.h"
+#include "engine/core/ni_pixel_data.h"
+#include "engine/core/ni_source_texture.h"
 #include "engine/dx9/ni_dx9_renderer.h"
+#include "engine/dx9/ni_dx9_texture_data.h"
 #include "platform/gpu.h"
 #include "platform/gpu_control.h"
 #include "platform/gpu_gl/gpu_gl.h"
@@ -302,6 +306,127 @@ TEST_F(Im2DTest, OutlinesAreDrawnAsListsOfTheirSize) {
   const std::string frame = gpu::record::CurrentFrame(*ScreenBackEndDevice());
   EXPECT_NE(frame.find("DrawPrimitive 6 0 8"), std::string::npos) << frame;
   EXPECT_NE(frame.find("DrawPrimitive 5 0 8"), std::string::npos) << frame;
+}
+
+// The last vertex upload's line ("UnlockBuffer <buffer> <hash>").
+std::string LastUpload() {
+  const std::string frame = gpu::record::CurrentFrame(*ScreenBackEndDevice());
+  const size_t at = frame.rfind("UnlockBuffer");
+  return at == std::string::npos ? std::string() : frame.substr(at, frame.find('\n', at) - at);
+}
+
+// A ring arc one vertex at a time, through the list's plain calls.
+void PlainRingArc(const float* centre, float inner, float outer, int32_t segments, float from,
+                  float to) {
+  Im2DSetListColour(CColourRGBA{200, 100, 50, 255});
+  Im2DSetCurrentRaster(nullptr);
+  Im2DBeginStrip(2 * segments + 2);
+  const float sx = CPreferences::s_scale2D[kScale2DX], sy = CPreferences::s_scale2D[kScale2DY];
+  for (int32_t i = 0; i <= segments; ++i) {
+    const float a = (from - 1.5707964f) + float(i) * (to - from) / float(segments);
+    const float c = std::cos(a), s = std::sin(a);
+    Im2DVertexPos(centre[0] + sx * inner * c, centre[1] + sy * inner * s, 0);
+    Im2DEmitVertex();
+    Im2DVertexPos(centre[0] + sx * outer * c, centre[1] + sy * outer * s, 0);
+    Im2DEmitVertex();
+  }
+  Im2DEnd();
+}
+
+TEST_F(Im2DTest, RingArcsUploadThePlainPathsVerticesWhetherKeptEvictedOrTooFine) {
+  BindTarget();
+  CPreferences::s_scale2D[kScale2DX] = 1.25f;
+  CPreferences::s_scale2D[kScale2DY] = 0.8f;
+  const float centre[2] = {100.5f, 80.25f};
+  const CColourRGBA colour{200, 100, 50, 255};
+  // 40 steps cross the drawing's chunks; 100 are more than are kept.
+  for (const int32_t segments : {7, 40, 100}) {
+    SCOPED_TRACE(segments);
+    PlainRingArc(centre, 30.0f, 36.5f, segments, 0.3f, 2.9f);
+    const std::string plain = LastUpload();
+    ASSERT_FALSE(plain.empty());
+    DrawRingArc(centre, 30.0f, 36.5f, colour, segments, 0.3f, 2.9f);
+    EXPECT_EQ(LastUpload(), plain) << "first drawn";
+    DrawRingArc(centre, 30.0f, 36.5f, colour, segments, 0.3f, 2.9f);
+    EXPECT_EQ(LastUpload(), plain) << "drawn again";
+    // Enough other arcs to push it out of what is kept.
+    for (int k = 0; k < 64; ++k)
+      DrawRingArc(centre, 30.0f, 36.5f, colour, segments, 0.3f + float(k) * 0.01f, 2.0f);
+    DrawRingArc(centre, 30.0f, 36.5f, colour, segments, 0.3f, 2.9f);
+    EXPECT_EQ(LastUpload(), plain) << "after the others";
+    // Another radius on the same angles, and another end angle.
+    PlainRingArc(centre, 10.0f, 20.0f, segments, 0.3f, 2.9f);
+    const std::string other = LastUpload();
+    DrawRingArc(centre, 10.0f, 20.0f, colour, segments, 0.3f, 2.9f);
+    EXPECT_EQ(LastUpload(), other);
+    PlainRingArc(centre, 30.0f, 36.5f, segments, 0.3f, 2.5f);
+    const std::string shorter = LastUpload();
+    DrawRingArc(centre, 30.0f, 36.5f, colour, segments, 0.3f, 2.5f);
+    EXPECT_EQ(LastUpload(), shorter);
+    EXPECT_NE(shorter, plain);
+  }
+}
+
+TEST_F(Im2DTest, EmittingVerticesAtOnceMatchesOneAtATime) {
+  BindTarget();
+  const float xy[6] = {10, 20, 30.5f, 40, 50, 60.25f};
+  const float uv[6] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
+  Im2DSetListColour(CColourRGBA{1, 2, 3, 4});
+  Im2DBeginFan(3);
+  for (int i = 0; i < 3; ++i) {
+    Im2DVertexPos(xy[2 * i], xy[2 * i + 1], 2);
+    Im2DVertexUV(uv[2 * i], uv[2 * i + 1]);
+    Im2DEmitVertex();
+  }
+  Im2DEnd();
+  const std::string plain = LastUpload();
+  Im2DBeginFan(3);
+  Im2DEmitVertices(xy, uv, 3, 2);
+  Im2DEnd();
+  EXPECT_EQ(LastUpload(), plain);
+  // Without texture coordinates those already in the list stay.
+  Im2DBeginFan(3);
+  Im2DEmitVertices(xy, nullptr, 3, 2);
+  Im2DEnd();
+  EXPECT_EQ(LastUpload(), plain);
+  // No open list keeps nothing; the count still moves as one at a time.
+  Im2DEmitVertices(xy, uv, 3, 0);
+  EXPECT_EQ(Im2DListType(), 0);
+}
+
+NiPointer<NiSourceTexture> SmallTexture() {
+  NiPointer<NiPixelData> pixels = new NiPixelData(2, 2, NiPixelFormat::RGBA32, 1);
+  return NiSourceTexture::Create(pixels);
+}
+
+gpu::Handle PreparedHandle(NiTexture* texture) {
+  const auto* data = dynamic_cast<NiDX9TextureData*>(texture->GetRendererData());
+  return data ? data->GetD3DTexture() : 0;
+}
+
+void AddQuadOn(NiTexture* texture) {
+  AddTexturedQuad(0, 0, 8, 0, 0, 8, 8, 8, texture, CColourRGBA{255, 255, 255, 255}, CUVPair{0, 0},
+                  CUVPair{1, 1});
+}
+
+// A batch draws with its last quad's texture, however the quads before it
+// took turns.
+TEST_F(Im2DTest, ABatchOfQuadsOnTexturesInTurnDrawsWithTheLastOnesTexture) {
+  BindTarget();
+  NiPointer<NiSourceTexture> a = SmallTexture(), b = SmallTexture();
+  const struct {
+    std::vector<NiTexture*> quads;
+  } kCases[] = {{{a, a, b}}, {{a, b, a}}, {{b, b, a, a}}, {{a, b, b, a, b}}};
+  for (const auto& c : kCases) {
+    for (NiTexture* t : c.quads) AddQuadOn(t);
+    Im2DFlushQuads();
+    const std::string frame = gpu::record::CurrentFrame(*ScreenBackEndDevice());
+    const size_t at = frame.rfind("SetTexture 0 ");
+    ASSERT_NE(at, std::string::npos) << frame;
+    const gpu::Handle last = PreparedHandle(c.quads.back());
+    ASSERT_NE(last, 0u);
+    EXPECT_EQ(frame.substr(at, frame.find('\n', at) - at), "SetTexture 0 " + std::to_string(last));
+  }
 }
 
 // --- World to screen ---
