@@ -211,27 +211,31 @@ bool CanEnterClassTriangle(const WalkableLocation& n, int32_t entryEdge, uint8_t
 
 bool StepToNeighbour(const WalkableLocation& l, int32_t edge, uint8_t flags, uint8_t cls,
                      WalkableLocation& out) {
+  // The rings and walks step thousands of times a frame: each triangle's
+  // record is checked once here and then read directly.
   if (!Usable(l)) return false;
-  const uint32_t entry = TriangleAdjacency(*l.mesh, l.triangle, edge);
+  const CColData& from = *l.mesh->data;
+  if (!from.triangles || !from.vertices || edge < 0 || edge > 2) return false;
+  const uint32_t entry = from.walkable[l.triangle].words[edge];
   if (entry == kNoNeighbour) return false;
   const uint16_t id = static_cast<uint16_t>(entry >> 16);
   CColModel* mesh = id == 0 ? l.mesh : CWalkableMeshQueryService::FindWalkableMeshById(id);
   if (!mesh || !mesh->entity || !mesh->data || !mesh->data->walkable) return false;
   const int32_t t = static_cast<int32_t>(entry & 0xFFFF);
-  if (t >= mesh->data->numTriangles) return false;
-  WalkableLocation n{mesh, t, l.point};
-  if (IsTriangleBlocked(*mesh, t)) return false;
-  if ((flags & kWalkDropDownOnly) && TriangleWalkClass(*l.mesh, l.triangle) == kWalkClassDrop &&
-      !IsLowEdge(l, edge))
-    return false;
-  const uint8_t nc = TriangleWalkClass(*mesh, t);
+  const CColData& to = *mesh->data;
+  if (t >= to.numTriangles) return false;
+  // Without triangles or vertices the neighbour reads as open ground of class 0.
+  const CColTriangle* into = to.triangles && to.vertices ? &to.triangles[t] : nullptr;
+  if (into && (into->flags & kTriangleBlocked)) return false;
+  const uint8_t lc = from.triangles[l.triangle].surface;
+  if ((flags & kWalkDropDownOnly) && lc == kWalkClassDrop && !IsLowEdge(l, edge)) return false;
+  const uint8_t nc = into ? into->surface : 0;
+  const WalkableLocation n{mesh, t, l.point};
   if (nc == kWalkClassClimb || nc == kWalkClassDrop) {
     const int32_t back = CWalkableMeshQueryService::GetEdgeToward(n, l);
     if (!CanEnterClassTriangle(n, back, flags)) return false;
   }
-  if ((flags & kWalkStayOnClass) && cls != 0 && TriangleWalkClass(*l.mesh, l.triangle) == cls &&
-      nc != cls)
-    return false;
+  if ((flags & kWalkStayOnClass) && cls != 0 && lc == cls && nc != cls) return false;
   out = n;
   return true;
 }
