@@ -31,14 +31,37 @@ bool Usable(const WalkableLocation& l) {
          l.triangle < l.mesh->data->numTriangles;
 }
 
-bool ClearanceAt(const WalkableLocation& l, const CVector& p, int32_t c, uint8_t flags, uint8_t cls,
-                 int32_t depth) {
+// The owner's matrix taken once for a whole walk, not once a triangle (an
+// owner without a matrix of its own rebuilds one on every ask). Nothing moves
+// while a walk runs, so the corners are those TriangleWorld gives.
+class MeshFrame {
+ public:
+  void Corners(const CColModel& mesh, int32_t triangle, CVector out[3]) {
+    if (&mesh != mesh_) {
+      mesh_ = &mesh;
+      matrix_ = MeshMatrix(mesh);
+    }
+    for (int32_t k = 0; k < 3; ++k)
+      out[k] = TransformPoint(matrix_, TriangleVertex(mesh, triangle, k));
+  }
+
+ private:
+  const CColModel* mesh_ = nullptr;
+  CMatrix matrix_;
+};
+
+int32_t ExitEdgeIn(MeshFrame& frame, const WalkableLocation& l, const CColLine& segment,
+                   int32_t entryEdge, CVector& crossing, bool& blocked, uint8_t flags,
+                   uint8_t cls);
+
+bool ClearanceAt(MeshFrame& frame, const WalkableLocation& l, const CVector& p, int32_t c,
+                 uint8_t flags, uint8_t cls, int32_t depth) {
   const float r = g_clearance;
   if (r <= 0.00001f) return true;
   if (!Usable(l) || depth > kMaxClearanceDepth) return false;
   const int32_t v = c >= 0 ? PrevEdge(c) : -1;
   CVector corners[3];
-  TriangleWorld(*l.mesh, l.triangle, corners);
+  frame.Corners(*l.mesh, l.triangle, corners);
   for (int32_t i = 0; i < 3; ++i) {
     if (i == c) continue;
     const int32_t j = NextEdge(i);
@@ -60,7 +83,7 @@ bool ClearanceAt(const WalkableLocation& l, const CVector& p, int32_t c, uint8_t
       WalkableLocation n;
       if (!StepToNeighbour(l, i, flags, cls, n)) return false;
       const int32_t back = CWalkableMeshQueryService::GetEdgeToward(n, l);
-      if (back < 0 || !ClearanceAt(n, p, back, flags, cls, depth + 1)) return false;
+      if (back < 0 || !ClearanceAt(frame, n, p, back, flags, cls, depth + 1)) return false;
     }
   }
   return true;
@@ -75,11 +98,12 @@ template <typename Done>
 WalkEnd FollowSegment(WalkableLocation& current, CColLine segment, uint8_t flags, uint8_t cls,
                       WalkableLocation* climb, Done&& done) {
   int32_t entry = -1;
+  MeshFrame frame;
   for (int32_t steps = 0; steps < kMaxWalkSteps; ++steps) {
     if (done(current)) return WalkEnd::kReached;
     CVector crossing;
     bool blocked = false;
-    const int32_t x = FindExitEdge(current, segment, entry, crossing, blocked, flags, cls);
+    const int32_t x = ExitEdgeIn(frame, current, segment, entry, crossing, blocked, flags, cls);
     if (x < 0) return blocked ? WalkEnd::kBlocked : WalkEnd::kEnded;
     WalkableLocation n;
     if (!StepToNeighbour(current, x, flags, cls, n)) return WalkEnd::kFailed;
@@ -242,10 +266,19 @@ bool StepToNeighbour(const WalkableLocation& l, int32_t edge, uint8_t flags, uin
 
 int32_t FindExitEdge(const WalkableLocation& l, const CColLine& segment, int32_t entryEdge,
                      CVector& crossing, bool& blocked, uint8_t flags, uint8_t cls) {
+  MeshFrame frame;
+  return ExitEdgeIn(frame, l, segment, entryEdge, crossing, blocked, flags, cls);
+}
+
+namespace {
+
+int32_t ExitEdgeIn(MeshFrame& frame, const WalkableLocation& l, const CColLine& segment,
+                   int32_t entryEdge, CVector& crossing, bool& blocked, uint8_t flags,
+                   uint8_t cls) {
   blocked = false;
   if (!Usable(l)) return -1;
   CVector corners[3];
-  TriangleWorld(*l.mesh, l.triangle, corners);
+  frame.Corners(*l.mesh, l.triangle, corners);
   for (int32_t i = 0; i < 3; ++i) {
     if (i == entryEdge) continue;
     const CColLine edge(corners[i], corners[NextEdge(i)]);
@@ -264,6 +297,8 @@ int32_t FindExitEdge(const WalkableLocation& l, const CColLine& segment, int32_t
   }
   return -1;
 }
+
+}  // namespace
 
 bool WalkAroundVertex(const WalkableLocation& l, int32_t firstEdge, int32_t step,
                       WalkableLocation* last, int32_t* lastEdge, uint8_t flags, uint8_t cls) {
@@ -296,7 +331,8 @@ bool IsBorderVertex(const WalkableLocation& l, int32_t edge, int32_t step, uint8
 
 bool HasClearance(const WalkableLocation& l, const CVector& p, int32_t entryEdge, uint8_t flags,
                   uint8_t cls) {
-  return ClearanceAt(l, p, entryEdge, flags, cls, 0);
+  MeshFrame frame;
+  return ClearanceAt(frame, l, p, entryEdge, flags, cls, 0);
 }
 
 bool WalkBetweenLocations(const WalkableLocation& from, const WalkableLocation& to, uint8_t flags,
