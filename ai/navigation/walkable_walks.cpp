@@ -53,6 +53,8 @@ class MeshFrame {
 int32_t ExitEdgeIn(MeshFrame& frame, const WalkableLocation& l, const CColLine& segment,
                    int32_t entryEdge, CVector& crossing, bool& blocked, uint8_t flags,
                    uint8_t cls);
+inline bool StepCore(const WalkableLocation& l, int32_t edge, uint8_t flags, uint8_t cls,
+                     CColModel*& outMesh, int32_t& outTriangle);
 
 bool ClearanceAt(MeshFrame& frame, const WalkableLocation& l, const CVector& p, int32_t c,
                  uint8_t flags, uint8_t cls, int32_t depth) {
@@ -105,8 +107,10 @@ WalkEnd FollowSegment(WalkableLocation& current, CColLine segment, uint8_t flags
     bool blocked = false;
     const int32_t x = ExitEdgeIn(frame, current, segment, entry, crossing, blocked, flags, cls);
     if (x < 0) return blocked ? WalkEnd::kBlocked : WalkEnd::kEnded;
-    WalkableLocation n;
-    if (!StepToNeighbour(current, x, flags, cls, n)) return WalkEnd::kFailed;
+    CColModel* mesh = nullptr;
+    int32_t t = -1;
+    if (!StepCore(current, x, flags, cls, mesh, t)) return WalkEnd::kFailed;
+    const WalkableLocation n{mesh, t, current.point};
     entry = CWalkableMeshQueryService::GetEdgeToward(n, current);
     if (climb && !climb->mesh && TriangleWalkClass(*n.mesh, n.triangle) == kWalkClassClimb &&
         TriangleWalkClass(*current.mesh, current.triangle) != kWalkClassClimb && entry >= 0 &&
@@ -233,10 +237,14 @@ bool CanEnterClassTriangle(const WalkableLocation& n, int32_t entryEdge, uint8_t
   return true;
 }
 
-bool StepToNeighbour(const WalkableLocation& l, int32_t edge, uint8_t flags, uint8_t cls,
-                     WalkableLocation& out) {
-  // The rings and walks step thousands of times a frame: each triangle's
-  // record is checked once here and then read directly.
+namespace {
+
+// The rules of a step across `edge`, on the triangle alone: the rings and walks
+// step hundreds of times a frame, so each triangle's record is checked once and
+// then read directly, and no location is built unless a class rule needs one.
+[[gnu::always_inline]] inline bool StepCore(const WalkableLocation& l, int32_t edge,
+                                            uint8_t flags, uint8_t cls, CColModel*& outMesh,
+                                            int32_t& outTriangle) {
   if (!Usable(l)) return false;
   const CColData& from = *l.mesh->data;
   if (!from.triangles || !from.vertices || edge < 0 || edge > 2) return false;
@@ -254,13 +262,25 @@ bool StepToNeighbour(const WalkableLocation& l, int32_t edge, uint8_t flags, uin
   const uint8_t lc = from.triangles[l.triangle].surface;
   if ((flags & kWalkDropDownOnly) && lc == kWalkClassDrop && !IsLowEdge(l, edge)) return false;
   const uint8_t nc = into ? into->surface : 0;
-  const WalkableLocation n{mesh, t, l.point};
   if (nc == kWalkClassClimb || nc == kWalkClassDrop) {
+    const WalkableLocation n{mesh, t, l.point};
     const int32_t back = CWalkableMeshQueryService::GetEdgeToward(n, l);
     if (!CanEnterClassTriangle(n, back, flags)) return false;
   }
   if ((flags & kWalkStayOnClass) && cls != 0 && lc == cls && nc != cls) return false;
-  out = n;
+  outMesh = mesh;
+  outTriangle = t;
+  return true;
+}
+
+}  // namespace
+
+bool StepToNeighbour(const WalkableLocation& l, int32_t edge, uint8_t flags, uint8_t cls,
+                     WalkableLocation& out) {
+  CColModel* mesh = nullptr;
+  int32_t t = -1;
+  if (!StepCore(l, edge, flags, cls, mesh, t)) return false;
+  out = WalkableLocation{mesh, t, l.point};
   return true;
 }
 
@@ -302,24 +322,28 @@ int32_t ExitEdgeIn(MeshFrame& frame, const WalkableLocation& l, const CColLine& 
 
 bool WalkAroundVertex(const WalkableLocation& l, int32_t firstEdge, int32_t step,
                       WalkableLocation* last, int32_t* lastEdge, uint8_t flags, uint8_t cls) {
+  // Every triangle of the ring carries the start's point: only the triangle moves.
   WalkableLocation current = l;
   int32_t edge = StepEdge(firstEdge, step);
   for (int32_t i = 0; i < kMaxRingSteps; ++i) {
-    WalkableLocation n;
-    if (!StepToNeighbour(current, edge, flags, cls, n)) {
+    CColModel* mesh = nullptr;
+    int32_t t = -1;
+    if (!StepCore(current, edge, flags, cls, mesh, t)) {
       if (last) *last = current;
       if (lastEdge) *lastEdge = edge;
       return false;
     }
-    if (SameTriangle(n, l)) {
+    if (mesh == l.mesh && t == l.triangle) {
       if (last) *last = current;
       if (lastEdge) *lastEdge = edge;
       return true;
     }
+    const WalkableLocation n{mesh, t, current.point};
     const int32_t back = CWalkableMeshQueryService::GetEdgeToward(n, current);
     if (back < 0) return false;
     edge = StepEdge(back, step);
-    current = n;
+    current.mesh = mesh;
+    current.triangle = t;
   }
   return false;
 }
