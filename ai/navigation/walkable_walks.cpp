@@ -91,6 +91,22 @@ bool ClearanceAt(MeshFrame& frame, const WalkableLocation& l, const CVector& p, 
   return true;
 }
 
+// col_line::Intersect2D, inline for the walks' three edges a triangle.
+[[gnu::always_inline]] inline bool Crossing2D(const CColLine& l, const CColLine& o, float* t,
+                                              CVector* point) {
+  const float dx = l.end.x - l.start.x, dy = l.end.y - l.start.y;
+  const float ex = o.end.x - o.start.x, ey = o.end.y - o.start.y;
+  const float denom = Cross2D(dx, dy, ex, ey);
+  if (denom == 0.0f) return false;
+  const float sx = o.start.x - l.start.x, sy = o.start.y - l.start.y;
+  const float s = Cross2D(sx, sy, ex, ey) / denom;
+  const float u = Cross2D(sx, sy, dx, dy) / denom;
+  if (!(s > 0.0f && s < 1.0f && u > 0.0f && u < 1.0f)) return false;
+  if (t) *t = s;
+  if (point) *point = l.start + (l.end - l.start) * s;
+  return true;
+}
+
 enum class WalkEnd { kReached, kEnded, kBlocked, kFailed };
 
 // Follows the segment from `current` triangle by triangle until `done`
@@ -140,17 +156,7 @@ CVector GetPerpendicular(const CColLine& l) {
 }
 
 bool Intersect2D(const CColLine& l, const CColLine& o, float* t, CVector* point) {
-  const float dx = l.end.x - l.start.x, dy = l.end.y - l.start.y;
-  const float ex = o.end.x - o.start.x, ey = o.end.y - o.start.y;
-  const float denom = Cross2D(dx, dy, ex, ey);
-  if (denom == 0.0f) return false;
-  const float sx = o.start.x - l.start.x, sy = o.start.y - l.start.y;
-  const float s = Cross2D(sx, sy, ex, ey) / denom;
-  const float u = Cross2D(sx, sy, dx, dy) / denom;
-  if (!(s > 0.0f && s < 1.0f && u > 0.0f && u < 1.0f)) return false;
-  if (t) *t = s;
-  if (point) *point = PointAt(l, s);
-  return true;
+  return Crossing2D(l, o, t, point);
 }
 
 float DistanceToPoint2D(const CColLine& l, const CVector& p) {
@@ -304,7 +310,7 @@ int32_t ExitEdgeIn(MeshFrame& frame, const WalkableLocation& l, const CColLine& 
     const CColLine edge(corners[i], corners[NextEdge(i)]);
     float t = 0.0f;
     CVector point;
-    if (!col_line::Intersect2D(edge, segment, &t, &point)) continue;
+    if (!Crossing2D(edge, segment, &t, &point)) continue;
     crossing = point;
     const float length = col_line::GetLength(edge);
     const int32_t step = t > 0.5f ? +1 : -1;
