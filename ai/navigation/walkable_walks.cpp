@@ -56,6 +56,15 @@ int32_t ExitEdgeIn(MeshFrame& frame, const WalkableLocation& l, const CColLine& 
 inline bool StepCore(const WalkableLocation& l, int32_t edge, uint8_t flags, uint8_t cls,
                      CColModel*& outMesh, int32_t& outTriangle);
 
+// The fraction col_line::ProjectPoint gives, without the point it also builds.
+[[gnu::always_inline]] inline float ProjectedFraction(const CColLine& l, const CVector& p) {
+  const CVector d = l.end - l.start;
+  const float lengthXY = std::sqrt(d.x * d.x + d.y * d.y);
+  const float projected =
+      lengthXY > 0.0f ? ((p.x - l.start.x) * d.x + (p.y - l.start.y) * d.y) / lengthXY : 0.0f;
+  return lengthXY > 0.0f && projected != 0.0f ? projected / lengthXY : 0.0f;
+}
+
 bool ClearanceAt(MeshFrame& frame, const WalkableLocation& l, const CVector& p, int32_t c,
                  uint8_t flags, uint8_t cls, int32_t depth) {
   const float r = g_clearance;
@@ -72,8 +81,7 @@ bool ClearanceAt(MeshFrame& frame, const WalkableLocation& l, const CVector& p, 
     if (!(r > u)) continue;
     const float length = col_line::GetLength(edge);
     const float h = length > 0.0f ? std::sqrt(r * r - u * u) / length : 1e30f;
-    float t = 0.0f;
-    col_line::ProjectPoint(edge, p, &t);
+    const float t = ProjectedFraction(edge, p);
     if ((c < 0 || v == i) && h > t && !WalkAroundVertex(l, i, -1, nullptr, nullptr, flags, cls))
       return false;
     if ((c < 0 || v == j) && h > 1.0f - t &&
