@@ -154,7 +154,7 @@ class CWalkableMeshQueryService {
 
 // Inline for the ring walks, which ask it at every step.
 inline int32_t CWalkableMeshQueryService::GetEdgeToward(const WalkableLocation& l,
-                                                 const WalkableLocation& n) {
+                                                        const WalkableLocation& n) {
   if (!l.mesh || !n.mesh || !WalkableTriangleInRange(*l.mesh, l.triangle)) return -1;
   const uint32_t* words = l.mesh->data->walkable[l.triangle].words;
   for (int32_t e = 0; e < 3; ++e) {

@@ -51,8 +51,7 @@ class MeshFrame {
 };
 
 int32_t ExitEdgeIn(MeshFrame& frame, const WalkableLocation& l, const CColLine& segment,
-                   int32_t entryEdge, CVector& crossing, bool& blocked, uint8_t flags,
-                   uint8_t cls);
+                   int32_t entryEdge, CVector& crossing, bool& blocked, uint8_t flags, uint8_t cls);
 inline bool StepCore(const WalkableLocation& l, int32_t edge, uint8_t flags, uint8_t cls,
                      CColModel*& outMesh, int32_t& outTriangle);
 
@@ -256,8 +255,8 @@ namespace {
 // The rules of a step across `edge`, on the triangle alone: the rings and walks
 // step hundreds of times a frame, so each triangle's record is checked once and
 // then read directly, and no location is built unless a class rule needs one.
-[[gnu::always_inline]] inline bool StepCore(const WalkableLocation& l, int32_t edge,
-                                            uint8_t flags, uint8_t cls, CColModel*& outMesh,
+[[gnu::always_inline]] inline bool StepCore(const WalkableLocation& l, int32_t edge, uint8_t flags,
+                                            uint8_t cls, CColModel*& outMesh,
                                             int32_t& outTriangle) {
   if (!Usable(l)) return false;
   const CColData& from = *l.mesh->data;
