@@ -37,17 +37,20 @@ struct ServiceState {
   MeshLocateHint hint;
 } g;
 
-bool HasData(const CColModel* m) {
-  return m && m->data && m->data->triangles && m->data->vertices && m->data->walkable;
-}
+bool HasData(const CColModel* m) { return HasWalkableData(m); }
 
-bool TriangleInRange(const CColModel& m, int32_t t) {
-  return HasData(&m) && t >= 0 && t < m.data->numTriangles;
-}
+bool TriangleInRange(const CColModel& m, int32_t t) { return WalkableTriangleInRange(m, t); }
 
 uint16_t VertexIndex(const CColTriangle& t, int32_t k) { return k == 0 ? t.a : k == 1 ? t.b : t.c; }
 
 CColModel* MeshOf(CEntity* owner) { return owner ? owner->GetColModel() : nullptr; }
+
+// MeshMatrix without the copy, for use at once: an owner without a matrix of
+// its own lends one that its next GetMatrix overwrites.
+const CMatrix& MeshMatrixView(const CColModel& mesh) {
+  static const CMatrix kIdentity;
+  return mesh.entity ? mesh.entity->GetMatrix() : kIdentity;
+}
 
 bool IsRegistered(const CEntity* owner) {
   for (uint32_t i = 0; i < g.registeredCount; ++i)
@@ -94,7 +97,7 @@ bool SegmentTriangle(const CVector& s, const CVector& e, const CVector& a, const
 bool SegmentHitsMesh(const CVector& start, const CVector& end, const CColModel& mesh,
                      float& fraction, int32_t& triangle) {
   if (!HasData(&mesh)) return false;
-  const CMatrix m = MeshMatrix(mesh);
+  const CMatrix& m = MeshMatrixView(mesh);
   const CVector s = InverseTransformPoint(m, start);
   CVector e = InverseTransformPoint(m, end);
   if (fraction < 1.0f) e = s + (e - s) * fraction;
@@ -289,33 +292,13 @@ CMatrix MeshMatrix(const CColModel& mesh) {
   return mesh.entity ? CMatrix(mesh.entity->GetMatrix()) : CMatrix();
 }
 
-CVector TriangleVertex(const CColModel& mesh, int32_t triangle, int32_t k) {
-  const CColTriangle& t = mesh.data->triangles[triangle];
-  const uint16_t v = VertexIndex(t, k);
-  return v < mesh.data->vertexCount ? mesh.GetVertex(v) : CVector();
-}
-
 CVector TriangleVertexWorld(const CColModel& mesh, int32_t triangle, int32_t k) {
-  return TransformPoint(MeshMatrix(mesh), TriangleVertex(mesh, triangle, k));
+  return TransformPoint(MeshMatrixView(mesh), TriangleVertex(mesh, triangle, k));
 }
 
 void TriangleWorld(const CColModel& mesh, int32_t triangle, CVector out[3]) {
-  const CMatrix m = MeshMatrix(mesh);
+  const CMatrix& m = MeshMatrixView(mesh);
   for (int32_t k = 0; k < 3; ++k) out[k] = TransformPoint(m, TriangleVertex(mesh, triangle, k));
-}
-
-uint8_t TriangleWalkClass(const CColModel& mesh, int32_t triangle) {
-  return TriangleInRange(mesh, triangle) ? mesh.data->triangles[triangle].surface : 0;
-}
-
-bool IsTriangleBlocked(const CColModel& mesh, int32_t triangle) {
-  return TriangleInRange(mesh, triangle) &&
-         (mesh.data->triangles[triangle].flags & kTriangleBlocked) != 0;
-}
-
-uint32_t TriangleAdjacency(const CColModel& mesh, int32_t triangle, int32_t edge) {
-  if (!TriangleInRange(mesh, triangle) || edge < 0 || edge > 2) return kNoNeighbour;
-  return mesh.data->walkable[triangle].words[edge];
 }
 
 float ClosestPointOnTriangle2D(const CColModel& mesh, int32_t triangle, const CVector& p,
@@ -633,18 +616,6 @@ void CWalkableMeshQueryService::SetPathableInRadius(const CVector& point, float 
                        : static_cast<uint8_t>(flags | kTriangleBlocked);
     }
   }
-}
-
-int32_t CWalkableMeshQueryService::GetEdgeToward(const WalkableLocation& l,
-                                                 const WalkableLocation& n) {
-  if (!l.mesh || !n.mesh) return -1;
-  for (int32_t e = 0; e < 3; ++e) {
-    const uint32_t entry = TriangleAdjacency(*l.mesh, l.triangle, e);
-    if (entry == kNoNeighbour || static_cast<int32_t>(entry & 0xFFFF) != n.triangle) continue;
-    const uint16_t id = static_cast<uint16_t>(entry >> 16);
-    if (id == 0 ? n.mesh == l.mesh : n.mesh->walkableKey == id) return e;
-  }
-  return -1;
 }
 
 int32_t CWalkableMeshQueryService::NearestTriangleEdge(const WalkableLocation& l, CVector* s,

@@ -8,8 +8,8 @@
 
 #include "app/core/matrix.h"
 #include "app/core/vector.h"
+#include "world/collision/col_model.h"
 
-class CColModel;
 class CEntity;
 
 // Triangle walk classes and flag bits as the collision data carries them.
@@ -65,17 +65,37 @@ bool IsLocationValid(const WalkableLocation& location);
 MeshLocateHint LocationToHint(const WalkableLocation& location);
 
 // --- Triangle access for the navigation code ---------------------------------
+// Inline: the walks ask these for every triangle they cross and every ring
+// they turn around.
+inline bool HasWalkableData(const CColModel* m) {
+  return m && m->data && m->data->triangles && m->data->vertices && m->data->walkable;
+}
+inline bool WalkableTriangleInRange(const CColModel& m, int32_t t) {
+  return HasWalkableData(&m) && t >= 0 && t < m.data->numTriangles;
+}
 // The owner's matrix (identity without an owner).
 CMatrix MeshMatrix(const CColModel& mesh);
 // Vertex k (0-2) of a triangle, in model space and in world space.
-CVector TriangleVertex(const CColModel& mesh, int32_t triangle, int32_t k);
+inline CVector TriangleVertex(const CColModel& mesh, int32_t triangle, int32_t k) {
+  const CColTriangle& t = mesh.data->triangles[triangle];
+  const uint16_t v = k == 0 ? t.a : k == 1 ? t.b : t.c;
+  return v < mesh.data->vertexCount ? mesh.GetVertex(v) : CVector();
+}
 CVector TriangleVertexWorld(const CColModel& mesh, int32_t triangle, int32_t k);
 // All three in world space, with one look at the owner's matrix.
 void TriangleWorld(const CColModel& mesh, int32_t triangle, CVector out[3]);
-uint8_t TriangleWalkClass(const CColModel& mesh, int32_t triangle);
-bool IsTriangleBlocked(const CColModel& mesh, int32_t triangle);
+inline uint8_t TriangleWalkClass(const CColModel& mesh, int32_t triangle) {
+  return WalkableTriangleInRange(mesh, triangle) ? mesh.data->triangles[triangle].surface : 0;
+}
+inline bool IsTriangleBlocked(const CColModel& mesh, int32_t triangle) {
+  return WalkableTriangleInRange(mesh, triangle) &&
+         (mesh.data->triangles[triangle].flags & kTriangleBlocked) != 0;
+}
 // The adjacency entry of a triangle's edge; kNoNeighbour when out of range.
-uint32_t TriangleAdjacency(const CColModel& mesh, int32_t triangle, int32_t edge);
+inline uint32_t TriangleAdjacency(const CColModel& mesh, int32_t triangle, int32_t edge) {
+  if (!WalkableTriangleInRange(mesh, triangle) || edge < 0 || edge > 2) return kNoNeighbour;
+  return mesh.data->walkable[triangle].words[edge];
+}
 // The 2D distance from a model-space point to the triangle and its closest
 // point (moved 0.001 toward the centroid, so that it lies inside).
 float ClosestPointOnTriangle2D(const CColModel& mesh, int32_t triangle, const CVector& point,
@@ -131,3 +151,17 @@ class CWalkableMeshQueryService {
   static MeshLocateHint& OwnHint();
   static bool IsMeshLinkPoint(const CVector& point);
 };
+
+// Inline for the ring walks, which ask it at every step.
+inline int32_t CWalkableMeshQueryService::GetEdgeToward(const WalkableLocation& l,
+                                                        const WalkableLocation& n) {
+  if (!l.mesh || !n.mesh || !WalkableTriangleInRange(*l.mesh, l.triangle)) return -1;
+  const uint32_t* words = l.mesh->data->walkable[l.triangle].words;
+  for (int32_t e = 0; e < 3; ++e) {
+    const uint32_t entry = words[e];
+    if (entry == kNoNeighbour || static_cast<int32_t>(entry & 0xFFFF) != n.triangle) continue;
+    const uint16_t id = static_cast<uint16_t>(entry >> 16);
+    if (id == 0 ? n.mesh == l.mesh : n.mesh->walkableKey == id) return e;
+  }
+  return -1;
+}

@@ -31,14 +31,47 @@ bool Usable(const WalkableLocation& l) {
          l.triangle < l.mesh->data->numTriangles;
 }
 
-bool ClearanceAt(const WalkableLocation& l, const CVector& p, int32_t c, uint8_t flags, uint8_t cls,
-                 int32_t depth) {
+// The owner's matrix taken once for a whole walk, not once a triangle (an
+// owner without a matrix of its own rebuilds one on every ask). Nothing moves
+// while a walk runs, so the corners are those TriangleWorld gives.
+class MeshFrame {
+ public:
+  void Corners(const CColModel& mesh, int32_t triangle, CVector out[3]) {
+    if (&mesh != mesh_) {
+      mesh_ = &mesh;
+      matrix_ = MeshMatrix(mesh);
+    }
+    for (int32_t k = 0; k < 3; ++k)
+      out[k] = TransformPoint(matrix_, TriangleVertex(mesh, triangle, k));
+  }
+
+ private:
+  const CColModel* mesh_ = nullptr;
+  CMatrix matrix_;
+};
+
+int32_t ExitEdgeIn(MeshFrame& frame, const WalkableLocation& l, const CColLine& segment,
+                   int32_t entryEdge, CVector& crossing, bool& blocked, uint8_t flags, uint8_t cls);
+inline bool StepCore(const WalkableLocation& l, int32_t edge, uint8_t flags, uint8_t cls,
+                     CColModel*& outMesh, int32_t& outTriangle);
+
+// The fraction col_line::ProjectPoint gives, without the point it also builds.
+[[gnu::always_inline]] inline float ProjectedFraction(const CColLine& l, const CVector& p) {
+  const CVector d = l.end - l.start;
+  const float lengthXY = std::sqrt(d.x * d.x + d.y * d.y);
+  const float projected =
+      lengthXY > 0.0f ? ((p.x - l.start.x) * d.x + (p.y - l.start.y) * d.y) / lengthXY : 0.0f;
+  return lengthXY > 0.0f && projected != 0.0f ? projected / lengthXY : 0.0f;
+}
+
+bool ClearanceAt(MeshFrame& frame, const WalkableLocation& l, const CVector& p, int32_t c,
+                 uint8_t flags, uint8_t cls, int32_t depth) {
   const float r = g_clearance;
   if (r <= 0.00001f) return true;
   if (!Usable(l) || depth > kMaxClearanceDepth) return false;
   const int32_t v = c >= 0 ? PrevEdge(c) : -1;
   CVector corners[3];
-  TriangleWorld(*l.mesh, l.triangle, corners);
+  frame.Corners(*l.mesh, l.triangle, corners);
   for (int32_t i = 0; i < 3; ++i) {
     if (i == c) continue;
     const int32_t j = NextEdge(i);
@@ -47,8 +80,7 @@ bool ClearanceAt(const WalkableLocation& l, const CVector& p, int32_t c, uint8_t
     if (!(r > u)) continue;
     const float length = col_line::GetLength(edge);
     const float h = length > 0.0f ? std::sqrt(r * r - u * u) / length : 1e30f;
-    float t = 0.0f;
-    col_line::ProjectPoint(edge, p, &t);
+    const float t = ProjectedFraction(edge, p);
     if ((c < 0 || v == i) && h > t && !WalkAroundVertex(l, i, -1, nullptr, nullptr, flags, cls))
       return false;
     if ((c < 0 || v == j) && h > 1.0f - t &&
@@ -60,9 +92,25 @@ bool ClearanceAt(const WalkableLocation& l, const CVector& p, int32_t c, uint8_t
       WalkableLocation n;
       if (!StepToNeighbour(l, i, flags, cls, n)) return false;
       const int32_t back = CWalkableMeshQueryService::GetEdgeToward(n, l);
-      if (back < 0 || !ClearanceAt(n, p, back, flags, cls, depth + 1)) return false;
+      if (back < 0 || !ClearanceAt(frame, n, p, back, flags, cls, depth + 1)) return false;
     }
   }
+  return true;
+}
+
+// col_line::Intersect2D, inline for the walks' three edges a triangle.
+[[gnu::always_inline]] inline bool Crossing2D(const CColLine& l, const CColLine& o, float* t,
+                                              CVector* point) {
+  const float dx = l.end.x - l.start.x, dy = l.end.y - l.start.y;
+  const float ex = o.end.x - o.start.x, ey = o.end.y - o.start.y;
+  const float denom = Cross2D(dx, dy, ex, ey);
+  if (denom == 0.0f) return false;
+  const float sx = o.start.x - l.start.x, sy = o.start.y - l.start.y;
+  const float s = Cross2D(sx, sy, ex, ey) / denom;
+  const float u = Cross2D(sx, sy, dx, dy) / denom;
+  if (!(s > 0.0f && s < 1.0f && u > 0.0f && u < 1.0f)) return false;
+  if (t) *t = s;
+  if (point) *point = l.start + (l.end - l.start) * s;
   return true;
 }
 
@@ -75,14 +123,17 @@ template <typename Done>
 WalkEnd FollowSegment(WalkableLocation& current, CColLine segment, uint8_t flags, uint8_t cls,
                       WalkableLocation* climb, Done&& done) {
   int32_t entry = -1;
+  MeshFrame frame;
   for (int32_t steps = 0; steps < kMaxWalkSteps; ++steps) {
     if (done(current)) return WalkEnd::kReached;
     CVector crossing;
     bool blocked = false;
-    const int32_t x = FindExitEdge(current, segment, entry, crossing, blocked, flags, cls);
+    const int32_t x = ExitEdgeIn(frame, current, segment, entry, crossing, blocked, flags, cls);
     if (x < 0) return blocked ? WalkEnd::kBlocked : WalkEnd::kEnded;
-    WalkableLocation n;
-    if (!StepToNeighbour(current, x, flags, cls, n)) return WalkEnd::kFailed;
+    CColModel* mesh = nullptr;
+    int32_t t = -1;
+    if (!StepCore(current, x, flags, cls, mesh, t)) return WalkEnd::kFailed;
+    const WalkableLocation n{mesh, t, current.point};
     entry = CWalkableMeshQueryService::GetEdgeToward(n, current);
     if (climb && !climb->mesh && TriangleWalkClass(*n.mesh, n.triangle) == kWalkClassClimb &&
         TriangleWalkClass(*current.mesh, current.triangle) != kWalkClassClimb && entry >= 0 &&
@@ -112,17 +163,7 @@ CVector GetPerpendicular(const CColLine& l) {
 }
 
 bool Intersect2D(const CColLine& l, const CColLine& o, float* t, CVector* point) {
-  const float dx = l.end.x - l.start.x, dy = l.end.y - l.start.y;
-  const float ex = o.end.x - o.start.x, ey = o.end.y - o.start.y;
-  const float denom = Cross2D(dx, dy, ex, ey);
-  if (denom == 0.0f) return false;
-  const float sx = o.start.x - l.start.x, sy = o.start.y - l.start.y;
-  const float s = Cross2D(sx, sy, ex, ey) / denom;
-  const float u = Cross2D(sx, sy, dx, dy) / denom;
-  if (!(s > 0.0f && s < 1.0f && u > 0.0f && u < 1.0f)) return false;
-  if (t) *t = s;
-  if (point) *point = PointAt(l, s);
-  return true;
+  return Crossing2D(l, o, t, point);
 }
 
 float DistanceToPoint2D(const CColLine& l, const CVector& p) {
@@ -209,45 +250,74 @@ bool CanEnterClassTriangle(const WalkableLocation& n, int32_t entryEdge, uint8_t
   return true;
 }
 
-bool StepToNeighbour(const WalkableLocation& l, int32_t edge, uint8_t flags, uint8_t cls,
-                     WalkableLocation& out) {
+namespace {
+
+// The rules of a step across `edge`, on the triangle alone: the rings and walks
+// step hundreds of times a frame, so each triangle's record is checked once and
+// then read directly, and no location is built unless a class rule needs one.
+[[gnu::always_inline]] inline bool StepCore(const WalkableLocation& l, int32_t edge, uint8_t flags,
+                                            uint8_t cls, CColModel*& outMesh,
+                                            int32_t& outTriangle) {
   if (!Usable(l)) return false;
-  const uint32_t entry = TriangleAdjacency(*l.mesh, l.triangle, edge);
+  const CColData& from = *l.mesh->data;
+  if (!from.triangles || !from.vertices || edge < 0 || edge > 2) return false;
+  const uint32_t entry = from.walkable[l.triangle].words[edge];
   if (entry == kNoNeighbour) return false;
   const uint16_t id = static_cast<uint16_t>(entry >> 16);
   CColModel* mesh = id == 0 ? l.mesh : CWalkableMeshQueryService::FindWalkableMeshById(id);
   if (!mesh || !mesh->entity || !mesh->data || !mesh->data->walkable) return false;
   const int32_t t = static_cast<int32_t>(entry & 0xFFFF);
-  if (t >= mesh->data->numTriangles) return false;
-  WalkableLocation n{mesh, t, l.point};
-  if (IsTriangleBlocked(*mesh, t)) return false;
-  if ((flags & kWalkDropDownOnly) && TriangleWalkClass(*l.mesh, l.triangle) == kWalkClassDrop &&
-      !IsLowEdge(l, edge))
-    return false;
-  const uint8_t nc = TriangleWalkClass(*mesh, t);
+  const CColData& to = *mesh->data;
+  if (t >= to.numTriangles) return false;
+  // Without triangles or vertices the neighbour reads as open ground of class 0.
+  const CColTriangle* into = to.triangles && to.vertices ? &to.triangles[t] : nullptr;
+  if (into && (into->flags & kTriangleBlocked)) return false;
+  const uint8_t lc = from.triangles[l.triangle].surface;
+  if ((flags & kWalkDropDownOnly) && lc == kWalkClassDrop && !IsLowEdge(l, edge)) return false;
+  const uint8_t nc = into ? into->surface : 0;
   if (nc == kWalkClassClimb || nc == kWalkClassDrop) {
+    const WalkableLocation n{mesh, t, l.point};
     const int32_t back = CWalkableMeshQueryService::GetEdgeToward(n, l);
     if (!CanEnterClassTriangle(n, back, flags)) return false;
   }
-  if ((flags & kWalkStayOnClass) && cls != 0 && TriangleWalkClass(*l.mesh, l.triangle) == cls &&
-      nc != cls)
-    return false;
-  out = n;
+  if ((flags & kWalkStayOnClass) && cls != 0 && lc == cls && nc != cls) return false;
+  outMesh = mesh;
+  outTriangle = t;
+  return true;
+}
+
+}  // namespace
+
+bool StepToNeighbour(const WalkableLocation& l, int32_t edge, uint8_t flags, uint8_t cls,
+                     WalkableLocation& out) {
+  CColModel* mesh = nullptr;
+  int32_t t = -1;
+  if (!StepCore(l, edge, flags, cls, mesh, t)) return false;
+  out = WalkableLocation{mesh, t, l.point};
   return true;
 }
 
 int32_t FindExitEdge(const WalkableLocation& l, const CColLine& segment, int32_t entryEdge,
                      CVector& crossing, bool& blocked, uint8_t flags, uint8_t cls) {
+  MeshFrame frame;
+  return ExitEdgeIn(frame, l, segment, entryEdge, crossing, blocked, flags, cls);
+}
+
+namespace {
+
+int32_t ExitEdgeIn(MeshFrame& frame, const WalkableLocation& l, const CColLine& segment,
+                   int32_t entryEdge, CVector& crossing, bool& blocked, uint8_t flags,
+                   uint8_t cls) {
   blocked = false;
   if (!Usable(l)) return -1;
   CVector corners[3];
-  TriangleWorld(*l.mesh, l.triangle, corners);
+  frame.Corners(*l.mesh, l.triangle, corners);
   for (int32_t i = 0; i < 3; ++i) {
     if (i == entryEdge) continue;
     const CColLine edge(corners[i], corners[NextEdge(i)]);
     float t = 0.0f;
     CVector point;
-    if (!col_line::Intersect2D(edge, segment, &t, &point)) continue;
+    if (!Crossing2D(edge, segment, &t, &point)) continue;
     crossing = point;
     const float length = col_line::GetLength(edge);
     const int32_t step = t > 0.5f ? +1 : -1;
@@ -261,26 +331,32 @@ int32_t FindExitEdge(const WalkableLocation& l, const CColLine& segment, int32_t
   return -1;
 }
 
+}  // namespace
+
 bool WalkAroundVertex(const WalkableLocation& l, int32_t firstEdge, int32_t step,
                       WalkableLocation* last, int32_t* lastEdge, uint8_t flags, uint8_t cls) {
+  // Every triangle of the ring carries the start's point: only the triangle moves.
   WalkableLocation current = l;
   int32_t edge = StepEdge(firstEdge, step);
   for (int32_t i = 0; i < kMaxRingSteps; ++i) {
-    WalkableLocation n;
-    if (!StepToNeighbour(current, edge, flags, cls, n)) {
+    CColModel* mesh = nullptr;
+    int32_t t = -1;
+    if (!StepCore(current, edge, flags, cls, mesh, t)) {
       if (last) *last = current;
       if (lastEdge) *lastEdge = edge;
       return false;
     }
-    if (SameTriangle(n, l)) {
+    if (mesh == l.mesh && t == l.triangle) {
       if (last) *last = current;
       if (lastEdge) *lastEdge = edge;
       return true;
     }
+    const WalkableLocation n{mesh, t, current.point};
     const int32_t back = CWalkableMeshQueryService::GetEdgeToward(n, current);
     if (back < 0) return false;
     edge = StepEdge(back, step);
-    current = n;
+    current.mesh = mesh;
+    current.triangle = t;
   }
   return false;
 }
@@ -292,7 +368,8 @@ bool IsBorderVertex(const WalkableLocation& l, int32_t edge, int32_t step, uint8
 
 bool HasClearance(const WalkableLocation& l, const CVector& p, int32_t entryEdge, uint8_t flags,
                   uint8_t cls) {
-  return ClearanceAt(l, p, entryEdge, flags, cls, 0);
+  MeshFrame frame;
+  return ClearanceAt(frame, l, p, entryEdge, flags, cls, 0);
 }
 
 bool WalkBetweenLocations(const WalkableLocation& from, const WalkableLocation& to, uint8_t flags,

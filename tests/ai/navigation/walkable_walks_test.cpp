@@ -179,6 +179,26 @@ TEST_F(WalksTest, CanWalkStraightReportsAnObstacleOnTheLine) {
   EXPECT_FALSE(CanWalkStraight({1.3f, 2.1f, 0}, {12, 2.1f, 0}, &crosses, 0, 0));
 }
 
+// A walk takes each owner's placement once and must take it again where it
+// crosses onto another mesh: the far mesh's triangles stand 4 units on.
+TEST_F(WalksTest, AWalkAcrossTwoMeshesPlacesEachMeshsTrianglesByItsOwnOwner) {
+  ColFileModel a = Grid(4, 2, 1.0f, 1), b = Grid(4, 2, 1.0f, 2);
+  ASSERT_EQ(LinkColAdjacency(a, CVector(0, 0, 0), b, CVector(4, 0, 0)), 2);
+  AddMesh(40, a, CVector(0, 0, 0));
+  AddMesh(41, b, CVector(4, 0, 0));
+  const WalkableLocation from = Locate({0.5f, 0.6f, 0}), to = Locate({7.3f, 1.4f, 0});
+  ASSERT_NE(from.mesh, to.mesh);
+  EXPECT_TRUE(WalkBetweenLocations(from, to, 0, 0, true, nullptr));
+  EXPECT_TRUE(WalkBetweenLocations(to, from, 0, 0, true, nullptr));
+  WalkableLocation end;
+  ASSERT_TRUE(WalkTowardPoint(from, to.point, 0, &end, 0, true, nullptr));
+  EXPECT_EQ(end.mesh, to.mesh);
+  EXPECT_EQ(end.triangle, to.triangle);
+  // Clearance around a point beside the seam looks into both meshes.
+  EXPECT_TRUE(HasClearance(Locate({4.1f, 1.0f, 0}), {4.1f, 1.0f, 0}, -1, 0, 0));
+  EXPECT_FALSE(HasClearance(Locate({4.1f, 1.8f, 0}), {4.1f, 1.8f, 0}, -1, 0, 0));
+}
+
 TEST_F(WalksTest, MalformedAdjacencyEndsTheWalk) {
   // Every edge of every triangle names triangle 0: rings never close and
   // walks would go on for ever.
