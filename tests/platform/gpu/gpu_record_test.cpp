@@ -805,3 +805,34 @@ TEST(RecordingDevice, EntriesLetGoStartClean) {
   EXPECT_EQ(copyOfNewTexture(*used), expected);
   EXPECT_EQ(used->LiveResources(), fresh->LiveResources());
 }
+
+// A matrix set again, or changed in place and set again, hashes by its bits
+// at each call: the same calls from fresh arrays give the same hash, and a
+// changed matrix in any place gives another.
+TEST(RecordedTransforms, EachSetHashesTheMatrixItIsGiven) {
+  float a[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  float b[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1};
+  const auto hashOf = [&a](const std::vector<const float*>& sets, bool inPlace) {
+    auto d = MakeDevice();
+    float moving[16];
+    for (const float* m : sets) {
+      const float* given = m;
+      if (inPlace) {
+        std::memcpy(moving, m, sizeof moving);
+        given = moving;
+      }
+      EXPECT_EQ(d->SetTransform(gpu::Transform::kView, given), Result::kOk);
+      EXPECT_EQ(d->SetTransform(gpu::Transform::kProjection, a), Result::kOk);
+    }
+    return gpu::record::CallsHash(*d);
+  };
+  const uint64_t aba = hashOf({a, b, a}, false);
+  EXPECT_EQ(hashOf({a, b, a}, true), aba);
+  EXPECT_NE(hashOf({a, a, a}, true), aba);
+  EXPECT_NE(hashOf({a, b, b}, true), aba);
+  EXPECT_NE(hashOf({b, b, a}, false), aba);
+  gpu::SetCallTextKept(false);
+  const uint64_t quiet = hashOf({a, b, a}, true);
+  gpu::SetCallTextKept(true);
+  EXPECT_EQ(quiet, aba);
+}
