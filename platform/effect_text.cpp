@@ -364,6 +364,10 @@ struct Node {
   // on first use).
   int32_t reg = -1;
   uint32_t regCount = 0;
+  // Where its registers are kept packed, and whether they still hold its
+  // values: most parameters keep theirs over many commits.
+  size_t packedAt = 0;
+  bool packedFresh = false;
   std::vector<Assignment> states;
   // A sampler's (or a pass's) states as the device takes them, worked out
   // from the text on first use: a texture parameter's handle, or a state and
@@ -565,13 +569,13 @@ class TextEffect final : public Effect {
         SetSampler(n);
         continue;
       }
-      Pack(n);
+      const float* packed = Pack(n);
       const uint32_t count = n.regCount;
-      if (p.vertexProgram && manager_->SetVertexShaderConstantF(uint32_t(n.reg), scratch_.data(),
-                                                                count) != gpu::Result::kOk)
+      if (p.vertexProgram &&
+          manager_->SetVertexShaderConstantF(uint32_t(n.reg), packed, count) != gpu::Result::kOk)
         ok = false;
-      if (p.pixelProgram && manager_->SetPixelShaderConstantF(uint32_t(n.reg), scratch_.data(),
-                                                              count) != gpu::Result::kOk)
+      if (p.pixelProgram &&
+          manager_->SetPixelShaderConstantF(uint32_t(n.reg), packed, count) != gpu::Result::kOk)
         ok = false;
     }
     return ok;
@@ -664,6 +668,7 @@ class TextEffect final : public Effect {
     Node* n = const_cast<Node*>(Numeric(h, count));
     if (!n || !values) return false;
     std::memcpy(n->values.data(), values, count * sizeof(float));
+    n->packedFresh = false;
     return true;
   }
   bool SetVector(Handle h, const float v[4]) override { return SetVectorArray(h, v, 1); }
@@ -674,6 +679,7 @@ class TextEffect final : public Effect {
     if (per > 4 || uint64_t(per) * count > n->values.size()) return false;
     for (uint32_t e = 0; e < count; ++e)
       for (uint32_t c = 0; c < per; ++c) n->values[e * per + c] = values[e * 4 + c];
+    n->packedFresh = false;
     return true;
   }
   bool SetMatrices(Handle h, const float* m, uint32_t count, bool transpose) {
@@ -687,6 +693,7 @@ class TextEffect final : public Effect {
         for (uint32_t c = 0; c < cols; ++c)
           n->values[e * per + r * cols + c] =
               transpose ? m[e * 16 + c * 4 + r] : m[e * 16 + r * 4 + c];
+    n->packedFresh = false;
     return true;
   }
   bool SetMatrix(Handle h, const float m[16]) override {
@@ -696,6 +703,7 @@ class TextEffect final : public Effect {
     if (rows > 4 || cols > 4 || n->values.size() < size_t(rows) * cols) return false;
     for (uint32_t r = 0; r < rows; ++r)
       for (uint32_t c = 0; c < cols; ++c) n->values[r * cols + c] = m[r * 4 + c];
+    n->packedFresh = false;
     return true;
   }
   bool SetMatrixTranspose(Handle h, const float m[16]) override {
@@ -1189,6 +1197,15 @@ class TextEffect final : public Effect {
     }
     for (const SourcePiece& piece : source_)
       program_ += piece.parameter ? Declaration(nodes_[piece.parameter - 1]) : piece.text;
+    size_t packed = 0;
+    for (Handle h : parameters_) {
+      Node& n = nodes_[h - 1];
+      if (n.reg < 0 || IsSampler(n.desc.type)) continue;
+      n.packedAt = packed;
+      n.packedFresh = false;
+      packed += size_t(n.regCount) * 4;
+    }
+    packed_.assign(packed, 0.0f);
   }
 
   // A parameter as the program sees it: numbers as floats of its shape.
@@ -1212,16 +1229,20 @@ class TextEffect final : public Effect {
     return type + " " + d.name + array + " : register(c" + std::to_string(n.reg) + ");\n";
   }
 
-  // The parameter's registers, four floats each, into scratch_.
-  void Pack(const Node& n) {
+  // The parameter's registers, four floats each, packed again only after
+  // its values change.
+  const float* Pack(Node& n) {
+    float* packed = packed_.data() + n.packedAt;
+    if (n.packedFresh) return packed;
+    n.packedFresh = true;
     const ParameterDesc& d = n.desc;
-    scratch_.assign(size_t(n.regCount) * 4, 0.0f);
+    std::fill_n(packed, size_t(n.regCount) * 4, 0.0f);
     const uint32_t elements = d.elements ? d.elements : 1;
     const uint32_t per = d.rows * d.columns;
     for (uint32_t e = 0; e < elements; ++e) {
       const float* v = n.values.data() + size_t(e) * per;
       if (size_t(e + 1) * per > n.values.size()) break;
-      float* r = scratch_.data() + size_t(e) * (n.regCount / elements) * 4;
+      float* r = packed + size_t(e) * (n.regCount / elements) * 4;
       if (d.parameterClass == Class::kMatrixColumns) {
         for (uint32_t c = 0; c < d.columns; ++c)
           for (uint32_t row = 0; row < d.rows; ++row) r[c * 4 + row] = v[row * d.columns + c];
@@ -1232,6 +1253,7 @@ class TextEffect final : public Effect {
         for (uint32_t c = 0; c < per && c < 4; ++c) r[c] = v[c];
       }
     }
+    return packed;
   }
 
   // Every commit sets each sampler again, so its text is read only once.
@@ -1374,7 +1396,7 @@ class TextEffect final : public Effect {
   StateManager* manager_ = nullptr;
   Handle technique_ = 0, pass_ = 0;
   bool inBegin_ = false;
-  std::vector<float> scratch_;
+  std::vector<float> packed_;  // every parameter's registers, by its packedAt
 };
 
 }  // namespace
