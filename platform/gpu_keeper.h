@@ -503,10 +503,14 @@ class Keeper final : public Device {
     if (f >= kConstFileCount || !values || start + uint64_t(count) > ConstFileRegisters(file))
       return Fail("SetConstants");
     const uint32_t width = IsBool(file) ? 1 : 4;
-    std::memcpy(&constants_[f][start * width], values, size_t(count) * width * 4);
+    const size_t bytes = size_t(count) * width * 4;
+    int32_t* registers = &constants_[f][start * width];
+    if (!recording_) {
+      std::memcpy(registers, values, bytes);
+      return Result::kOk;
+    }
     LineWithNumbers(
-        "SetConstants %u %u %u %s",
-        HashBytes(static_cast<const uint8_t*>(values), size_t(count) * width * 4),
+        "SetConstants %u %u %u %s", ConstantsHash(f, start, count, registers, values, bytes),
         [&]() -> const std::string& {
           return IsFloat(file) ? Floats(static_cast<const float*>(values), count * width)
                                : Ints(static_cast<const int32_t*>(values), count * width);
@@ -514,6 +518,40 @@ class Keeper final : public Device {
         f, start, count);
     return Result::kOk;
   }
+  // Copies a range of registers in and answers the hash of its bytes. The
+  // same range sent again with the bytes it already holds (draws of one kind
+  // commit the same registers over and over) reuses the hash kept for it; a
+  // write over any part of a kept range lets that one go.
+  uint64_t ConstantsHash(uint32_t f, uint32_t start, uint32_t count, int32_t* registers,
+                         const void* values, size_t bytes) {
+    auto& kept = hashedConstants_[f];
+    for (HashedConstants& k : kept)
+      if (k.valid && k.start == start && k.count == count &&
+          std::memcmp(registers, values, bytes) == 0)
+        return k.hash;
+    std::memcpy(registers, values, bytes);
+    const uint64_t hash = HashBytes(static_cast<const uint8_t*>(values), bytes);
+    for (HashedConstants& k : kept)
+      if (k.valid && k.start < start + count && start < k.start + k.count) k.valid = false;
+    HashedConstants* home = &kept[nextHashedConstants_[f]];
+    for (HashedConstants& k : kept)
+      if (!k.valid) {
+        home = &k;
+        break;
+      }
+    if (home == &kept[nextHashedConstants_[f]])
+      nextHashedConstants_[f] = uint8_t((nextHashedConstants_[f] + 1) % kept.size());
+    *home = {start, count, hash, true};
+    return hash;
+  }
+  struct HashedConstants {
+    uint32_t start = 0, count = 0;
+    uint64_t hash = 0;
+    bool valid = false;
+  };
+  std::array<std::array<HashedConstants, 8>, kConstFileCount> hashedConstants_{};
+  std::array<uint8_t, kConstFileCount> nextHashedConstants_{};
+
   Result GetConstants(ConstFile file, uint32_t start, void* values, uint32_t count) const override {
     const uint32_t f = uint32_t(file);
     if (f >= kConstFileCount || !values || start + uint64_t(count) > ConstFileRegisters(file))
@@ -1685,6 +1723,7 @@ class Keeper final : public Device {
     lightsOn_.fill(false);
     material_ = Material{};
     for (auto& c : constants_) c.fill(0);
+    for (auto& kept : hashedConstants_) kept.fill({});
     streams_.fill({});
     textures_.fill(0);
     targets_.fill(0);

@@ -836,3 +836,35 @@ TEST(RecordedTransforms, EachSetHashesTheMatrixItIsGiven) {
   gpu::SetCallTextKept(true);
   EXPECT_EQ(quiet, aba);
 }
+
+// Registers sent again hash by the bytes sent: after a write over part of a
+// range, or a reset, sending the range's new contents and sending its old
+// ones are different calls.
+TEST(RecordedConstants, EachSetHashesTheRegistersItIsGiven) {
+  const float a[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  const float x[4] = {9, 9, 9, 9};
+  const float mix[8] = {1, 2, 3, 4, 9, 9, 9, 9};
+  const float zero[8] = {};
+  enum Between { kOverlap, kReset };
+  const auto hashOf = [&](Between between, const float* last) {
+    auto d = MakeDevice();
+    EXPECT_EQ(d->SetConstants(gpu::ConstFile::kVertexFloat, 10, a, 2), Result::kOk);
+    if (between == kOverlap)
+      EXPECT_EQ(d->SetConstants(gpu::ConstFile::kVertexFloat, 11, x, 1), Result::kOk);
+    else
+      EXPECT_EQ(d->Reset(d->Params()), Result::kOk);
+    EXPECT_EQ(d->SetConstants(gpu::ConstFile::kVertexFloat, 10, last, 2), Result::kOk);
+    EXPECT_EQ(d->SetConstants(gpu::ConstFile::kVertexFloat, 10, last, 2), Result::kOk);
+    return gpu::record::CallsHash(*d);
+  };
+  EXPECT_NE(hashOf(kOverlap, mix), hashOf(kOverlap, a));
+  EXPECT_NE(hashOf(kReset, zero), hashOf(kReset, a));
+  // Sent twice from other arrays with the same bytes: the same calls.
+  float copy[8];
+  std::memcpy(copy, mix, sizeof copy);
+  EXPECT_EQ(hashOf(kOverlap, copy), hashOf(kOverlap, mix));
+  gpu::SetCallTextKept(false);
+  const uint64_t quiet = hashOf(kOverlap, mix);
+  gpu::SetCallTextKept(true);
+  EXPECT_EQ(quiet, hashOf(kOverlap, mix));
+}
