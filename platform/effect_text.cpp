@@ -562,9 +562,8 @@ class TextEffect final : public Effect {
     if (!pass_ || !t || !manager_) return false;
     const Node& p = nodes_[pass_ - 1];
     bool ok = true;
-    for (Handle h : parameters_) {
+    for (Handle h : registered_) {
       Node& n = nodes_[h - 1];
-      if (n.reg < 0) continue;
       if (IsSampler(n.desc.type)) {
         SetSampler(n);
         continue;
@@ -1198,8 +1197,11 @@ class TextEffect final : public Effect {
     for (const SourcePiece& piece : source_)
       program_ += piece.parameter ? Declaration(nodes_[piece.parameter - 1]) : piece.text;
     size_t packed = 0;
+    registered_.clear();
+    registered_.reserve(parameters_.size());
     for (Handle h : parameters_) {
       Node& n = nodes_[h - 1];
+      if (n.reg >= 0) registered_.push_back(h);
       if (n.reg < 0 || IsSampler(n.desc.type)) continue;
       n.packedAt = packed;
       n.packedFresh = false;
@@ -1387,6 +1389,7 @@ class TextEffect final : public Effect {
   size_t at_ = 0;
   std::vector<Node> nodes_;
   std::vector<Handle> parameters_;
+  std::vector<Handle> registered_;  // those given registers, as declared: what a commit sends
   std::vector<Handle> techniques_;
   std::map<std::string, Function> functions_;
   std::map<std::string, std::string> structs_;
