@@ -518,39 +518,34 @@ class Keeper final : public Device {
         f, start, count);
     return Result::kOk;
   }
-  // Copies a range of registers in and answers the hash of its bytes. The
-  // same range sent again with the bytes it already holds (draws of one kind
-  // commit the same registers over and over) reuses the hash kept for it; a
-  // write over any part of a kept range lets that one go.
+  // Copies a range of registers in and answers the hash of its bytes. Draws
+  // of one kind send the same registers over and over: a short range keeps
+  // the bytes it last hashed, by its first register, and the same bytes sent
+  // there again take the hash kept with them.
   uint64_t ConstantsHash(uint32_t f, uint32_t start, uint32_t count, int32_t* registers,
                          const void* values, size_t bytes) {
-    auto& kept = hashedConstants_[f];
-    for (HashedConstants& k : kept)
-      if (k.valid && k.start == start && k.count == count &&
-          std::memcmp(registers, values, bytes) == 0)
-        return k.hash;
     std::memcpy(registers, values, bytes);
+    HashedConstants& kept = hashedConstants_[f][start % kHashedConstantRanges];
+    if (kept.start == start && kept.count == count && kept.count &&
+        std::memcmp(kept.bytes, values, bytes) == 0)
+      return kept.hash;
     const uint64_t hash = HashBytes(static_cast<const uint8_t*>(values), bytes);
-    for (HashedConstants& k : kept)
-      if (k.valid && k.start < start + count && start < k.start + k.count) k.valid = false;
-    HashedConstants* home = &kept[nextHashedConstants_[f]];
-    for (HashedConstants& k : kept)
-      if (!k.valid) {
-        home = &k;
-        break;
-      }
-    if (home == &kept[nextHashedConstants_[f]])
-      nextHashedConstants_[f] = uint8_t((nextHashedConstants_[f] + 1) % kept.size());
-    *home = {start, count, hash, true};
+    if (bytes <= sizeof kept.bytes) {
+      kept.start = start;
+      kept.count = count;
+      kept.hash = hash;
+      std::memcpy(kept.bytes, values, bytes);
+    }
     return hash;
   }
+  static constexpr size_t kHashedConstantRanges = 8;
   struct HashedConstants {
-    uint32_t start = 0, count = 0;
+    uint32_t start = 0, count = 0;  // no range kept while count is 0
     uint64_t hash = 0;
-    bool valid = false;
+    uint8_t bytes[16 * 16];
   };
-  std::array<std::array<HashedConstants, 8>, kConstFileCount> hashedConstants_{};
-  std::array<uint8_t, kConstFileCount> nextHashedConstants_{};
+  std::array<std::array<HashedConstants, kHashedConstantRanges>, kConstFileCount>
+      hashedConstants_{};
 
   Result GetConstants(ConstFile file, uint32_t start, void* values, uint32_t count) const override {
     const uint32_t f = uint32_t(file);
@@ -1723,7 +1718,6 @@ class Keeper final : public Device {
     lightsOn_.fill(false);
     material_ = Material{};
     for (auto& c : constants_) c.fill(0);
-    for (auto& kept : hashedConstants_) kept.fill({});
     streams_.fill({});
     textures_.fill(0);
     targets_.fill(0);
