@@ -2,6 +2,7 @@
 // (object-like macros, conditionals, includes), then the declarations,
 // annotations, sampler states, functions and techniques of the text.
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -663,11 +664,21 @@ class TextEffect final : public Effect {
     return SetFloatArray(h, &f, 1);
   }
   bool SetFloat(Handle h, float v) override { return SetFloatArray(h, &v, 1); }
+  // One value written; a change in any of its bits (draws set most values
+  // to what they already hold) leaves the packed registers to be made again.
+  static void Put(Node& n, size_t at, float v) {
+    float& kept = n.values[at];
+    if (std::bit_cast<uint32_t>(kept) == std::bit_cast<uint32_t>(v)) return;
+    kept = v;
+    n.packedFresh = false;
+  }
   bool SetFloatArray(Handle h, const float* values, uint32_t count) override {
     Node* n = const_cast<Node*>(Numeric(h, count));
     if (!n || !values) return false;
-    std::memcpy(n->values.data(), values, count * sizeof(float));
-    n->packedFresh = false;
+    if (std::memcmp(n->values.data(), values, count * sizeof(float)) != 0) {
+      std::memcpy(n->values.data(), values, count * sizeof(float));
+      n->packedFresh = false;
+    }
     return true;
   }
   bool SetVector(Handle h, const float v[4]) override { return SetVectorArray(h, v, 1); }
@@ -677,8 +688,7 @@ class TextEffect final : public Effect {
     const uint32_t per = n->desc.rows * n->desc.columns;
     if (per > 4 || uint64_t(per) * count > n->values.size()) return false;
     for (uint32_t e = 0; e < count; ++e)
-      for (uint32_t c = 0; c < per; ++c) n->values[e * per + c] = values[e * 4 + c];
-    n->packedFresh = false;
+      for (uint32_t c = 0; c < per; ++c) Put(*n, e * per + c, values[e * 4 + c]);
     return true;
   }
   bool SetMatrices(Handle h, const float* m, uint32_t count, bool transpose) {
@@ -690,9 +700,8 @@ class TextEffect final : public Effect {
     for (uint32_t e = 0; e < count; ++e)
       for (uint32_t r = 0; r < rows; ++r)
         for (uint32_t c = 0; c < cols; ++c)
-          n->values[e * per + r * cols + c] =
-              transpose ? m[e * 16 + c * 4 + r] : m[e * 16 + r * 4 + c];
-    n->packedFresh = false;
+          Put(*n, e * per + r * cols + c,
+              transpose ? m[e * 16 + c * 4 + r] : m[e * 16 + r * 4 + c]);
     return true;
   }
   bool SetMatrix(Handle h, const float m[16]) override {
@@ -701,8 +710,7 @@ class TextEffect final : public Effect {
     const uint32_t rows = n->desc.rows, cols = n->desc.columns;
     if (rows > 4 || cols > 4 || n->values.size() < size_t(rows) * cols) return false;
     for (uint32_t r = 0; r < rows; ++r)
-      for (uint32_t c = 0; c < cols; ++c) n->values[r * cols + c] = m[r * 4 + c];
-    n->packedFresh = false;
+      for (uint32_t c = 0; c < cols; ++c) Put(*n, r * cols + c, m[r * 4 + c]);
     return true;
   }
   bool SetMatrixTranspose(Handle h, const float m[16]) override {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -370,7 +371,8 @@ TEST_F(EffectText, APassSendsItsProgramsStatesAndRegistersThroughTheStateManager
 }
 
 // Registers packed for one commit are packed again after any setter changes
-// the parameter's values, and stay as they were for those left alone.
+// a bit of the parameter's values, and stay as they were for those left
+// alone or set to what they held.
 TEST_F(EffectText, ACommitAfterASetterSendsTheNewValues) {
   auto system = plat::gpu::CreateRecordingSystem();
   std::unique_ptr<plat::gpu::Device> device;
@@ -400,6 +402,7 @@ TEST_F(EffectText, ACommitAfterASetterSendsTheNewValues) {
   float t[16];
   for (int i = 0; i < 16; ++i) t[i] = float(100 + i);
   const float offsets[12] = {1, 2, 0, 0, 3, 4, 0, 0, 5, 6, 0, 0};
+  const float negativeZero[4] = {-0.0f, 1, 1, 1}, positiveZero[4] = {0.0f, 1, 1, 1};
   const Step steps[] = {
       {"SetMatrix",
        [&] { return effect_->SetMatrix(Param("WorldViewProj"), t); },
@@ -431,6 +434,21 @@ TEST_F(EffectText, ACommitAfterASetterSendsTheNewValues) {
        14,
        false,
        {104, 105, 0, 0}},
+      {"SetVector -0",
+       [&] { return effect_->SetVector(Param("RimColour"), negativeZero); },
+       5,
+       true,
+       {-0.0f, 1, 1, 1}},
+      {"SetVector +0",
+       [&] { return effect_->SetVector(Param("RimColour"), positiveZero); },
+       5,
+       true,
+       {0.0f, 1, 1, 1}},
+      {"SetVector +0 again",
+       [&] { return effect_->SetVector(Param("RimColour"), positiveZero); },
+       5,
+       true,
+       {0.0f, 1, 1, 1}},
   };
   std::vector<float> rim(cyan, cyan + 4);
   for (const Step& step : steps) {
@@ -438,7 +456,10 @@ TEST_F(EffectText, ACommitAfterASetterSendsTheNewValues) {
     kept.vertex.clear();
     kept.pixel.clear();
     ASSERT_TRUE(effect_->CommitChanges()) << step.what;
-    EXPECT_EQ((step.pixel ? kept.pixel : kept.vertex)[step.reg], step.registers) << step.what;
+    const std::vector<float>& sent = (step.pixel ? kept.pixel : kept.vertex)[step.reg];
+    ASSERT_EQ(sent.size(), step.registers.size()) << step.what;
+    EXPECT_EQ(std::memcmp(sent.data(), step.registers.data(), sent.size() * sizeof(float)), 0)
+        << step.what << ": the bits sent, so -0 and +0 differ";
     if (step.pixel) rim = step.registers;
     EXPECT_EQ(kept.pixel[5], rim) << "the rim colour after " << step.what;
   }
