@@ -2,6 +2,7 @@
 // (object-like macros, conditionals, includes), then the declarations,
 // annotations, sampler states, functions and techniques of the text.
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -364,6 +365,10 @@ struct Node {
   // on first use).
   int32_t reg = -1;
   uint32_t regCount = 0;
+  // Where its registers are kept packed, and whether they still hold its
+  // values: most parameters keep theirs over many commits.
+  size_t packedAt = 0;
+  bool packedFresh = false;
   std::vector<Assignment> states;
   // A sampler's (or a pass's) states as the device takes them, worked out
   // from the text on first use: a texture parameter's handle, or a state and
@@ -558,20 +563,19 @@ class TextEffect final : public Effect {
     if (!pass_ || !t || !manager_) return false;
     const Node& p = nodes_[pass_ - 1];
     bool ok = true;
-    for (Handle h : parameters_) {
+    for (Handle h : registered_) {
       Node& n = nodes_[h - 1];
-      if (n.reg < 0) continue;
       if (IsSampler(n.desc.type)) {
         SetSampler(n);
         continue;
       }
-      Pack(n);
+      const float* packed = Pack(n);
       const uint32_t count = n.regCount;
-      if (p.vertexProgram && manager_->SetVertexShaderConstantF(uint32_t(n.reg), scratch_.data(),
-                                                                count) != gpu::Result::kOk)
+      if (p.vertexProgram &&
+          manager_->SetVertexShaderConstantF(uint32_t(n.reg), packed, count) != gpu::Result::kOk)
         ok = false;
-      if (p.pixelProgram && manager_->SetPixelShaderConstantF(uint32_t(n.reg), scratch_.data(),
-                                                              count) != gpu::Result::kOk)
+      if (p.pixelProgram &&
+          manager_->SetPixelShaderConstantF(uint32_t(n.reg), packed, count) != gpu::Result::kOk)
         ok = false;
     }
     return ok;
@@ -660,10 +664,21 @@ class TextEffect final : public Effect {
     return SetFloatArray(h, &f, 1);
   }
   bool SetFloat(Handle h, float v) override { return SetFloatArray(h, &v, 1); }
+  // One value written; a change in any of its bits (draws set most values
+  // to what they already hold) leaves the packed registers to be made again.
+  static void Put(Node& n, size_t at, float v) {
+    float& kept = n.values[at];
+    if (std::bit_cast<uint32_t>(kept) == std::bit_cast<uint32_t>(v)) return;
+    kept = v;
+    n.packedFresh = false;
+  }
   bool SetFloatArray(Handle h, const float* values, uint32_t count) override {
     Node* n = const_cast<Node*>(Numeric(h, count));
     if (!n || !values) return false;
-    std::memcpy(n->values.data(), values, count * sizeof(float));
+    if (std::memcmp(n->values.data(), values, count * sizeof(float)) != 0) {
+      std::memcpy(n->values.data(), values, count * sizeof(float));
+      n->packedFresh = false;
+    }
     return true;
   }
   bool SetVector(Handle h, const float v[4]) override { return SetVectorArray(h, v, 1); }
@@ -673,7 +688,7 @@ class TextEffect final : public Effect {
     const uint32_t per = n->desc.rows * n->desc.columns;
     if (per > 4 || uint64_t(per) * count > n->values.size()) return false;
     for (uint32_t e = 0; e < count; ++e)
-      for (uint32_t c = 0; c < per; ++c) n->values[e * per + c] = values[e * 4 + c];
+      for (uint32_t c = 0; c < per; ++c) Put(*n, e * per + c, values[e * 4 + c]);
     return true;
   }
   bool SetMatrices(Handle h, const float* m, uint32_t count, bool transpose) {
@@ -685,8 +700,8 @@ class TextEffect final : public Effect {
     for (uint32_t e = 0; e < count; ++e)
       for (uint32_t r = 0; r < rows; ++r)
         for (uint32_t c = 0; c < cols; ++c)
-          n->values[e * per + r * cols + c] =
-              transpose ? m[e * 16 + c * 4 + r] : m[e * 16 + r * 4 + c];
+          Put(*n, e * per + r * cols + c,
+              transpose ? m[e * 16 + c * 4 + r] : m[e * 16 + r * 4 + c]);
     return true;
   }
   bool SetMatrix(Handle h, const float m[16]) override {
@@ -695,7 +710,7 @@ class TextEffect final : public Effect {
     const uint32_t rows = n->desc.rows, cols = n->desc.columns;
     if (rows > 4 || cols > 4 || n->values.size() < size_t(rows) * cols) return false;
     for (uint32_t r = 0; r < rows; ++r)
-      for (uint32_t c = 0; c < cols; ++c) n->values[r * cols + c] = m[r * 4 + c];
+      for (uint32_t c = 0; c < cols; ++c) Put(*n, r * cols + c, m[r * 4 + c]);
     return true;
   }
   bool SetMatrixTranspose(Handle h, const float m[16]) override {
@@ -1189,6 +1204,18 @@ class TextEffect final : public Effect {
     }
     for (const SourcePiece& piece : source_)
       program_ += piece.parameter ? Declaration(nodes_[piece.parameter - 1]) : piece.text;
+    size_t packed = 0;
+    registered_.clear();
+    registered_.reserve(parameters_.size());
+    for (Handle h : parameters_) {
+      Node& n = nodes_[h - 1];
+      if (n.reg >= 0) registered_.push_back(h);
+      if (n.reg < 0 || IsSampler(n.desc.type)) continue;
+      n.packedAt = packed;
+      n.packedFresh = false;
+      packed += size_t(n.regCount) * 4;
+    }
+    packed_.assign(packed, 0.0f);
   }
 
   // A parameter as the program sees it: numbers as floats of its shape.
@@ -1212,16 +1239,20 @@ class TextEffect final : public Effect {
     return type + " " + d.name + array + " : register(c" + std::to_string(n.reg) + ");\n";
   }
 
-  // The parameter's registers, four floats each, into scratch_.
-  void Pack(const Node& n) {
+  // The parameter's registers, four floats each, packed again only after
+  // its values change.
+  const float* Pack(Node& n) {
+    float* packed = packed_.data() + n.packedAt;
+    if (n.packedFresh) return packed;
+    n.packedFresh = true;
     const ParameterDesc& d = n.desc;
-    scratch_.assign(size_t(n.regCount) * 4, 0.0f);
+    std::fill_n(packed, size_t(n.regCount) * 4, 0.0f);
     const uint32_t elements = d.elements ? d.elements : 1;
     const uint32_t per = d.rows * d.columns;
     for (uint32_t e = 0; e < elements; ++e) {
       const float* v = n.values.data() + size_t(e) * per;
       if (size_t(e + 1) * per > n.values.size()) break;
-      float* r = scratch_.data() + size_t(e) * (n.regCount / elements) * 4;
+      float* r = packed + size_t(e) * (n.regCount / elements) * 4;
       if (d.parameterClass == Class::kMatrixColumns) {
         for (uint32_t c = 0; c < d.columns; ++c)
           for (uint32_t row = 0; row < d.rows; ++row) r[c * 4 + row] = v[row * d.columns + c];
@@ -1232,6 +1263,7 @@ class TextEffect final : public Effect {
         for (uint32_t c = 0; c < per && c < 4; ++c) r[c] = v[c];
       }
     }
+    return packed;
   }
 
   // Every commit sets each sampler again, so its text is read only once.
@@ -1365,6 +1397,7 @@ class TextEffect final : public Effect {
   size_t at_ = 0;
   std::vector<Node> nodes_;
   std::vector<Handle> parameters_;
+  std::vector<Handle> registered_;  // those given registers, as declared: what a commit sends
   std::vector<Handle> techniques_;
   std::map<std::string, Function> functions_;
   std::map<std::string, std::string> structs_;
@@ -1374,7 +1407,7 @@ class TextEffect final : public Effect {
   StateManager* manager_ = nullptr;
   Handle technique_ = 0, pass_ = 0;
   bool inBegin_ = false;
-  std::vector<float> scratch_;
+  std::vector<float> packed_;  // every parameter's registers, by its packedAt
 };
 
 }  // namespace

@@ -503,10 +503,14 @@ class Keeper final : public Device {
     if (f >= kConstFileCount || !values || start + uint64_t(count) > ConstFileRegisters(file))
       return Fail("SetConstants");
     const uint32_t width = IsBool(file) ? 1 : 4;
-    std::memcpy(&constants_[f][start * width], values, size_t(count) * width * 4);
+    const size_t bytes = size_t(count) * width * 4;
+    int32_t* registers = &constants_[f][start * width];
+    if (!recording_) {
+      std::memcpy(registers, values, bytes);
+      return Result::kOk;
+    }
     LineWithNumbers(
-        "SetConstants %u %u %u %s",
-        HashBytes(static_cast<const uint8_t*>(values), size_t(count) * width * 4),
+        "SetConstants %u %u %u %s", ConstantsHash(f, start, count, registers, values, bytes),
         [&]() -> const std::string& {
           return IsFloat(file) ? Floats(static_cast<const float*>(values), count * width)
                                : Ints(static_cast<const int32_t*>(values), count * width);
@@ -514,6 +518,35 @@ class Keeper final : public Device {
         f, start, count);
     return Result::kOk;
   }
+  // Copies a range of registers in and answers the hash of its bytes. Draws
+  // of one kind send the same registers over and over: a short range keeps
+  // the bytes it last hashed, by its first register, and the same bytes sent
+  // there again take the hash kept with them.
+  uint64_t ConstantsHash(uint32_t f, uint32_t start, uint32_t count, int32_t* registers,
+                         const void* values, size_t bytes) {
+    std::memcpy(registers, values, bytes);
+    HashedConstants& kept = hashedConstants_[f][start % kHashedConstantRanges];
+    if (kept.start == start && kept.count == count && kept.count &&
+        std::memcmp(kept.bytes, values, bytes) == 0)
+      return kept.hash;
+    const uint64_t hash = HashBytes(static_cast<const uint8_t*>(values), bytes);
+    if (bytes <= sizeof kept.bytes) {
+      kept.start = start;
+      kept.count = count;
+      kept.hash = hash;
+      std::memcpy(kept.bytes, values, bytes);
+    }
+    return hash;
+  }
+  static constexpr size_t kHashedConstantRanges = 8;
+  struct HashedConstants {
+    uint32_t start = 0, count = 0;  // no range kept while count is 0
+    uint64_t hash = 0;
+    uint8_t bytes[16 * 16];
+  };
+  std::array<std::array<HashedConstants, kHashedConstantRanges>, kConstFileCount>
+      hashedConstants_{};
+
   Result GetConstants(ConstFile file, uint32_t start, void* values, uint32_t count) const override {
     const uint32_t f = uint32_t(file);
     if (f >= kConstFileCount || !values || start + uint64_t(count) > ConstFileRegisters(file))
@@ -1205,8 +1238,7 @@ class Keeper final : public Device {
   void RecordTransform(Transform which, int slot, const float matrix[16]) {
     uint32_t words[16];
     std::memcpy(words, matrix, sizeof words);
-    Note(kTransformFormat, unsigned(which),
-         HashBytes(reinterpret_cast<const uint8_t*>(words), sizeof words));
+    Note(kTransformFormat, unsigned(which), TransformHash(slot, words));
     if (!keepText_) return;
     thread_local std::string line;
     if (line.capacity() < kTransformLineRoom) line.reserve(kTransformLineRoom);
@@ -1232,6 +1264,19 @@ class Keeper final : public Device {
     line.append(kept.text, kept.length);
     Text(line);
   }
+  // The hash of a matrix's bits, kept by slot: the cameras set the same view
+  // and projection many times a frame.
+  uint64_t TransformHash(int slot, const uint32_t words[16]) {
+    if (slot < 0 || size_t(slot) >= hashedTransforms_.size())
+      return HashBytes(reinterpret_cast<const uint8_t*>(words), 16 * sizeof(uint32_t));
+    HashedTransform& kept = hashedTransforms_[size_t(slot)];
+    if (!kept.valid || std::memcmp(kept.bits, words, sizeof kept.bits) != 0) {
+      std::memcpy(kept.bits, words, sizeof kept.bits);
+      kept.hash = HashBytes(reinterpret_cast<const uint8_t*>(words), sizeof kept.bits);
+      kept.valid = true;
+    }
+    return kept.hash;
+  }
   // Keeps one finished line.
   void Text(std::string_view line) {
     frame_ += line;
@@ -1243,32 +1288,39 @@ class Keeper final : public Device {
   // of its text kept by the format's address, so steady frames look nothing up.
   // Each address has two places (the formats' addresses lie close together,
   // and two hot formats sharing one place would both miss every call).
-  uint64_t Count(const char* format, const FormatArg* first) {
+  // Only the look-up by address goes inline; a format met first (or pushed
+  // out) finds its counter by name out of line.
+  uint64_t Count(const char* format, const char* firstText) {
     const size_t at =
         size_t((uint64_t(reinterpret_cast<uintptr_t>(format)) * 0x9E3779B97F4A7C15ull) >> 32) %
         keptCounters_.size();
-    KeptCounter* place = &keptCounters_[at];
-    if (place->format != format && keptCounters_[at ^ 1].format == format)
-      place = &keptCounters_[at ^ 1];
-    KeptCounter& kept = *place;
-    uint64_t* counter = kept.counter;
-    uint64_t formatHash = kept.formatHash;
-    if (kept.format != format) {
-      formatHash = HashBytes(reinterpret_cast<const uint8_t*>(format), std::strlen(format));
-      std::string_view name(format, std::strcspn(format, " %"));
-      const bool named = !name.empty();
-      if (!named && first && first->kind == FormatArg::kText && first->text) {
-        name = first->text;
-        name = name.substr(0, name.find(' '));
-      }
-      auto it = counts_.find(name);
-      if (it == counts_.end()) it = counts_.emplace(std::string(name), 0).first;
-      counter = &it->second;
-      // A free second place is taken before the first is given up.
-      KeptCounter& home =
-          kept.format && !keptCounters_[at ^ 1].format ? keptCounters_[at ^ 1] : kept;
-      if (named) home = {format, counter, formatHash};
+    const KeptCounter* kept = &keptCounters_[at];
+    if (kept->format != format) {
+      kept = &keptCounters_[at ^ 1];
+      if (kept->format != format) return CountByName(format, firstText, at);
     }
+    uint64_t* counter = kept->counter;
+    ++*counter;
+    lastCounter_ = counter;
+    ++total_;
+    return kept->formatHash;
+  }
+  [[gnu::noinline]] uint64_t CountByName(const char* format, const char* firstText, size_t at) {
+    KeptCounter& kept = keptCounters_[at];
+    const uint64_t formatHash =
+        HashBytes(reinterpret_cast<const uint8_t*>(format), std::strlen(format));
+    std::string_view name(format, std::strcspn(format, " %"));
+    const bool named = !name.empty();
+    if (!named && firstText) {
+      name = firstText;
+      name = name.substr(0, name.find(' '));
+    }
+    auto it = counts_.find(name);
+    if (it == counts_.end()) it = counts_.emplace(std::string(name), 0).first;
+    uint64_t* counter = &it->second;
+    // A free second place is taken before the first is given up.
+    KeptCounter& home = kept.format && !keptCounters_[at ^ 1].format ? keptCounters_[at ^ 1] : kept;
+    if (named) home = {format, counter, formatHash};
     ++*counter;
     lastCounter_ = counter;
     ++total_;
@@ -1283,22 +1335,25 @@ class Keeper final : public Device {
   }
   // Counts one call and folds it into the calls' hash.
   void Tally(const char* format, const FormatArg* args, size_t count) {
-    uint64_t h = (callsHash_ ^ Count(format, count ? args : nullptr)) * 0x9E3779B97F4A7C15ull;
+    const char* firstText = count && args[0].kind == FormatArg::kText ? args[0].text : nullptr;
+    uint64_t h = (callsHash_ ^ Count(format, firstText)) * 0x9E3779B97F4A7C15ull;
     for (size_t i = 0; i < count; ++i) h = (h ^ ArgBits(args[i])) * 0x9E3779B97F4A7C15ull;
     callsHash_ = h ^ (h >> 29);
   }
   // Tally of the arguments themselves: each one's kind is known here, so no
   // list is built when no text is written.
   template <typename First, typename... A>
-  static FormatArg FirstArg(First first, A...) {
-    return ArgOf(first);
+  static const char* FirstText([[maybe_unused]] First first, A...) {
+    if constexpr (std::is_same_v<First, const char*> || std::is_same_v<First, char*>)
+      return first;
+    else
+      return nullptr;
   }
   template <typename... A>
   void TallyArgs(const char* format, A... args) {
-    FormatArg first;
-    if constexpr (sizeof...(A) > 0) first = FirstArg(args...);
-    uint64_t h =
-        (callsHash_ ^ Count(format, sizeof...(A) > 0 ? &first : nullptr)) * 0x9E3779B97F4A7C15ull;
+    const char* firstText = nullptr;
+    if constexpr (sizeof...(A) > 0) firstText = FirstText(args...);
+    uint64_t h = (callsHash_ ^ Count(format, firstText)) * 0x9E3779B97F4A7C15ull;
     ((h = (h ^ ArgBits(ArgOf(args))) * 0x9E3779B97F4A7C15ull), ...);
     callsHash_ = h ^ (h >> 29);
   }
@@ -1714,6 +1769,12 @@ class Keeper final : public Device {
   // World, view, projection, worlds 1 to 3 and the texture stages', rows
   // first as they were set (slots by TransformSlot).
   std::array<std::array<float, 16>, 6 + kTextureTransforms> transforms_{};
+  struct HashedTransform {
+    uint32_t bits[16];
+    uint64_t hash;
+    bool valid;
+  };
+  std::array<HashedTransform, 6 + kTextureTransforms> hashedTransforms_{};
   std::array<Light, kLightCount> lights_{};
   std::array<bool, kLightCount> lightsOn_{};
   Material material_;

@@ -4,22 +4,31 @@
 
 void NiTransform::MakeIdentity() { *this = NiTransform(); }
 
+namespace {
+// Four lanes, of which three are used: each lane takes the same products
+// and sums, in the same order, as the one number it stands for, so the bits
+// are those of the sums written out one by one.
+typedef float ComposeLanes __attribute__((vector_size(16)));
+ComposeLanes LanesOf(const float (&row)[3]) { return ComposeLanes{row[0], row[1], row[2], 0.0f}; }
+}  // namespace
+
 NiTransform NiTransform::Compose(const NiTransform& parent, const NiTransform& child) {
-  // Written out in full: every node's world placement passes through here,
-  // and the row and column loops cost as much again as the sums themselves.
+  // Every node's world placement passes through here: a row of the product
+  // is three rows of the child's rotation, each scaled by one number.
   const float(&a)[3][3] = parent.m_Rotate.m;
-  const float(&b)[3][3] = child.m_Rotate.m;
   const NiPoint3& t = child.m_Translate;
   const float s = parent.m_fScale;
+  const ComposeLanes b0 = LanesOf(child.m_Rotate.m[0]), b1 = LanesOf(child.m_Rotate.m[1]),
+                     b2 = LanesOf(child.m_Rotate.m[2]);
   NiTransform r;
   r.m_fScale = s * child.m_fScale;
   float(&m)[3][3] = r.m_Rotate.m;
-  for (int i = 0; i < 3; ++i) {
-    const float a0 = a[i][0], a1 = a[i][1], a2 = a[i][2];
-    m[i][0] = a0 * b[0][0] + a1 * b[1][0] + a2 * b[2][0];
-    m[i][1] = a0 * b[0][1] + a1 * b[1][1] + a2 * b[2][1];
-    m[i][2] = a0 * b[0][2] + a1 * b[1][2] + a2 * b[2][2];
-  }
+  const ComposeLanes row0 = a[0][0] * b0 + a[0][1] * b1 + a[0][2] * b2;
+  const ComposeLanes row1 = a[1][0] * b0 + a[1][1] * b1 + a[1][2] * b2;
+  const ComposeLanes row2 = a[2][0] * b0 + a[2][1] * b1 + a[2][2] * b2;
+  m[0][0] = row0[0], m[0][1] = row0[1], m[0][2] = row0[2];
+  m[1][0] = row1[0], m[1][1] = row1[1], m[1][2] = row1[2];
+  m[2][0] = row2[0], m[2][1] = row2[1], m[2][2] = row2[2];
   r.m_Translate = {parent.m_Translate.x + (a[0][0] * t.x + a[0][1] * t.y + a[0][2] * t.z) * s,
                    parent.m_Translate.y + (a[1][0] * t.x + a[1][1] * t.y + a[1][2] * t.z) * s,
                    parent.m_Translate.z + (a[2][0] * t.x + a[2][1] * t.y + a[2][2] * t.z) * s};

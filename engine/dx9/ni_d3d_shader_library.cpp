@@ -17,18 +17,48 @@ NiD3DShaderLibrary::~NiD3DShaderLibrary() { SetShaderLibraryDesc(nullptr); }
 namespace {
 bool g_bMessages = true;
 char g_acMessage[1024];
+// A note made on every draw keeps its words and is written out only when
+// read: no piece longer than the buffer could change what fits in it.
+const char* g_pcLaterFormat = nullptr;
+char g_aacLaterWords[3][sizeof g_acMessage];
+
+void KeepWord(char* to, const char* word) {
+  const size_t length = word ? strnlen(word, sizeof g_acMessage - 1) : 0;
+  if (length) std::memcpy(to, word, length);
+  to[length] = '\0';
+}
 }  // namespace
 
 void NiD3DXEffectMessage(const char* format, ...) {
   if (!g_bMessages || !format) return;
+  g_pcLaterFormat = nullptr;
   va_list args;
   va_start(args, format);
   std::vsnprintf(g_acMessage, sizeof g_acMessage, format, args);
   va_end(args);
 }
 
+void NiD3DXEffectMessageLater(const char* format, const char* first, const char* second,
+                              const char* third) {
+  if (!g_bMessages || !format) return;
+  g_pcLaterFormat = format;
+  KeepWord(g_aacLaterWords[0], first);
+  KeepWord(g_aacLaterWords[1], second);
+  KeepWord(g_aacLaterWords[2], third);
+}
+
 void NiD3DXEffectSetMessages(bool on) { g_bMessages = on; }
-const char* NiD3DXEffectGetLastMessage() { return g_acMessage; }
+const char* NiD3DXEffectGetLastMessage() {
+  if (g_pcLaterFormat) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    std::snprintf(g_acMessage, sizeof g_acMessage, g_pcLaterFormat, g_aacLaterWords[0],
+                  g_aacLaterWords[1], g_aacLaterWords[2]);
+#pragma GCC diagnostic pop
+    g_pcLaterFormat = nullptr;
+  }
+  return g_acMessage;
+}
 
 uint32_t SetString(char*& holder, uint32_t capacity, const char* text) {
   if (!text || !*text) {

@@ -44,6 +44,10 @@ class NiD3DShaderLibrary : public NiShaderLibrary {
 // The effect library's notes: formatted into a 1,024-character buffer while
 // the switch is on (the default) and shown nowhere.
 void NiD3DXEffectMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same note for a format (which must outlive it) with three %s words,
+// formatted when the last message is next read.
+void NiD3DXEffectMessageLater(const char* format, const char* first, const char* second,
+                              const char* third);
 void NiD3DXEffectSetMessages(bool on);
 const char* NiD3DXEffectGetLastMessage();
 

@@ -236,11 +236,6 @@ void NiDX9RenderStateManager::SendRenderState(uint32_t state, uint32_t value) {
   m_auiRenderStates[state] = value;
 }
 
-void NiDX9RenderStateManager::SetRenderState(uint32_t state, uint32_t value) {
-  if (state >= d3drs::COUNT || m_auiRenderStates[state] == value) return;
-  SendRenderState(state, value);
-}
-
 void NiDX9RenderStateManager::SendTextureStageState(uint32_t stage, uint32_t state,
                                                     uint32_t value) {
   if (stage >= m_uiStagesOffFrom && (state == d3dtss::COLOROP || state == d3dtss::ALPHAOP ||
@@ -250,10 +245,7 @@ void NiDX9RenderStateManager::SendTextureStageState(uint32_t stage, uint32_t sta
   m_auiStageStates[stage][state] = value;
 }
 
-void NiDX9RenderStateManager::SetSamplerState(uint32_t sampler, uint32_t state, uint32_t value) {
-  if (sampler >= MAX_STAGES || state >= d3dsamp::COUNT ||
-      m_auiSamplerStates[sampler][state] == value)
-    return;
+void NiDX9RenderStateManager::SendSamplerState(uint32_t sampler, uint32_t state, uint32_t value) {
   if (m_pkDevice) m_pkDevice->SetSamplerState(sampler, state, value);
   m_auiSamplerStates[sampler][state] = value;
 }

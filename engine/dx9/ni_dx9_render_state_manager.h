@@ -74,8 +74,12 @@ class NiDX9RenderStateManager : public NiRefObject {
                                          bool zBuffer);
   ~NiDX9RenderStateManager() override;
 
-  // Cached setters: the device is called only for a new value.
-  void SetRenderState(uint32_t state, uint32_t value);
+  // Cached setters: the device is called only for a new value. The check
+  // is inline, as most calls find the value already set.
+  void SetRenderState(uint32_t state, uint32_t value) {
+    if (state >= d3drs::COUNT || m_auiRenderStates[state] == value) return;
+    SendRenderState(state, value);
+  }
   uint32_t GetRenderState(uint32_t state) const {
     return state < d3drs::COUNT ? m_auiRenderStates[state] : 0;
   }
@@ -108,7 +112,12 @@ class NiDX9RenderStateManager : public NiRefObject {
   uint32_t GetTextureStageState(uint32_t stage, uint32_t state) const {
     return stage < MAX_STAGES && state < d3dtss::COUNT ? m_auiStageStates[stage][state] : 0;
   }
-  void SetSamplerState(uint32_t sampler, uint32_t state, uint32_t value);
+  void SetSamplerState(uint32_t sampler, uint32_t state, uint32_t value) {
+    if (sampler >= MAX_STAGES || state >= d3dsamp::COUNT ||
+        m_auiSamplerStates[sampler][state] == value)
+      return;
+    SendSamplerState(sampler, state, value);
+  }
   uint32_t GetSamplerState(uint32_t sampler, uint32_t state) const {
     return sampler < MAX_STAGES && state < d3dsamp::COUNT ? m_auiSamplerStates[sampler][state] : 0;
   }
@@ -179,6 +188,7 @@ class NiDX9RenderStateManager : public NiRefObject {
  private:
   void SendTextureStageState(uint32_t stage, uint32_t state, uint32_t value);
   void SendTexture(uint32_t stage, plat::gpu::Handle texture);
+  void SendSamplerState(uint32_t sampler, uint32_t state, uint32_t value);
   NiDX9RenderStateManager(NiDX9Renderer* renderer, const plat::gpu::Caps& caps, bool zBuffer);
   void SetFogColor(const NiColor& color);
   void SendRenderState(uint32_t state, uint32_t value);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -367,6 +368,103 @@ TEST_F(EffectText, APassSendsItsProgramsStatesAndRegistersThroughTheStateManager
   EXPECT_FALSE(effect_->End());
   effect_.reset();
   EXPECT_EQ(kept.refs, 0u) << "the effect lets its state manager go";
+}
+
+// Registers packed for one commit are packed again after any setter changes
+// a bit of the parameter's values, and stay as they were for those left
+// alone or set to what they held.
+TEST_F(EffectText, ACommitAfterASetterSendsTheNewValues) {
+  auto system = plat::gpu::CreateRecordingSystem();
+  std::unique_ptr<plat::gpu::Device> device;
+  ASSERT_EQ(
+      plat::gpu::CreateDeviceWithFallbacks(*system, 0, gpu_scenes::SmallTarget(), &device, nullptr),
+      plat::gpu::Result::kOk);
+  KeptStates kept;
+  effect_->SetDevice(device.get());
+  effect_->SetStateManager(&kept);
+  ASSERT_TRUE(effect_->SetTechnique(effect_->GetTechniqueByName("Box")));
+  uint32_t passes = 0;
+  ASSERT_TRUE(effect_->Begin(&passes, 0));
+  float m[16];
+  for (int i = 0; i < 16; ++i) m[i] = float(i);
+  const float cyan[4] = {0, 1, 1, 1};
+  ASSERT_TRUE(effect_->SetVector(Param("RimColour"), cyan));
+  ASSERT_TRUE(effect_->SetMatrix(Param("WorldViewProj"), m));
+  ASSERT_TRUE(effect_->BeginPass(1));
+  ASSERT_EQ(kept.vertex[1], (std::vector<float>{0, 4, 8, 12}));
+  struct Step {
+    const char* what;
+    std::function<bool()> set;
+    uint32_t reg;
+    bool pixel;
+    std::vector<float> registers;
+  };
+  float t[16];
+  for (int i = 0; i < 16; ++i) t[i] = float(100 + i);
+  const float offsets[12] = {1, 2, 0, 0, 3, 4, 0, 0, 5, 6, 0, 0};
+  const float negativeZero[4] = {-0.0f, 1, 1, 1}, positiveZero[4] = {0.0f, 1, 1, 1};
+  const Step steps[] = {
+      {"SetMatrix",
+       [&] { return effect_->SetMatrix(Param("WorldViewProj"), t); },
+       1,
+       false,
+       {100, 104, 108, 112}},
+      {"SetMatrixTranspose",
+       [&] { return effect_->SetMatrixTranspose(Param("WorldViewProj"), m); },
+       1,
+       false,
+       {0, 1, 2, 3}},
+      {"SetVector",
+       [&] { return effect_->SetVector(Param("RimColour"), t); },
+       5,
+       true,
+       {100, 101, 102, 103}},
+      {"SetFloat",
+       [&] { return effect_->SetFloat(Param("ScaleFactor"), 2.5f); },
+       0,
+       false,
+       {2.5f, 0, 0, 0}},
+      {"SetVectorArray",
+       [&] { return effect_->SetVectorArray(Param("Offsets"), offsets, 3); },
+       13,
+       false,
+       {3, 4, 0, 0}},
+      {"SetFloatArray",
+       [&] { return effect_->SetFloatArray(Param("Offsets"), t, 6); },
+       14,
+       false,
+       {104, 105, 0, 0}},
+      {"SetVector -0",
+       [&] { return effect_->SetVector(Param("RimColour"), negativeZero); },
+       5,
+       true,
+       {-0.0f, 1, 1, 1}},
+      {"SetVector +0",
+       [&] { return effect_->SetVector(Param("RimColour"), positiveZero); },
+       5,
+       true,
+       {0.0f, 1, 1, 1}},
+      {"SetVector +0 again",
+       [&] { return effect_->SetVector(Param("RimColour"), positiveZero); },
+       5,
+       true,
+       {0.0f, 1, 1, 1}},
+  };
+  std::vector<float> rim(cyan, cyan + 4);
+  for (const Step& step : steps) {
+    ASSERT_TRUE(step.set()) << step.what;
+    kept.vertex.clear();
+    kept.pixel.clear();
+    ASSERT_TRUE(effect_->CommitChanges()) << step.what;
+    const std::vector<float>& sent = (step.pixel ? kept.pixel : kept.vertex)[step.reg];
+    ASSERT_EQ(sent.size(), step.registers.size()) << step.what;
+    EXPECT_EQ(std::memcmp(sent.data(), step.registers.data(), sent.size() * sizeof(float)), 0)
+        << step.what << ": the bits sent, so -0 and +0 differ";
+    if (step.pixel) rim = step.registers;
+    EXPECT_EQ(kept.pixel[5], rim) << "the rim colour after " << step.what;
+  }
+  EXPECT_TRUE(effect_->EndPass());
+  EXPECT_TRUE(effect_->End());
 }
 
 TEST_F(EffectText, APassWhoseProgramDoesNotCompileFails) {

@@ -412,7 +412,6 @@ uint32_t NiD3DXEffectParameter::SetPredefined(Effect* effect,
                                               const NiD3DShaderConstantMap::DrawArgs& args,
                                               bool vs) {
   const uint32_t id = m_uiPredefined;
-  const auto* renderer = dynamic_cast<const NiDX9Renderer*>(NiRenderer::GetRenderer());
   if (id >= 69 && id <= 72) return SET;
   if (id >= 33 && id <= 36) return SetBoneMatrices(effect, args);
   if (id == 116) {
@@ -420,6 +419,8 @@ uint32_t NiD3DXEffectParameter::SetPredefined(Effect* effect,
     const auto* alpha = p ? static_cast<const NiAlphaProperty*>((*p)[NiProperty::ALPHA]) : nullptr;
     return effect->SetInt(m_uiHandle, alpha ? int32_t(alpha->GetTestMode()) : 0) ? SET : FAILED;
   }
+  // The class records answer as dynamic_cast would, without its name compares.
+  const NiDX9Renderer* renderer = NiDynamicCast<NiDX9Renderer>(NiRenderer::GetRenderer());
   float v[16];
   uint32_t result = 0;
   if (id == 80 || id == 81) {

@@ -163,7 +163,7 @@ uint32_t NiD3DXEffectShader::SetupTransformations(const DrawContext& context) {
   for (NiD3DXEffectParameter* p : m_pkTechnique->GetParameters()) {
     const uint32_t r = p->SetParameter(m_pkEffect, args, vertex);
     if (r != 0 && r != kDefaultsUsed)
-      NiD3DXEffectMessage(
+      NiD3DXEffectMessageLater(
           "NiD3DXEffectShader::SetupTransformations - %s - Parameter %s failed to be set on "
           "geometry with name \"%s\"\n",
           NameOf(this), p->GetName().c_str() ? p->GetName().c_str() : "",

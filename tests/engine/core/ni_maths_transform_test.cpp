@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <limits>
 
 #include "engine/core/ni_frustum.h"
 #include "engine/core/ni_plane.h"
@@ -48,6 +52,58 @@ TEST(NiMaths_Transform, ComposeAppliesTheChildFirst) {
   // translation = P.t + P.s (P.R C.t)
   ExpectNear(both.m_Translate, parent.m_Translate + 2.0f * (parent.m_Rotate * child.m_Translate),
              0.0f);
+}
+
+// The product taken a row at a time gives the bits of each sum written out
+// on its own, for every kind of number a float holds.
+TEST(NiMaths_Transform, ComposeGivesTheBitsOfThePlainSums) {
+  uint32_t seed = 12345u;
+  const float specials[] = {0.0f,
+                            -0.0f,
+                            1e-40f,
+                            -3e38f,
+                            std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN(),
+                            1.0f / 3.0f};
+  auto next = [&](int k) {
+    seed = seed * 1664525u + 1013904223u;
+    if (k % 11 == 0) return specials[(seed >> 8) % std::size(specials)];
+    float f;
+    const uint32_t bits = (seed & 0x807FFFFFu) | (((seed >> 23) % 40 + 107) << 23);
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+  };
+  // A not-a-number's payload bits depend on which operand came first.
+  auto same = [](float x, float y) {
+    return (std::isnan(x) && std::isnan(y)) || std::memcmp(&x, &y, sizeof x) == 0;
+  };
+  int k = 0;
+  for (int round = 0; round < 500; ++round) {
+    NiTransform p, c;
+    for (auto* t : {&p, &c}) {
+      for (auto& row : t->m_Rotate.m)
+        for (float& v : row) v = next(++k);
+      t->m_Translate.x = next(++k);
+      t->m_Translate.y = next(++k);
+      t->m_Translate.z = next(++k);
+      t->m_fScale = next(++k);
+    }
+    const NiTransform r = NiTransform::Compose(p, c);
+    const float(&a)[3][3] = p.m_Rotate.m;
+    const float(&b)[3][3] = c.m_Rotate.m;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        ASSERT_TRUE(
+            same(r.m_Rotate.m[i][j], a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j]))
+            << round << " " << i << j;
+    const NiPoint3& t = c.m_Translate;
+    const float s = p.m_fScale;
+    ASSERT_TRUE(same(r.m_Translate.x,
+                     p.m_Translate.x + (a[0][0] * t.x + a[0][1] * t.y + a[0][2] * t.z) * s));
+    ASSERT_TRUE(same(r.m_Translate.z,
+                     p.m_Translate.z + (a[2][0] * t.x + a[2][1] * t.y + a[2][2] * t.z) * s));
+    ASSERT_TRUE(same(r.m_fScale, s * c.m_fScale));
+  }
 }
 
 TEST(NiMaths_Transform, InvertUndoesTheTransform) {

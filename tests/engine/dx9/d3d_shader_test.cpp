@@ -210,4 +210,34 @@ TEST_F(D3DShader, ADrawWalksThePassesInTheProtocolsOrder) {
   EXPECT_EQ(cache->GetRenderState(d3drs::FOGENABLE), 0u) << "each pass gave its state back";
 }
 
+// A note kept for later reads as the same text the formatted note would be,
+// long words cut where the buffer cuts, and the newest note wins.
+TEST(D3DXEffectMessages, ANoteKeptForLaterReadsAsTheFormattedNote) {
+  static constexpr char kFormat[] = "Shader %s - Parameter %s on \"%s\"\n";
+  const std::string longWord(1500, 'w');
+  struct Case {
+    const char* first;
+    const char* second;
+    const char* third;
+  };
+  const Case cases[] = {{"Skin", "BoneMatrix", "Ped01"},
+                        {"", "", ""},
+                        {"Skin", longWord.c_str(), "after"},
+                        {longWord.c_str(), "x", "y"}};
+  for (const Case& c : cases) {
+    NiD3DXEffectMessage(kFormat, c.first, c.second, c.third);
+    const std::string plain = NiD3DXEffectGetLastMessage();
+    NiD3DXEffectMessage("other");
+    NiD3DXEffectMessageLater(kFormat, c.first, c.second, c.third);
+    EXPECT_EQ(NiD3DXEffectGetLastMessage(), plain) << c.first << " " << c.third;
+  }
+  NiD3DXEffectMessageLater(kFormat, "a", "b", "c");
+  NiD3DXEffectMessage("newest %d", 1);
+  EXPECT_STREQ(NiD3DXEffectGetLastMessage(), "newest 1");
+  NiD3DXEffectSetMessages(false);
+  NiD3DXEffectMessageLater(kFormat, "a", "b", "c");
+  EXPECT_STREQ(NiD3DXEffectGetLastMessage(), "newest 1") << "notes off keep the last one";
+  NiD3DXEffectSetMessages(true);
+}
+
 }  // namespace

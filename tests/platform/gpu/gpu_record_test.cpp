@@ -805,3 +805,66 @@ TEST(RecordingDevice, EntriesLetGoStartClean) {
   EXPECT_EQ(copyOfNewTexture(*used), expected);
   EXPECT_EQ(used->LiveResources(), fresh->LiveResources());
 }
+
+// A matrix set again, or changed in place and set again, hashes by its bits
+// at each call: the same calls from fresh arrays give the same hash, and a
+// changed matrix in any place gives another.
+TEST(RecordedTransforms, EachSetHashesTheMatrixItIsGiven) {
+  float a[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  float b[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1};
+  const auto hashOf = [&a](const std::vector<const float*>& sets, bool inPlace) {
+    auto d = MakeDevice();
+    float moving[16];
+    for (const float* m : sets) {
+      const float* given = m;
+      if (inPlace) {
+        std::memcpy(moving, m, sizeof moving);
+        given = moving;
+      }
+      EXPECT_EQ(d->SetTransform(gpu::Transform::kView, given), Result::kOk);
+      EXPECT_EQ(d->SetTransform(gpu::Transform::kProjection, a), Result::kOk);
+    }
+    return gpu::record::CallsHash(*d);
+  };
+  const uint64_t aba = hashOf({a, b, a}, false);
+  EXPECT_EQ(hashOf({a, b, a}, true), aba);
+  EXPECT_NE(hashOf({a, a, a}, true), aba);
+  EXPECT_NE(hashOf({a, b, b}, true), aba);
+  EXPECT_NE(hashOf({b, b, a}, false), aba);
+  gpu::SetCallTextKept(false);
+  const uint64_t quiet = hashOf({a, b, a}, true);
+  gpu::SetCallTextKept(true);
+  EXPECT_EQ(quiet, aba);
+}
+
+// Registers sent again hash by the bytes sent: after a write over part of a
+// range, or a reset, sending the range's new contents and sending its old
+// ones are different calls.
+TEST(RecordedConstants, EachSetHashesTheRegistersItIsGiven) {
+  const float a[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  const float x[4] = {9, 9, 9, 9};
+  const float mix[8] = {1, 2, 3, 4, 9, 9, 9, 9};
+  const float zero[8] = {};
+  enum Between { kOverlap, kReset };
+  const auto hashOf = [&](Between between, const float* last) {
+    auto d = MakeDevice();
+    EXPECT_EQ(d->SetConstants(gpu::ConstFile::kVertexFloat, 10, a, 2), Result::kOk);
+    if (between == kOverlap)
+      EXPECT_EQ(d->SetConstants(gpu::ConstFile::kVertexFloat, 11, x, 1), Result::kOk);
+    else
+      EXPECT_EQ(d->Reset(d->Params()), Result::kOk);
+    EXPECT_EQ(d->SetConstants(gpu::ConstFile::kVertexFloat, 10, last, 2), Result::kOk);
+    EXPECT_EQ(d->SetConstants(gpu::ConstFile::kVertexFloat, 10, last, 2), Result::kOk);
+    return gpu::record::CallsHash(*d);
+  };
+  EXPECT_NE(hashOf(kOverlap, mix), hashOf(kOverlap, a));
+  EXPECT_NE(hashOf(kReset, zero), hashOf(kReset, a));
+  // Sent twice from other arrays with the same bytes: the same calls.
+  float copy[8];
+  std::memcpy(copy, mix, sizeof copy);
+  EXPECT_EQ(hashOf(kOverlap, copy), hashOf(kOverlap, mix));
+  gpu::SetCallTextKept(false);
+  const uint64_t quiet = hashOf(kOverlap, mix);
+  gpu::SetCallTextKept(true);
+  EXPECT_EQ(quiet, hashOf(kOverlap, mix));
+}
