@@ -234,25 +234,32 @@ float CEntity::GetDepthBelowOrigin() const {
   return -b.boxMin.z;
 }
 
+// The bound-sphere tests read the bounds once for both centre and radius.
 bool CEntity::IsPointNearBounds(const CVector& point, float margin) const {
   if (GetFlag(kEfPhysical)) margin += PhysicalMoveSpeedSum(this);
+  ColModelBounds b;
+  GetColBounds(b);
   CVector c;
-  ComputeBoundCentre(c);
-  return (point - c).Magnitude() < GetBoundRadius() + margin;
+  TransformBoundCentre(c, b);
+  return (point - c).Magnitude() < b.sphereRadius + margin;
 }
 
 bool CEntity::IsPointInBoundSphere(const CVector& point, float margin) const {
+  ColModelBounds b;
+  GetColBounds(b);
   CVector c;
-  ComputeBoundCentre(c);
-  const float r = GetBoundRadius() + margin;
+  TransformBoundCentre(c, b);
+  const float r = b.sphereRadius + margin;
   return (point - c).MagnitudeSqr() < r * r;
 }
 
 bool CEntity::GetDistanceIfInBoundSphere(const CVector& point, float margin,
                                          float& outDistance) const {
+  ColModelBounds b;
+  GetColBounds(b);
   CVector c;
-  ComputeBoundCentre(c);
-  const float r = GetBoundRadius() + margin;
+  TransformBoundCentre(c, b);
+  const float r = b.sphereRadius + margin;
   const float d2 = (point - c).MagnitudeSqr();
   if (d2 >= r * r) return false;
   outDistance = std::sqrt(d2);
