@@ -419,12 +419,15 @@ int32_t CPed::ProcessEntityCollision(const CMatrix& testMatrix, CEntity* other,
     return 1;
   }
 
-  // The ped's spheres against the entity where the ped stands now.
+  // The ped's spheres against the entity where the ped stands now. Most
+  // pairs are turned away by their bounds, so the records are made only for
+  // a pair that may touch.
+  if (!ListColModelPair(testMatrix, *own, at, *theirs)) return 0;
   CColContact found[32];
   CColContact lineContacts[8];
   float lineFractions[8] = {1, 1, 1, 1, 1, 1, 1, 1};
-  const int32_t n =
-      ProcessColModels(testMatrix, *own, at, *theirs, found, 32, lineContacts, lineFractions);
+  int32_t count = 0;
+  const int32_t n = ProcessListedColModels(found, 32, lineContacts, lineFractions, count);
   if (n <= 0) return 0;
   int32_t deepest = 0;
   for (int32_t i = 1; i < n && i < 32; ++i)
