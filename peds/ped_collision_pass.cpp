@@ -84,12 +84,14 @@ bool HasParts(const CColModel* m) {
 }
 
 // The entities of one sector list within `radius` of `point`, once a scan.
-template <class F>
-void VisitList(PtrNode* list, const CVector& point, float radius, F&& visit) {
+// `passBy` turns an entity away before the costlier bounds test; it and
+// `visit` only read, so the order of their tests is free.
+template <class P, class F>
+void VisitList(PtrNode* list, const CVector& point, float radius, P&& passBy, F&& visit) {
   for (PtrNode* n = list; n; n = GetNextPtrNode(n)) {
     CEntity* e = GetPtrNodeEntity(n);
     if (!e || !StampEntity(e)) continue;
-    if (!e->IsPointNearBounds(point, radius)) continue;
+    if (passBy(e) || !e->IsPointNearBounds(point, radius)) continue;
     visit(e);
   }
 }
@@ -503,14 +505,15 @@ bool CPed::WalkSectors(const CColLine& line, const CVector& point, float radius,
   GetMatrixCopy(here);
   bool hit = false;
   contact.depth = FLT_MAX;
+  // The ped itself (in every pass's ped list), its target and its vehicle.
+  auto passBy = [&](const CEntity* e) {
+    return e == this || e == target || (e->IsVehicle() && vehicle == e);
+  };
   auto test = [&](CEntity* e) {
-    if (e == this) return;
     if (e->IsPed() && (ignorePeds || IgnoresPedCollision(e))) return;
     if (isDead && e->IsBike()) return;
     if (!e->IsCollidable() && !e->GetFlag(kEfAlwaysCollidedWith)) return;
     if (!HasParts(ModelOf(e))) return;
-    if (e == target) return;
-    if (e->IsVehicle() && vehicle == e) return;
     CColContact c;
     if (!ProcessEntityCollision(here, e, c, groundPass)) return;
     if (!groundPass) GetMatrixCopy(here);
@@ -523,10 +526,10 @@ bool CPed::WalkSectors(const CColLine& line, const CVector& point, float radius,
     for (int32_t x = range.x0; x <= range.x1; ++x) {
       CSector* s = GetSector(x, y);
       if (!s) continue;
-      if (buildings) VisitList(s->lists[kSectorListBuildings], point, radius, test);
-      VisitList(s->lists[kSectorListObjects], point, radius, test);
-      VisitList(s->lists[kSectorListVehicles], point, radius, test);
-      if (!ignorePeds) VisitList(s->lists[kSectorListPeds], point, radius, test);
+      if (buildings) VisitList(s->lists[kSectorListBuildings], point, radius, passBy, test);
+      VisitList(s->lists[kSectorListObjects], point, radius, passBy, test);
+      VisitList(s->lists[kSectorListVehicles], point, radius, passBy, test);
+      if (!ignorePeds) VisitList(s->lists[kSectorListPeds], point, radius, passBy, test);
     }
   g_groundLine = previous;
   return hit;
