@@ -164,11 +164,14 @@ CColModel* CEntity::GetColModel() const {
   CBaseModelInfo* info = GetModelInfo();
   if (!info) return nullptr;
   // An open door collides with its model's door shape. The cast fails while
-  // a prop-anim is being torn down (only the entity part is left).
+  // a prop-anim is being torn down (only the entity part is left); it is
+  // made only for a model that has a door shape.
   if (IsPropAnim() && info->kind == kModelInfoPAnim) {
-    const auto* prop = dynamic_cast<const CPropAnim*>(this);
     CColModel* door = static_cast<CPAnimModelInfo*>(info)->doorColModel;
-    if (prop && door && prop->IsOpen()) return door;
+    if (door) {
+      const auto* prop = dynamic_cast<const CPropAnim*>(this);
+      if (prop && prop->IsOpen()) return door;
+    }
   }
   // A ped model has no collision file: its body's spheres serve.
   if (!info->colModel && info->kind == kModelInfoPed)
