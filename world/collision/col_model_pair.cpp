@@ -72,11 +72,9 @@ bool ListColModelPair(const CMatrix& matrixA, const CColModel& modelA, const CMa
   if (!modelA.data || !modelB.data || modelA.data->walkable || modelB.data->walkable) return false;
   const CColData& a = *modelA.data;
   const CColData& b = *modelB.data;
-  CMatrix invA, invB;
-  InvertOrthonormal(matrixA, invA);
+  CMatrix invB;
   InvertOrthonormal(matrixB, invB);
   const CMatrix aToB = matrixA * invB;  // A's space into B's
-  const CMatrix bToA = matrixB * invA;
 
   CSphere boundA;
   boundA.Set(modelA.boundingSphere.radius, TransformPoint(aToB, modelA.boundingSphere.centre));
@@ -93,6 +91,13 @@ bool ListColModelPair(const CMatrix& matrixA, const CColModel& modelA, const CMa
   const int32_t numLines = a.lines ? (a.numLines < kColMaxLines ? a.numLines : kColMaxLines) : 0;
   if (L.numSpheresA == 0 && numLines <= 0) return false;
 
+  // B's space into A's, wanted only for B's spheres.
+  CMatrix bToA;
+  if (b.numSpheres > 0) {
+    CMatrix invA;
+    InvertOrthonormal(matrixA, invA);
+    bToA = matrixB * invA;
+  }
   for (int32_t i = 0; i < b.numSpheres && L.numSpheresB < kColMaxListedSpheres; ++i) {
     CSphere s;
     s.Set(b.spheres[i].radius, TransformPoint(bToA, b.spheres[i].centre));
