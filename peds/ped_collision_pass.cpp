@@ -423,13 +423,12 @@ int32_t CPed::ProcessEntityCollision(const CMatrix& testMatrix, CEntity* other,
 
   // The ped's spheres against the entity where the ped stands now. Most
   // pairs are turned away by their bounds, so the records are made only for
-  // a pair that may touch.
+  // a pair that may touch; the model's lines are not asked, as nothing here
+  // reads their hits.
   if (!ListColModelPair(testMatrix, *own, at, *theirs)) return 0;
   CColContact found[32];
-  CColContact lineContacts[8];
-  float lineFractions[8] = {1, 1, 1, 1, 1, 1, 1, 1};
   int32_t count = 0;
-  const int32_t n = ProcessListedColModels(found, 32, lineContacts, lineFractions, count);
+  const int32_t n = ProcessListedColModels(found, 32, nullptr, nullptr, count);
   if (n <= 0) return 0;
   int32_t deepest = 0;
   for (int32_t i = 1; i < n && i < 32; ++i)
