@@ -119,11 +119,17 @@ bool NearestContact(CPed* ped, const CColLine& line, const CVector& point, float
                     CColContact& contact, bool skipPeds) {
   if (ped->scanCollidersDirectly)
     return ped->WalkSectors(line, point, radius, contact, skipPeds, true);
-  CColContact cached, moving;
-  const bool a = ped->TestColliders(line, point, radius, cached);
+  // The cached buildings write straight into `contact`, sparing a copy of
+  // its entity reference; a miss there touches only the depth.
+  const float depth = contact.depth;
+  CColContact moving;
+  const bool a = ped->TestColliders(line, point, radius, contact);
   const bool b = ped->FindNearestEntityCollision(line, point, radius, moving, skipPeds);
-  if (!a && !b) return false;
-  contact = !b || (a && cached.depth <= moving.depth) ? cached : moving;
+  if (!a && !b) {
+    contact.depth = depth;
+    return false;
+  }
+  if (b && !(a && contact.depth <= moving.depth)) contact = moving;
   return true;
 }
 
