@@ -38,7 +38,7 @@ QueryState g_query;
 // meets is left out, at a fraction of the cost.
 using col_tree_detail::Slab;
 
-bool SegmentTouchesBox(const CVector& mn, const CVector& mx) {
+inline __attribute__((always_inline)) bool SegmentTouchesBox(const CVector& mn, const CVector& mx) {
   const CVector& s = g_query.line.start;
   const CVector& d = g_query.lineDir;
   const CVector& inv = g_query.lineInv;
@@ -50,7 +50,7 @@ bool SegmentTouchesBox(const CVector& mn, const CVector& mx) {
 }
 
 template <QueryKind kind>
-inline bool Passes(const CVector& mn, const CVector& mx) {
+inline __attribute__((always_inline)) bool Passes(const CVector& mn, const CVector& mx) {
   switch (kind) {
     case kQuerySphere:
       return SphereOverlapsBox(g_query.sphere, mn, mx);
