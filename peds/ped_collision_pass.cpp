@@ -84,12 +84,14 @@ bool HasParts(const CColModel* m) {
 }
 
 // The entities of one sector list within `radius` of `point`, once a scan.
-template <class F>
-void VisitList(PtrNode* list, const CVector& point, float radius, F&& visit) {
+// `passBy` turns an entity away before the costlier bounds test; it and
+// `visit` only read, so the order of their tests is free.
+template <class P, class F>
+void VisitList(PtrNode* list, const CVector& point, float radius, P&& passBy, F&& visit) {
   for (PtrNode* n = list; n; n = GetNextPtrNode(n)) {
     CEntity* e = GetPtrNodeEntity(n);
     if (!e || !StampEntity(e)) continue;
-    if (!e->IsPointNearBounds(point, radius)) continue;
+    if (passBy(e) || !e->IsPointNearBounds(point, radius)) continue;
     visit(e);
   }
 }
@@ -117,11 +119,17 @@ bool NearestContact(CPed* ped, const CColLine& line, const CVector& point, float
                     CColContact& contact, bool skipPeds) {
   if (ped->scanCollidersDirectly)
     return ped->WalkSectors(line, point, radius, contact, skipPeds, true);
-  CColContact cached, moving;
-  const bool a = ped->TestColliders(line, point, radius, cached);
+  // The cached buildings write straight into `contact`, sparing a copy of
+  // its entity reference; a miss there touches only the depth.
+  const float depth = contact.depth;
+  CColContact moving;
+  const bool a = ped->TestColliders(line, point, radius, contact);
   const bool b = ped->FindNearestEntityCollision(line, point, radius, moving, skipPeds);
-  if (!a && !b) return false;
-  contact = !b || (a && cached.depth <= moving.depth) ? cached : moving;
+  if (!a && !b) {
+    contact.depth = depth;
+    return false;
+  }
+  if (b && !(a && contact.depth <= moving.depth)) contact = moving;
   return true;
 }
 
@@ -419,12 +427,14 @@ int32_t CPed::ProcessEntityCollision(const CMatrix& testMatrix, CEntity* other,
     return 1;
   }
 
-  // The ped's spheres against the entity where the ped stands now.
+  // The ped's spheres against the entity where the ped stands now. Most
+  // pairs are turned away by their bounds, so the records are made only for
+  // a pair that may touch; the model's lines are not asked, as nothing here
+  // reads their hits.
+  if (!ListColModelPair(testMatrix, *own, at, *theirs)) return 0;
   CColContact found[32];
-  CColContact lineContacts[8];
-  float lineFractions[8] = {1, 1, 1, 1, 1, 1, 1, 1};
-  const int32_t n =
-      ProcessColModels(testMatrix, *own, at, *theirs, found, 32, lineContacts, lineFractions);
+  int32_t count = 0;
+  const int32_t n = ProcessListedColModels(found, 32, nullptr, nullptr, count);
   if (n <= 0) return 0;
   int32_t deepest = 0;
   for (int32_t i = 1; i < n && i < 32; ++i)
@@ -500,14 +510,15 @@ bool CPed::WalkSectors(const CColLine& line, const CVector& point, float radius,
   GetMatrixCopy(here);
   bool hit = false;
   contact.depth = FLT_MAX;
+  // The ped itself (in every pass's ped list), its target and its vehicle.
+  auto passBy = [&](const CEntity* e) {
+    return e == this || e == target || (e->IsVehicle() && vehicle == e);
+  };
   auto test = [&](CEntity* e) {
-    if (e == this) return;
     if (e->IsPed() && (ignorePeds || IgnoresPedCollision(e))) return;
     if (isDead && e->IsBike()) return;
     if (!e->IsCollidable() && !e->GetFlag(kEfAlwaysCollidedWith)) return;
     if (!HasParts(ModelOf(e))) return;
-    if (e == target) return;
-    if (e->IsVehicle() && vehicle == e) return;
     CColContact c;
     if (!ProcessEntityCollision(here, e, c, groundPass)) return;
     if (!groundPass) GetMatrixCopy(here);
@@ -520,10 +531,10 @@ bool CPed::WalkSectors(const CColLine& line, const CVector& point, float radius,
     for (int32_t x = range.x0; x <= range.x1; ++x) {
       CSector* s = GetSector(x, y);
       if (!s) continue;
-      if (buildings) VisitList(s->lists[kSectorListBuildings], point, radius, test);
-      VisitList(s->lists[kSectorListObjects], point, radius, test);
-      VisitList(s->lists[kSectorListVehicles], point, radius, test);
-      if (!ignorePeds) VisitList(s->lists[kSectorListPeds], point, radius, test);
+      if (buildings) VisitList(s->lists[kSectorListBuildings], point, radius, passBy, test);
+      VisitList(s->lists[kSectorListObjects], point, radius, passBy, test);
+      VisitList(s->lists[kSectorListVehicles], point, radius, passBy, test);
+      if (!ignorePeds) VisitList(s->lists[kSectorListPeds], point, radius, passBy, test);
     }
   g_groundLine = previous;
   return hit;

@@ -18,6 +18,12 @@ struct PairLists {
   int32_t numBoxesB = 0;
   int32_t trianglesB[kColMaxListedTriangles];
   int32_t numTrianglesB = 0;
+  // The pair the lists were made for.
+  const CColData* a = nullptr;
+  const CColData* b = nullptr;
+  CMatrix matrixB;
+  CMatrix aToB;
+  int32_t numLines = 0;
 };
 PairLists g_lists;
 
@@ -60,21 +66,19 @@ bool TestLineAgainstB(const CColLine& line, const CColData& b, bool all, CColCon
 
 }  // namespace
 
-int32_t ProcessColModels(const CMatrix& matrixA, const CColModel& modelA, const CMatrix& matrixB,
-                         const CColModel& modelB, CColContact* contacts, int32_t capacity,
-                         CColContact* lineContacts, float* lineFractions, int32_t& count) {
-  if (!modelA.data || !modelB.data || modelA.data->walkable || modelB.data->walkable) return 0;
+bool ListColModelPair(const CMatrix& matrixA, const CColModel& modelA, const CMatrix& matrixB,
+                      const CColModel& modelB) {
+  g_lists.a = nullptr;
+  if (!modelA.data || !modelB.data || modelA.data->walkable || modelB.data->walkable) return false;
   const CColData& a = *modelA.data;
   const CColData& b = *modelB.data;
-  CMatrix invA, invB;
-  InvertOrthonormal(matrixA, invA);
+  CMatrix invB;
   InvertOrthonormal(matrixB, invB);
   const CMatrix aToB = matrixA * invB;  // A's space into B's
-  const CMatrix bToA = matrixB * invA;
 
   CSphere boundA;
   boundA.Set(modelA.boundingSphere.radius, TransformPoint(aToB, modelA.boundingSphere.centre));
-  if (!SphereOverlapsBox(boundA, modelB.boundingMin, modelB.boundingMax)) return 0;
+  if (!SphereOverlapsBox(boundA, modelB.boundingMin, modelB.boundingMax)) return false;
 
   PairLists& L = g_lists;
   L.numSpheresA = L.numSpheresB = L.numBoxesB = L.numTrianglesB = 0;
@@ -85,8 +89,15 @@ int32_t ProcessColModels(const CMatrix& matrixA, const CColModel& modelA, const 
       L.spheresA[L.numSpheresA++] = s;
   }
   const int32_t numLines = a.lines ? (a.numLines < kColMaxLines ? a.numLines : kColMaxLines) : 0;
-  if (L.numSpheresA == 0 && numLines <= 0) return 0;
+  if (L.numSpheresA == 0 && numLines <= 0) return false;
 
+  // B's space into A's, wanted only for B's spheres.
+  CMatrix bToA;
+  if (b.numSpheres > 0) {
+    CMatrix invA;
+    InvertOrthonormal(matrixA, invA);
+    bToA = matrixB * invA;
+  }
   for (int32_t i = 0; i < b.numSpheres && L.numSpheresB < kColMaxListedSpheres; ++i) {
     CSphere s;
     s.Set(b.spheres[i].radius, TransformPoint(bToA, b.spheres[i].centre));
@@ -109,7 +120,24 @@ int32_t ProcessColModels(const CMatrix& matrixA, const CColModel& modelA, const 
       for (int32_t t = 0; t < b.numTriangles; ++t) consider(t);
     }
   }
-  if (L.numSpheresB == 0 && L.numBoxesB == 0 && L.numTrianglesB == 0) return 0;
+  if (L.numSpheresB == 0 && L.numBoxesB == 0 && L.numTrianglesB == 0) return false;
+  L.a = &a;
+  L.b = &b;
+  L.matrixB = matrixB;
+  L.aToB = aToB;
+  L.numLines = numLines;
+  return true;
+}
+
+int32_t ProcessListedColModels(CColContact* contacts, int32_t capacity, CColContact* lineContacts,
+                               float* lineFractions, int32_t& count) {
+  PairLists& L = g_lists;
+  if (!L.a) return 0;
+  const CColData& a = *L.a;
+  const CColData& b = *L.b;
+  const CMatrix& matrixB = L.matrixB;
+  const CMatrix& aToB = L.aToB;
+  const int32_t numLines = L.numLines;
 
   // Sphere contacts: one shared best for the whole call. The slot after the
   // last contact is marked with depth -1 only while it is inside the array.
@@ -149,6 +177,13 @@ int32_t ProcessColModels(const CMatrix& matrixA, const CColModel& modelA, const 
   const int32_t added = k - (incoming < 0 ? 0 : incoming);
   count = k;
   return added;
+}
+
+int32_t ProcessColModels(const CMatrix& matrixA, const CColModel& modelA, const CMatrix& matrixB,
+                         const CColModel& modelB, CColContact* contacts, int32_t capacity,
+                         CColContact* lineContacts, float* lineFractions, int32_t& count) {
+  if (!ListColModelPair(matrixA, modelA, matrixB, modelB)) return 0;
+  return ProcessListedColModels(contacts, capacity, lineContacts, lineFractions, count);
 }
 
 int32_t ProcessColModels(const CMatrix& matrixA, const CColModel& modelA, const CMatrix& matrixB,

@@ -23,6 +23,14 @@ int32_t ProcessColModels(const CMatrix& matrixA, const CColModel& modelA, const 
 int32_t ProcessColModels(const CMatrix& matrixA, const CColModel& modelA, const CMatrix& matrixB,
                          const CColModel& modelB, CColContact* contacts, int32_t capacity,
                          CColContact* lineContacts, float* lineFractions);
+// ProcessColModels in two halves, so a caller makes its contact records
+// only for a pair that may touch: the first lists the parts of each model
+// that may meet and is false when none can; the second tests the pair listed
+// last, as ProcessColModels does.
+bool ListColModelPair(const CMatrix& matrixA, const CColModel& modelA, const CMatrix& matrixB,
+                      const CColModel& modelB);
+int32_t ProcessListedColModels(CColContact* contacts, int32_t capacity, CColContact* lineContacts,
+                               float* lineFractions, int32_t& count);
 bool ProcessLinesOfModel(const CMatrix& matrixA, const CColModel& modelA, const CMatrix& matrixB,
                          const CColModel& modelB, CColContact* lineContacts, float* lineFractions);
 

@@ -38,7 +38,7 @@ QueryState g_query;
 // meets is left out, at a fraction of the cost.
 using col_tree_detail::Slab;
 
-bool SegmentTouchesBox(const CVector& mn, const CVector& mx) {
+inline __attribute__((always_inline)) bool SegmentTouchesBox(const CVector& mn, const CVector& mx) {
   const CVector& s = g_query.line.start;
   const CVector& d = g_query.lineDir;
   const CVector& inv = g_query.lineInv;
@@ -50,7 +50,7 @@ bool SegmentTouchesBox(const CVector& mn, const CVector& mx) {
 }
 
 template <QueryKind kind>
-inline bool Passes(const CVector& mn, const CVector& mx) {
+inline __attribute__((always_inline)) bool Passes(const CVector& mn, const CVector& mx) {
   switch (kind) {
     case kQuerySphere:
       return SphereOverlapsBox(g_query.sphere, mn, mx);
@@ -78,9 +78,18 @@ void Push(uint16_t node, const CVector& mn, const CVector& mx) {
 
 template <QueryKind kind>
 void PushChildrenOf(uint16_t nodeIndex, const CVector& mn, const CVector& mx) {
-  const CColTreeNode& node = g_query.tree->nodes[nodeIndex];
   CVector minA, maxA, minB, maxB;
-  CColTree::ChildBoxes(node, mn, mx, minA, maxA, minB, maxB);
+  if (const CColTreeBoxes* boxes = g_query.tree->boxes) {
+    // Decoded at load (and again after growth) by ChildBoxes along the one
+    // path to the node: the same values, without decoding every step.
+    const CColTreeBoxes& b = boxes[nodeIndex];
+    minA = CVector(b.minX[0], b.minY[0], b.minZ[0]);
+    maxA = CVector(b.maxX[0], b.maxY[0], b.maxZ[0]);
+    minB = CVector(b.minX[1], b.minY[1], b.minZ[1]);
+    maxB = CVector(b.maxX[1], b.maxY[1], b.maxZ[1]);
+  } else {
+    CColTree::ChildBoxes(g_query.tree->nodes[nodeIndex], mn, mx, minA, maxA, minB, maxB);
+  }
   if (Passes<kind>(minB, maxB)) Push(static_cast<uint16_t>(nodeIndex | 0x8000), minB, maxB);
   if (Passes<kind>(minA, maxA)) Push(nodeIndex, minA, maxA);
 }

@@ -657,13 +657,6 @@ bool LineIntersectsTrianglePastCuts(const CColLine& line, const CColVertex* vert
   return LineTriangleExact(line, Decode(vertices, triangle), n, t, p);
 }
 
-bool SphereOverlapsBox(const CSphere& s, const CVector& mn, const CVector& mx) {
-  const CVector& c = s.centre;
-  const float r = s.radius;
-  return !(mn.x > c.x + r || mx.x < c.x - r || mn.y > c.y + r || mx.y < c.y - r || mn.z > c.z + r ||
-           mx.z < c.z - r);
-}
-
 bool IsPointInBox(const CColBox& box, const CVector& p) {
   return p.x > box.min.x && p.x < box.max.x && p.y > box.min.y && p.y < box.max.y &&
          p.z > box.min.z && p.z < box.max.z;

@@ -135,7 +135,13 @@ inline bool VerticalLineIntersectsTriangle(const CColLine& line, const CColVerte
 }
 
 // The box overlaps the cube centre +- radius; touching counts.
-bool SphereOverlapsBox(const CSphere& sphere, const CVector& min, const CVector& max);
+// Inline: every model-pair listing and tree walk asks it per part.
+inline bool SphereOverlapsBox(const CSphere& s, const CVector& mn, const CVector& mx) {
+  const CVector& c = s.centre;
+  const float r = s.radius;
+  return !(mn.x > c.x + r || mx.x < c.x - r || mn.y > c.y + r || mx.y < c.y - r || mn.z > c.z + r ||
+           mx.z < c.z - r);
+}
 // Strictly inside on every axis.
 bool IsPointInBox(const CColBox& box, const CVector& point);
 inline bool RectsOverlap(const CRect& a, const CRect& b) { return a.Overlaps(b); }

@@ -164,11 +164,14 @@ CColModel* CEntity::GetColModel() const {
   CBaseModelInfo* info = GetModelInfo();
   if (!info) return nullptr;
   // An open door collides with its model's door shape. The cast fails while
-  // a prop-anim is being torn down (only the entity part is left).
+  // a prop-anim is being torn down (only the entity part is left); it is
+  // made only for a model that has a door shape.
   if (IsPropAnim() && info->kind == kModelInfoPAnim) {
-    const auto* prop = dynamic_cast<const CPropAnim*>(this);
     CColModel* door = static_cast<CPAnimModelInfo*>(info)->doorColModel;
-    if (prop && door && prop->IsOpen()) return door;
+    if (door) {
+      const auto* prop = dynamic_cast<const CPropAnim*>(this);
+      if (prop && prop->IsOpen()) return door;
+    }
   }
   // A ped model has no collision file: its body's spheres serve.
   if (!info->colModel && info->kind == kModelInfoPed)
@@ -234,25 +237,32 @@ float CEntity::GetDepthBelowOrigin() const {
   return -b.boxMin.z;
 }
 
+// The bound-sphere tests read the bounds once for both centre and radius.
 bool CEntity::IsPointNearBounds(const CVector& point, float margin) const {
   if (GetFlag(kEfPhysical)) margin += PhysicalMoveSpeedSum(this);
+  ColModelBounds b;
+  GetColBounds(b);
   CVector c;
-  ComputeBoundCentre(c);
-  return (point - c).Magnitude() < GetBoundRadius() + margin;
+  TransformBoundCentre(c, b);
+  return (point - c).Magnitude() < b.sphereRadius + margin;
 }
 
 bool CEntity::IsPointInBoundSphere(const CVector& point, float margin) const {
+  ColModelBounds b;
+  GetColBounds(b);
   CVector c;
-  ComputeBoundCentre(c);
-  const float r = GetBoundRadius() + margin;
+  TransformBoundCentre(c, b);
+  const float r = b.sphereRadius + margin;
   return (point - c).MagnitudeSqr() < r * r;
 }
 
 bool CEntity::GetDistanceIfInBoundSphere(const CVector& point, float margin,
                                          float& outDistance) const {
+  ColModelBounds b;
+  GetColBounds(b);
   CVector c;
-  ComputeBoundCentre(c);
-  const float r = GetBoundRadius() + margin;
+  TransformBoundCentre(c, b);
+  const float r = b.sphereRadius + margin;
   const float d2 = (point - c).MagnitudeSqr();
   if (d2 >= r * r) return false;
   outDistance = std::sqrt(d2);

@@ -63,6 +63,35 @@ TEST(ProcessColModels, TheSharedBestLetsOnlyTheFirstOfEqualSpheresThrough) {
   EXPECT_EQ(contacts[1].depth, -1.0f);  // the slot after the last contact
 }
 
+TEST(ProcessColModels, TheHalvesTestOnlyThePairListedLast) {
+  ColModelPtr a = ReadModel(Spheres({{-2, 0, 0.5f}, {2, 0, 0.5f}}, 1));
+  ColModelPtr b = ReadModel(FlatBox());
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(ListColModelPair(At({0, 0, 0}), *a, At({}), *b));
+  // A pair turned away after it leaves nothing listed to test.
+  EXPECT_FALSE(ListColModelPair(At({0, 0, 50}), *a, At({}), *b));
+  CColContact contacts[kColMaxContacts];
+  contacts[0].depth = 123.0f;
+  int32_t count = 0;
+  EXPECT_EQ(ProcessListedColModels(contacts, kColMaxContacts, nullptr, nullptr, count), 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(contacts[0].depth, 123.0f);
+
+  CColContact whole[kColMaxContacts];
+  int32_t wholeCount = 0;
+  ASSERT_EQ(ProcessColModels(At({0, 0, 0}), *a, At({}), *b, whole, kColMaxContacts, nullptr,
+                             nullptr, wholeCount),
+            1);
+  ASSERT_TRUE(ListColModelPair(At({0, 0, 0}), *a, At({}), *b));
+  EXPECT_EQ(ProcessListedColModels(contacts, kColMaxContacts, nullptr, nullptr, count), 1);
+  EXPECT_EQ(count, wholeCount);
+  EXPECT_EQ(contacts[0].point.x, whole[0].point.x);
+  EXPECT_EQ(contacts[0].normal.z, whole[0].normal.z);
+  EXPECT_EQ(contacts[0].depth, whole[0].depth);
+  EXPECT_EQ(contacts[0].surfaceA, whole[0].surfaceA);
+  EXPECT_EQ(contacts[1].depth, -1.0f);
+}
+
 TEST(ProcessColModels, ManyPossibleContactsStayInsideTheArray) {
   // 60 spheres each nearer the box than the one before: every one beats the
   // shared best, so more than 32 want a slot.

@@ -293,3 +293,45 @@ TEST(ColTree, ABodyWithABadTreeDropsItAndTestsEveryTriangle) {
 }
 
 }  // namespace
+
+// The walk reads the boxes decoded beside the nodes; without them it decodes
+// each step from the nodes. Both must give the same triangles in the same
+// order, and still after a vertex moves out and the tree grows.
+TEST(ColTree, TheDecodedBoxesWalkAsTheNodesDo) {
+  std::mt19937 rng(77);
+  std::vector<CVector> verts;
+  std::vector<ColFileFace> faces;
+  RandomMesh(rng, 400, 40.0f, verts, faces);
+  ColModelPtr model = ReadModel(MeshModel(verts, faces, true, 4));
+  ASSERT_TRUE(model);
+  CColData& d = *model->data;
+  ASSERT_NE(d.tree, nullptr);
+  ASSERT_NE(d.tree->boxes, nullptr);
+  std::uniform_real_distribution<float> pos(-45, 45), rad(0.1f, 8);
+  const auto both = [&](const auto& start) {
+    const std::vector<uint16_t> decoded = Drain(start());
+    CColTreeBoxes* boxes = d.tree->boxes;
+    d.tree->boxes = nullptr;
+    const std::vector<uint16_t> plain = Drain(start());
+    d.tree->boxes = boxes;
+    EXPECT_EQ(decoded, plain);
+    return decoded.size();
+  };
+  const auto compare = [&] {
+    size_t found = 0;
+    for (int q = 0; q < 100; ++q) {
+      const CVector c(pos(rng), pos(rng), pos(rng));
+      const float r = rad(rng);
+      const CColLine line({pos(rng), pos(rng), pos(rng)}, {pos(rng), pos(rng), pos(rng)});
+      found += both([&] { return CColTree::StartSphereQuery(d.tree, c, r, false); });
+      found += both([&] { return CColTree::StartSphereQuery(d.tree, c, r, true); });
+      found += both([&] { return CColTree::StartLineQuery(d.tree, line); });
+    }
+    EXPECT_GT(found, 0u);
+  };
+  compare();
+  const CVector moved(60.0f, -55.0f, 50.0f);
+  d.tree->GrowToVertex(moved, d.triangles, d.numTriangles, d.triangles[0].a);
+  ASSERT_NE(d.tree->boxes, nullptr);
+  compare();
+}
