@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/core/frame_timer.h"
+#include "app/core/const_name_hash.h"
 #include "peds/ped.h"
 #include "services/vehicle_service.h"
 #include "world/models/model_indices.h"
@@ -49,18 +50,20 @@ void CPed::SetEffectedByGravity(bool on, bool second) {
   colliderScanPosition = CVector(1000.0f, 1000.0f, 1000.0f);
 }
 
-bool CPed::IsHitTreePlaying() const { return IsNodePlaying(0, "HitTree"); }
+bool CPed::IsHitTreePlaying() const { return IsNodeKeyPlaying(0, ConstNameHash("HitTree")); }
 
 bool CPed::IsStrafing() const {
   if (GetPedFlag(kPedFlagStrafing) || GetPedFlag(kPedFlagIsMovingOutOfWay)) return true;
-  for (const char* name : {"StrafeMove", "CombatStrafe", "CombatIdle", "Combat"})
-    if (IsNodePlaying(0, name)) return true;
+  for (HashID key : {ConstNameHash("StrafeMove"), ConstNameHash("CombatStrafe"),
+                     ConstNameHash("CombatIdle"), ConstNameHash("Combat")})
+    if (IsNodeKeyPlaying(0, key)) return true;
   return false;
 }
 
 bool CPed::IsDownOrSitting() const {
-  for (const char* name : {"BellyUp", "BellyDown", "SitOnWall", "FallDown"})
-    if (IsNodePlaying(0, name)) return true;
+  for (HashID key : {ConstNameHash("BellyUp"), ConstNameHash("BellyDown"),
+                     ConstNameHash("SitOnWall"), ConstNameHash("FallDown")})
+    if (IsNodeKeyPlaying(0, key)) return true;
   return false;
 }
 
@@ -69,15 +72,18 @@ bool CPed::IsWalkingAbout() const {
   return r.IntentionSpeed >= kWalkingAboutSpeed && !IsDownOrSitting() && !IsStrafing();
 }
 
-bool CPed::IsStuffGrappled() const { return IsNodePlaying(0, "StuffGrap"); }
+bool CPed::IsStuffGrappled() const { return IsNodeKeyPlaying(0, ConstNameHash("StuffGrap")); }
 
-bool CPed::IsInCombat() const { return IsNodePlaying(1, "Combat"); }
+bool CPed::IsInCombat() const { return IsNodeKeyPlaying(1, ConstNameHash("Combat")); }
 
-bool CPed::IsHeld() const { return IsNodePlaying(0, "RCV") || IsNodePlaying(0, "Held"); }
+bool CPed::IsHeld() const {
+  return IsNodeKeyPlaying(0, ConstNameHash("RCV")) || IsNodeKeyPlaying(0, ConstNameHash("Held"));
+}
 
 bool CPed::IsJumping() const {
-  return IsNodePlaying(0, "Jump") || IsNodePlaying(0, "JumpActions") ||
-         IsNodePlaying(0, "WallClimb");
+  return IsNodeKeyPlaying(0, ConstNameHash("Jump")) ||
+         IsNodeKeyPlaying(0, ConstNameHash("JumpActions")) ||
+         IsNodeKeyPlaying(0, ConstNameHash("WallClimb"));
 }
 
 bool CPed::IsOnBoardOrHoldingBoard() const {
