@@ -345,11 +345,12 @@ bool ActionController::IsPlaying(HashID key, bool ancestors, bool nested) const 
   if (!CurrentNode) return false;
   if (CurrentNode->NameKey() == key) return true;
   if (ancestors && CurrentNode->HasAncestorNamed(&key, TopTreeKey(Context))) return true;
-  if (nested)
+  if (nested && ActiveTracks.head) {
+    const TypeId spawn = SpawnTrack::GetTypeId();
     for (Track* t = ActiveTracks.head; t; t = t->next)
-      if (t->IsA(SpawnTrack::GetTypeId()) &&
-          static_cast<SpawnTrack*>(t)->Nested().IsPlaying(key, ancestors, true))
+      if (t->IsA(spawn) && static_cast<SpawnTrack*>(t)->Nested().IsPlaying(key, ancestors, true))
         return true;
+  }
   return false;
 }
 
