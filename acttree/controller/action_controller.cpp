@@ -348,7 +348,7 @@ bool ActionController::IsPlaying(HashID key, bool ancestors, bool nested) const 
   if (nested && ActiveTracks.head) {
     const TypeId spawn = SpawnTrack::GetTypeId();
     for (Track* t = ActiveTracks.head; t; t = t->next)
-      if (t->IsA(spawn) && static_cast<SpawnTrack*>(t)->Nested().IsPlaying(key, ancestors, true))
+      if (t->IsKind(spawn) && static_cast<SpawnTrack*>(t)->Nested().IsPlaying(key, ancestors, true))
         return true;
   }
   return false;
@@ -360,7 +360,7 @@ bool ActionController::IsPlayingNode(const ActionNode* node, bool ancestors, boo
   if (ancestors && CurrentNode->HasAncestor(node, TopTreeKey(Context))) return true;
   if (nested || (Context && Context->TransparentChildren > 0))
     for (Track* t = ActiveTracks.head; t; t = t->next)
-      if (t->IsA(SpawnTrack::GetTypeId()) &&
+      if (t->IsKind(SpawnTrack::GetTypeId()) &&
           static_cast<SpawnTrack*>(t)->Nested().IsPlayingNode(node, ancestors, nested))
         return true;
   return false;

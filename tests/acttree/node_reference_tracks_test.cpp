@@ -162,3 +162,28 @@ TEST_F(NodeReferenceTest, SetTargetAdoptsUnderTheReference) {
   // The track is gone: the adopted node climbs to the owner, not into it.
   EXPECT_EQ(next->GetParent(-1), owner);
 }
+
+// A track keeps its answer for the last kind asked: asked in any order and
+// again, for kinds it is and is not, it answers as IsA does; so do the
+// tracks made in the recycled blocks of ended ones.
+TEST_F(NodeReferenceTest, AKeptKindAnswersAsIsA) {
+  Build(false);
+  const TypeId kinds[] = {SpawnTrack::GetTypeId(),         Track::GetTypeId(),
+                          NodeReferenceTrack::GetTypeId(), SequenceTrack::GetTypeId(),
+                          ExecuteTrack::GetTypeId(),       SpawnTrack::GetTypeId()};
+  const auto checkAll = [&] {
+    int32_t tracks = 0;
+    for (int32_t i = 0; Track* t = controller.GetActiveTrack(i); ++i, ++tracks)
+      for (int32_t round = 0; round < 2; ++round)
+        for (TypeId k : kinds) EXPECT_EQ(t->IsKind(k), t->IsA(k)) << i << " kind " << k;
+    return tracks;
+  };
+  controller.PlayNode(root->GetChild(0));
+  ASSERT_TRUE(controller.Update(0.05f));
+  EXPECT_GE(checkAll(), 3);
+  controller.PlayNode(root->GetChild(3));
+  controller.Update(0.05f);
+  controller.PlayNode(root->GetChild(0));
+  controller.Update(0.05f);
+  EXPECT_GE(checkAll(), 3);
+}
