@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "acttree/nodes/butes_tree.h"
-#include "app/core/matrix.h"
 #include "app/core/const_name_hash.h"
+#include "app/core/matrix.h"
 #include "app/core/rect.h"
 #include "gameplay/player_items.h"
 #include "peds/ped.h"

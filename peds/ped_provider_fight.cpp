@@ -5,8 +5,8 @@
 
 #include "acttree/controller/action_controller.h"
 #include "acttree/controller/collision_track.h"
-#include "app/core/frame_timer.h"
 #include "app/core/const_name_hash.h"
+#include "app/core/frame_timer.h"
 #include "peds/ped.h"
 #include "peds/ped_damage.h"
 #include "peds/ped_provider.h"

@@ -2,8 +2,8 @@
 // player's outfit, doors, rails and the ledge probe.
 #include <cmath>
 
-#include "app/core/matrix.h"
 #include "app/core/const_name_hash.h"
+#include "app/core/matrix.h"
 #include "peds/clothing_inventory.h"
 #include "peds/ped.h"
 #include "peds/ped_provider.h"

@@ -1,9 +1,10 @@
 // The questions the game asks a ped about what its trees play, and the thin
 // commands that turn it.
 #include <cmath>
+#include <initializer_list>
 
-#include "app/core/frame_timer.h"
 #include "app/core/const_name_hash.h"
+#include "app/core/frame_timer.h"
 #include "peds/ped.h"
 #include "services/vehicle_service.h"
 #include "world/models/model_indices.h"
@@ -14,6 +15,13 @@ constexpr float kWalkingAboutSpeed = 0.45f;
 float NowSeconds() { return 0.001f * static_cast<float>(CFrameTimer::m_gameTimeMs); }
 
 CVector FlatForward(float heading) { return CVector(-std::sin(heading), std::cos(heading), 0.0f); }
+
+// Whether the controller plays any of the nodes, in one walk.
+bool AnyNodePlaying(const CPed& ped, int32_t controller, std::initializer_list<HashID> keys) {
+  const PedActionControllers* tree = ped.trees ? ped.trees : &ped.actionTree;
+  return tree->controllers[controller].IsPlayingAny(keys.begin(), static_cast<int>(keys.size()),
+                                                    true, true);
+}
 }  // namespace
 
 bool CPed::IsNodePlaying(int32_t controller, const char* name) const {
@@ -54,17 +62,15 @@ bool CPed::IsHitTreePlaying() const { return IsNodeKeyPlaying(0, ConstNameHash("
 
 bool CPed::IsStrafing() const {
   if (GetPedFlag(kPedFlagStrafing) || GetPedFlag(kPedFlagIsMovingOutOfWay)) return true;
-  for (HashID key : {ConstNameHash("StrafeMove"), ConstNameHash("CombatStrafe"),
-                     ConstNameHash("CombatIdle"), ConstNameHash("Combat")})
-    if (IsNodeKeyPlaying(0, key)) return true;
-  return false;
+  return AnyNodePlaying(*this, 0,
+                        {ConstNameHash("StrafeMove"), ConstNameHash("CombatStrafe"),
+                         ConstNameHash("CombatIdle"), ConstNameHash("Combat")});
 }
 
 bool CPed::IsDownOrSitting() const {
-  for (HashID key : {ConstNameHash("BellyUp"), ConstNameHash("BellyDown"),
-                     ConstNameHash("SitOnWall"), ConstNameHash("FallDown")})
-    if (IsNodeKeyPlaying(0, key)) return true;
-  return false;
+  return AnyNodePlaying(*this, 0,
+                        {ConstNameHash("BellyUp"), ConstNameHash("BellyDown"),
+                         ConstNameHash("SitOnWall"), ConstNameHash("FallDown")});
 }
 
 bool CPed::IsWalkingAbout() const {
@@ -77,13 +83,12 @@ bool CPed::IsStuffGrappled() const { return IsNodeKeyPlaying(0, ConstNameHash("S
 bool CPed::IsInCombat() const { return IsNodeKeyPlaying(1, ConstNameHash("Combat")); }
 
 bool CPed::IsHeld() const {
-  return IsNodeKeyPlaying(0, ConstNameHash("RCV")) || IsNodeKeyPlaying(0, ConstNameHash("Held"));
+  return AnyNodePlaying(*this, 0, {ConstNameHash("RCV"), ConstNameHash("Held")});
 }
 
 bool CPed::IsJumping() const {
-  return IsNodeKeyPlaying(0, ConstNameHash("Jump")) ||
-         IsNodeKeyPlaying(0, ConstNameHash("JumpActions")) ||
-         IsNodeKeyPlaying(0, ConstNameHash("WallClimb"));
+  return AnyNodePlaying(
+      *this, 0, {ConstNameHash("Jump"), ConstNameHash("JumpActions"), ConstNameHash("WallClimb")});
 }
 
 bool CPed::IsOnBoardOrHoldingBoard() const {

@@ -354,6 +354,22 @@ bool ActionController::IsPlaying(HashID key, bool ancestors, bool nested) const 
   return false;
 }
 
+bool ActionController::IsPlayingAny(const HashID* keys, int count, bool ancestors,
+                                    bool nested) const {
+  if (!CurrentNode) return false;
+  for (int i = 0; i < count; ++i)
+    if (CurrentNode->NameKey() == keys[i]) return true;
+  if (ancestors && CurrentNode->HasAncestorNamedAny(keys, count, TopTreeKey(Context))) return true;
+  if (nested && ActiveTracks.head) {
+    const TypeId spawn = SpawnTrack::GetTypeId();
+    for (Track* t = ActiveTracks.head; t; t = t->next)
+      if (t->IsKind(spawn) &&
+          static_cast<SpawnTrack*>(t)->Nested().IsPlayingAny(keys, count, ancestors, true))
+        return true;
+  }
+  return false;
+}
+
 bool ActionController::IsPlayingNode(const ActionNode* node, bool ancestors, bool nested) const {
   if (!CurrentNode || !node) return false;
   if (CurrentNode == node) return true;

@@ -187,3 +187,32 @@ TEST_F(NodeReferenceTest, AKeptKindAnswersAsIsA) {
   controller.Update(0.05f);
   EXPECT_GE(checkAll(), 3);
 }
+
+// Any of several keys in one walk answers as the keys asked one by one: the
+// playing node, its ancestors and a spawned node, each with and without the
+// ancestors and the nested controllers.
+TEST_F(NodeReferenceTest, PlayingAnyKeyAnswersAsEachKeyAsked) {
+  Build(false);
+  controller.PlayNode(root->GetChild(0));
+  ASSERT_TRUE(controller.Update(0.05f));
+  const std::vector<std::vector<HashID>> sets = {
+      {K("Main")},
+      {K("Nothing")},
+      {K("Nothing"), K("T")},
+      {K("SubLeaf")},
+      {K("Nothing"), K("Sub")},
+      {K("Next"), K("Extra")},
+      {K("Sub"), K("Main")},
+      {},
+  };
+  for (const std::vector<HashID>& keys : sets)
+    for (int flags = 0; flags < 4; ++flags) {
+      const bool ancestors = flags & 1, nested = flags & 2;
+      bool each = false;
+      for (HashID k : keys) each = each || controller.IsPlaying(k, ancestors, nested);
+      EXPECT_EQ(
+          controller.IsPlayingAny(keys.data(), static_cast<int>(keys.size()), ancestors, nested),
+          each)
+          << keys.size() << " keys, flags " << flags;
+    }
+}
