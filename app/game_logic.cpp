@@ -453,6 +453,30 @@ bool IsInZone(int32_t zone, const CVector& position) {
   return t && t->IsPointInside2D(position);
 }
 
+namespace {
+// The area names by slot of a small open table: one pass over a name picks
+// its slot, then one compare confirms. Where two codes share a name the
+// lowest holds the slot.
+struct AreaNameTable {
+  static constexpr uint32_t kSlots = 256;
+  static uint32_t SlotOf(const char* text) {
+    uint32_t h = 2166136261u;
+    for (const char* p = text; *p; ++p) h = (h ^ static_cast<uint8_t>(*p)) * 16777619u;
+    return h & (kSlots - 1);
+  }
+  std::array<int8_t, kSlots> codes;
+  AreaNameTable() {
+    codes.fill(-1);
+    for (int32_t i = 0; i < kAreaNameCount; ++i) {
+      uint32_t s = SlotOf(kAreaNames[i]);
+      while (codes[s] >= 0 && std::strcmp(kAreaNames[codes[s]], kAreaNames[i]) != 0)
+        s = (s + 1) & (kSlots - 1);
+      if (codes[s] < 0) codes[s] = static_cast<int8_t>(i);
+    }
+  }
+};
+}  // namespace
+
 const char* GetAreaName(int32_t code) {
   if (code < 0 || code >= kAreaNameCount) return "INVALID";
   return kAreaNames[code];
@@ -460,23 +484,13 @@ const char* GetAreaName(int32_t code) {
 
 int32_t GetAreaCodeFromName(const char* name) {
   if (!name) return -1;
-  // The music and the lamps ask by name every frame: a search of the names
-  // in sorted order, the lowest code first where two codes share a name.
-  struct SortedNames {
-    std::array<int32_t, kAreaNameCount> codes;
-    SortedNames() {
-      for (int32_t i = 0; i < kAreaNameCount; ++i) codes[i] = i;
-      std::stable_sort(codes.begin(), codes.end(), [](int32_t a, int32_t b) {
-        return std::strcmp(kAreaNames[a], kAreaNames[b]) < 0;
-      });
-    }
-  };
-  static const SortedNames sorted;
-  const auto at = std::lower_bound(
-      sorted.codes.begin(), sorted.codes.end(), name,
-      [](int32_t code, const char* key) { return std::strcmp(kAreaNames[code], key) < 0; });
-  if (at == sorted.codes.end() || std::strcmp(kAreaNames[*at], name) != 0) return -1;
-  return *at;
+  // The music and the lamps ask by name every frame.
+  static_assert(kAreaNameCount < AreaNameTable::kSlots / 2 && kAreaNameCount <= 127);
+  static const AreaNameTable table;
+  for (uint32_t s = AreaNameTable::SlotOf(name); table.codes[s] >= 0;
+       s = (s + 1) & (AreaNameTable::kSlots - 1))
+    if (std::strcmp(kAreaNames[table.codes[s]], name) == 0) return table.codes[s];
+  return -1;
 }
 
 bool IsExteriorArea(int32_t code) {

@@ -9,12 +9,19 @@
 
 namespace {
 
-const ButesField* LayoutField(const char* type, uint32_t offset) {
-  const ButesLayout* layout = FindButesLayout(type);
+const ButesField* LayoutField(const ButesLayout* layout, uint32_t offset) {
   if (!layout) return nullptr;
   for (uint32_t i = 0; i < layout->count; ++i)
     if (layout->fields[i].offset == offset) return &layout->fields[i];
   return nullptr;
+}
+
+// The cameras ask the player's defaults every frame: the layouts are a fixed
+// table, so its layout is looked up once.
+double PlayerLayoutDefault(uint32_t offset) {
+  static const ButesLayout* const layout = FindButesLayout("PlayerButes");
+  const ButesField* f = LayoutField(layout, offset);
+  return f ? f->value : 0.0;
 }
 
 }  // namespace
@@ -25,12 +32,12 @@ const LaidOutButes* CameraPlayerButes() {
 
 float PlayerButesF32(uint32_t offset) {
   if (const LaidOutButes* b = CameraPlayerButes()) return b->F32(offset);
-  return static_cast<float>(LayoutDefault("PlayerButes", offset));
+  return static_cast<float>(PlayerLayoutDefault(offset));
 }
 
 int32_t PlayerButesI32(uint32_t offset) {
   if (const LaidOutButes* b = CameraPlayerButes()) return b->I32(offset);
-  return static_cast<int32_t>(LayoutDefault("PlayerButes", offset));
+  return static_cast<int32_t>(PlayerLayoutDefault(offset));
 }
 
 const LaidOutButes* FindCameraShot(const char* group, const char* name, const char* type) {
@@ -57,7 +64,7 @@ const LaidOutButes* DefaultCameraButes(const char* type) {
 }
 
 double LayoutDefault(const char* type, uint32_t offset) {
-  const ButesField* f = LayoutField(type, offset);
+  const ButesField* f = LayoutField(FindButesLayout(type), offset);
   return f ? f->value : 0.0;
 }
 

@@ -156,11 +156,41 @@ bool CameraLineHit(const CVector& start, const CVector& end, const CameraIgnoreL
                            : WorldLine(start, end, ignore, hit);
 }
 
-bool ReadCameraPed(const CEntity* entity, CameraPedState* out) {
+namespace {
+struct HeldPedRead {
+  bool active = false;
+  bool held = false;
+  bool isPed = false;
+  const CEntity* entity = nullptr;
+  CameraPedState state;
+};
+HeldPedRead g_heldPedRead;
+
+bool ReadCameraPedNow(const CEntity* entity, CameraPedState* out) {
   *out = CameraPedState{};
   if (!entity || !entity->IsPed() || !svc::Peds().ReadCameraPedState(entity, *out)) return false;
   svc::Peds().ReadCameraPedBody(entity, *out);
   return true;
+}
+}  // namespace
+
+CameraPedReadScope::CameraPedReadScope(const CEntity* entity) {
+  g_heldPedRead = HeldPedRead{};
+  g_heldPedRead.active = true;
+  g_heldPedRead.entity = entity;
+}
+
+CameraPedReadScope::~CameraPedReadScope() { g_heldPedRead = HeldPedRead{}; }
+
+bool ReadCameraPed(const CEntity* entity, CameraPedState* out) {
+  HeldPedRead& h = g_heldPedRead;
+  if (!h.active || entity != h.entity) return ReadCameraPedNow(entity, out);
+  if (!h.held) {
+    h.isPed = ReadCameraPedNow(entity, &h.state);
+    h.held = true;
+  }
+  *out = h.state;
+  return h.isPed;
 }
 
 CEntity* CameraPlayer() { return svc::Peds().PlayerPedEntity(); }

@@ -109,6 +109,16 @@ struct CameraPedState {
 // True and the state when the peds read the entity as a ped (their
 // service's ReadCameraPedState, then ReadCameraPedBody).
 bool ReadCameraPed(const CEntity* entity, CameraPedState* out);
+// While one lives, ReadCameraPed answers for its entity from the first read
+// in the scope: a follow camera's update asks after its ped a dozen times
+// and changes nothing the answer holds. Scopes do not nest.
+class CameraPedReadScope {
+ public:
+  explicit CameraPedReadScope(const CEntity* entity);
+  ~CameraPedReadScope();
+  CameraPedReadScope(const CameraPedReadScope&) = delete;
+  CameraPedReadScope& operator=(const CameraPedReadScope&) = delete;
+};
 // The lock: the target input (10) of the primary pad is held.
 bool CameraTargetInputHeld();
 CEntity* CameraPlayer();

@@ -1074,6 +1074,7 @@ void FollowCameraController3::ApplyLookOver() {
 
 void FollowCameraController3::Process() {
   if (!Followed()) return;
+  const CameraPedReadScope heldRead(Followed());
   UpdateVehicleMode();
   SelectShot();
   ScanForFight();

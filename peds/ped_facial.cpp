@@ -8,9 +8,9 @@
 #include "anim/am_manager.h"
 #include "anim/am_model.h"
 #include "anim/am_renobj.h"
+#include "app/core/const_name_hash.h"
 #include "app/core/general_maths.h"
 #include "app/core/matrix.h"
-#include "app/core/name_hash.h"
 #include "app/core/slot_record.h"
 #include "engine/core/ni_matrix3.h"
 #include "peds/ped.h"
@@ -269,7 +269,7 @@ void CPed::ComputeHeadLook() {
   headLook[0] = headLook[1] = 0.5f;
   if (!animInstance.model) return;
   int32_t index = -1;
-  AM_Socket* socket = FindModelSocket(animInstance.model, ComputeNameHash("HeadDir"), &index);
+  AM_Socket* socket = FindModelSocket(animInstance.model, ConstNameHash("HeadDir"), &index);
   if (!socket) return;
   NiTransform t;
   if (AM_Manager::GetSocketTransform(&animInstance, index, &t, socket) != 0) return;

@@ -5,6 +5,7 @@
 #include "acttree/controller/action_controller.h"
 #include "acttree/controller/locomotion_cycle_tracks.h"
 #include "acttree/nodes/action_node.h"
+#include "app/core/const_name_hash.h"
 #include "app/core/memory_heap.h"
 #include "peds/ped.h"
 #include "peds/ped_collision.h"
@@ -91,7 +92,7 @@ void CPed::UpdateSlopeSlide(float dt) {
 }
 
 void CPed::CheckFallStart() {
-  if (moveSpeed.z >= 0.0f || isDead || IsNodePlaying(0, "WallClimb")) return;
+  if (moveSpeed.z >= 0.0f || isDead || IsNodeKeyPlaying(0, ConstNameHash("WallClimb"))) return;
   const CVector& p = GetPosition();
   if (groundHeight - p.z <= kMinFallHeight) return;
   CColContact contact;

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "acttree/nodes/butes_tree.h"
+#include "app/core/const_name_hash.h"
 #include "app/core/matrix.h"
-#include "app/core/name_hash.h"
 #include "app/core/rect.h"
 #include "gameplay/player_items.h"
 #include "peds/ped.h"
@@ -320,9 +320,10 @@ void CPed::UpdatePropPrompt() {
   if (propInUse) return;
   const CPlayerPed* player = FindPlayerPed();
   const bool blocked = svc::Story().CutsceneRunning() || (player && !player->controlEnabled) ||
-                       IsInVehicle() || IsNodePlaying(0, "PedPropsActions") ||
-                       IsNodePlaying(0, "WProps") || IsNodePlaying(0, "Grapples") ||
-                       IsNodePlaying(0, "StandardDamage");
+                       IsInVehicle() || IsNodeKeyPlaying(0, ConstNameHash("PedPropsActions")) ||
+                       IsNodeKeyPlaying(0, ConstNameHash("WProps")) ||
+                       IsNodeKeyPlaying(0, ConstNameHash("Grapples")) ||
+                       IsNodeKeyPlaying(0, ConstNameHash("StandardDamage"));
   if (blocked) return;
   // While the player looks about with the camera no prompt shows.
   if (int32_t kind = 0; svc::Camera().ActiveCameraKind(&kind) && kind == kNoPromptCameraKind)

@@ -1,5 +1,6 @@
 #include "peds/ped_provider.h"
 
+#include "app/core/const_name_hash.h"
 #include "gameplay/mission_triggers.h"
 #include "gameplay/player_items.h"
 #include "gameplay/snow_tests.h"
@@ -952,7 +953,7 @@ bool PedProvider::ReadCameraPedState(const CEntity* entity, CameraPedState& out)
   // The player's lock is its targeting system's locked target.
   out.lockedOn = ped->IsPlayer() && svc::Weapons().CameraTarget(entity) != nullptr;
   const ActionController* tree = ped->context ? ped->context->Controller : nullptr;
-  out.playingHitTree = tree && tree->IsPlayingName("HitTree", true, true);
+  out.playingHitTree = tree && tree->IsPlaying(ConstNameHash("HitTree"), true, true);
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "acttree/controller/action_controller.h"
 #include "acttree/controller/collision_track.h"
+#include "app/core/const_name_hash.h"
 #include "app/core/frame_timer.h"
 #include "peds/ped.h"
 #include "peds/ped_damage.h"
@@ -31,7 +32,7 @@ const PedActionControllers& TreesOf(const CPed& p) {
 }  // namespace
 
 bool CPed::IsGrappling() const {
-  if (!IsNodePlaying(0, "Grapples")) return false;
+  if (!IsNodeKeyPlaying(0, ConstNameHash("Grapples"))) return false;
   const ActionController& over = TreesOf(*this).controllers[1];
   return !over.IsPlayingPath("/GrapplesMoves/PropInteract", true) &&
          !over.IsPlayingPath("/GrapplesMoves/Pickup", true);

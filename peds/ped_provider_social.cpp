@@ -2,8 +2,8 @@
 // player's outfit, doors, rails and the ledge probe.
 #include <cmath>
 
+#include "app/core/const_name_hash.h"
 #include "app/core/matrix.h"
-#include "app/core/name_hash.h"
 #include "peds/clothing_inventory.h"
 #include "peds/ped.h"
 #include "peds/ped_provider.h"
@@ -60,7 +60,7 @@ bool PedProvider::InSocialExchange(const CPed* ped) {
 bool PedProvider::PlayerMayTalkTo(CPed* ped) {
   CPlayerPed* player = FindPlayerPed();
   if (!player || !ped) return false;
-  if (player->IsNodePlaying(0, "OnGround") || player->IsGrappling()) return false;
+  if (player->IsNodeKeyPlaying(0, ConstNameHash("OnGround")) || player->IsGrappling()) return false;
   return svc::AI().CanSee(player, ped->AsEntity());
 }
 
@@ -88,7 +88,7 @@ int32_t PedProvider::PlayerSecondWinter() { return CPlayerSlot::Get().secondWint
 
 void PedProvider::PlayerUsesDoor(CPropAnim* door) {
   CPlayerPed* player = FindPlayerPed();
-  if (!player || !door || player->IsNodePlaying(0, "PedPropsActions")) return;
+  if (!player || !door || player->IsNodeKeyPlaying(0, ConstNameHash("PedPropsActions"))) return;
   const CPAnimModelInfo* info = PropModel(door);
   CMatrix socket = door->GetMatrix();
   const HashID outside = Key("Outside");

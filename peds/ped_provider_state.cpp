@@ -2,7 +2,7 @@
 #include "acttree/nodes/butes_tree.h"
 #include "anim/am_manager.h"
 #include "anim/am_renobj.h"
-#include "app/core/name_hash.h"
+#include "app/core/const_name_hash.h"
 #include "camera/camera_world.h"
 #include "peds/clothing_inventory.h"
 #include "peds/ped.h"
@@ -53,7 +53,7 @@ void PedProvider::ReadCameraPedBody(const CEntity* entity, CameraPedState& inOut
   inOut.crouching = p->GetPedFlag(kPedFlagCollisionPosture1) != 0;
   inOut.attacking = p->attacking != 0;
   // As the ped's own fall test tells a climb.
-  inOut.climbing = p->IsNodePlaying(0, "WallClimb");
+  inOut.climbing = p->IsNodeKeyPlaying(0, ConstNameHash("WallClimb"));
   inOut.inCombat = p->IsInCombat();
   inOut.holdsRangedWeapon = svc::Weapons().IsArmed(p) && svc::Weapons().WeaponRange(p) > 0.0f;
   CVector head;

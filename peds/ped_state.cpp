@@ -1,7 +1,9 @@
 // The questions the game asks a ped about what its trees play, and the thin
 // commands that turn it.
 #include <cmath>
+#include <initializer_list>
 
+#include "app/core/const_name_hash.h"
 #include "app/core/frame_timer.h"
 #include "peds/ped.h"
 #include "services/vehicle_service.h"
@@ -13,6 +15,13 @@ constexpr float kWalkingAboutSpeed = 0.45f;
 float NowSeconds() { return 0.001f * static_cast<float>(CFrameTimer::m_gameTimeMs); }
 
 CVector FlatForward(float heading) { return CVector(-std::sin(heading), std::cos(heading), 0.0f); }
+
+// Whether the controller plays any of the nodes, in one walk.
+bool AnyNodePlaying(const CPed& ped, int32_t controller, std::initializer_list<HashID> keys) {
+  const PedActionControllers* tree = ped.trees ? ped.trees : &ped.actionTree;
+  return tree->controllers[controller].IsPlayingAny(keys.begin(), static_cast<int>(keys.size()),
+                                                    true, true);
+}
 }  // namespace
 
 bool CPed::IsNodePlaying(int32_t controller, const char* name) const {
@@ -49,19 +58,19 @@ void CPed::SetEffectedByGravity(bool on, bool second) {
   colliderScanPosition = CVector(1000.0f, 1000.0f, 1000.0f);
 }
 
-bool CPed::IsHitTreePlaying() const { return IsNodePlaying(0, "HitTree"); }
+bool CPed::IsHitTreePlaying() const { return IsNodeKeyPlaying(0, ConstNameHash("HitTree")); }
 
 bool CPed::IsStrafing() const {
   if (GetPedFlag(kPedFlagStrafing) || GetPedFlag(kPedFlagIsMovingOutOfWay)) return true;
-  for (const char* name : {"StrafeMove", "CombatStrafe", "CombatIdle", "Combat"})
-    if (IsNodePlaying(0, name)) return true;
-  return false;
+  return AnyNodePlaying(*this, 0,
+                        {ConstNameHash("StrafeMove"), ConstNameHash("CombatStrafe"),
+                         ConstNameHash("CombatIdle"), ConstNameHash("Combat")});
 }
 
 bool CPed::IsDownOrSitting() const {
-  for (const char* name : {"BellyUp", "BellyDown", "SitOnWall", "FallDown"})
-    if (IsNodePlaying(0, name)) return true;
-  return false;
+  return AnyNodePlaying(*this, 0,
+                        {ConstNameHash("BellyUp"), ConstNameHash("BellyDown"),
+                         ConstNameHash("SitOnWall"), ConstNameHash("FallDown")});
 }
 
 bool CPed::IsWalkingAbout() const {
@@ -69,15 +78,17 @@ bool CPed::IsWalkingAbout() const {
   return r.IntentionSpeed >= kWalkingAboutSpeed && !IsDownOrSitting() && !IsStrafing();
 }
 
-bool CPed::IsStuffGrappled() const { return IsNodePlaying(0, "StuffGrap"); }
+bool CPed::IsStuffGrappled() const { return IsNodeKeyPlaying(0, ConstNameHash("StuffGrap")); }
 
-bool CPed::IsInCombat() const { return IsNodePlaying(1, "Combat"); }
+bool CPed::IsInCombat() const { return IsNodeKeyPlaying(1, ConstNameHash("Combat")); }
 
-bool CPed::IsHeld() const { return IsNodePlaying(0, "RCV") || IsNodePlaying(0, "Held"); }
+bool CPed::IsHeld() const {
+  return AnyNodePlaying(*this, 0, {ConstNameHash("RCV"), ConstNameHash("Held")});
+}
 
 bool CPed::IsJumping() const {
-  return IsNodePlaying(0, "Jump") || IsNodePlaying(0, "JumpActions") ||
-         IsNodePlaying(0, "WallClimb");
+  return AnyNodePlaying(
+      *this, 0, {ConstNameHash("Jump"), ConstNameHash("JumpActions"), ConstNameHash("WallClimb")});
 }
 
 bool CPed::IsOnBoardOrHoldingBoard() const {

@@ -345,11 +345,28 @@ bool ActionController::IsPlaying(HashID key, bool ancestors, bool nested) const 
   if (!CurrentNode) return false;
   if (CurrentNode->NameKey() == key) return true;
   if (ancestors && CurrentNode->HasAncestorNamed(&key, TopTreeKey(Context))) return true;
-  if (nested)
+  if (nested && ActiveTracks.head) {
+    const TypeId spawn = SpawnTrack::GetTypeId();
     for (Track* t = ActiveTracks.head; t; t = t->next)
-      if (t->IsA(SpawnTrack::GetTypeId()) &&
-          static_cast<SpawnTrack*>(t)->Nested().IsPlaying(key, ancestors, true))
+      if (t->IsKind(spawn) && static_cast<SpawnTrack*>(t)->Nested().IsPlaying(key, ancestors, true))
         return true;
+  }
+  return false;
+}
+
+bool ActionController::IsPlayingAny(const HashID* keys, int count, bool ancestors,
+                                    bool nested) const {
+  if (!CurrentNode) return false;
+  for (int i = 0; i < count; ++i)
+    if (CurrentNode->NameKey() == keys[i]) return true;
+  if (ancestors && CurrentNode->HasAncestorNamedAny(keys, count, TopTreeKey(Context))) return true;
+  if (nested && ActiveTracks.head) {
+    const TypeId spawn = SpawnTrack::GetTypeId();
+    for (Track* t = ActiveTracks.head; t; t = t->next)
+      if (t->IsKind(spawn) &&
+          static_cast<SpawnTrack*>(t)->Nested().IsPlayingAny(keys, count, ancestors, true))
+        return true;
+  }
   return false;
 }
 
@@ -359,7 +376,7 @@ bool ActionController::IsPlayingNode(const ActionNode* node, bool ancestors, boo
   if (ancestors && CurrentNode->HasAncestor(node, TopTreeKey(Context))) return true;
   if (nested || (Context && Context->TransparentChildren > 0))
     for (Track* t = ActiveTracks.head; t; t = t->next)
-      if (t->IsA(SpawnTrack::GetTypeId()) &&
+      if (t->IsKind(SpawnTrack::GetTypeId()) &&
           static_cast<SpawnTrack*>(t)->Nested().IsPlayingNode(node, ancestors, nested))
         return true;
   return false;

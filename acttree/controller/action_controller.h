@@ -54,6 +54,8 @@ class ActionController {
   void EndExpiredTracks(float dt);
   bool UpdateActiveTracks(float dt);
   bool IsPlaying(HashID key, bool ancestors, bool nested) const;
+  // IsPlaying of any of the `count` keys, in one walk of the nodes and tracks.
+  bool IsPlayingAny(const HashID* keys, int count, bool ancestors, bool nested) const;
   bool IsPlayingNode(const ActionNode* node, bool ancestors, bool nested) const;
   bool IsPlayingName(const char* name, bool ancestors, bool nested) const;
   bool IsPlayingPath(const char* path, bool ancestors) const;

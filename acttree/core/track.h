@@ -94,6 +94,16 @@ class Track : public TrackOrCondition {
   bool IsA(TypeId t) const override;
   static bool IsTypeOf(TypeId t);
   static TypeId GetTypeId();
+  // IsA(t), the answer kept for the last kind asked: the node questions ask
+  // every active track whether it spawns, on every ask, and a track's kind
+  // never changes once it is made.
+  bool IsKind(TypeId t) const {
+    if (m_keptAnswer < 0 || m_keptKind != t) {
+      m_keptKind = t;
+      m_keptAnswer = IsA(t) ? 1 : 0;
+    }
+    return m_keptAnswer != 0;
+  }
 
   virtual bool Start(ActionContext* context);
   virtual bool Update(float dt);
@@ -118,6 +128,8 @@ class Track : public TrackOrCondition {
  private:
   ObjectImage m_image;
   TrackTemplate m_template;
+  mutable TypeId m_keptKind = 0;
+  mutable int8_t m_keptAnswer = -1;
 };
 
 // The base of every attribute set: one type number shared by all of them.

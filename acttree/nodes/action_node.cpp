@@ -140,6 +140,16 @@ bool ActionNode::HasAncestorNamed(const HashID* key, int treeKey) const {
   return false;
 }
 
+bool ActionNode::HasAncestorNamedAny(const HashID* keys, int count, int treeKey) const {
+  if (!keys) return false;
+  int steps = 0;
+  for (const ActionNode* n = GetParent(treeKey); n && steps < kMaxWalk;
+       n = n->GetParent(treeKey), ++steps)
+    for (int i = 0; i < count; ++i)
+      if (n->NameKey() == keys[i]) return true;
+  return false;
+}
+
 bool ActionNode::HasAncestor(const ActionNode* node, int treeKey) const {
   int steps = 0;
   for (const ActionNode* n = GetParent(treeKey); n && steps < kMaxWalk;

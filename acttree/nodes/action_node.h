@@ -74,6 +74,8 @@ class ActionNode {
   virtual ConditionList* GetConditions() const = 0;
 
   bool HasAncestorNamed(const HashID* key, int treeKey) const;
+  // Whether an ancestor carries any of the `count` keys.
+  bool HasAncestorNamedAny(const HashID* keys, int count, int treeKey) const;
   bool HasAncestor(const ActionNode* node, int treeKey) const;
   // The node's name key, 0 when it has none.
   HashID NameKey() const {

@@ -103,12 +103,12 @@ void CPopulationManager::ProcessPOIs() {
   CVector p;
   if (!PopulationCentre(p)) return;
   DropDeadGroups(m);
-  for (int32_t i = 0; i < CPOIStore::kPoiCapacity; ++i) {
+  for (int32_t i = 0, end = CPOIStore::PoiSlotEnd(); i < end; ++i) {
     CStaticPOI* poi = CPOIStore::GetPoi(i);
     if (poi && poi->group && CPOIManager::ShouldDeactivate(*poi, p)) poi->SetActive(false);
   }
   DropDeadGroups(m);
-  for (int32_t i = 0; i < CPOIStore::kPoiCapacity; ++i) {
+  for (int32_t i = 0, end = CPOIStore::PoiSlotEnd(); i < end; ++i) {
     CStaticPOI* poi = CPOIStore::GetPoi(i);
     if (!poi || (poi->type != kSpectatorType && poi->type != kHangOutType) || poi->group) continue;
     if (!CPOIManager::CanActivateForPopulation(*poi, p)) continue;

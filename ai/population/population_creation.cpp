@@ -10,6 +10,7 @@
 #include "ai/population/population_manager.h"
 #include "ai/population/population_manager_state.h"
 #include "ai/population/spawner_manager.h"
+#include "app/core/const_name_hash.h"
 #include "app/core/frame_timer.h"
 #include "gameplay/game_clock.h"
 #include "peds/civilian_ped.h"
@@ -522,15 +523,17 @@ void CPopulationManager::OnPedDied(CPed* ped) {
 
 bool CPopulationManager::IsSchoolAreaStudent(const CPed* ped) {
   if (!ped) return false;
+  // The faction first: the area is found by a walk of the triggers.
+  const int32_t f = ped->facts.Faction;
+  if (f != 1 && f != 5 && f != 6) return false;
   if (CurrentArea() != 2) {
-    Trigger* area = GetTriggerByIndex(FindTriggerIndexByName("AMB_SCHOOL_AREA"));
+    Trigger* area = GetTriggerByIndex(FindTriggerIndexByHash(ConstNameHash("AMB_SCHOOL_AREA")));
     if (!area) return false;
     const bool inside = GetTriggersIn3D() ? area->IsPointInside(ped->GetPosition())
                                           : area->IsPointInside2D(ped->GetPosition());
     if (!inside) return false;
   }
-  const int32_t f = ped->facts.Faction;
-  return f == 1 || f == 5 || f == 6;
+  return true;
 }
 
 bool CPopulationManager::GiveCarriedProp(CPed* ped, int32_t weaponModel) {

@@ -162,3 +162,57 @@ TEST_F(NodeReferenceTest, SetTargetAdoptsUnderTheReference) {
   // The track is gone: the adopted node climbs to the owner, not into it.
   EXPECT_EQ(next->GetParent(-1), owner);
 }
+
+// A track keeps its answer for the last kind asked: asked in any order and
+// again, for kinds it is and is not, it answers as IsA does; so do the
+// tracks made in the recycled blocks of ended ones.
+TEST_F(NodeReferenceTest, AKeptKindAnswersAsIsA) {
+  Build(false);
+  const TypeId kinds[] = {SpawnTrack::GetTypeId(),         Track::GetTypeId(),
+                          NodeReferenceTrack::GetTypeId(), SequenceTrack::GetTypeId(),
+                          ExecuteTrack::GetTypeId(),       SpawnTrack::GetTypeId()};
+  const auto checkAll = [&] {
+    int32_t tracks = 0;
+    for (int32_t i = 0; Track* t = controller.GetActiveTrack(i); ++i, ++tracks)
+      for (int32_t round = 0; round < 2; ++round)
+        for (TypeId k : kinds) EXPECT_EQ(t->IsKind(k), t->IsA(k)) << i << " kind " << k;
+    return tracks;
+  };
+  controller.PlayNode(root->GetChild(0));
+  ASSERT_TRUE(controller.Update(0.05f));
+  EXPECT_GE(checkAll(), 3);
+  controller.PlayNode(root->GetChild(3));
+  controller.Update(0.05f);
+  controller.PlayNode(root->GetChild(0));
+  controller.Update(0.05f);
+  EXPECT_GE(checkAll(), 3);
+}
+
+// Any of several keys in one walk answers as the keys asked one by one: the
+// playing node, its ancestors and a spawned node, each with and without the
+// ancestors and the nested controllers.
+TEST_F(NodeReferenceTest, PlayingAnyKeyAnswersAsEachKeyAsked) {
+  Build(false);
+  controller.PlayNode(root->GetChild(0));
+  ASSERT_TRUE(controller.Update(0.05f));
+  const std::vector<std::vector<HashID>> sets = {
+      {K("Main")},
+      {K("Nothing")},
+      {K("Nothing"), K("T")},
+      {K("SubLeaf")},
+      {K("Nothing"), K("Sub")},
+      {K("Next"), K("Extra")},
+      {K("Sub"), K("Main")},
+      {},
+  };
+  for (const std::vector<HashID>& keys : sets)
+    for (int flags = 0; flags < 4; ++flags) {
+      const bool ancestors = flags & 1, nested = flags & 2;
+      bool each = false;
+      for (HashID k : keys) each = each || controller.IsPlaying(k, ancestors, nested);
+      EXPECT_EQ(
+          controller.IsPlayingAny(keys.data(), static_cast<int>(keys.size()), ancestors, nested),
+          each)
+          << keys.size() << " keys, flags " << flags;
+    }
+}

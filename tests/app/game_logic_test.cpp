@@ -195,6 +195,8 @@ TEST(AreaNameTest, NamesCodesAndExteriors) {
   EXPECT_EQ(GetAreaCodeFromName(nullptr), -1);
   EXPECT_EQ(GetAreaCodeFromName(""), -1);
   EXPECT_EQ(GetAreaCodeFromName("ZZZ"), -1);
+  for (const char* near : {"MainMa", "MainMapX", "Pool ", " Pool", "Hair_Salon\xE9"})
+    EXPECT_EQ(GetAreaCodeFromName(near), -1) << near;
   // Every name finds the first code that carries it.
   for (int32_t code = 0; code < kAreaNameCount; ++code) {
     int32_t first = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "camera/camera_world.h"
+#include "services/ped_service.h"
 #include "services/vehicle_service.h"
 #include "tests/world/entities/world_col_support.h"
 
@@ -86,3 +87,52 @@ TEST_F(CameraWorldTest, TheCapsuleReportsTheWallNotTheBike) {
 }
 
 }  // namespace
+
+// A held read asks the peds once for its entity and answers as a plain read
+// did; other entities, and reads once the scope has gone, are asked afresh.
+TEST_F(CameraWorldTest, AHeldReadAsksThePedsOnceForItsEntity) {
+  struct CountingPeds : PedService {
+    int32_t asks = 0;
+    float head = 1.5f;
+    bool ReadCameraPedState(const CEntity*, CameraPedState& out) override {
+      ++asks;
+      out.crouching = true;
+      return true;
+    }
+    void ReadCameraPedBody(const CEntity*, CameraPedState& out) override { out.headHeight = head; }
+  } peds;
+  ScopedService<PedService> pedsGuard{&peds};
+  TestPed* other = Ped(72, CVector(3.0f, 0.0f, 1.0f));
+  CameraPedState plain, held;
+  ASSERT_TRUE(ReadCameraPed(rider_, &plain));
+  EXPECT_EQ(peds.asks, 1);
+  {
+    const CameraPedReadScope scope(rider_);
+    for (int32_t i = 0; i < 3; ++i) {
+      held = CameraPedState{};
+      ASSERT_TRUE(ReadCameraPed(rider_, &held));
+      EXPECT_TRUE(held.crouching);
+      EXPECT_EQ(held.headHeight, plain.headHeight);
+    }
+    EXPECT_EQ(peds.asks, 2);
+    CameraPedState o;
+    EXPECT_TRUE(ReadCameraPed(other, &o));
+    EXPECT_TRUE(ReadCameraPed(other, &o));
+    EXPECT_EQ(peds.asks, 4);
+    // The bike is no ped, held or not.
+    EXPECT_FALSE(ReadCameraPed(bike_, &o));
+    EXPECT_EQ(peds.asks, 4);
+  }
+  peds.head = 2.0f;
+  ASSERT_TRUE(ReadCameraPed(rider_, &held));
+  EXPECT_EQ(held.headHeight, 2.0f);
+  EXPECT_EQ(peds.asks, 5);
+  {
+    const CameraPedReadScope scope(bike_);
+    CameraPedState o;
+    EXPECT_FALSE(ReadCameraPed(bike_, &o));
+    EXPECT_FALSE(ReadCameraPed(bike_, &o));
+    EXPECT_TRUE(ReadCameraPed(rider_, &o));
+    EXPECT_EQ(peds.asks, 6);
+  }
+}

@@ -117,6 +117,29 @@ class POIManagerTest : public WorldTest {
   std::vector<CPed*> peds;
 };
 
+// The walks over every POI stop at the slot end: no POI may lie at or above
+// it as POIs come and go.
+TEST_F(POIManagerTest, NoPoiLiesAtOrAboveTheSlotEnd) {
+  const auto noneAbove = [] {
+    for (int32_t i = CPOIStore::PoiSlotEnd(); i < CPOIStore::kPoiCapacity; ++i)
+      if (CPOIStore::GetPoi(i)) return false;
+    return true;
+  };
+  EXPECT_EQ(CPOIStore::PoiSlotEnd(), 0);
+  Load({DatPOIListSpec{"A", 0, {Spot("Hang_Out", 1, 1), Spot("Hang_Out", 2, 2)}},
+        DatPOIListSpec{"B", 0, {Spot("Spectator", 3, 3), Spot("Hang_Out", 4, 4)}}});
+  EXPECT_EQ(CPOIStore::PoiSlotEnd(), 4);
+  EXPECT_TRUE(noneAbove());
+  CPOIStore::DeleteDatLists(kTag, true, -2);
+  EXPECT_EQ(CPOIStore::GetPoiCount(), 0);
+  EXPECT_TRUE(noneAbove());
+  Load({DatPOIListSpec{"C", 0, {Spot("Hang_Out", 1, 1)}}});
+  EXPECT_EQ(CPOIStore::GetPoiCount(), 1);
+  EXPECT_TRUE(noneAbove());
+  CPOIStore::ResetState();
+  EXPECT_EQ(CPOIStore::PoiSlotEnd(), 0);
+}
+
 TEST_F(POIManagerTest, WorldDataListsReadEveryKeyAndKeepDefaultsForMissingOnes) {
   DatPOISpec full;
   full.gender = "Male";

@@ -1,5 +1,6 @@
 #include "world/entities/poi_lists.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -16,6 +17,8 @@ struct Store {
   std::unique_ptr<CStaticPOI> pois[CPOIStore::kPoiCapacity];
   int16_t next[CPOIStore::kPoiCapacity] = {};
   int32_t current = -1;
+  // No POI lies at or above this slot.
+  int32_t slotEnd = 0;
 };
 
 Store& S() {
@@ -64,6 +67,7 @@ CStaticPOI* CPOIStore::AddPoi() {
     return nullptr;
   }
   s.pois[slot] = std::make_unique<CStaticPOI>();
+  s.slotEnd = std::max(s.slotEnd, slot + 1);
   s.next[slot] = -2;
   POIList& list = s.lists[s.current];
   if (list.firstPoi == POIList::kNone) {
@@ -243,6 +247,8 @@ POIList* CPOIStore::GetList(int32_t index) {
   return &S().lists[index];
 }
 
+int32_t CPOIStore::PoiSlotEnd() { return S().slotEnd; }
+
 CStaticPOI* CPOIStore::GetPoi(int32_t index) {
   if (index < 0 || index >= kPoiCapacity) return nullptr;
   return S().pois[index].get();
@@ -263,6 +269,7 @@ void CPOIStore::ResetState() {
     s.lists[i] = POIList{};
   }
   s.current = -1;
+  s.slotEnd = 0;
 }
 
 int32_t POISexFromName(const char* name) {

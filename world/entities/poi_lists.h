@@ -49,6 +49,9 @@ class CPOIStore {
   static int32_t GetPoiCount();
   static POIList* GetList(int32_t index);  // null for a free or bad index
   static CStaticPOI* GetPoi(int32_t index);
+  // One past the highest slot a POI has taken since the last reset: a walk
+  // over every POI can stop there.
+  static int32_t PoiSlotEnd();
   // The POI after `index` in its list, -1 at the end.
   static int32_t NextPoi(int32_t index);
 

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/core/const_name_hash.h"
 #include "app/core/random_generator.h"
 #include "platform/log.h"
 
@@ -48,6 +49,27 @@ TEST(NameHash, KnownKeys) {
     EXPECT_EQ(ComputeNameHash(c.name), c.key);
     EXPECT_EQ(ComputeNameHash(c.name), ReferenceKey(c.name));
   }
+}
+
+// The key folded while compiling is the key hashed at run time.
+TEST(NameHash, CompiledKeysMatchRuntimeKeys) {
+  struct Case {
+    const char* name;
+    HashID compiled;
+  };
+#define GAME_CASE(text) \
+  { text, ConstNameHash(text) }
+  const Case cases[] = {
+      GAME_CASE("abc"),   GAME_CASE("Abc"),          GAME_CASE(""),
+      GAME_CASE("A\x80"), GAME_CASE("\xFF"),         GAME_CASE("{"),
+      GAME_CASE("\xE1"),  GAME_CASE("Climb_ON_BOT"), GAME_CASE("InvulnerableIdle"),
+  };
+#undef GAME_CASE
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.compiled, ComputeNameHash(c.name));
+  }
+  static_assert(ConstNameHash("ABC") == 1124178);
 }
 
 TEST(NameHash, BitThirtyOneIsNeverSet) {
