@@ -111,21 +111,20 @@ SteadyAllocations g_steady;
 // show an exact zero.
 SteadyAllocations g_pastTimeline;
 
+// A window's count runs from the end of frame `from` to the frame just run.
+void CountFrom(SteadyAllocations& window, uint32_t frame, uint32_t from) {
+  if (frame == from) {
+    window = {MemAllocationCount(), MemAllocationCount(), 0};
+  } else if (frame > from) {
+    window.end = MemAllocationCount();
+    window.frames = frame - from;
+  }
+}
+
 void CountSteadyAllocations() {
   const uint32_t frame = HeadlessFramesRun();
-  if (frame == kSteadyFrom) {
-    g_steady = {MemAllocationCount(), MemAllocationCount(), 0};
-  } else if (frame > kSteadyFrom) {
-    g_steady.end = MemAllocationCount();
-    g_steady.frames = frame - kSteadyFrom;
-  }
-  const uint32_t timeline = DemoTimelineFrames();
-  if (frame == timeline) {
-    g_pastTimeline = {MemAllocationCount(), MemAllocationCount(), 0};
-  } else if (frame > timeline) {
-    g_pastTimeline.end = MemAllocationCount();
-    g_pastTimeline.frames = frame - timeline;
-  }
+  CountFrom(g_steady, frame, kSteadyFrom);
+  CountFrom(g_pastTimeline, frame, DemoTimelineFrames());
 }
 }  // namespace
 
