@@ -93,12 +93,14 @@ void UpdateWorldTransforms(AM_PoseHierarchy& p) {
       relativeFrames ? ParentFrameBase(parented ? p.parent->frame : p.frame) : NiTransform();
   // Frames given world transforms are brought up to date with their tree.
   if (toFrames && p.frame) RwTransformFrame::MarkDirty(p.frame);
-  NiTransform stack[kMaxPoseJoints];
+  // Parents are held by address: a joint's world transform is written once,
+  // before any joint below it reads it, so the addresses stay good.
+  const NiTransform* stack[kMaxPoseJoints];
   int32_t depth = 0;
-  NiTransform parent = base;
+  const NiTransform* parent = &base;
   for (uint32_t j = 0; j < p.jointCount; ++j) {
     const NiTransform local = p.joints[j];
-    p.joints[j] = NiTransform::Compose(parent, local);
+    p.joints[j] = NiTransform::Compose(*parent, local);
     AM_JointRecord& r = p.records[j];
     if (r.frame && (p.flags & kPoseLocalToFrames)) {
       RwTransform& frameLocal = r.frame->transform;
@@ -117,14 +119,14 @@ void UpdateWorldTransforms(AM_PoseHierarchy& p) {
     }
     switch (r.flags & 3) {
       case kJointChild:
-        parent = p.joints[j];
+        parent = &p.joints[j];
         break;
       case kJointPop:
-        parent = depth > 0 ? stack[--depth] : base;
+        parent = depth > 0 ? stack[--depth] : &base;
         break;
       case kJointPush:
         if (depth < static_cast<int32_t>(kMaxPoseJoints)) stack[depth++] = parent;
-        parent = p.joints[j];
+        parent = &p.joints[j];
         break;
       default:
         break;

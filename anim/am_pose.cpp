@@ -255,6 +255,58 @@ void SeekWith(AM_PoseBuffer& pose, uint32_t keySize, uint32_t target, bool packe
   }
 }
 
+// The pair SeekWith gives one joint, without seeking the others: the scan
+// pairs a joint at the first key whose chain ends in it, so stopping there
+// gives the same keys.
+void SeekOneWith(AM_PoseBuffer& pose, uint32_t keySize, uint32_t target, bool packed,
+                 uint32_t joint) {
+  const uint32_t n = pose.jointCount;
+  const AM_KeyData* block = pose.block;
+  if (!block || keySize == 0 || block->keyCount < 2 * n || joint >= n) return;
+  const uint8_t* keys = block->Keys();
+  const uint32_t format = block->format;
+  auto timeOf = [&](uint32_t k) {
+    const uint8_t* p = keys + static_cast<size_t>(k) * keySize;
+    uint32_t raw;
+    if (packed) {
+      std::memcpy(&raw, p, 4);
+      return (raw >> 11) & 0x1FFu;
+    }
+    uint16_t v;
+    std::memcpy(&v, p + 2, 2);
+    return static_cast<uint32_t>(v);
+  };
+  auto prevOf = [&](uint32_t k) {
+    return KeyPrevious(format, keys + static_cast<size_t>(k) * keySize);
+  };
+  AM_InterpKey& out = pose.keys[joint];
+  out.firstKey = joint;
+  out.secondKey = n + joint;
+  if (timeOf(n + joint) >= target) return;
+  for (uint32_t k = 2 * n; k < block->keyCount; ++k) {
+    if (timeOf(k) < target) continue;
+    const uint32_t p = prevOf(k);
+    if (p >= block->keyCount || timeOf(p) >= target) continue;
+    uint32_t j = p;
+    for (uint32_t steps = 0; j >= n && j < block->keyCount && steps < block->keyCount; ++steps)
+      j = prevOf(j);
+    if (j != joint) continue;
+    out.firstKey = p;
+    out.secondKey = k;
+    return;
+  }
+}
+
+void SeekOne(AM_PoseBuffer& pose, const AM_Animation& a, float t, uint32_t joint) {
+  const uint32_t format = pose.block->format;
+  float f = std::fabs(t);
+  if (!(f <= 1.0f)) f = 1.0f;
+  if (a.flags & kAnimPackedKeys)
+    SeekOneWith(pose, KeySize(format), static_cast<uint32_t>(f * 511.0f) & 0x1FF, true, joint);
+  else
+    SeekOneWith(pose, KeySize(format), static_cast<uint32_t>(f * 65535.0f) & 0xFFFF, false, joint);
+}
+
 }  // namespace
 
 bool RegisterKeyFormat(const AM_KeyFormat& format) {
@@ -466,7 +518,7 @@ void AM_Manager::SampleJoint(const AM_Animation* animation, float time, int32_t 
   const uint32_t n = pose.jointCount;
   if (joint < 0 || static_cast<uint32_t>(joint) >= n) return;
   const float t = std::fabs(time) / animation->duration;
-  Seek(pose, *animation, t);
+  SeekOne(pose, *animation, t, static_cast<uint32_t>(joint));
   if (LastJointSeparate(*animation) && static_cast<uint32_t>(joint) == n - 1)
     g_translationTable = nullptr;
   InterpolateJoint(pose, joint, t);

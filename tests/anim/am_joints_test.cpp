@@ -467,3 +467,48 @@ TEST_F(JointFixture, SocketsAndHeldFramesOfAPlacedSkeletonAreInTheWorld) {
     EXPECT_EQ(AM_Manager::ReleaseRenObj(r.get(), false), 0);
   }
 }
+
+// A branching skeleton: every joint's world transform is its parent's (by
+// the parent indices) composed with its local, down to the bit, under both
+// a relative and a parented base.
+TEST(PoseHierarchyWalk, WorldTransformsComposeEachJointOntoItsParent) {
+  const uint8_t flags[] = {kJointPush, kJointChild, kJointPop, kJointPush,  kJointPush,
+                           kJointPop,  kJointChild, kJointPop, kJointChild, 0};
+  auto outer = std::make_unique<AM_PoseHierarchy>();
+  outer->jointCount = 2;
+  outer->joints[1] = TurnedZ(30.0f, 1, 2, 3);
+  for (const bool parented : {false, true}) {
+    auto p = std::make_unique<AM_PoseHierarchy>();
+    p->jointCount = std::size(flags);
+    p->flags = parented ? kPoseParented : kPoseRelative;
+    if (parented) {
+      p->parent = outer.get();
+      p->parentJoint = 1;
+    }
+    NiTransform local[std::size(flags)];
+    for (uint32_t j = 0; j < p->jointCount; ++j) {
+      p->records[j].flags = flags[j];
+      local[j] = TurnedZ(10.0f * static_cast<float>(j + 1), 0.5f, static_cast<float>(j), 0.25f);
+      local[j].m_fScale = 1.0f + 0.125f * static_cast<float>(j);
+      p->joints[j] = local[j];
+    }
+    ComputeParentIndices(*p);
+    UpdateWorldTransforms(*p);
+    const NiTransform base = parented ? outer->joints[1] : NiTransform();
+    NiTransform world[std::size(flags)];
+    for (uint32_t j = 0; j < p->jointCount; ++j) {
+      const int32_t up = p->records[j].parent;
+      world[j] = NiTransform::Compose(up >= 0 ? world[up] : base, local[j]);
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+          EXPECT_EQ(p->joints[j].m_Rotate.m[r][c], world[j].m_Rotate.m[r][c]) << parented << j;
+      EXPECT_EQ(p->joints[j].m_Translate.x, world[j].m_Translate.x) << parented << j;
+      EXPECT_EQ(p->joints[j].m_Translate.y, world[j].m_Translate.y) << parented << j;
+      EXPECT_EQ(p->joints[j].m_Translate.z, world[j].m_Translate.z) << parented << j;
+      EXPECT_EQ(p->joints[j].m_fScale, world[j].m_fScale) << parented << j;
+    }
+    EXPECT_EQ(p->records[2].parent, 1);
+    EXPECT_EQ(p->records[3].parent, -1);
+    EXPECT_EQ(p->records[6].parent, 3);
+  }
+}

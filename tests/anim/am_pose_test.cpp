@@ -145,6 +145,42 @@ TEST_F(PoseFixture, SampleJointMatchesTheWholePose) {
   EXPECT_EQ(q[3], pose.keys[2].rotation[3]);
 }
 
+// One joint is sought alone; it must land on the pair the whole pose uses,
+// at every time and in every key layout.
+TEST_F(PoseFixture, SampleJointMatchesTheWholePoseAtEveryTime) {
+  struct Case {
+    uint32_t format, flags;
+  };
+  for (const Case c :
+       {Case{999, 0}, Case{1001, kAnimSmallKeys}, Case{1004, kAnimPackedKeys | kAnimSmallKeys},
+        Case{1000, kAnimSeparateTranslations | kAnimMoverJoint}}) {
+    Build(c.format, c.flags,
+          c.format == 1000 ? std::vector<AnimTranslationSpec>{{1, {10, 0, 0}},
+                                                              {4, {11, 0, 0}},
+                                                              {7, {12, 0, 0}},
+                                                              {2, {20, 0, 0}},
+                                                              {5, {21, 0, 0}},
+                                                              {8, {22, 0, 0}}}
+                           : std::vector<AnimTranslationSpec>{});
+    if (c.format == 1000) Anim()->rootTranslationCount = Anim()->moverTranslationCount = 3;
+    for (int step = 1; step <= 24; ++step) {
+      const float time = 0.1f * static_cast<float>(step);
+      AM_Manager::SampleAnimation(pose, Anim(), time, &model);
+      for (int j = 0; j < 3; ++j) {
+        CVector t;
+        float q[4];
+        AM_Manager::SampleJoint(Anim(), time, j, &model, &t, q);
+        const AM_InterpKey& k = pose.keys[j];
+        EXPECT_EQ(t.x, k.translation[0]) << c.format << " " << time << " " << j;
+        EXPECT_EQ(t.y, k.translation[1]) << c.format << " " << time << " " << j;
+        EXPECT_EQ(t.z, k.translation[2]) << c.format << " " << time << " " << j;
+        for (int i = 0; i < 4; ++i)
+          EXPECT_EQ(q[i], k.rotation[i]) << c.format << " " << time << " " << j << " " << i;
+      }
+    }
+  }
+}
+
 TEST(PoseBlending, NearlyOppositeQuaternionsBlendLinearlyAfterNegation) {
   AM_InterpKey a, b, out;
   const float d = -0.9995f;
