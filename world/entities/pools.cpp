@@ -10,6 +10,7 @@
 #include "world/entities/building.h"
 #include "world/entities/entity.h"
 #include "world/entities/ptr_node.h"
+#include "world/entities/sectors.h"
 #include "world/entities/world.h"
 
 namespace {
@@ -175,6 +176,17 @@ CPool* CPools::GetPool(PoolId id) {
 CPool* CPools::GetPoolOfKind(int32_t kind) {
   if (kind < 0 || kind >= kPoolKindCount) return nullptr;
   return GetPool(kPoolOfKind[kind]);
+}
+
+// Beside the pool table, not with the sector lists, so that the look-up every
+// list walk makes for every node is inlined here.
+CEntity* GetPtrNodeEntity(const PtrNode* node) {
+  CPool* pool = CPools::GetPoolOfKind(node->Kind());
+  if (!pool || node->Slot() >= pool->GetCapacity() || pool->IsFreeSlot(node->Slot())) {
+    plat::Log("world list: node %08x names a free or missing slot; skipped", node->word);
+    return nullptr;
+  }
+  return static_cast<CEntity*>(pool->GetSlotAddress(node->Slot()));
 }
 
 CEntity* CPools::GetEntity(int32_t kind, int32_t slot) {
