@@ -178,8 +178,22 @@ CPool* CPools::GetPoolOfKind(int32_t kind) {
   return GetPool(kPoolOfKind[kind]);
 }
 
-// Beside the pool table, not with the sector lists, so that the look-up every
-// list walk makes for every node is inlined here.
+// These three beside the pool table, not with the sector lists, so that the
+// look-ups every list walk makes for every node are inlined here.
+PtrNode* GetPtrNodeAt(uint32_t index) {
+  if (index == PtrNode::kEndIndex) return nullptr;
+  CPool* pool = CPools::GetPtrNodePool();
+  if (!pool || index >= static_cast<uint32_t>(pool->GetCapacity())) {
+    plat::Log("PtrNode: index %u outside the PtrNode pool", index);
+    return nullptr;
+  }
+  return PtrNodeBase + index;
+}
+
+PtrNode* GetNextPtrNode(const PtrNode* node) {
+  return node ? GetPtrNodeAt(node->NextIndex()) : nullptr;
+}
+
 CEntity* GetPtrNodeEntity(const PtrNode* node) {
   CPool* pool = CPools::GetPoolOfKind(node->Kind());
   if (!pool || node->Slot() >= pool->GetCapacity() || pool->IsFreeSlot(node->Slot())) {
