@@ -200,7 +200,10 @@ CEntity* GetPtrNodeEntity(const PtrNode* node) {
     plat::Log("world list: node %08x names a free or missing slot; skipped", node->word);
     return nullptr;
   }
-  return static_cast<CEntity*>(pool->GetSlotAddress(node->Slot()));
+  // The slot is known in range: its address without the pool's check again.
+  return reinterpret_cast<CEntity*>(pool->GetStorage() +
+                                    static_cast<size_t>(node->Slot()) *
+                                        static_cast<size_t>(pool->GetObjectSize()));
 }
 
 CEntity* CPools::GetEntity(int32_t kind, int32_t slot) {
