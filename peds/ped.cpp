@@ -49,11 +49,11 @@ std::vector<CPed*>& LivePeds() {
 // The same peds by their entity, in address order, so telling an entity to
 // be one is a binary search: every ped asks it of every other each frame.
 // Only looked up, never walked, so nothing follows the address order.
+// At namespace scope, not in the function: it is constant-initialised, and a
+// function-local static costs a guard check at every look-up.
 using PedByEntity = std::pair<const CEntity*, CPed*>;
-std::vector<PedByEntity>& LivePedIndex() {
-  static std::vector<PedByEntity> index;
-  return index;
-}
+constinit std::vector<PedByEntity> g_livePedIndex;
+std::vector<PedByEntity>& LivePedIndex() { return g_livePedIndex; }
 std::vector<PedByEntity>::iterator IndexSlot(const CEntity* entity) {
   auto& index = LivePedIndex();
   return std::lower_bound(index.begin(), index.end(), entity,

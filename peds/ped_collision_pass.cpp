@@ -402,7 +402,7 @@ int32_t CPed::ProcessEntityCollision(const CMatrix& testMatrix, CEntity* other,
   SetFlag(kEfCollisionDone, true);
   if (!other) return 0;
   const bool player = IsPlayer();
-  const CPed* otherPed = other->IsPed() ? LivePed(other) : nullptr;
+  CPed* const otherPed = other->IsPed() ? LivePed(other) : nullptr;
   const bool plainPed = otherPed && !otherPed->GetPedFlag(56);
   CColModel* own =
       (player && (PlayerDeepInWater() || plainPed)) ? StandardPedModel() : ModelOf(this);
@@ -444,7 +444,7 @@ int32_t CPed::ProcessEntityCollision(const CMatrix& testMatrix, CEntity* other,
   // The contact's distance for the nearest-contact choice: deeper is nearer.
   const float depth = contact.depth;
   contact.depth = -depth;
-  if (otherPed) ProcessBump(LivePed(other));
+  if (otherPed) ProcessBump(otherPed);
 
   // Wall bump: a building, or a fixed entity, faced nearly square on.
   const CVector& nrm = contact.normal;

@@ -10,6 +10,7 @@
 #include "world/entities/building.h"
 #include "world/entities/entity.h"
 #include "world/entities/ptr_node.h"
+#include "world/entities/sectors.h"
 #include "world/entities/world.h"
 
 namespace {
@@ -175,6 +176,34 @@ CPool* CPools::GetPool(PoolId id) {
 CPool* CPools::GetPoolOfKind(int32_t kind) {
   if (kind < 0 || kind >= kPoolKindCount) return nullptr;
   return GetPool(kPoolOfKind[kind]);
+}
+
+// These three beside the pool table, not with the sector lists, so that the
+// look-ups every list walk makes for every node are inlined here.
+PtrNode* GetPtrNodeAt(uint32_t index) {
+  if (index == PtrNode::kEndIndex) return nullptr;
+  CPool* pool = CPools::GetPtrNodePool();
+  if (!pool || index >= static_cast<uint32_t>(pool->GetCapacity())) {
+    plat::Log("PtrNode: index %u outside the PtrNode pool", index);
+    return nullptr;
+  }
+  return PtrNodeBase + index;
+}
+
+PtrNode* GetNextPtrNode(const PtrNode* node) {
+  return node ? GetPtrNodeAt(node->NextIndex()) : nullptr;
+}
+
+CEntity* GetPtrNodeEntity(const PtrNode* node) {
+  CPool* pool = CPools::GetPoolOfKind(node->Kind());
+  if (!pool || node->Slot() >= pool->GetCapacity() || pool->IsFreeSlot(node->Slot())) {
+    plat::Log("world list: node %08x names a free or missing slot; skipped", node->word);
+    return nullptr;
+  }
+  // The slot is known in range: its address without the pool's check again.
+  return reinterpret_cast<CEntity*>(pool->GetStorage() +
+                                    static_cast<size_t>(node->Slot()) *
+                                        static_cast<size_t>(pool->GetObjectSize()));
 }
 
 CEntity* CPools::GetEntity(int32_t kind, int32_t slot) {

@@ -17,20 +17,6 @@ int32_t GetPtrNodeIndex(const PtrNode* node) {
   return index;
 }
 
-PtrNode* GetPtrNodeAt(uint32_t index) {
-  if (index == PtrNode::kEndIndex) return nullptr;
-  CPool* pool = CPools::GetPtrNodePool();
-  if (!pool || index >= static_cast<uint32_t>(pool->GetCapacity())) {
-    plat::Log("PtrNode: index %u outside the PtrNode pool", index);
-    return nullptr;
-  }
-  return PtrNodeBase + index;
-}
-
-PtrNode* GetNextPtrNode(const PtrNode* node) {
-  return node ? GetPtrNodeAt(node->NextIndex()) : nullptr;
-}
-
 PtrNode* NewPtrNode() {
   CPool* pool = CPools::GetPtrNodePool();
   void* node = pool ? pool->New() : nullptr;

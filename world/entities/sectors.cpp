@@ -58,15 +58,6 @@ void UnlinkSectorNodes(EntryInfoNode*& chain) {
   }
 }
 
-CEntity* GetPtrNodeEntity(const PtrNode* node) {
-  CPool* pool = CPools::GetPoolOfKind(node->Kind());
-  if (!pool || node->Slot() >= pool->GetCapacity() || pool->IsFreeSlot(node->Slot())) {
-    plat::Log("world list: node %08x names a free or missing slot; skipped", node->word);
-    return nullptr;
-  }
-  return static_cast<CEntity*>(pool->GetSlotAddress(node->Slot()));
-}
-
 bool GetEntityRef(const CEntity* entity, uint32_t& out) {
   int32_t kind = -1, slot = -1;
   CPools::GetEntityPoolSlot(entity, kind, slot);
