@@ -30,6 +30,7 @@ void RenderProvider::LockFps30(bool on) { SetLockFPS30(on); }
 #include "world/entities/entity.h"
 #include "world/models/model_indices.h"
 #include "world/models/model_info.h"
+#include "app/core/const_name_hash.h"
 
 // A mission's dictionary: its slot is named by the file's base name and holds
 // one reference while the mission keeps it.
@@ -182,7 +183,19 @@ bool RenderProvider::IsLitModel(const CEntity* entity) {
   if (!entity || entity->modelIndex < 0) return false;
   const int32_t model = entity->modelIndex;
   if (IsLampModel(model)) return true;
-  for (const char* coin : {"coin_penny", "coin_dollar"})
-    if (CModelInfo::GetModelIndexByName(coin) == model) return true;
+  // A name's look-up answers a model holding that name, so a model named
+  // otherwise is no coin and is not looked up.
+  if (model >= kNumModelInfos) return false;
+  const CBaseModelInfo* info = CModelInfo::GetModelInfo(model);
+  if (!info) return false;
+  struct Coin {
+    const char* name;
+    HashID key;
+  };
+  static constexpr Coin kCoins[] = {{"coin_penny", ConstNameHash("coin_penny")},
+                                    {"coin_dollar", ConstNameHash("coin_dollar")}};
+  for (const Coin& coin : kCoins)
+    if (info->nameKey == coin.key && CModelInfo::GetModelIndexByName(coin.name) == model)
+      return true;
   return false;
 }

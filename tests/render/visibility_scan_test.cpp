@@ -670,5 +670,9 @@ TEST_F(VisibilityScanTest, CoinsAreLitModelsAndOtherModelsAreNot) {
     CModelInfo::RenameModel(b->modelIndex, c.name);
     EXPECT_EQ(render.IsLitModel(b), c.lit) << c.name;
   }
+  // A later model of a coin's name is not the coin: the name answers the first.
+  CBuilding* again = Place(0.5f, CVector(1.0f, 20.0f, 0.0f));
+  CModelInfo::RenameModel(again->modelIndex, "coin_penny");
+  EXPECT_FALSE(render.IsLitModel(again));
   EXPECT_FALSE(render.IsLitModel(nullptr));
 }

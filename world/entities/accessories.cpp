@@ -18,6 +18,8 @@
 #include "world/entities/world.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_info.h"
+#include "world/models/ped_model_info.h"
+#include "app/core/const_name_hash.h"
 
 namespace {
 
@@ -39,6 +41,13 @@ int32_t g_socketNameCount = 0;
 
 int32_t ResolveModel(HashID key) {
   return key ? CModelInfo::FindModelInRange(key, 0, kLastModelIndex) : -1;
+}
+// Whether a model answers to a key the way a look-up by key matches it.
+bool NamedAs(int32_t model, HashID key) {
+  const CBaseModelInfo* info = CModelInfo::GetModelInfo(model);
+  if (!info) return false;
+  return info->nameKey == key || (info->kind == kModelInfoPed &&
+                                  static_cast<const CPedModelInfo*>(info)->altNameKey == key);
 }
 bool IsLoaded(int32_t model) { return CStreaming::HasModelLoaded(model); }
 void Request(int32_t model) {
@@ -325,13 +334,21 @@ void CAccessoryManager::RequestAccessoryModels() {
 
 void CAccessoryManager::GiveAccessories(CEntity* ped) {
   if (!ped || !ped->IsPed() || g_state.pairCount == 0) return;
-  const int32_t helmet = ResolveModel(ComputeNameHash("BIKEHELMET"));
   const bool winter = svc::Gameplay().IsWinterOutdoors();
+  // The helmet is looked up only for a pair whose accessory bears its name:
+  // the look-up answers a model that does.
+  constexpr HashID kHelmet = ConstNameHash("BIKEHELMET");
+  int32_t helmet = -2;  // not looked up yet
+  auto isHelmet = [&](int32_t model) {
+    if (model < 0 || model > kLastModelIndex || !NamedAs(model, kHelmet)) return false;
+    if (helmet == -2) helmet = ResolveModel(kHelmet);
+    return helmet >= 0 && model == helmet;
+  };
   for (int32_t i = 0; i < g_state.pairCount; ++i) {
     AccessoryPedPair& p = g_state.pairs[i];
     if (p.pedModel == -1) p.pedModel = ResolveModel(p.pedNameKey);
     if (p.accessoryModel == -1) p.accessoryModel = ResolveModel(p.accessoryNameKey);
-    if (!g_state.allowBikeHelmet && helmet >= 0 && p.accessoryModel == helmet) continue;
+    if (!g_state.allowBikeHelmet && isHelmet(p.accessoryModel)) continue;
     if (p.pedModel < 0 || p.pedModel != ped->modelIndex) continue;
     const bool seasonOk = (p.seasonFlags & kAccessoryAllSeasons) ||
                           ((p.seasonFlags & kAccessoryWinterOnly) != 0) == winter;

@@ -186,6 +186,29 @@ TEST_F(AccessoriesTest, AWinterOnlyAccessoryIsNeverKnockedOff) {
   EXPECT_TRUE(g_boxes[ped]->GetAccessory(0)->pairRecord->seasonFlags & kAccessoryWinterOnly);
 }
 
+// The bike helmet goes on only when allowed. The helmet is the first model of
+// its name: a model further up the table of the same name is no helmet.
+TEST_F(AccessoriesTest, TheBikeHelmetNeedsLeaveAndIsTheFirstModelOfItsName) {
+  constexpr int32_t kEarlierModel = 350;
+  struct Case {
+    bool earlierHelmet, allowed;
+    int count;
+  };
+  for (const Case& c : {Case{false, false, 0}, Case{false, true, 1}, Case{true, false, 1}}) {
+    CAccessoryManager::ShutDown();
+    CAccessoryManager::ResetState();
+    CModelInfo::RenameModel(kHatModel, "BIKEHELMET");
+    if (c.earlierHelmet) CModelInfo::AddSimpleModel(kEarlierModel, "BIKEHELMET");
+    AccessoryPedPair pair = Pair(100, kAccessoryAllSeasons);
+    pair.accessoryModel = kHatModel;
+    CAccessoryManager::AddPair(pair);
+    CAccessoryManager::SetAllowBikeHelmet(c.allowed);
+    CEntity* ped = MakePed();
+    CAccessoryManager::GiveAccessories(ped);
+    EXPECT_EQ(g_boxes[ped]->Count(), c.count) << c.earlierHelmet << c.allowed;
+  }
+}
+
 TEST_F(AccessoriesTest, APedHoldsTwoAndAFullPoolChangesNothing) {
   CEntity* ped = MakePed();
   EXPECT_EQ(CAccessoryManager::AttachAccessory(ped, kHatModel, 0, 1, nullptr), 0);
