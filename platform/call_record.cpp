@@ -20,10 +20,9 @@ uint64_t g_hash = kFnvOffset;
 // Read before the lock: a run with recording off takes no lock a call.
 std::atomic<bool> g_on{true};
 bool g_keepNames = true;
-}  // namespace
 
-void RecordCall(std::string_view name) {
-  if (!g_on.load(std::memory_order_relaxed)) return;
+// Out of line: a call while recording is off saves no registers for it.
+[[gnu::noinline]] void RecordLocked(std::string_view name) {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (!g_on.load(std::memory_order_relaxed)) return;
   if (g_keepNames) {
@@ -59,6 +58,11 @@ void RecordCall(std::string_view name) {
   }
   h = (h ^ tail) * kFnvPrime;
   g_hash = (h ^ name.size()) * kFnvPrime;
+}
+}  // namespace
+
+void RecordCall(std::string_view name) {
+  if (g_on.load(std::memory_order_relaxed)) RecordLocked(name);
 }
 
 std::vector<std::string> RecordedCalls() {
