@@ -1,6 +1,8 @@
 #include "platform/call_record.h"
 
 #include <atomic>
+#include <bit>
+#include <cstring>
 #include <mutex>
 
 namespace plat {
@@ -18,10 +20,9 @@ uint64_t g_hash = kFnvOffset;
 // Read before the lock: a run with recording off takes no lock a call.
 std::atomic<bool> g_on{true};
 bool g_keepNames = true;
-}  // namespace
 
-void RecordCall(std::string_view name) {
-  if (!g_on.load(std::memory_order_relaxed)) return;
+// Out of line: a call while recording is off saves no registers for it.
+[[gnu::noinline]] void RecordLocked(std::string_view name) {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (!g_on.load(std::memory_order_relaxed)) return;
   if (g_keepNames) {
@@ -37,16 +38,31 @@ void RecordCall(std::string_view name) {
   // length ends each name, so "A","BC" and "AB","C" differ.
   uint64_t h = g_hash;
   size_t i = 0;
+  // On a little-endian host a word is its eight bytes as they lie.
+  constexpr bool kLittle = std::endian::native == std::endian::little;
   for (; i + 8 <= name.size(); i += 8) {
     uint64_t w = 0;
-    for (int k = 7; k >= 0; --k) w = w << 8 | static_cast<uint8_t>(name[i + size_t(k)]);
+    if constexpr (kLittle) {
+      std::memcpy(&w, name.data() + i, 8);
+    } else {
+      for (int k = 7; k >= 0; --k) w = w << 8 | static_cast<uint8_t>(name[i + size_t(k)]);
+    }
     h = (h ^ w) * kFnvPrime;
   }
   uint64_t tail = 0;
-  for (size_t k = 0; i + k < name.size(); ++k)
-    tail |= uint64_t(static_cast<uint8_t>(name[i + k])) << (8 * k);
+  if constexpr (kLittle) {
+    if (i < name.size()) std::memcpy(&tail, name.data() + i, name.size() - i);
+  } else {
+    for (size_t k = 0; i + k < name.size(); ++k)
+      tail |= uint64_t(static_cast<uint8_t>(name[i + k])) << (8 * k);
+  }
   h = (h ^ tail) * kFnvPrime;
   g_hash = (h ^ name.size()) * kFnvPrime;
+}
+}  // namespace
+
+void RecordCall(std::string_view name) {
+  if (g_on.load(std::memory_order_relaxed)) RecordLocked(name);
 }
 
 std::vector<std::string> RecordedCalls() {

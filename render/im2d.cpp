@@ -125,8 +125,10 @@ struct State {
   PreparedRaster prepared;
 };
 
-State& S() {
-  static State* s = new State();
+// Made out of line, so that the look-up goes inline into every draw.
+[[gnu::noinline]] State* MakeState() { return new State(); }
+[[gnu::always_inline]] inline State& S() {
+  static State* s = MakeState();
   return *s;
 }
 

@@ -139,7 +139,7 @@ class CountingDevice final : public gpu::Device {
   }
   gpu::Result SetDepthStencil(gpu::Handle s) override { return N(d_->SetDepthStencil(s)); }
   gpu::Result SetTexture(uint32_t sampler, gpu::Handle t) override {
-    ++S().calls.textureBinds;
+    ++calls_.textureBinds;
     return N(d_->SetTexture(sampler, t));
   }
   gpu::Result ReadBack(gpu::Handle s, gpu::Image* out) override { return N(d_->ReadBack(s, out)); }
@@ -170,18 +170,18 @@ class CountingDevice final : public gpu::Device {
     return N(d_->SetViewport(x, y, w, h));
   }
   gpu::Result DrawPrimitive(gpu::Primitive k, uint32_t start, uint32_t count) override {
-    ++S().calls.draws;
+    ++calls_.draws;
     return N(d_->DrawPrimitive(k, start, count));
   }
   gpu::Result DrawIndexedPrimitive(gpu::Primitive k, int32_t base, uint32_t minIndex,
                                    uint32_t vertices, uint32_t startIndex,
                                    uint32_t count) override {
-    ++S().calls.draws;
+    ++calls_.draws;
     return N(d_->DrawIndexedPrimitive(k, base, minIndex, vertices, startIndex, count));
   }
   gpu::Result DrawPrimitiveFromMemory(gpu::Primitive k, uint32_t count, const void* v,
                                       uint32_t stride) override {
-    ++S().calls.draws;
+    ++calls_.draws;
     return N(d_->DrawPrimitiveFromMemory(k, count, v, stride));
   }
   gpu::Result Present() override { return N(d_->Present()); }
@@ -190,11 +190,13 @@ class CountingDevice final : public gpu::Device {
 
  private:
   // Counts one call; the result passes through.
-  static gpu::Result N(gpu::Result r) {
-    ++S().calls.total;
+  gpu::Result N(gpu::Result r) {
+    ++calls_.total;
     return r;
   }
   std::unique_ptr<gpu::Device> d_;
+  // The state is never destroyed: its counts are found once, not at each call.
+  ScreenDeviceCalls& calls_ = S().calls;
 };
 
 // The back end's device system, its devices wrapped in the count.

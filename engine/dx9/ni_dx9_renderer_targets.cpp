@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/dx9/ni_dx9_2d_buffer_data.h"
+#include "engine/dx9/ni_dx9_cast.h"
 #include "engine/dx9/ni_dx9_pixel_format.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 
@@ -13,7 +14,10 @@ using plat::gpu::Result;
 
 namespace {
 
-NiDX92DBufferData* DataOf(Ni2DBufferData* data) { return dynamic_cast<NiDX92DBufferData*>(data); }
+NiDX92DBufferData* DataOf(Ni2DBufferData* data) {
+  return NiDX9CastLikely<NiDX92DBufferData, NiDX9TextureBufferData, NiDX9ImplicitBufferData,
+                         NiDX9OnscreenBufferData, NiDX9DepthStencilBufferData>(data);
+}
 NiDX92DBufferData* DataOf(const Ni2DBuffer* buffer) {
   return buffer ? DataOf(buffer->GetRendererData()) : nullptr;
 }
@@ -59,8 +63,8 @@ bool NiDX9Renderer::Do_BeginUsingRenderTargetGroup(NiRenderTargetGroup* group,
     if (data && !data->SetRenderTarget(this, i))
       return fail("Setting an output target failed. Resetting to default target.");
   }
-  auto* depth =
-      dynamic_cast<NiDX9DepthStencilBufferData*>(group->GetDepthStencilBufferRendererData());
+  auto* depth = NiDX9CastLikely<NiDX9DepthStencilBufferData, NiDX9DepthStencilBufferData>(
+      group->GetDepthStencilBufferRendererData());
   if (depth) {
     if (!depth->SetDepthTarget(this))
       return fail("Setting the depth/stencil buffer failed. Resetting to default target.");
@@ -69,7 +73,10 @@ bool NiDX9Renderer::Do_BeginUsingRenderTargetGroup(NiRenderTargetGroup* group,
   }
   m_pkCurrentGroup = group;
   m_pkCurrOnscreenGroup =
-      dynamic_cast<NiDX9OnscreenBufferData*>(group->GetBufferRendererData(0)) ? group : nullptr;
+      NiDX9CastLikely<NiDX9OnscreenBufferData, NiDX9ImplicitBufferData, NiDX9OnscreenBufferData>(
+          group->GetBufferRendererData(0))
+          ? group
+          : nullptr;
   // The viewport follows the new target even when nothing is cleared (a
   // clear sets it itself): a group bound to be drawn over would otherwise
   // keep the last one's size.
@@ -117,8 +124,8 @@ void NiDX9Renderer::ClearBuffer(const NiRect* rect, uint32_t clearFlags) {
   uint32_t flags = 0;
   if (clearFlags & CLEAR_BACKBUFFER) flags |= plat::gpu::clear::kTarget;
   // Depth and stencil only where the target's depth surface has them.
-  if (auto* depth =
-          dynamic_cast<NiDX9DepthStencilBufferData*>(group->GetDepthStencilBufferRendererData())) {
+  if (auto* depth = NiDX9CastLikely<NiDX9DepthStencilBufferData, NiDX9DepthStencilBufferData>(
+          group->GetDepthStencilBufferRendererData())) {
     if ((clearFlags & CLEAR_ZBUFFER) && depth->HasDepth()) flags |= plat::gpu::clear::kZBuffer;
     if ((clearFlags & CLEAR_STENCIL) && depth->HasStencil()) flags |= plat::gpu::clear::kStencil;
   }
@@ -175,8 +182,8 @@ bool NiDX9Renderer::ValidateRenderTargetGroup(NiRenderTargetGroup* group) {
   if (NiDepthStencilBuffer* depth = group->GetDepthStencilBuffer())
     for (uint32_t i = 0; i < count; ++i)
       if (!IsDepthBufferCompatible(group->GetBuffer(i), depth)) return false;
-  if (auto* depth =
-          dynamic_cast<NiDX9DepthStencilBufferData*>(group->GetDepthStencilBufferRendererData()))
+  if (auto* depth = NiDX9CastLikely<NiDX9DepthStencilBufferData, NiDX9DepthStencilBufferData>(
+          group->GetDepthStencilBufferRendererData()))
     if (!depth->GetSurface()) return false;
   return true;
 }

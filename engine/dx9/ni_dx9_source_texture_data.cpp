@@ -12,6 +12,8 @@
 #include "engine/core/ni_path.h"
 #include "engine/core/ni_source_cube_map.h"
 #include "engine/core/ni_source_texture.h"
+#include "engine/dx9/ni_dx9_cast.h"
+#include "engine/dx9/ni_dx9_rendered_texture_data.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "platform/log.h"
 
@@ -717,7 +719,8 @@ void NiDX9SourceCubeMapData::Update() {
 // --- The texture preparer ---------------------------------------------------------------
 
 NiDX9TextureData* NiDX9TexturePreparer::GetOrCreateData(NiTexture* texture, bool& created) {
-  auto* data = dynamic_cast<NiDX9TextureData*>(texture->GetRendererData());
+  auto* data = NiDX9CastLikely<NiDX9TextureData, NiDX9SourceTextureData, NiDX9RenderedTextureData,
+                               NiDX9DynamicTextureData>(texture->GetRendererData());
   if (!data) {
     auto* source = NiDynamicCast<NiSourceTexture>(texture);
     if (!source) return nullptr;

@@ -1,5 +1,7 @@
 #include "render/objects/render_states.h"
 
+#include <array>
+
 #include "app/core/memory_heap.h"
 #include "engine/core/ni_dynamic_texture.h"
 #include "engine/core/ni_geometry.h"
@@ -49,7 +51,7 @@ int MapAlphaFunction(int value) { return value >= 1 && value <= 7 ? value : 8; }
 int MapCull(int value) { return value == 2 || value == 3 ? value : 1; }
 
 // The device state a state number writes; 0 for a kept-only one.
-uint32_t DeviceState(int state) {
+constexpr uint32_t DeviceStateOf(int state) {
   namespace rs = plat::gpu::rs;
   switch (state) {
     case kRsZTest:
@@ -77,6 +79,15 @@ uint32_t DeviceState(int state) {
     return rs::kStencilFail + uint32_t(state - kRsStencilFail);
   return 0;
 }
+
+// Looked up at every state set: a table rather than the tests above.
+constexpr auto kDeviceStates = [] {
+  std::array<uint32_t, kStateCount> table{};
+  for (int i = 0; i < kStateCount; ++i) table[size_t(i)] = DeviceStateOf(i);
+  return table;
+}();
+// A state number already checked to lie in [1, kStateCount).
+uint32_t DeviceState(int state) { return kDeviceStates[size_t(state)]; }
 
 // What a state's value becomes on the device.
 int DeviceValue(int state, int value) {

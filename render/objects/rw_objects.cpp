@@ -217,7 +217,10 @@ RwSkin* CopiedSkin(const RwTransformFrame* frame, const RwSkin* skin) {
 
 RwTransform RwTransform::Compose(const RwTransform& a, const RwTransform& b) {
   RwTransform out;
+  // Unrolled: the same products and sums in the same order, without the loops.
+#pragma GCC unroll 3
   for (int i = 0; i < 3; ++i)
+#pragma GCC unroll 3
     for (int k = 0; k < 3; ++k)
       out.rotation[i][k] = a.rotation[i][0] * b.rotation[0][k] +
                            a.rotation[i][1] * b.rotation[1][k] +

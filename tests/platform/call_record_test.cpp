@@ -49,3 +49,28 @@ TEST(CallRecord, PastTheLimitTheOldestNamesGiveWayInOrder) {
   EXPECT_EQ(plat::RecordedCallCount(), kKept + 3);
   plat::ClearRecordedCalls();
 }
+
+// The running hash folds each name in as little-endian words, then its
+// length; every length around a word's edge gives that same value.
+TEST(CallRecord, HashFoldsEachNameAsLittleEndianWords) {
+  constexpr uint64_t kOffset = 1469598103934665603ull, kPrime = 1099511628211ull;
+  const std::string text = "RwSetRenderStateAndTwentyMore";
+  for (size_t length = 0; length <= text.size(); ++length) {
+    const std::string name = text.substr(0, length);
+    uint64_t h = kOffset;
+    size_t i = 0;
+    for (; i + 8 <= name.size(); i += 8) {
+      uint64_t w = 0;
+      for (int k = 7; k >= 0; --k) w = w << 8 | uint8_t(name[i + size_t(k)]);
+      h = (h ^ w) * kPrime;
+    }
+    uint64_t tail = 0;
+    for (size_t k = 0; i + k < name.size(); ++k) tail |= uint64_t(uint8_t(name[i + k])) << (8 * k);
+    h = (h ^ tail) * kPrime;
+    h = (h ^ name.size()) * kPrime;
+    plat::ClearRecordedCalls();
+    plat::RecordCall(name);
+    EXPECT_EQ(plat::RecordedCallsHash(), h) << "length " << length;
+  }
+  plat::ClearRecordedCalls();
+}

@@ -19,7 +19,10 @@
 #include "engine/core/ni_texture_effect.h"
 #include "engine/core/ni_texturing_property.h"
 #include "engine/core/ni_value_extra_data.h"
+#include "engine/dx9/ni_dx9_cast.h"
+#include "engine/dx9/ni_dx9_rendered_texture_data.h"
 #include "engine/dx9/ni_dx9_renderer.h"
+#include "engine/dx9/ni_dx9_source_texture_data.h"
 #include "engine/dx9/ni_dx9_texture_data.h"
 
 using Desc = NiD3DXEffectParameterDesc;
@@ -503,7 +506,9 @@ uint32_t NiD3DXEffectParameter::SetTextureValue(Effect* effect,
     if (map) texture = map->GetTexture();
   }
   const auto* data =
-      texture ? dynamic_cast<NiDX9TextureData*>(texture->GetRendererData()) : nullptr;
+      texture ? NiDX9CastLikely<NiDX9TextureData, NiDX9SourceTextureData, NiDX9RenderedTextureData,
+                                NiDX9DynamicTextureData>(texture->GetRendererData())
+              : nullptr;
   if (!data || !data->GetD3DTexture()) return NO_SOURCE;
   return effect->SetTexture(m_uiHandle, data->GetD3DTexture()) ? SET : FAILED;
 }
