@@ -208,13 +208,18 @@ bool BlockHoldsJointChains(const AM_PoseBuffer& pose) {
   return pose.block->keyCount >= 2u * pose.jointCount && KeySize(pose.block->format) != 0;
 }
 
-void SeekWith(AM_PoseBuffer& pose, uint32_t keySize, uint32_t target, bool packed) {
-  const uint32_t n = pose.jointCount;
-  const AM_KeyData* block = pose.block;
-  if (!block || keySize == 0 || block->keyCount < 2 * n) return;
-  const uint8_t* keys = block->Keys();
-  const uint32_t format = block->format;
-  auto timeOf = [&](uint32_t k) {
+// A block's keys as the seeks read them: a key's time, the key before it in
+// its joint's chain, and the joint a chain ends in (n or more when it ends
+// nowhere within the block).
+struct KeyChains {
+  const uint8_t* keys;
+  uint32_t keySize;
+  uint32_t format;
+  uint32_t keyCount;
+  uint32_t n;
+  bool packed;
+
+  uint32_t TimeOf(uint32_t k) const {
     const uint8_t* p = keys + static_cast<size_t>(k) * keySize;
     uint32_t raw;
     if (packed) {
@@ -224,16 +229,28 @@ void SeekWith(AM_PoseBuffer& pose, uint32_t keySize, uint32_t target, bool packe
     uint16_t v;
     std::memcpy(&v, p + 2, 2);
     return static_cast<uint32_t>(v);
-  };
-  auto prevOf = [&](uint32_t k) {
+  }
+  uint32_t PrevOf(uint32_t k) const {
     return KeyPrevious(format, keys + static_cast<size_t>(k) * keySize);
-  };
+  }
+  uint32_t JointOf(uint32_t p) const {
+    uint32_t j = p;
+    for (uint32_t steps = 0; j >= n && j < keyCount && steps < keyCount; ++steps) j = PrevOf(j);
+    return j;
+  }
+};
+
+void SeekWith(AM_PoseBuffer& pose, uint32_t keySize, uint32_t target, bool packed) {
+  const uint32_t n = pose.jointCount;
+  const AM_KeyData* block = pose.block;
+  if (!block || keySize == 0 || block->keyCount < 2 * n) return;
+  const KeyChains chains{block->Keys(), keySize, block->format, block->keyCount, n, packed};
   uint64_t paired = 0;
   uint32_t left = n;
   for (uint32_t i = 0; i < n; ++i) {
     pose.keys[i].firstKey = i;
     pose.keys[i].secondKey = n + i;
-    if (timeOf(n + i) >= target) {
+    if (chains.TimeOf(n + i) >= target) {
       paired |= 1ull << i;
       --left;
     }
@@ -241,12 +258,10 @@ void SeekWith(AM_PoseBuffer& pose, uint32_t keySize, uint32_t target, bool packe
   // Bounded by the key count: a joint whose keys end early keeps its first
   // pair instead of sending the scan past the block.
   for (uint32_t k = 2 * n; left && k < block->keyCount; ++k) {
-    if (timeOf(k) < target) continue;
-    const uint32_t p = prevOf(k);
-    if (p >= block->keyCount || timeOf(p) >= target) continue;
-    uint32_t j = p;
-    for (uint32_t steps = 0; j >= n && j < block->keyCount && steps < block->keyCount; ++steps)
-      j = prevOf(j);
+    if (chains.TimeOf(k) < target) continue;
+    const uint32_t p = chains.PrevOf(k);
+    if (p >= block->keyCount || chains.TimeOf(p) >= target) continue;
+    const uint32_t j = chains.JointOf(p);
     if (j >= n || (paired & (1ull << j))) continue;
     paired |= 1ull << j;
     --left;
@@ -263,33 +278,16 @@ void SeekOneWith(AM_PoseBuffer& pose, uint32_t keySize, uint32_t target, bool pa
   const uint32_t n = pose.jointCount;
   const AM_KeyData* block = pose.block;
   if (!block || keySize == 0 || block->keyCount < 2 * n || joint >= n) return;
-  const uint8_t* keys = block->Keys();
-  const uint32_t format = block->format;
-  auto timeOf = [&](uint32_t k) {
-    const uint8_t* p = keys + static_cast<size_t>(k) * keySize;
-    uint32_t raw;
-    if (packed) {
-      std::memcpy(&raw, p, 4);
-      return (raw >> 11) & 0x1FFu;
-    }
-    uint16_t v;
-    std::memcpy(&v, p + 2, 2);
-    return static_cast<uint32_t>(v);
-  };
-  auto prevOf = [&](uint32_t k) {
-    return KeyPrevious(format, keys + static_cast<size_t>(k) * keySize);
-  };
+  const KeyChains chains{block->Keys(), keySize, block->format, block->keyCount, n, packed};
   AM_InterpKey& out = pose.keys[joint];
   out.firstKey = joint;
   out.secondKey = n + joint;
-  if (timeOf(n + joint) >= target) return;
+  if (chains.TimeOf(n + joint) >= target) return;
   for (uint32_t k = 2 * n; k < block->keyCount; ++k) {
-    if (timeOf(k) < target) continue;
-    const uint32_t p = prevOf(k);
-    if (p >= block->keyCount || timeOf(p) >= target) continue;
-    uint32_t j = p;
-    for (uint32_t steps = 0; j >= n && j < block->keyCount && steps < block->keyCount; ++steps)
-      j = prevOf(j);
+    if (chains.TimeOf(k) < target) continue;
+    const uint32_t p = chains.PrevOf(k);
+    if (p >= block->keyCount || chains.TimeOf(p) >= target) continue;
+    const uint32_t j = chains.JointOf(p);
     if (j != joint) continue;
     out.firstKey = p;
     out.secondKey = k;
