@@ -129,6 +129,7 @@ int BlendDriverGroup::AddDriver(IBlendDriver* driver) {
   for (IBlendDriver*& slot : drivers_) {
     if (slot) continue;
     slot = driver;
+    ++held_;
     driver->AddDriverRef();
     driver->SetOwnerGroup(this);
     driver->OnAdded();
@@ -140,6 +141,7 @@ int BlendDriverGroup::AddDriver(IBlendDriver* driver) {
 void BlendDriverGroup::Drop(int slot) {
   IBlendDriver* d = drivers_[slot];
   drivers_[slot] = nullptr;
+  --held_;
   d->SetOwnerGroup(nullptr);
   d->ReleaseDriverRef();
 }
@@ -158,6 +160,7 @@ void BlendDriverGroup::Reset() {
   updated_ = false;
   enabled_ = false;
   applyCount_ = 0;
+  if (held_ == 0) return;
   for (IBlendDriver* d : drivers_)
     if (d) d->SetReady(false);
 }

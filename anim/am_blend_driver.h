@@ -154,6 +154,8 @@ class BlendDriverGroup {
   IBlendDriver* Driver(int slot) const {
     return slot >= 0 && slot < kSlots ? drivers_[slot] : nullptr;
   }
+  // Whether any slot holds a driver now (HasDrivers is as of the last update).
+  bool HoldsDriver() const { return held_ != 0; }
   const NiQuaternion& CombinedRotation() const { return rotation_; }
   const CVector& CombinedPosition() const { return position_; }
   const CVector& PreviousPosition() const { return previousPosition_; }
@@ -167,6 +169,8 @@ class BlendDriverGroup {
   void Drop(int slot);
 
   IBlendDriver* drivers_[kSlots] = {};
+  // Slots in use: a ped's groups are reset every frame and most hold none.
+  int held_ = 0;
   bool updated_ = false;
   bool enabled_ = false;
   bool hasDrivers_ = false;

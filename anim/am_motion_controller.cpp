@@ -14,11 +14,7 @@ TypeIdSlot g_constraintType;
 
 }  // namespace
 
-bool GroupHoldsDriver(const BlendDriverGroup& group) {
-  for (int i = 0; i < BlendDriverGroup::kSlots; ++i)
-    if (group.Driver(i)) return true;
-  return false;
-}
+bool GroupHoldsDriver(const BlendDriverGroup& group) { return group.HoldsDriver(); }
 
 // --- The controller -----------------------------------------------------------------------------
 

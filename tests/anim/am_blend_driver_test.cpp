@@ -250,3 +250,37 @@ TEST_F(BlendFixture, ThePreviousPositionIsKeptOnlyWhileTheGroupHadDrivers) {
 }
 
 }  // namespace
+
+TEST_F(BlendFixture, HoldingADriverFollowsEveryWayInAndOut) {
+  RecordingGroup g;
+  EXPECT_FALSE(g.HoldsDriver());
+  FixedDriver* kept = (new FixedDriver(AboutZ(0), CVector()))->On();
+  kept->AddRef();
+  g.AddDriver(kept);
+  g.AddDriver(kept);  // the same driver again takes no second slot
+  EXPECT_TRUE(g.HoldsDriver());
+  // A reset unreadies what the group holds.
+  g.Reset();
+  EXPECT_FALSE(kept->IsReady());
+  g.RemoveDriver(kept);
+  EXPECT_FALSE(g.HoldsDriver());
+  FixedDriver extra(AboutZ(0), CVector());
+  for (int i = 0; i < BlendDriverGroup::kSlots + 1; ++i)
+    g.AddDriver(i == BlendDriverGroup::kSlots ? &extra
+                                              : (new FixedDriver(AboutZ(0), CVector()))->On());
+  EXPECT_TRUE(g.HoldsDriver());
+  g.RemoveAll();
+  EXPECT_FALSE(g.HoldsDriver());
+  // A faded-out driver dropped in the update.
+  FixedDriver* fading = (new FixedDriver(AboutZ(0), CVector()))->On();
+  g.AddDriver(fading);
+  fading->SetBlendOutTime(0.0f);
+  fading->BlendOut();
+  g.Enable();
+  g.Process();
+  EXPECT_FALSE(g.HoldsDriver());
+  g.AddDriver(kept);
+  EXPECT_TRUE(g.HoldsDriver());
+  g.RemoveAll();
+  kept->Release();
+}
