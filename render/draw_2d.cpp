@@ -195,13 +195,24 @@ void DrawTexturedQuad(float xA, float yA, float xB, float yB, float xC, float yC
   Im2DDrawQuad(xA, yA, 0, xB, yB, 0, xC, yC, 0, xD, yD, 0);
 }
 
-void AddTexturedQuad(float xA, float yA, float xB, float yB, float xC, float yC, float xD, float yD,
-                     NiTexture* texture, const CColourRGBA& colour, const CUVPair& uv0,
-                     const CUVPair& uv1) {
-  BoxTexCoords(Im2DSetRaster(texture), uv0, uv1);
+namespace {
+// A textured quad on a raster the caller has found.
+void AddRasterQuad(float xA, float yA, float xB, float yB, float xC, float yC, float xD, float yD,
+                   RwRasterImage* raster, const CColourRGBA& colour, const CUVPair& uv0,
+                   const CUVPair& uv1) {
+  Im2DSetCurrentRaster(raster);
+  BoxTexCoords(raster, uv0, uv1);
   OneColour(colour);
   BlendOnWhen(colour.a != 255);
   Im2DAddQuad(xA, yA, 0, xB, yB, 0, xC, yC, 0, xD, yD, 0);
+}
+}  // namespace
+
+void AddTexturedQuad(float xA, float yA, float xB, float yB, float xC, float yC, float xD, float yD,
+                     NiTexture* texture, const CColourRGBA& colour, const CUVPair& uv0,
+                     const CUVPair& uv1) {
+  AddRasterQuad(xA, yA, xB, yB, xC, yC, xD, yD, texture ? RwGetTextureRaster(texture) : nullptr,
+                colour, uv0, uv1);
 }
 
 void DrawTexturedRect(const float* rect, NiTexture* texture, const CColourRGBA& colour,
@@ -601,13 +612,8 @@ void DrawGlyphQuad(const NiTexture* texture, float left, float top, float right,
   RwRasterImage* raster = t ? RwGetTextureRaster(t) : nullptr;
   if (raster != g_glyphRaster) Flush2DBatch();
   g_glyphRaster = raster;
-  // AddTexturedQuad on the raster already found.
-  Im2DSetCurrentRaster(raster);
-  BoxTexCoords(raster, CUVPair{u0, v0}, CUVPair{u1, v1});
-  OneColour(colour);
-  BlendOnWhen(colour.a != 255);
-  Im2DAddQuad(left + slant, top, 0, right + slant, top, 0, left - slant, bottom, 0, right - slant,
-              bottom, 0);
+  AddRasterQuad(left + slant, top, right + slant, top, left - slant, bottom, right - slant, bottom,
+                raster, colour, CUVPair{u0, v0}, CUVPair{u1, v1});
 }
 
 void ReleaseImmediateTexture() { g_immediateTexture = nullptr; }
