@@ -25,6 +25,7 @@
 #include "world/entities/ptr_node.h"
 #include "world/entities/sectors.h"
 #include "world/models/model_info.h"
+#include "world/models/model_table.h"
 #include "world/models/panim_model_info.h"
 #include "world/models/ped_model_info.h"
 
@@ -145,31 +146,24 @@ void CEntity::Remove() {
 
 // --- Bounds ------------------------------------------------------------------------------------
 
-CBaseModelInfo* CEntity::GetModelInfo() const {
-  return modelIndex < 0 ? nullptr : CModelInfo::GetModelInfo(modelIndex);
+namespace {
+
+// The model and collision-model reads behind every bounds test, inline:
+// each sector-list walk makes one per entity it passes.
+inline CBaseModelInfo* ModelInfoOf(const CEntity& e) {
+  return e.modelIndex < 0 ? nullptr : ModelInfoAt(e.modelIndex);
 }
 
-bool CEntity::IsCollidable() const {
-  if (!GetFlag(kEfCollidable)) return false;
-  if (!GetFlag(kEfUsesCollision) && !GetFlag(kEfCollidedWithAlt)) return false;
-  if (GetFlag(kEfSharedEmptyCol)) return false;
-  const CBaseModelInfo* info = GetModelInfo();
-  if (!info) return false;
-  const int32_t chapter = svc::Gameplay().CurrentChapter();
-  if (chapter < 0 || chapter > 7) return false;
-  return (info->chapterMask >> chapter) & 1u;
-}
-
-CColModel* CEntity::GetColModel() const {
-  CBaseModelInfo* info = GetModelInfo();
+inline CColModel* ColModelOf(const CEntity& e) {
+  CBaseModelInfo* info = ModelInfoOf(e);
   if (!info) return nullptr;
   // An open door collides with its model's door shape. The cast fails while
   // a prop-anim is being torn down (only the entity part is left); it is
   // made only for a model that has a door shape.
-  if (IsPropAnim() && info->kind == kModelInfoPAnim) {
+  if (e.IsPropAnim() && info->kind == kModelInfoPAnim) {
     CColModel* door = static_cast<CPAnimModelInfo*>(info)->doorColModel;
     if (door) {
-      const auto* prop = dynamic_cast<const CPropAnim*>(this);
+      const auto* prop = dynamic_cast<const CPropAnim*>(&e);
       if (prop && prop->IsOpen()) return door;
     }
   }
@@ -179,11 +173,37 @@ CColModel* CEntity::GetColModel() const {
   return info->colModel;
 }
 
-bool CEntity::GetColBounds(ColModelBounds& out) const {
+inline bool ColBoundsOf(const CEntity& e, ColModelBounds& out) {
   out = ColModelBounds{};
-  CColModel* col = GetColModel();
+  CColModel* col = ColModelOf(e);
   return col && svc::World().ColModelBoundsOf(col, out);
 }
+
+inline void BoundCentreOf(const CEntity& e, CVector& out, const ColModelBounds& bounds) {
+  if (e.matrix)
+    out = TransformPoint(e.matrix->matrix, bounds.sphereCentre);
+  else
+    CSimplePlacement::TransformPoint(out, e.placement, bounds.sphereCentre);
+}
+
+}  // namespace
+
+CBaseModelInfo* CEntity::GetModelInfo() const { return ModelInfoOf(*this); }
+
+bool CEntity::IsCollidable() const {
+  if (!GetFlag(kEfCollidable)) return false;
+  if (!GetFlag(kEfUsesCollision) && !GetFlag(kEfCollidedWithAlt)) return false;
+  if (GetFlag(kEfSharedEmptyCol)) return false;
+  const CBaseModelInfo* info = ModelInfoOf(*this);
+  if (!info) return false;
+  const int32_t chapter = svc::Gameplay().CurrentChapter();
+  if (chapter < 0 || chapter > 7) return false;
+  return (info->chapterMask >> chapter) & 1u;
+}
+
+CColModel* CEntity::GetColModel() const { return ColModelOf(*this); }
+
+bool CEntity::GetColBounds(ColModelBounds& out) const { return ColBoundsOf(*this, out); }
 
 float CEntity::GetBoundRadius() const {
   ColModelBounds b;
@@ -214,10 +234,7 @@ void CEntity::GetBoundRect(CRect& out) const {
 }
 
 void CEntity::TransformBoundCentre(CVector& out, const ColModelBounds& bounds) const {
-  if (matrix)
-    out = TransformPoint(matrix->matrix, bounds.sphereCentre);
-  else
-    CSimplePlacement::TransformPoint(out, placement, bounds.sphereCentre);
+  BoundCentreOf(*this, out, bounds);
 }
 
 void CEntity::ComputeBoundCentre(CVector& out) const {
@@ -241,9 +258,9 @@ float CEntity::GetDepthBelowOrigin() const {
 bool CEntity::IsPointNearBounds(const CVector& point, float margin) const {
   if (GetFlag(kEfPhysical)) margin += PhysicalMoveSpeedSum(this);
   ColModelBounds b;
-  GetColBounds(b);
+  ColBoundsOf(*this, b);
   CVector c;
-  TransformBoundCentre(c, b);
+  BoundCentreOf(*this, c, b);
   return (point - c).Magnitude() < b.sphereRadius + margin;
 }
 

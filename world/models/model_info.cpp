@@ -6,6 +6,7 @@
 
 #include "services/action_tree_service.h"
 #include "world/models/model_indices.h"
+#include "world/models/model_table.h"
 #include "app/core/memory_heap.h"
 #include "world/collision/col_model.h"
 #include "platform/log.h"
@@ -24,6 +25,8 @@ ModelIndexRange CModelInfo::ms_specialPedRange;
 ModelIndexRange CModelInfo::ms_accessoryRange;
 ModelIndexRange CModelInfo::ms_panimRange;
 ModelIndexRange CModelInfo::ms_clothRange;
+
+CBaseModelInfo* model_table::g_entries[kNumModelInfos];
 
 namespace {
 
@@ -70,7 +73,7 @@ struct Stores {
 };
 Stores g_stores;
 
-CBaseModelInfo* g_table[kNumModelInfos];
+CBaseModelInfo* (&g_table)[kNumModelInfos] = model_table::g_entries;
 // Which table entries hold a model: once the name tree is dropped, a name
 // look-up walks only these, not every empty entry.
 constexpr int32_t kUsedWords = (kNumModelInfos + 63) / 64;
