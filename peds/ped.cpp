@@ -62,6 +62,37 @@ std::vector<PedByEntity>::iterator IndexSlot(const CEntity* entity) {
                           });
 }
 
+// The index again, hashed by address (open addressing, at most half full),
+// so the look-up every ped makes of every other is a probe or two. Made
+// again from the index whenever a ped comes or goes; with more peds than
+// it holds, the look-up searches the index instead. A fixed table: it never
+// allocates.
+constexpr uint32_t kPedHashSlots = 1024;
+PedByEntity g_pedHash[kPedHashSlots];
+uint32_t g_pedHashMask = 0;  // 0: not in use
+bool g_pedHashOn = false;
+
+uint32_t PedHashAt(const CEntity* entity) {
+  const uint64_t a = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(entity)) >> 4;
+  return static_cast<uint32_t>((a * 0x9E3779B97F4A7C15ull) >> 40) & g_pedHashMask;
+}
+
+void RebuildPedHash() {
+  const auto& index = LivePedIndex();
+  for (uint32_t i = 0; i <= g_pedHashMask; ++i) g_pedHash[i] = PedByEntity{nullptr, nullptr};
+  uint32_t size = 16;
+  while (size < 2 * index.size()) size <<= 1;
+  g_pedHashOn = size <= kPedHashSlots;
+  g_pedHashMask = g_pedHashOn ? size - 1 : 0;
+  if (!g_pedHashOn) return;
+  // In index order, the first of equal entities kept, as the index's search finds it.
+  for (const PedByEntity& p : index) {
+    uint32_t at = PedHashAt(p.first);
+    while (g_pedHash[at].first && g_pedHash[at].first != p.first) at = (at + 1) & g_pedHashMask;
+    if (!g_pedHash[at].first) g_pedHash[at] = p;
+  }
+}
+
 CPed* g_pedUnderConstruction = nullptr;
 
 // Flags a new ped reads as 1; the constructor then sets flag 31.
@@ -102,6 +133,7 @@ CPed::CPed(int32_t modelIndex, uint8_t createdByKind) {
   svc::AI().PopulationPedCreated(modelIndex, IsCountedByPopulation());
   LivePeds().push_back(this);
   LivePedIndex().insert(IndexSlot(AsEntity()), PedByEntity{AsEntity(), this});
+  RebuildPedHash();
   CAccessoryManager::GiveAccessories(AsEntity());
   svc::Weapons().AttachAccessoriesToPed(AsEntity());
   g_pedUnderConstruction = nullptr;
@@ -244,8 +276,10 @@ CPed::~CPed() {
   ReleaseMotionDrivers();
   auto& peds = LivePeds();
   peds.erase(std::remove(peds.begin(), peds.end(), this), peds.end());
-  if (auto at = IndexSlot(AsEntity()); at != LivePedIndex().end() && at->second == this)
+  if (auto at = IndexSlot(AsEntity()); at != LivePedIndex().end() && at->second == this) {
     LivePedIndex().erase(at);
+    RebuildPedHash();
+  }
   for (CPed*& c : PedServices().controllerPeds)
     if (c == this) c = nullptr;
   // Emptying the pool may take the game's peds before the ped services do.
@@ -316,6 +350,14 @@ void ForgetPropInAllPeds(const CEntity* prop) {
 }
 
 CPed* LivePed(CEntity* entity) {
+  if (g_pedHashOn) {
+    if (!entity) return nullptr;
+    for (uint32_t at = PedHashAt(entity);; at = (at + 1) & g_pedHashMask) {
+      const PedByEntity& p = g_pedHash[at];
+      if (p.first == entity) return p.second;
+      if (!p.first) return nullptr;
+    }
+  }
   const auto at = IndexSlot(entity);
   return at != LivePedIndex().end() && at->first == entity ? at->second : nullptr;
 }

@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
 #include <utility>
 #include <vector>
 
 #include "app/core/frame_timer.h"
 #include "peds/ped.h"
 #include "peds/ped_provider.h"
+#include "peds/ped_services_state.h"
 #include "services/ai_service.h"
 #include "services/ped_service.h"
 #include "services/vehicle_service.h"
 #include "tests/support/scoped_service.h"
+#include "world/entities/building.h"
 #include "world/entities/pools.h"
 #include "world/entities/prop_anim.h"
 #include "world/models/model_indices.h"
@@ -199,6 +203,52 @@ TEST_F(PedStateTest, AWalksEndDeactivatesThePedAndItsVehiclesSeatsLetItGo) {
   EXPECT_EQ(seats.unseated[0].second, ped);
   ped->vehicle = nullptr;
   delete car;
+}
+
+// The live-ped look-up goes through a table made again at each birth and
+// death, and past the count it holds through the sorted index: both answer
+// every live ped, and nothing for another entity or a ped gone.
+TEST_F(PedStateTest, EveryLivePedIsFoundAndNothingElseAsPedsComeAndGo) {
+  std::deque<CPed> crowd;  // off the pool, so the crowd may outgrow it
+  std::vector<CPed*> alive{ped};
+  std::vector<const CEntity*> gone;
+  CBuilding building;
+  auto check = [&](const char* when, size_t count) {
+    for (CPed* p : alive) ASSERT_EQ(LivePed(p->AsEntity()), p) << when << " " << count;
+    for (const CEntity* e : gone) {
+      // A new ped may take a gone one's place.
+      const bool back =
+          std::any_of(alive.begin(), alive.end(), [&](CPed* p) { return p->AsEntity() == e; });
+      if (!back) ASSERT_EQ(LivePed(const_cast<CEntity*>(e)), nullptr) << when << " " << count;
+    }
+    ASSERT_EQ(LivePed(&building), nullptr);
+    ASSERT_EQ(LivePed(nullptr), nullptr);
+  };
+  auto grow = [&](size_t to) {
+    while (alive.size() < to) {
+      crowd.emplace_back(-1, kPedCreatedAmbient);
+      alive.push_back(&crowd.back());
+      if (alive.size() % 37 == 0 || (alive.size() >= 505 && alive.size() <= 515))
+        check("growing", alive.size());
+    }
+  };
+  auto shrink = [&](size_t to) {
+    while (alive.size() > to) {
+      gone.push_back(crowd.front().AsEntity());
+      alive.erase(std::find(alive.begin(), alive.end(), &crowd.front()));
+      crowd.pop_front();
+      if (alive.size() % 41 == 0 || (alive.size() >= 505 && alive.size() <= 515) ||
+          alive.size() < 8)
+        check("shrinking", alive.size());
+    }
+  };
+  check("alone", 1);
+  grow(20);
+  shrink(4);
+  grow(600);
+  check("full", alive.size());
+  shrink(1);
+  check("alone again", alive.size());
 }
 
 }  // namespace
