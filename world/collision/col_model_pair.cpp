@@ -1,6 +1,11 @@
 #include "world/collision/col_model_pair.h"
 
 #include <cfloat>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "world/collision/col_sweep.h"
 #include "world/collision/col_tree.h"
@@ -26,6 +31,74 @@ struct PairLists {
   int32_t numLines = 0;
 };
 PairLists g_lists;
+
+// A's spheres into B's space, each tested against a box: every pair the
+// ped pass lists runs this over all of the ped's spheres. Four lanes at once
+// where the host has them, with the products and sums of TransformPoint and
+// the bounds of SphereOverlapsBox taken per axis in the same order, so the
+// bits are the same as the plain path's.
+#if defined(__SSE2__)
+class SphereMover {
+ public:
+  SphereMover(const CMatrix& m, const CVector& boxMin, const CVector& boxMax)
+      : right_(Row(m.right)),
+        forward_(Row(m.forward)),
+        up_(Row(m.up)),
+        position_(Row(m.position)),
+        min_(Row(boxMin)),
+        max_(Row(boxMax)) {}
+
+  // The centre in the matrix's space; whether the sphere there meets the box.
+  bool Moved(const CVector& centre, float radius, CVector& out) const {
+    const __m128 x = _mm_set1_ps(centre.x);
+    const __m128 y = _mm_set1_ps(centre.y);
+    const __m128 z = _mm_set1_ps(centre.z);
+    const __m128 c = _mm_add_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, right_), _mm_mul_ps(y, forward_)), _mm_mul_ps(z, up_)),
+        position_);
+    float lanes[4];
+    _mm_storeu_ps(lanes, c);
+    std::memcpy(&out, lanes, sizeof out);
+    return Meets(c, _mm_set1_ps(radius), min_, max_);
+  }
+
+  // Whether a sphere already in the box's space meets the box min..max.
+  static bool SphereMeetsBox(const CVector& centre, float radius, const CVector& boxMin,
+                             const CVector& boxMax) {
+    return Meets(Row(centre), _mm_set1_ps(radius), Row(boxMin), Row(boxMax));
+  }
+
+ private:
+  static __m128 Row(const CVector& v) { return _mm_setr_ps(v.x, v.y, v.z, 0.0f); }
+  static bool Meets(__m128 c, __m128 r, __m128 mn, __m128 mx) {
+    const __m128 apart =
+        _mm_or_ps(_mm_cmpgt_ps(mn, _mm_add_ps(c, r)), _mm_cmplt_ps(mx, _mm_sub_ps(c, r)));
+    return (_mm_movemask_ps(apart) & 7) == 0;
+  }
+
+  __m128 right_, forward_, up_, position_, min_, max_;
+};
+#else
+class SphereMover {
+ public:
+  SphereMover(const CMatrix& m, const CVector& boxMin, const CVector& boxMax)
+      : m_(m), min_(boxMin), max_(boxMax) {}
+  bool Moved(const CVector& centre, float radius, CVector& out) const {
+    out = TransformPoint(m_, centre);
+    return SphereMeetsBox(out, radius, min_, max_);
+  }
+  static bool SphereMeetsBox(const CVector& centre, float radius, const CVector& boxMin,
+                             const CVector& boxMax) {
+    CSphere s;
+    s.Set(radius, centre);
+    return SphereOverlapsBox(s, boxMin, boxMax);
+  }
+
+ private:
+  const CMatrix& m_;
+  CVector min_, max_;
+};
+#endif
 
 void ContactToWorld(CColContact& contact, const CMatrix& matrix) {
   contact.point = TransformPoint(matrix, contact.point);
@@ -76,17 +149,20 @@ bool ListColModelPair(const CMatrix& matrixA, const CColModel& modelA, const CMa
   InvertOrthonormal(matrixB, invB);
   const CMatrix aToB = matrixA * invB;  // A's space into B's
 
+  const SphereMover intoB(aToB, modelB.boundingMin, modelB.boundingMax);
   CSphere boundA;
-  boundA.Set(modelA.boundingSphere.radius, TransformPoint(aToB, modelA.boundingSphere.centre));
-  if (!SphereOverlapsBox(boundA, modelB.boundingMin, modelB.boundingMax)) return false;
+  boundA.radius = modelA.boundingSphere.radius;
+  if (!intoB.Moved(modelA.boundingSphere.centre, boundA.radius, boundA.centre)) return false;
 
   PairLists& L = g_lists;
   L.numSpheresA = L.numSpheresB = L.numBoxesB = L.numTrianglesB = 0;
   for (int32_t i = 0; i < a.numSpheres && L.numSpheresA < kColMaxListedSpheres; ++i) {
-    CColSphere s = a.spheres[i];
-    s.centre = TransformPoint(aToB, s.centre);
-    if (SphereOverlapsBox(s, modelB.boundingMin, modelB.boundingMax))
-      L.spheresA[L.numSpheresA++] = s;
+    const CColSphere& from = a.spheres[i];
+    CVector centre;
+    if (!intoB.Moved(from.centre, from.radius, centre)) continue;
+    CColSphere& s = L.spheresA[L.numSpheresA++];
+    s = from;
+    s.centre = centre;
   }
   const int32_t numLines = a.lines ? (a.numLines < kColMaxLines ? a.numLines : kColMaxLines) : 0;
   if (L.numSpheresA == 0 && numLines <= 0) return false;
@@ -98,14 +174,17 @@ bool ListColModelPair(const CMatrix& matrixA, const CColModel& modelA, const CMa
     InvertOrthonormal(matrixA, invA);
     bToA = matrixB * invA;
   }
-  for (int32_t i = 0; i < b.numSpheres && L.numSpheresB < kColMaxListedSpheres; ++i) {
-    CSphere s;
-    s.Set(b.spheres[i].radius, TransformPoint(bToA, b.spheres[i].centre));
-    if (SphereOverlapsBox(s, modelA.boundingMin, modelA.boundingMax))
-      L.spheresB[L.numSpheresB++] = i;
+  if (b.numSpheres > 0) {
+    const SphereMover intoA(bToA, modelA.boundingMin, modelA.boundingMax);
+    for (int32_t i = 0; i < b.numSpheres && L.numSpheresB < kColMaxListedSpheres; ++i) {
+      CVector centre;
+      if (intoA.Moved(b.spheres[i].centre, b.spheres[i].radius, centre))
+        L.spheresB[L.numSpheresB++] = i;
+    }
   }
   for (int32_t i = 0; i < b.numBoxes && L.numBoxesB < kColMaxListedBoxes; ++i)
-    if (SphereOverlapsBox(boundA, b.boxes[i].min, b.boxes[i].max)) L.boxesB[L.numBoxesB++] = i;
+    if (SphereMover::SphereMeetsBox(boundA.centre, boundA.radius, b.boxes[i].min, b.boxes[i].max))
+      L.boxesB[L.numBoxesB++] = i;
   if (b.numTriangles > 0 && b.triangles) {
     const auto consider = [&](int32_t t) {
       if (L.numTrianglesB < kColMaxListedTriangles &&

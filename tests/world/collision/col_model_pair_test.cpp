@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/world/collision/col_test_support.h"
 
 namespace {
@@ -90,6 +92,42 @@ TEST(ProcessColModels, TheHalvesTestOnlyThePairListedLast) {
   EXPECT_EQ(contacts[0].depth, whole[0].depth);
   EXPECT_EQ(contacts[0].surfaceA, whole[0].surfaceA);
   EXPECT_EQ(contacts[1].depth, -1.0f);
+}
+
+// A sphere that just touches the other model's box on any of its six sides
+// is listed, one a float step further out is not, also with the box's model
+// turned a quarter about z (so each axis is read through another).
+TEST(ProcessColModels, ASphereTouchingTheBoxOnAnySideIsListedAndOneStepOutIsNot) {
+  ColModelPtr a = ReadModel(Spheres({{0, 0, 0}}, 1));
+  ColModelPtr b = ReadModel(FlatBox());
+  ASSERT_TRUE(a && b);
+  CMatrix quarter;  // B's x along the world's y
+  quarter.right = {0, 1, 0};
+  quarter.forward = {-1, 0, 0};
+  struct Side {
+    CVector touching;  // A's position in B's space, sphere touching B's box
+    CVector outward;
+  };
+  const Side sides[] = {
+      {{21, 0, -0.5f}, {1, 0, 0}},   {{-21, 0, -0.5f}, {-1, 0, 0}}, {{0, 21, -0.5f}, {0, 1, 0}},
+      {{0, -21, -0.5f}, {0, -1, 0}}, {{0, 0, 1}, {0, 0, 1}},        {{0, 0, -2}, {0, 0, -1}},
+  };
+  auto beyond = [](float v, float dir) {
+    return dir == 0.0f ? v : std::nextafter(v, dir > 0.0f ? 1e9f : -1e9f);
+  };
+  for (bool turned : {false, true}) {
+    const CMatrix atB = turned ? quarter : CMatrix();
+    for (const Side& side : sides) {
+      const CVector t = side.touching;
+      const CVector out(beyond(t.x, side.outward.x), beyond(t.y, side.outward.y),
+                        beyond(t.z, side.outward.z));
+      // B's space into the world: A placed there by B's matrix.
+      EXPECT_TRUE(ListColModelPair(At(TransformPoint(atB, t)), *a, atB, *b))
+          << "touching " << t.x << "," << t.y << "," << t.z << (turned ? " turned" : "");
+      EXPECT_FALSE(ListColModelPair(At(TransformPoint(atB, out)), *a, atB, *b))
+          << "one step out " << out.x << "," << out.y << "," << out.z << (turned ? " turned" : "");
+    }
+  }
 }
 
 TEST(ProcessColModels, ManyPossibleContactsStayInsideTheArray) {
