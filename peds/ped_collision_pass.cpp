@@ -3,6 +3,7 @@
 // bookkeeping the locomotion tracks read.
 #include <cfloat>
 #include <cmath>
+#include <new>
 
 #include "app/core/frame_timer.h"
 #include "app/core/rect.h"
@@ -132,6 +133,27 @@ bool NearestContact(CPed* ped, const CColLine& line, const CVector& point, float
   if (b && !(a && contact.depth <= moving.depth)) contact = moving;
   return true;
 }
+
+// Up to 32 contact records made fresh for one pair, as many as it needs.
+class ContactRecords {
+ public:
+  explicit ContactRecords(int32_t count) : count_(count) {
+    for (int32_t i = 0; i < count_; ++i) new (bytes_ + i * sizeof(CColContact)) CColContact();
+  }
+  ~ContactRecords() {
+    for (int32_t i = count_ - 1; i >= 0; --i) at(i)->~CColContact();
+  }
+  ContactRecords(const ContactRecords&) = delete;
+  ContactRecords& operator=(const ContactRecords&) = delete;
+  CColContact* at(int32_t i) {
+    return std::launder(reinterpret_cast<CColContact*>(bytes_ + i * sizeof(CColContact)));
+  }
+  int32_t size() const { return count_; }
+
+ private:
+  alignas(CColContact) unsigned char bytes_[kColMaxContacts * sizeof(CColContact)];
+  int32_t count_;
+};
 
 // Folds a new contact normal into a stored wall normal.
 void AddWallNormal(CVector& stored, uint8_t& valid, const CVector& n) {
@@ -432,14 +454,17 @@ int32_t CPed::ProcessEntityCollision(const CMatrix& testMatrix, CEntity* other,
   // a pair that may touch; the model's lines are not asked, as nothing here
   // reads their hits.
   if (!ListColModelPair(testMatrix, *own, at, *theirs)) return 0;
-  CColContact found[32];
+  // Records only for the spheres listed and the mark after them: the rest of
+  // the 32 would never be touched.
+  const int32_t listed = ListedSphereCount();
+  ContactRecords found(listed < kColMaxContacts ? listed + 1 : kColMaxContacts);
   int32_t count = 0;
-  const int32_t n = ProcessListedColModels(found, 32, nullptr, nullptr, count);
+  const int32_t n = ProcessListedColModels(found.at(0), found.size(), nullptr, nullptr, count);
   if (n <= 0) return 0;
   int32_t deepest = 0;
-  for (int32_t i = 1; i < n && i < 32; ++i)
-    if (found[i].depth > found[deepest].depth) deepest = i;
-  contact = found[deepest];
+  for (int32_t i = 1; i < n && i < found.size(); ++i)
+    if (found.at(i)->depth > found.at(deepest)->depth) deepest = i;
+  contact = *found.at(deepest);
   contact.SetEntity(other);
   // The contact's distance for the nearest-contact choice: deeper is nearer.
   const float depth = contact.depth;

@@ -208,6 +208,8 @@ bool ListColModelPair(const CMatrix& matrixA, const CColModel& modelA, const CMa
   return true;
 }
 
+int32_t ListedSphereCount() { return g_lists.a ? g_lists.numSpheresA : 0; }
+
 int32_t ProcessListedColModels(CColContact* contacts, int32_t capacity, CColContact* lineContacts,
                                float* lineFractions, int32_t& count) {
   PairLists& L = g_lists;

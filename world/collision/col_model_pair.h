@@ -31,6 +31,10 @@ bool ListColModelPair(const CMatrix& matrixA, const CColModel& modelA, const CMa
                       const CColModel& modelB);
 int32_t ProcessListedColModels(CColContact* contacts, int32_t capacity, CColContact* lineContacts,
                                float* lineFractions, int32_t& count);
+// How many of A's spheres the pair listed last holds (0 when it was turned
+// away): from a count of 0, ProcessListedColModels touches no record past
+// this many, plus one for the mark after the last.
+int32_t ListedSphereCount();
 bool ProcessLinesOfModel(const CMatrix& matrixA, const CColModel& modelA, const CMatrix& matrixB,
                          const CColModel& modelB, CColContact* lineContacts, float* lineFractions);
 

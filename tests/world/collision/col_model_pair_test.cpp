@@ -130,6 +130,24 @@ TEST(ProcessColModels, ASphereTouchingTheBoxOnAnySideIsListedAndOneStepOutIsNot)
   }
 }
 
+// The count of A's spheres listed, which bounds the records the second half
+// touches: only those that may meet B, none for a pair turned away.
+TEST(ProcessColModels, TheListedSphereCountIsOfThePairListedLast) {
+  ColModelPtr a = ReadModel(Spheres({{-2, 0, 0.5f}, {2, 0, 0.5f}, {0, 0, 30}}, 1));
+  ColModelPtr b = ReadModel(FlatBox());
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(ListColModelPair(At({0, 0, 0}), *a, At({}), *b));
+  EXPECT_EQ(ListedSphereCount(), 2) << "the sphere high above is not listed";
+  CColContact contacts[3];
+  contacts[2].depth = 123.0f;
+  int32_t count = 0;
+  EXPECT_EQ(ProcessListedColModels(contacts, 3, nullptr, nullptr, count), 1);
+  EXPECT_EQ(contacts[1].depth, -1.0f);
+  EXPECT_EQ(contacts[2].depth, 123.0f) << "nothing past the listed spheres and the mark";
+  EXPECT_FALSE(ListColModelPair(At({0, 0, 50}), *a, At({}), *b));
+  EXPECT_EQ(ListedSphereCount(), 0);
+}
+
 TEST(ProcessColModels, ManyPossibleContactsStayInsideTheArray) {
   // 60 spheres each nearer the box than the one before: every one beats the
   // shared best, so more than 32 want a slot.
