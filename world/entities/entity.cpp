@@ -182,6 +182,8 @@ inline bool ColBoundsOf(const CEntity& e, ColModelBounds& out) {
 inline void BoundCentreOf(const CEntity& e, CVector& out, const ColModelBounds& bounds) {
   if (e.matrix)
     out = TransformPoint(e.matrix->matrix, bounds.sphereCentre);
+  else if (e.placement.heading == 0.0f)  // most placed models: no turn, only the offset
+    out = bounds.sphereCentre + e.placement.position;
   else
     CSimplePlacement::TransformPoint(out, e.placement, bounds.sphereCentre);
 }
@@ -256,7 +258,11 @@ float CEntity::GetDepthBelowOrigin() const {
 
 // The bound-sphere tests read the bounds once for both centre and radius.
 bool CEntity::IsPointNearBounds(const CVector& point, float margin) const {
-  if (GetFlag(kEfPhysical)) margin += PhysicalMoveSpeedSum(this);
+  if (GetFlag(kEfPhysical)) {
+    // PhysicalMoveSpeedSum, inline.
+    const CVector& m = static_cast<const CPhysical*>(this)->moveSpeed;
+    margin += std::fabs(m.x) + std::fabs(m.y) + std::fabs(m.z);
+  }
   ColModelBounds b;
   ColBoundsOf(*this, b);
   CVector c;
