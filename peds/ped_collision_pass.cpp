@@ -18,6 +18,7 @@
 #include "world/collision/col_model_pair.h"
 #include "world/collision/col_model_queries.h"
 #include "world/entities/ptr_node.h"
+#include "world/entities/sector_walk.h"
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
 #include "world/entities/safe_ref.h"
@@ -89,9 +90,9 @@ bool HasParts(const CColModel* m) {
 // `visit` only read, so the order of their tests is free.
 template <class P, class F>
 void VisitList(PtrNode* list, const CVector& point, float radius, P&& passBy, F&& visit) {
-  for (PtrNode* n = list; n; n = GetNextPtrNode(n)) {
-    CEntity* e = GetPtrNodeEntity(n);
-    if (!e || !StampEntity(e)) continue;
+  for (PtrNode* n = list; n; n = WalkNextPtrNode(n)) {
+    CEntity* e = WalkPtrNodeEntity(n);
+    if (!e || !WalkStampEntity(e)) continue;
     if (passBy(e) || !e->IsPointNearBounds(point, radius)) continue;
     visit(e);
   }
@@ -595,9 +596,9 @@ void CPed::ScanNearbyColliders() {
     for (int32_t x = range.x0; x <= range.x1; ++x) {
       CSector* sector = GetSector(x, y);
       if (!sector) continue;
-      for (PtrNode* n = sector->lists[kSectorListBuildings]; n; n = GetNextPtrNode(n)) {
-        CEntity* e = GetPtrNodeEntity(n);
-        if (!e || !StampEntity(e) || !CachesAsCollider(e)) continue;
+      for (PtrNode* n = sector->lists[kSectorListBuildings]; n; n = WalkNextPtrNode(n)) {
+        CEntity* e = WalkPtrNodeEntity(n);
+        if (!e || !WalkStampEntity(e) || !CachesAsCollider(e)) continue;
         if (!e->IsPointNearBounds(centre, reach)) continue;
         if (nearbyColliderCount == kNearbyColliderMax) {
           scanCollidersDirectly = 1;

@@ -10,20 +10,20 @@
 #include "world/entities/building.h"
 #include "world/entities/entity.h"
 #include "world/entities/ptr_node.h"
+#include "world/entities/sector_walk.h"
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
 
+CPool* pools_detail::g_pools[kPoolCount] = {};
+
 namespace {
-CPool* g_pools[kPoolCount] = {};
+CPool* (&g_pools)[kPoolCount] = pools_detail::g_pools;
 bool g_initialised = false;
 uint32_t g_generation = 0;
 bool g_entryInfoFullLogged = false;
 const void* (*g_spawnerReader)(const CPropAnim*) = nullptr;
 
-constexpr PoolId kPoolOfKind[kPoolKindCount] = {
-    PoolId::Ped,   PoolId::Vehicle,  PoolId::Object,   PoolId::Projectile, PoolId::CutScene,
-    PoolId::Dummy, PoolId::PropAnim, PoolId::Building, PoolId::Treadable,  PoolId::Accessory,
-};
+using pools_detail::kPoolOfKind;
 
 // The pools the usage log reports, in its order.
 constexpr PoolId kLogOrder[] = {

@@ -5,11 +5,14 @@
 #include "platform/log.h"
 #include "world/entities/entity.h"
 #include "world/entities/pools.h"
+#include "world/entities/sector_walk.h"
 #include "world/entities/world.h"
+
+uint16_t sectors_detail::g_queryStamp = 0;
 
 namespace {
 CSector g_sectors[kSectorCount];
-uint16_t g_queryStamp = 0;
+uint16_t& g_queryStamp = sectors_detail::g_queryStamp;
 }  // namespace
 
 int32_t GetSectorIndexUnclamped(float c) {

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "world/entities/building.h"
 #include "world/entities/pools.h"
+#include "world/entities/sector_walk.h"
+#include "world/entities/sectors.h"
 #include "tests/support/log_lines.h"
 
 namespace {
@@ -123,6 +126,48 @@ TEST_F(PtrNodeTest, CorruptLinksEndTheWalk) {
   EXPECT_EQ(CPools::GetPtrNodePool()->GetNoOfUsedSpaces(), 1);
   EXPECT_TRUE(LogMentions("links back"));
   EXPECT_EQ(plat::LogLineCount(), 1u);
+}
+
+// The list walk's inline steps answer as GetNextPtrNode and GetPtrNodeEntity
+// do, bad nodes included, and log the same lines.
+TEST_F(PtrNodeTest, TheWalksInlineStepsAnswerAsTheListCalls) {
+  CPool* buildings = CPools::GetPool(PoolId::Building);
+  void* taken = buildings->New();
+  ASSERT_NE(taken, nullptr);
+  const int32_t live = buildings->GetIndex(taken);
+  const int32_t free = live + 1;
+  ASSERT_TRUE(buildings->IsFreeSlot(free));
+  PtrNode* head = nullptr;
+  PtrNode* end = Push(head, kPoolKindBuilding, live);
+  PtrNode* next = Push(head, kPoolKindBuilding, free);
+  PtrNode* past = Push(head, kPoolKindBuilding, 0x3FFF);
+  past->SetNextIndex(15000);  // past the node pool, below the end marker
+  PtrNode* noPool = Push(head, 12, live);
+  ASSERT_GT(0x3FFF, buildings->GetCapacity());
+  for (PtrNode* n : {end, next, past, noPool}) {
+    plat::ClearLog();
+    const CEntity* entity = GetPtrNodeEntity(n);
+    const PtrNode* after = GetNextPtrNode(n);
+    const size_t lines = plat::LogLineCount();
+    plat::ClearLog();
+    EXPECT_EQ(WalkPtrNodeEntity(n), entity) << n->word;
+    EXPECT_EQ(WalkNextPtrNode(n), after) << n->word;
+    EXPECT_EQ(plat::LogLineCount(), lines) << n->word;
+  }
+  EXPECT_EQ(WalkPtrNodeEntity(end), static_cast<CEntity*>(taken));
+  EXPECT_EQ(WalkNextPtrNode(end), nullptr);
+  EXPECT_EQ(WalkNextPtrNode(next), end);
+  EXPECT_EQ(WalkPtrNodeEntity(next), nullptr);
+  buildings->Delete(taken);
+  CBuilding building;
+  const uint16_t stamp = AdvanceQueryStamp();
+  EXPECT_TRUE(WalkStampEntity(&building));
+  EXPECT_EQ(building.scanStamp, stamp);
+  EXPECT_FALSE(WalkStampEntity(&building));
+  EXPECT_FALSE(StampEntity(&building));
+  AdvanceQueryStamp();
+  EXPECT_TRUE(StampEntity(&building));
+  EXPECT_FALSE(WalkStampEntity(&building));
 }
 
 TEST_F(PtrNodeTest, FullPoolIsLoggedAndRefused) {
