@@ -131,7 +131,7 @@ bool NearestContact(CPed* ped, const CColLine& line, const CVector& point, float
     contact.depth = depth;
     return false;
   }
-  if (b && !(a && contact.depth <= moving.depth)) contact = moving;
+  if (b && !(a && contact.depth <= moving.depth)) contact.TakeFrom(moving);
   return true;
 }
 
@@ -360,11 +360,11 @@ void CPed::ResolveCollisions(bool force, bool applyMove) {
   } else {
     SetPositionXYZ(p.x, p.y, ground.point.z);
     surfaceType = ground.surfaceB;
-    groundContact = ground;
+    groundContact.TakeFrom(ground);
     // Registered, so a ground entity removed before the next pass (a slab a
     // row takes away) leaves no pointer behind for the tree's step to read.
-    SetEntitySafeReference(&motion.groundEntity, ground.entity);
-    const bool car = ground.entity && ground.entity->IsAutomobile();
+    SetEntitySafeReference(&motion.groundEntity, groundContact.entity);
+    const bool car = groundContact.entity && groundContact.entity->IsAutomobile();
     if (!car || ground.normal.z > kCarGroundNormalZ) lastGroundNormal = ground.normal;
     if (moveSpeed.z < 0.0f) {
       const CVector& n = ground.normal;
@@ -549,7 +549,7 @@ bool CPed::WalkSectors(const CColLine& line, const CVector& point, float radius,
     if (!ProcessEntityCollision(here, e, c, groundPass)) return;
     if (!groundPass) GetMatrixCopy(here);
     if (c.depth < contact.depth) {
-      contact = c;
+      contact.TakeFrom(c);
       hit = true;
     }
   };
@@ -627,7 +627,7 @@ bool CPed::TestColliders(const CColLine& line, const CVector& point, float radiu
     if (!ProcessEntityCollision(here, e, c, groundPass)) continue;
     if (!groundPass) GetMatrixCopy(here);
     if (c.depth < contact.depth) {
-      contact = c;
+      contact.TakeFrom(c);
       hit = true;
     }
   }

@@ -223,6 +223,10 @@ struct CColContact : CColContactHit {
   void SetEntity(CEntity* e);
   // Unregisters and nulls the entity.
   void ReleaseEntity();
+  // Takes `o`'s hit and its entity, which `o` gives up: the copy and `o`'s
+  // release in one, the registration handed over rather than made again
+  // (the entity's reference list is not searched for this slot).
+  void TakeFrom(CColContact& o);
   void Clear() { *this = CColContact(); }
 };
 

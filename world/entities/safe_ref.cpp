@@ -189,3 +189,21 @@ void CColContact::ReleaseEntity() {
   ReleaseSafeReference(&entity);
   entity = nullptr;
 }
+
+void CColContact::TakeFrom(CColContact& o) {
+  if (this == &o) return;
+  CColContactHit::operator=(o);
+  CEntity* const e = o.entity;
+  if (e && e != entity) {
+    if (entity) ReleaseEntity();
+    if (e->MoveSafeReference(&o.entity, &entity)) {
+      entity = e;
+      o.entity = nullptr;
+      return;
+    }
+    SetEntity(e);
+  } else if (!e && entity) {
+    ReleaseEntity();
+  }
+  if (o.entity) o.ReleaseEntity();
+}

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tests/support/log_lines.h"
 #include "tests/support/world_fixture.h"
+#include "world/collision/col_model.h"
 
 namespace {
 
@@ -149,6 +152,44 @@ TEST_F(SafeRefTest, ArrayResizeMovesRegistrations) {
   arr.Destroy();
   EXPECT_EQ(CountFreeSafeReferenceNodes(), kSafeRefNodeCount);
   delete b;
+}
+
+// Taking a contact answers as the copy and the source's release: each
+// holder's entity and registrations, and deleting an entity nulls only the
+// contact still naming it.
+TEST_F(SafeRefTest, TakingAContactLeavesWhatACopyAndARelease) {
+  struct Case {
+    int to;    // the taker's entity before: 0 none, 1 x, 2 y
+    int from;  // the source's
+  };
+  const Case cases[] = {{0, 0}, {0, 2}, {1, 2}, {2, 2}, {1, 0}};
+  for (const Case& c : cases) {
+    CBuilding* x = new CBuilding;
+    CBuilding* y = new CBuilding;
+    CEntity* const of[] = {nullptr, x, y};
+    const int32_t freeBefore = CountFreeSafeReferenceNodes();
+    CColContact taker;
+    CColContact source;
+    taker.SetEntity(of[c.to]);
+    source.SetEntity(of[c.from]);
+    source.depth = 0.5f;
+    source.normal = CVector(0.0f, 0.0f, 1.0f);
+    source.surfaceB = 7;
+    taker.TakeFrom(source);
+    const std::string name = std::to_string(c.to) + "<-" + std::to_string(c.from);
+    EXPECT_EQ(taker.entity, of[c.from]) << name;
+    EXPECT_EQ(source.entity, nullptr) << name;
+    EXPECT_EQ(taker.depth, 0.5f) << name;
+    EXPECT_EQ(taker.normal.z, 1.0f) << name;
+    EXPECT_EQ(taker.surfaceB, 7) << name;
+    EXPECT_EQ(x->CountSafeReferences(), 0) << name;
+    EXPECT_EQ(y->CountSafeReferences(), c.from == 2 ? 1 : 0) << name;
+    EXPECT_EQ(CountFreeSafeReferenceNodes(), freeBefore - (c.from ? 1 : 0)) << name;
+    delete y;
+    EXPECT_EQ(taker.entity, c.from == 2 ? nullptr : of[c.from]) << name;
+    EXPECT_EQ(CountFreeSafeReferenceNodes(), freeBefore) << name;
+    delete x;
+  }
 }
 
 }  // namespace
