@@ -17,6 +17,7 @@
 #include "world/collision/builtin_col_models.h"
 #include "world/collision/col_model_pair.h"
 #include "world/collision/col_model_queries.h"
+#include "world/entities/entity_col_model.h"
 #include "world/entities/ptr_node.h"
 #include "world/entities/sector_walk.h"
 #include "world/entities/sectors.h"
@@ -62,7 +63,7 @@ bool IsRisingInAir(const CPed* p) {
 CColModel* StandardPedModel() { return GetBuiltInColModel(kColModelPed); }
 
 CColModel* ModelOf(const CEntity* e) {
-  CColModel* m = e->GetColModel();
+  CColModel* m = EntityColModel(*e);
   if (m && m->data) return m;
   return e->IsPed() ? StandardPedModel() : nullptr;
 }

@@ -7,6 +7,7 @@
 #include "services/animation_service.h"
 #include "tests/support/anim_records.h"
 #include "tests/support/world_fixture.h"
+#include "world/entities/entity_col_model.h"
 #include "world/entities/prop_anim.h"
 #include "world/models/panim_model_info.h"
 
@@ -68,6 +69,44 @@ TEST_F(PropAnimModelLinkTest, OpenPropUsesItsModelsDoorCollisionModel) {
   b->SetType(kEntityTypePropAnim);
   EXPECT_EQ(b->GetColModel(), solid);
   delete b;
+}
+
+// The inline collision-model read answers as GetColModel for every kind:
+// a prop-anim open or shut, a building on a prop or a sphere model, a ped
+// model with and without its own file, and no model at all.
+TEST_F(PropAnimModelLinkTest, TheInlineCollisionModelIsTheEntitysOwn) {
+  constexpr int32_t kPedModel = kModel + 1;
+  CPedModelInfo* ped = CModelInfo::AddPedModel(kPedModel, "walker", false);
+  ASSERT_NE(ped, nullptr);
+  CColModel body;
+  ped->pedColModel = &body;
+  info_->doorColModel = &door_;
+  auto* p = new CPropAnim(kModel, nullptr);
+  ASSERT_NE(p, nullptr);
+  p->SetModelIndexNoCreate(kModel);
+  auto* b = new CBuilding;
+  auto check = [&](const CEntity* e, const char* what) {
+    EXPECT_EQ(EntityColModel(*e), e->GetColModel()) << what;
+  };
+  check(p, "prop shut");
+  p->SetOpen(true);
+  ASSERT_EQ(p->GetColModel(), &door_);
+  check(p, "prop open");
+  check(b, "no model");
+  b->SetModelIndexNoCreate(kModel - 1);
+  ASSERT_NE(b->GetColModel(), nullptr);
+  check(b, "sphere model");
+  b->SetModelIndexNoCreate(kModel);
+  check(b, "building on a prop model");
+  b->SetModelIndexNoCreate(kPedModel);
+  ASSERT_EQ(b->GetColModel(), &body);
+  check(b, "ped model without a file");
+  ped->colModel = info_->colModel;
+  check(b, "ped model with a file");
+  ped->colModel = nullptr;
+  ped->pedColModel = nullptr;
+  delete b;
+  delete p;
 }
 
 TEST_F(PropAnimModelLinkTest, PropWithoutAnimatedInstanceAsksItsModelForSockets) {
