@@ -104,6 +104,47 @@ CVector Normalised(CVector v) {
   return v;
 }
 
+// What the bounds test reads of each cached building, kept while one ped's
+// passes run: nothing those passes do moves a building or changes whether
+// it collides, and a bump (which tells the other subsystems) ends the keep.
+struct ColliderBounds {
+  const CEntity* entity = nullptr;
+  bool collidable = false;
+  bool physical = false;
+  float speedSum = 0.0f;
+  CVector centre;
+  float radius = 0.0f;
+};
+struct ColliderKeep {
+  const CPed* ped = nullptr;  // whose passes are running; null: none kept
+  bool filled = false;
+  ColliderBounds at[CPed::kNearbyColliderMax];
+};
+ColliderKeep g_colliderKeep;
+
+void ForgetColliderBounds() {
+  g_colliderKeep.ped = nullptr;
+  g_colliderKeep.filled = false;
+}
+
+// The bounds test of IsPointNearBounds on kept figures: the same sums.
+bool NearKeptBounds(const ColliderBounds& b, const CVector& point, float margin) {
+  if (b.physical) margin += b.speedSum;
+  return (point - b.centre).Magnitude() < b.radius + margin;
+}
+
+void KeepColliderBounds(ColliderBounds& b, const CEntity* e) {
+  b.entity = e;
+  b.collidable = e && e->IsCollidable();
+  if (!b.collidable) return;
+  ColModelBounds bounds;
+  e->GetColBounds(bounds);
+  e->TransformBoundCentre(b.centre, bounds);
+  b.radius = bounds.sphereRadius;
+  b.physical = e->GetFlag(kEfPhysical);
+  b.speedSum = b.physical ? PhysicalMoveSpeedSum(e) : 0.0f;
+}
+
 // How far beyond the ped's bounds a building is kept in its collider cache.
 constexpr float kColliderMargin = 4.0f;
 
@@ -321,6 +362,8 @@ void CPed::ResolveCollisions(bool force, bool applyMove) {
   g_wallContacts[1] = WallContact{};
 
   ScanNearbyColliders();
+  g_colliderKeep.ped = this;
+  g_colliderKeep.filled = false;
 
   // Entity passes: push out of what the ped's spheres overlap.
   bool contactMade = false;
@@ -356,6 +399,7 @@ void CPed::ResolveCollisions(bool force, bool applyMove) {
     line.end.z = p.z - 1.1f * 2.0f * kPedColRadius;
     found = TestLineCollision(line, centre, radius + 1.0f, ground, false);
   }
+  ForgetColliderBounds();
   if (!found) {
     SetPedFlag(kPedFlagAirborne, 1);
   } else {
@@ -471,7 +515,11 @@ int32_t CPed::ProcessEntityCollision(const CMatrix& testMatrix, CEntity* other,
   // The contact's distance for the nearest-contact choice: deeper is nearer.
   const float depth = contact.depth;
   contact.depth = -depth;
-  if (otherPed) ProcessBump(otherPed);
+  if (otherPed) {
+    // The bump tells other subsystems, which the kept bounds do not follow.
+    ForgetColliderBounds();
+    ProcessBump(otherPed);
+  }
 
   // Wall bump: a building, or a fixed entity, faced nearly square on.
   const CVector& nrm = contact.normal;
@@ -620,10 +668,18 @@ bool CPed::TestColliders(const CColLine& line, const CVector& point, float radiu
   GetMatrixCopy(here);
   bool hit = false;
   contact.depth = FLT_MAX;
+  const bool keep = g_colliderKeep.ped == this;
   for (int32_t i = 0; i < nearbyColliderCount; ++i) {
     CEntity* e = nearbyColliders[i].Get();
-    // A deleted building has cleared its reference.
-    if (!e || !e->IsCollidable() || !e->IsPointNearBounds(point, radius)) continue;
+    // A deleted building has cleared its reference. The kept figures serve
+    // until a bump ends the keep, even part way through this walk.
+    if (g_colliderKeep.ped == this) {
+      ColliderBounds& b = g_colliderKeep.at[i];
+      if (!g_colliderKeep.filled || b.entity != e) KeepColliderBounds(b, e);
+      if (!b.collidable || !NearKeptBounds(b, point, radius)) continue;
+    } else if (!e || !e->IsCollidable() || !e->IsPointNearBounds(point, radius)) {
+      continue;
+    }
     CColContact c;
     if (!ProcessEntityCollision(here, e, c, groundPass)) continue;
     if (!groundPass) GetMatrixCopy(here);
@@ -632,6 +688,8 @@ bool CPed::TestColliders(const CColLine& line, const CVector& point, float radiu
       hit = true;
     }
   }
+  // Filled only by a walk that a bump did not end.
+  if (keep && g_colliderKeep.ped == this) g_colliderKeep.filled = true;
   g_groundLine = previous;
   return hit;
 }

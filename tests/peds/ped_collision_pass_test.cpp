@@ -326,6 +326,37 @@ TEST_F(PedCollisionPassTest, CollidersRescanAfterAUnitAndForgetDeletedBuildings)
   EXPECT_TRUE(p->TestCollidersSphere(CVector(2.5f, 0.5f, 1.0f), 1.5f, c));
 }
 
+// The buildings' bounds are read once for a ped's passes and again at its
+// next: a wall that stops colliding between two passes, or comes back, is
+// met as it stands at each.
+TEST_F(PedCollisionPassTest, EachPassMeetsTheBuildingsAsTheyStandThen) {
+  Box(130, CVector(), CVector(-10, -10, -1), CVector(10, 10, 0));
+  // A wall whose face is at x = 1, facing -x.
+  CBuilding* wall = Box(131, CVector(), CVector(1, -5, 0), CVector(2, 5, 3));
+  CPed* p = Ped(CVector(0.9f, 0, 0));
+  ASSERT_NE(p, nullptr);
+  auto passAt = [&](float x) {
+    p->SetPositionXYZ(x, 0, 0);
+    p->ResolveCollisions(false, false);
+    return p->GetPosition().x;
+  };
+  const float pushed = passAt(0.9f);
+  ASSERT_EQ(p->nearbyColliderCount, 2);
+  EXPECT_LT(pushed, 0.9f) << "pushed out of the wall";
+  wall->SetFlag(kEfCollidable, false);
+  EXPECT_EQ(passAt(0.9f), 0.9f) << "a wall that no longer collides";
+  EXPECT_EQ(p->nearbyColliderCount, 2) << "the same cache, not scanned again";
+  wall->SetFlag(kEfCollidable, true);
+  EXPECT_EQ(passAt(0.9f), pushed) << "the wall back";
+  // Outside the passes the tests read the buildings as they stand too.
+  CColContact c;
+  p->SetPositionXYZ(0.9f, 0, 0);
+  wall->SetFlag(kEfCollidable, false);
+  EXPECT_FALSE(p->TestCollidersSphere(CVector(0.9f, 0, 1.0f), 0.5f, c));
+  wall->SetFlag(kEfCollidable, true);
+  EXPECT_TRUE(p->TestCollidersSphere(CVector(0.9f, 0, 1.0f), 0.5f, c));
+}
+
 struct ProbeCase {
   const char* name;
   int32_t flag;  // the board flag raised, 0: none
