@@ -38,24 +38,65 @@ PairLists g_lists;
 // the bounds of SphereOverlapsBox taken per axis in the same order, so the
 // bits are the same as the plain path's.
 #if defined(__SSE2__)
+// A matrix's rows, four lanes each (the fourth is not read).
+struct PairSpace {
+  __m128 right, forward, up, position;
+};
+
+inline PairSpace RowsOf(const CMatrix& m) {
+  return {_mm_loadu_ps(&m.right.x), _mm_loadu_ps(&m.forward.x), _mm_loadu_ps(&m.up.x),
+          _mm_loadu_ps(&m.position.x)};
+}
+
+// v.x right + v.y forward + v.z up, summed in that order.
+inline __m128 Rotate(__m128 v, const PairSpace& m) {
+  const __m128 x = _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
+  const __m128 y = _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
+  const __m128 z = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
+  return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, m.right), _mm_mul_ps(y, m.forward)),
+                    _mm_mul_ps(z, m.up));
+}
+
+// a * InvertOrthonormal(b): the axes of b transposed, its position the
+// negated dot products, then the rows of a rotated by that and the position
+// moved, each lane the arithmetic of the plain inverse and product.
+inline PairSpace SpaceOf(const CMatrix& a, const CMatrix& b) {
+  const PairSpace m = RowsOf(b);
+  const __m128 low = _mm_unpacklo_ps(m.right, m.forward);   // r.x f.x r.y f.y
+  const __m128 high = _mm_unpackhi_ps(m.right, m.forward);  // r.z f.z . .
+  PairSpace inv;
+  inv.right = _mm_movelh_ps(low, m.up);                                    // r.x f.x u.x
+  inv.forward = _mm_shuffle_ps(low, m.up, _MM_SHUFFLE(3, 1, 3, 2));        // r.y f.y u.y
+  inv.up = _mm_shuffle_ps(high, m.up, _MM_SHUFFLE(3, 2, 1, 0));            // r.z f.z u.z
+  inv.position = _mm_xor_ps(Rotate(m.position, inv), _mm_set1_ps(-0.0f));  // -(r.p, f.p, u.p)
+  const PairSpace av = RowsOf(a);
+  return {Rotate(av.right, inv), Rotate(av.forward, inv), Rotate(av.up, inv),
+          _mm_add_ps(Rotate(av.position, inv), inv.position)};
+}
+
+inline void StoreRow(__m128 v, CVector& out, float& w) {
+  float lanes[4];
+  _mm_storeu_ps(lanes, v);
+  std::memcpy(&out, lanes, sizeof out);
+  w = 0.0f;
+}
+
+// The space as a matrix, as the plain product leaves it (fourth words 0).
+inline void StoreSpace(const PairSpace& s, CMatrix& m) {
+  StoreRow(s.right, m.right, m.rightW);
+  StoreRow(s.forward, m.forward, m.forwardW);
+  StoreRow(s.up, m.up, m.upW);
+  StoreRow(s.position, m.position, m.positionW);
+}
+
 class SphereMover {
  public:
-  SphereMover(const CMatrix& m, const CVector& boxMin, const CVector& boxMax)
-      : right_(Row(m.right)),
-        forward_(Row(m.forward)),
-        up_(Row(m.up)),
-        position_(Row(m.position)),
-        min_(Row(boxMin)),
-        max_(Row(boxMax)) {}
+  SphereMover(const PairSpace& m, const CVector& boxMin, const CVector& boxMax)
+      : m_(m), min_(Row(boxMin)), max_(Row(boxMax)) {}
 
-  // The centre in the matrix's space; whether the sphere there meets the box.
+  // The centre in the space; whether the sphere there meets the box.
   bool Moved(const CVector& centre, float radius, CVector& out) const {
-    const __m128 x = _mm_set1_ps(centre.x);
-    const __m128 y = _mm_set1_ps(centre.y);
-    const __m128 z = _mm_set1_ps(centre.z);
-    const __m128 c = _mm_add_ps(
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, right_), _mm_mul_ps(y, forward_)), _mm_mul_ps(z, up_)),
-        position_);
+    const __m128 c = _mm_add_ps(Rotate(Row(centre), m_), m_.position);
     float lanes[4];
     _mm_storeu_ps(lanes, c);
     std::memcpy(&out, lanes, sizeof out);
@@ -76,12 +117,23 @@ class SphereMover {
     return (_mm_movemask_ps(apart) & 7) == 0;
   }
 
-  __m128 right_, forward_, up_, position_, min_, max_;
+  PairSpace m_;
+  __m128 min_, max_;
 };
 #else
+using PairSpace = CMatrix;
+
+inline PairSpace SpaceOf(const CMatrix& a, const CMatrix& b) {
+  CMatrix inv;
+  InvertOrthonormal(b, inv);
+  return a * inv;
+}
+
+inline void StoreSpace(const PairSpace& s, CMatrix& m) { m = s; }
+
 class SphereMover {
  public:
-  SphereMover(const CMatrix& m, const CVector& boxMin, const CVector& boxMax)
+  SphereMover(const PairSpace& m, const CVector& boxMin, const CVector& boxMax)
       : m_(m), min_(boxMin), max_(boxMax) {}
   bool Moved(const CVector& centre, float radius, CVector& out) const {
     out = TransformPoint(m_, centre);
@@ -95,7 +147,7 @@ class SphereMover {
   }
 
  private:
-  const CMatrix& m_;
+  CMatrix m_;
   CVector min_, max_;
 };
 #endif
@@ -145,10 +197,7 @@ bool ListColModelPair(const CMatrix& matrixA, const CColModel& modelA, const CMa
   if (!modelA.data || !modelB.data || modelA.data->walkable || modelB.data->walkable) return false;
   const CColData& a = *modelA.data;
   const CColData& b = *modelB.data;
-  CMatrix invB;
-  InvertOrthonormal(matrixB, invB);
-  const CMatrix aToB = matrixA * invB;  // A's space into B's
-
+  const PairSpace aToB = SpaceOf(matrixA, matrixB);  // A's space into B's
   const SphereMover intoB(aToB, modelB.boundingMin, modelB.boundingMax);
   CSphere boundA;
   boundA.radius = modelA.boundingSphere.radius;
@@ -168,14 +217,8 @@ bool ListColModelPair(const CMatrix& matrixA, const CColModel& modelA, const CMa
   if (L.numSpheresA == 0 && numLines <= 0) return false;
 
   // B's space into A's, wanted only for B's spheres.
-  CMatrix bToA;
   if (b.numSpheres > 0) {
-    CMatrix invA;
-    InvertOrthonormal(matrixA, invA);
-    bToA = matrixB * invA;
-  }
-  if (b.numSpheres > 0) {
-    const SphereMover intoA(bToA, modelA.boundingMin, modelA.boundingMax);
+    const SphereMover intoA(SpaceOf(matrixB, matrixA), modelA.boundingMin, modelA.boundingMax);
     for (int32_t i = 0; i < b.numSpheres && L.numSpheresB < kColMaxListedSpheres; ++i) {
       CVector centre;
       if (intoA.Moved(b.spheres[i].centre, b.spheres[i].radius, centre))
@@ -203,7 +246,7 @@ bool ListColModelPair(const CMatrix& matrixA, const CColModel& modelA, const CMa
   L.a = &a;
   L.b = &b;
   L.matrixB = matrixB;
-  L.aToB = aToB;
+  StoreSpace(aToB, L.aToB);
   L.numLines = numLines;
   return true;
 }
