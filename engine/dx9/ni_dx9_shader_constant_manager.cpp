@@ -115,26 +115,22 @@ void NiDX9ShaderConstantManager::CommitChanges() {
   if (m_bSoftwareVertexConstants && !(m_pkRenderer && m_pkRenderer->GetSWVertexCapable() &&
                                       !m_pkRenderer->GetMixedVertexCapable()))
     Empty(m_kVertexFloat);
-  if (m_pkDevice) {
-    const struct {
-      File* file;
-      ConstFile target;
-    } kOrder[6] = {
-        {&m_kVertexFloat, ConstFile::kVertexFloat}, {&m_kPixelFloat, ConstFile::kPixelFloat},
-        {&m_kVertexBool, ConstFile::kVertexBool},   {&m_kPixelBool, ConstFile::kPixelBool},
-        {&m_kVertexInt, ConstFile::kVertexInt},     {&m_kPixelInt, ConstFile::kPixelInt}};
-    for (const auto& o : kOrder) {
-      const File& f = *o.file;
-      if (f.low < f.high)
-        m_pkDevice->SetConstants(
-            o.target, f.low,
-            static_cast<const uint8_t*>(f.shadow) + size_t(f.low) * f.bytesPerRegister,
-            f.high - f.low);
-    }
+  // Every draw commits: the files one by one in their fixed order, with no
+  // table of them made at each call.
+  if (plat::gpu::Device* device = m_pkDevice) {
+    Upload(device, m_kVertexFloat, ConstFile::kVertexFloat);
+    Upload(device, m_kPixelFloat, ConstFile::kPixelFloat);
+    Upload(device, m_kVertexBool, ConstFile::kVertexBool);
+    Upload(device, m_kPixelBool, ConstFile::kPixelBool);
+    Upload(device, m_kVertexInt, ConstFile::kVertexInt);
+    Upload(device, m_kPixelInt, ConstFile::kPixelInt);
   }
-  for (File* f : {&m_kVertexFloat, &m_kPixelFloat, &m_kVertexInt, &m_kPixelInt, &m_kVertexBool,
-                  &m_kPixelBool})
-    Empty(*f);
+  Empty(m_kVertexFloat);
+  Empty(m_kPixelFloat);
+  Empty(m_kVertexInt);
+  Empty(m_kPixelInt);
+  Empty(m_kVertexBool);
+  Empty(m_kPixelBool);
 }
 
 const NiDX9ShaderConstantManager::File* NiDX9ShaderConstantManager::Find(ConstFile file) const {
