@@ -76,8 +76,15 @@ bool NiDX9ShaderConstantManager::Write(File& file, uint32_t start, const void* d
   if (uint64_t(start) + count > file.count) return false;
   if (count) {
     if (!data) return false;
-    std::memcpy(static_cast<uint8_t*>(file.shadow) + size_t(start) * file.bytesPerRegister, data,
-                size_t(count) * file.bytesPerRegister);
+    uint8_t* to = static_cast<uint8_t*>(file.shadow) + size_t(start) * file.bytesPerRegister;
+    const size_t bytes = size_t(count) * file.bytesPerRegister;
+    // One register or one matrix, as most writes are: a copy of known size.
+    if (bytes == 16)
+      std::memcpy(to, data, 16);
+    else if (bytes == 64)
+      std::memcpy(to, data, 64);
+    else
+      std::memcpy(to, data, bytes);
   }
   if (start < file.low) file.low = start;
   if (start + count > file.high) file.high = start + count;
