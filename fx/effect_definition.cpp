@@ -297,8 +297,12 @@ bool EffectDefinitionManager::LoadArchive(Archive& archive) {
 
 EffectId EffectDefinitionManager::FindDefinition(const char* name) const {
   if (!name) return kNoEffect;
+  // The name's first 32 characters: copied by hand, as the formatter would
+  // cost more than the look-up itself.
   char bounded[33];
-  std::snprintf(bounded, sizeof bounded, "%s", name);
+  const size_t length = strnlen(name, sizeof bounded - 1);
+  std::memcpy(bounded, name, length);
+  bounded[length] = '\0';
   return FindByKey(ComputeNameHash(bounded));
 }
 

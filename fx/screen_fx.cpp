@@ -495,8 +495,20 @@ void CScreenFX::RunPass(const ScreenFxPass& pass, int32_t columns, int32_t rows)
     if (const plat::fx::Handle h = effect->GetParameterByName(pass.textureNames[i]))
       effect->SetTexture(h, pass.textures[i]);
   if (pass.effect == kScrFxGaussianBlur) {
-    float offsets[13][4], weights[13][4];
-    ComputeGaussianTables(width_ / 2, height_ / 2, offsets, weights);
+    // The tables follow the target's size alone: made again only when it changes.
+    static struct {
+      int32_t w = 0, h = 0;
+      bool made = false;
+      float offsets[13][4], weights[13][4];
+    } tables;
+    if (!tables.made || tables.w != width_ / 2 || tables.h != height_ / 2) {
+      tables.w = width_ / 2;
+      tables.h = height_ / 2;
+      ComputeGaussianTables(tables.w, tables.h, tables.offsets, tables.weights);
+      tables.made = true;
+    }
+    const auto& offsets = tables.offsets;
+    const auto& weights = tables.weights;
     if (const plat::fx::Handle h = effect->GetParameterByName("gSceneTextureSampleOffsets"))
       effect->SetVectorArray(h, &offsets[0][0], 13);
     if (const plat::fx::Handle h = effect->GetParameterByName("gGaussianWeights"))

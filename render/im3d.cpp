@@ -109,6 +109,32 @@ uint16_t Corner(int32_t kind, uint32_t i, int k, const uint16_t* list) {
   return list ? list[at] : uint16_t(at);
 }
 
+// The corners of every triangle into `out`, in order; false at the first
+// past the draw's vertices, which would send the device reading past the
+// staged range. One loop for each kind and for indexed or not, so the
+// kind is not asked again at every corner.
+template <int32_t Kind, bool Listed>
+bool FillCornersOf(const uint16_t* list, uint32_t triangles, uint32_t count, uint16_t* out) {
+  for (uint32_t i = 0; i < triangles; ++i)
+    for (int k = 0; k < 3; ++k) {
+      const uint16_t corner = Corner(Kind, i, k, Listed ? list : nullptr);
+      if (corner >= count) return false;
+      out[3 * i + k] = corner;
+    }
+  return true;
+}
+template <int32_t Kind>
+bool FillCornersOf(const uint16_t* list, uint32_t triangles, uint32_t count, uint16_t* out) {
+  return list ? FillCornersOf<Kind, true>(list, triangles, count, out)
+              : FillCornersOf<Kind, false>(list, triangles, count, out);
+}
+bool FillCorners(int32_t kind, const uint16_t* list, uint32_t triangles, uint32_t count,
+                 uint16_t* out) {
+  if (kind == kIm3DTriList) return FillCornersOf<kIm3DTriList>(list, triangles, count, out);
+  if (kind == kIm3DTriFan) return FillCornersOf<kIm3DTriFan>(list, triangles, count, out);
+  return FillCornersOf<kIm3DTriStrip>(list, triangles, count, out);
+}
+
 void Finish(NiGeometry* object, NiGeometryData* data, RwRenderStateProperties* states,
             uint32_t count, bool withNormals, int32_t marker) {
   Im3D& s = S();
@@ -174,14 +200,7 @@ int32_t DrawTriangles(int32_t kind, const uint16_t* list, uint32_t indexCount, u
   if (3 * triangles > kIm3DMaxIndices - s.indexTotal || s.triShapesUsed >= kIm3DTriShapePool)
     return 0;
   uint16_t* out = &s.indices[s.indexTotal];
-  for (uint32_t i = 0; i < triangles; ++i)
-    for (int k = 0; k < 3; ++k) {
-      const uint16_t corner = Corner(kind, i, k, list);
-      // An index past the draw's vertices would send the device reading
-      // past the staged range.
-      if (corner >= count) return 0;
-      out[3 * i + k] = corner;
-    }
+  if (!FillCorners(kind, list, triangles, count, out)) return 0;
   NiPointer<TriShape>& slot = s.triShapes[s.triShapesUsed];
   if (!slot) slot = new TriShape;
   auto* data = static_cast<NiTriShapeData*>(slot->GetModelData());

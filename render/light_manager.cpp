@@ -11,6 +11,7 @@
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_shadow_manager.h"
 #include "engine/core/ni_shadow_technique.h"
+#include "engine/dx9/ni_dx9_cast.h"
 #include "gameplay/game_clock.h"
 #include "platform/crand.h"
 #include "render/zelko_main.h"
@@ -292,7 +293,10 @@ void LightManager::ActivateLight(LightEntry& entry, float dimmer, float fade) {
   light->SetRotate(Rotation(r));
   light->SetTranslate(ToPoint(r.translation));
   light->SetScale(1.0f);
-  if (auto* spot = dynamic_cast<NiSpotLight*>(light)) {
+  // The lights made here are point or spot lights: known by their exact type.
+  if (auto* spot = typeid(*light) == typeid(NiPointLight)
+                       ? nullptr
+                       : NiDX9CastLikely<NiSpotLight, NiSpotLight>(light)) {
     spot->SetSpotAngle(r.outerSpotAngle);
     spot->SetInnerSpotAngle(r.innerSpotAngle);
     spot->SetSpotExponent(r.spotExponent);
@@ -392,7 +396,7 @@ void LightManager::AttachAffectedObjects() {
   NiNode* lit = GetSceneRoot(SceneRoot::kLitObjects);
   if (!lit) return;
   for (uint32_t c = 0; c < lit->GetArrayCount(); ++c) {
-    auto* node = dynamic_cast<NiNode*>(lit->GetAt(c));
+    auto* node = NiDX9CastLikely<NiNode, NiNode>(lit->GetAt(c));
     if (!node) continue;
     const NiBound& bound = node->GetWorldBound();
     for (uint32_t i = 0; i < m_uiShadowSlotsUsed; ++i) {
@@ -415,7 +419,7 @@ void LightManager::AttachAffectedObjects() {
 void LightManager::RemoveLights() {
   if (NiNode* root = GetSceneRoot(SceneRoot::kLights)) {
     for (uint32_t i = root->GetArrayCount(); i-- > 0;) {
-      auto* light = dynamic_cast<NiDynamicEffect*>(root->GetAt(i));
+      auto* light = NiDX9CastLikely<NiDynamicEffect, NiPointLight, NiSpotLight>(root->GetAt(i));
       if (!light) continue;
       light->SetSwitch(false);
       light->DetachAllAffectedNodes();

@@ -12,6 +12,7 @@
 #include "render/sky.h"
 #include "render/world_render_lists.h"
 #include "render/zelko_main.h"
+#include "render/zelko_renderer.h"
 
 // The mission commands ask:
 void RenderProvider::LockFps30(bool on) { SetLockFPS30(on); }
@@ -75,7 +76,12 @@ bool RenderProvider::RenderingSuppressed() { return WorldRenderSuppressed(); }
 void RenderProvider::ClearDepthBuffer() { ClearRenderTarget(NiRenderer::CLEAR_ZBUFFER); }
 
 NiDX9RenderStateManager* RenderProvider::RenderStateCache() {
-  auto* renderer = NiDynamicCast<NiDX9Renderer>(GetFrameRenderer());
+  NiRenderer* frameRenderer = GetFrameRenderer();
+  // Asked at every state set: the game's own renderer is known by its exact
+  // type before the class tree is asked.
+  if (frameRenderer && frameRenderer->GetClassRecord() == &ZelkoNiDX9Renderer::ms_RTTI)
+    return static_cast<ZelkoNiDX9Renderer*>(frameRenderer)->GetRenderState();
+  auto* renderer = NiDynamicCast<NiDX9Renderer>(frameRenderer);
   return renderer ? renderer->GetRenderState() : nullptr;
 }
 

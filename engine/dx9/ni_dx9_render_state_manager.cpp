@@ -396,17 +396,22 @@ void NiDX9RenderStateManager::ApplyAlpha(const NiAlphaProperty* alpha) {
 
 void NiDX9RenderStateManager::ApplyFog(const NiFogProperty* fog) {
   if (!fog) return;
-  if (!fog->GetFog()) {
+  ApplyFog(fog->GetFog(), fog->GetFogFunction(), fog->m_fDepth, fog->m_kColor);
+}
+
+void NiDX9RenderStateManager::ApplyFog(bool on, uint32_t function, float depth,
+                                       const NiColor& colour) {
+  if (!on) {
     SetRenderState(d3drs::FOGENABLE, 0);
     return;
   }
   SetRenderState(d3drs::FOGENABLE, 1);
-  const float f = m_fFarMinusNear * fog->m_fDepth;
+  const float f = m_fFarMinusNear * depth;
   SetRenderState(d3drs::FOGDENSITY, Bits(1.0f / f));
   SetRenderState(d3drs::FOGSTART, Bits(m_fFar - f));
   SetRenderState(d3drs::FOGEND, Bits(m_fFar + f * m_fMaxFogFactor));
   const bool table = (m_uiCapsFlags & CAPS_TABLE_FOG) != 0;
-  switch (fog->GetFogFunction()) {
+  switch (function) {
     case 0:
       if (table) {
         SetRenderState(d3drs::FOGTABLEMODE, FOG_LINEAR);
@@ -425,7 +430,7 @@ void NiDX9RenderStateManager::ApplyFog(const NiFogProperty* fog) {
       SetRenderState(d3drs::FOGENABLE, 0);
       break;
   }
-  if (!(fog->m_kColor == m_kFogColor)) SetFogColor(fog->m_kColor);
+  if (!(colour == m_kFogColor)) SetFogColor(colour);
   SetRenderState(d3drs::FOGCOLOR, m_uiFogColor);
 }
 

@@ -148,6 +148,8 @@ class NiDX9RenderStateManager : public NiRefObject {
   void ApplyPropertyState(const NiPropertyState* state);
   void ApplyAlpha(const NiAlphaProperty* alpha);
   void ApplyFog(const NiFogProperty* fog);
+  // The same from a fog's values, for a caller that keeps them without a property.
+  void ApplyFog(bool on, uint32_t function, float depth, const NiColor& colour);
   void ApplyStencil(const NiStencilProperty* stencil);
   void ApplyZBuffer(const NiZBufferProperty* zbuffer);
   // Normals renormalised unless the geometry's scale is within 1% of 1 and

@@ -13,6 +13,7 @@
 #include "engine/dx9/ni_d3d_texture_stage.h"
 #include "engine/dx9/ni_d3d_vertex_packing.h"
 #include "engine/dx9/ni_dx9_2d_buffer_data.h"
+#include "engine/dx9/ni_dx9_cast.h"
 #include "engine/dx9/ni_dx9_fragment_shader.h"
 #include "engine/dx9/ni_dx9_geometry_group_manager.h"
 #include "engine/dx9/ni_dx9_geometry_packer.h"
@@ -816,7 +817,8 @@ bool NiDX9Renderer::Do_BeginFrame() {
     for (const auto& entry : m_kFrameResources) entry.first->OnFrameBegin(*this);
   }
   // Texture effects gathered last frame may be gone.
-  if (auto* shader = dynamic_cast<NiD3DDefaultShader*>(m_spDefaultShader.Get()))
+  if (auto* shader =
+          NiDX9CastLikely<NiD3DDefaultShader, NiD3DDefaultShader>(m_spDefaultShader.Get()))
     shader->ClearEffects();
   if (m_spDevice->BeginScene() != Result::kOk) return false;
   m_bInScene = true;

@@ -21,6 +21,18 @@ NiDX92DBufferData* DataOf(Ni2DBufferData* data) {
 NiDX92DBufferData* DataOf(const Ni2DBuffer* buffer) {
   return buffer ? DataOf(buffer->GetRendererData()) : nullptr;
 }
+// A group's depth surface is the device's own or one made beside it.
+NiDX9DepthStencilBufferData* DepthDataOf(Ni2DBufferData* data) {
+  return NiDX9CastLikely<NiDX9DepthStencilBufferData, NiDX9ImplicitDepthStencilBufferData,
+                         NiDX9AdditionalDepthStencilBufferData, NiDX9DepthStencilBufferData>(data);
+}
+// A texture's target, bound by every off-screen pass, is no on-screen
+// buffer: known by its exact type, as the other kinds are.
+bool IsOnscreenData(Ni2DBufferData* data) {
+  if (data && typeid(*data) == typeid(NiDX9TextureBufferData)) return false;
+  return NiDX9CastLikely<NiDX9OnscreenBufferData, NiDX9ImplicitBufferData, NiDX9OnscreenBufferData>(
+             data) != nullptr;
+}
 
 // Truncated toward zero; negative or not a number gives 0.
 int32_t Truncated(float v) {
@@ -63,8 +75,7 @@ bool NiDX9Renderer::Do_BeginUsingRenderTargetGroup(NiRenderTargetGroup* group,
     if (data && !data->SetRenderTarget(this, i))
       return fail("Setting an output target failed. Resetting to default target.");
   }
-  auto* depth = NiDX9CastLikely<NiDX9DepthStencilBufferData, NiDX9DepthStencilBufferData>(
-      group->GetDepthStencilBufferRendererData());
+  auto* depth = DepthDataOf(group->GetDepthStencilBufferRendererData());
   if (depth) {
     if (!depth->SetDepthTarget(this))
       return fail("Setting the depth/stencil buffer failed. Resetting to default target.");
@@ -72,11 +83,7 @@ bool NiDX9Renderer::Do_BeginUsingRenderTargetGroup(NiRenderTargetGroup* group,
     return fail("Setting the depth/stencil buffer to NULL failed. Resetting to default target.");
   }
   m_pkCurrentGroup = group;
-  m_pkCurrOnscreenGroup =
-      NiDX9CastLikely<NiDX9OnscreenBufferData, NiDX9ImplicitBufferData, NiDX9OnscreenBufferData>(
-          group->GetBufferRendererData(0))
-          ? group
-          : nullptr;
+  m_pkCurrOnscreenGroup = IsOnscreenData(group->GetBufferRendererData(0)) ? group : nullptr;
   // The viewport follows the new target even when nothing is cleared (a
   // clear sets it itself): a group bound to be drawn over would otherwise
   // keep the last one's size.
@@ -124,8 +131,7 @@ void NiDX9Renderer::ClearBuffer(const NiRect* rect, uint32_t clearFlags) {
   uint32_t flags = 0;
   if (clearFlags & CLEAR_BACKBUFFER) flags |= plat::gpu::clear::kTarget;
   // Depth and stencil only where the target's depth surface has them.
-  if (auto* depth = NiDX9CastLikely<NiDX9DepthStencilBufferData, NiDX9DepthStencilBufferData>(
-          group->GetDepthStencilBufferRendererData())) {
+  if (auto* depth = DepthDataOf(group->GetDepthStencilBufferRendererData())) {
     if ((clearFlags & CLEAR_ZBUFFER) && depth->HasDepth()) flags |= plat::gpu::clear::kZBuffer;
     if ((clearFlags & CLEAR_STENCIL) && depth->HasStencil()) flags |= plat::gpu::clear::kStencil;
   }

@@ -76,8 +76,15 @@ bool NiDX9ShaderConstantManager::Write(File& file, uint32_t start, const void* d
   if (uint64_t(start) + count > file.count) return false;
   if (count) {
     if (!data) return false;
-    std::memcpy(static_cast<uint8_t*>(file.shadow) + size_t(start) * file.bytesPerRegister, data,
-                size_t(count) * file.bytesPerRegister);
+    uint8_t* to = static_cast<uint8_t*>(file.shadow) + size_t(start) * file.bytesPerRegister;
+    const size_t bytes = size_t(count) * file.bytesPerRegister;
+    // One register or one matrix, as most writes are: a copy of known size.
+    if (bytes == 16)
+      std::memcpy(to, data, 16);
+    else if (bytes == 64)
+      std::memcpy(to, data, 64);
+    else
+      std::memcpy(to, data, bytes);
   }
   if (start < file.low) file.low = start;
   if (start + count > file.high) file.high = start + count;
@@ -115,26 +122,22 @@ void NiDX9ShaderConstantManager::CommitChanges() {
   if (m_bSoftwareVertexConstants && !(m_pkRenderer && m_pkRenderer->GetSWVertexCapable() &&
                                       !m_pkRenderer->GetMixedVertexCapable()))
     Empty(m_kVertexFloat);
-  if (m_pkDevice) {
-    const struct {
-      File* file;
-      ConstFile target;
-    } kOrder[6] = {
-        {&m_kVertexFloat, ConstFile::kVertexFloat}, {&m_kPixelFloat, ConstFile::kPixelFloat},
-        {&m_kVertexBool, ConstFile::kVertexBool},   {&m_kPixelBool, ConstFile::kPixelBool},
-        {&m_kVertexInt, ConstFile::kVertexInt},     {&m_kPixelInt, ConstFile::kPixelInt}};
-    for (const auto& o : kOrder) {
-      const File& f = *o.file;
-      if (f.low < f.high)
-        m_pkDevice->SetConstants(
-            o.target, f.low,
-            static_cast<const uint8_t*>(f.shadow) + size_t(f.low) * f.bytesPerRegister,
-            f.high - f.low);
-    }
+  // Every draw commits: the files one by one in their fixed order, with no
+  // table of them made at each call.
+  if (plat::gpu::Device* device = m_pkDevice) {
+    Upload(device, m_kVertexFloat, ConstFile::kVertexFloat);
+    Upload(device, m_kPixelFloat, ConstFile::kPixelFloat);
+    Upload(device, m_kVertexBool, ConstFile::kVertexBool);
+    Upload(device, m_kPixelBool, ConstFile::kPixelBool);
+    Upload(device, m_kVertexInt, ConstFile::kVertexInt);
+    Upload(device, m_kPixelInt, ConstFile::kPixelInt);
   }
-  for (File* f : {&m_kVertexFloat, &m_kPixelFloat, &m_kVertexInt, &m_kPixelInt, &m_kVertexBool,
-                  &m_kPixelBool})
-    Empty(*f);
+  Empty(m_kVertexFloat);
+  Empty(m_kPixelFloat);
+  Empty(m_kVertexInt);
+  Empty(m_kPixelInt);
+  Empty(m_kVertexBool);
+  Empty(m_kPixelBool);
 }
 
 const NiDX9ShaderConstantManager::File* NiDX9ShaderConstantManager::Find(ConstFile file) const {

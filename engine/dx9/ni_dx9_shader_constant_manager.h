@@ -51,6 +51,13 @@ class NiDX9ShaderConstantManager : public NiRefObject {
     file.high = 0;
   }
   const File* Find(plat::gpu::ConstFile file) const;
+  static void Upload(plat::gpu::Device* device, const File& file, plat::gpu::ConstFile target) {
+    if (file.low < file.high)
+      device->SetConstants(
+          target, file.low,
+          static_cast<const uint8_t*>(file.shadow) + size_t(file.low) * file.bytesPerRegister,
+          file.high - file.low);
+  }
 
   File m_kVertexFloat, m_kPixelFloat, m_kVertexInt, m_kPixelInt, m_kVertexBool, m_kPixelBool;
   plat::gpu::Device* m_pkDevice = nullptr;

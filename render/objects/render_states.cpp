@@ -210,15 +210,15 @@ void FillFromFogState(NiFogProperty& fog) {
   if (g_fogState.coloured) fog.m_kColor = g_fogState.colour;
 }
 
-// The device's fog follows the layer's at once, as its other states do.
-// A property of the moment: the layer's own is made only when asked for.
+// The device's fog follows the layer's at once, as its other states do,
+// from the kept values: the layer's own property is made only when asked for.
 void HandFogToRenderer() {
   NiDX9Renderer* renderer = NiDX9Renderer::GetCurrent();
   NiDX9RenderStateManager* states = renderer ? renderer->GetRenderState() : nullptr;
   if (!states) return;
-  NiFogProperty fog;
-  FillFromFogState(fog);
-  states->ApplyFog(&fog);
+  // A fresh property's depth and colour where the layer keeps none.
+  states->ApplyFog(g_fogState.on, g_fogState.function & 3, 1.0f,
+                   g_fogState.coloured ? g_fogState.colour : NiColor{});
 }
 }  // namespace
 

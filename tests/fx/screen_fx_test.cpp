@@ -377,6 +377,49 @@ TEST_F(ScreenFxTest, OnlyPassesWithAnEffectAreDrawnAndTheyGetTheirConstants) {
 
 namespace {
 
+TEST_F(ScreenFxTest, TheBlurTablesFollowTheTargetSizeFromFrameToFrame) {
+  const std::string text =
+      "texture gSceneTexture;\n"
+      "float4 gSceneTextureSampleOffsets[13];\n"
+      "float4 gGaussianWeights[13];\n"
+      "technique DefaultTechnique { pass P0 { ZEnable = false; } }\n";
+  std::string errors;
+  std::unique_ptr<plat::fx::Effect> effect =
+      plat::fx::CreateEffect(text, nullptr, nullptr, &errors);
+  ASSERT_TRUE(effect) << errors;
+  auto system = plat::gpu::CreateRecordingSystem();
+  std::unique_ptr<plat::gpu::Device> device;
+  ASSERT_EQ(
+      plat::gpu::CreateDeviceWithFallbacks(*system, 0, gpu_scenes::SmallTarget(), &device, nullptr),
+      plat::gpu::Result::kOk);
+  CountingStates states;
+  effect->SetDevice(device.get());
+  effect->SetStateManager(&states);
+  fx_->SetEffect(kScrFxGaussianBlur, effect.get());
+  // Each size the tables of that size, whatever size the frame before had.
+  const int32_t sizes[][2] = {{640, 480}, {640, 480}, {800, 600}, {640, 480}, {642, 480}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+    ScreenFxFrame frame;
+    frame.width = size[0];
+    frame.height = size[1];
+    frame.sceneTexture = 42;
+    fx_->Render(frame);
+    float offsets[13][4], weights[13][4];
+    ComputeGaussianTables(size[0] / 2, size[1] / 2, offsets, weights);
+    float sentOffsets[13][4] = {}, sentWeights[13][4] = {};
+    ASSERT_TRUE(effect->GetVectorArray(effect->GetParameterByName("gSceneTextureSampleOffsets"),
+                                       &sentOffsets[0][0], 13));
+    ASSERT_TRUE(effect->GetVectorArray(effect->GetParameterByName("gGaussianWeights"),
+                                       &sentWeights[0][0], 13));
+    EXPECT_EQ(std::memcmp(sentOffsets, offsets, sizeof offsets), 0);
+    EXPECT_EQ(std::memcmp(sentWeights, weights, sizeof weights), 0);
+  }
+  effect->SetStateManager(nullptr);
+  effect->SetDevice(nullptr);
+  fx_->SetEffect(kScrFxGaussianBlur, nullptr);
+}
+
 TEST_F(ScreenFxTest, TheBloomTakesItsSampleCountFromItsEffect) {
   const std::string text =
       "texture gSceneTexture;\n"
