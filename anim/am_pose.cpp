@@ -31,11 +31,17 @@ uint32_t TableCount(const AM_Animation& a) {
   return a.rootTranslationCount + ((a.flags & kAnimMoverJoint) ? a.moverTranslationCount : 0u);
 }
 
+// The four numbers of a rotation side by side: each lane takes the one
+// product and sum its number would, so the bits are the scalar ones.
+typedef float QuatLanes __attribute__((vector_size(16)));
+
 void Slerp(float out[4], const float a[4], const float bIn[4], float u) {
-  float b[4] = {bIn[0], bIn[1], bIn[2], bIn[3]};
-  float d = a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
+  QuatLanes va, vb;
+  std::memcpy(&va, a, sizeof va);
+  std::memcpy(&vb, bIn, sizeof vb);
+  float d = a[0] * bIn[0] + a[1] * bIn[1] + a[2] * bIn[2] + a[3] * bIn[3];
   if (d < 0.0f) {
-    for (float& v : b) v = -v;
+    vb = -vb;
     d = -d;
   }
   float wa = 1.0f - u, wb = u;
@@ -45,7 +51,8 @@ void Slerp(float out[4], const float a[4], const float bIn[4], float u) {
     wa = std::sin((1.0f - u) * theta) / s;
     wb = std::sin(u * theta) / s;
   }
-  for (int i = 0; i < 4; ++i) out[i] = wa * a[i] + wb * b[i];
+  const QuatLanes r = wa * va + wb * vb;
+  std::memcpy(out, &r, sizeof r);
 }
 
 void SetVector(float out[3], const CVector& v) {
