@@ -411,11 +411,41 @@ void NiNode::DetachAllEffects() {
   }
 }
 
+namespace {
+// Most effects list no node out of their reach.
+bool LeavesOut(const NiDynamicEffect* effect, const NiNode* node) {
+  return effect && !effect->GetUnaffectedNodeList().empty() && effect->IsUnaffectedNode(node);
+}
+
+bool LeavesOutAny(const NiDynamicEffectState& state, const NiNode* node) {
+  for (const NiDynamicEffectState::EffectList* list :
+       {&state.GetLights(), &state.GetProjLights(), &state.GetProjShadows()})
+    for (NiDynamicEffect* effect : *list)
+      if (LeavesOut(effect, node)) return true;
+  return LeavesOut(state.GetEnvironmentMap(), node) || LeavesOut(state.GetFogMap(), node);
+}
+
+// A change of what the lights reach asks their shadows to be made again.
+void RequestShadows(const NiDynamicEffectState& state) {
+  for (NiDynamicEffect* light : state.GetLights())
+    if (NiShadowGenerator* generator = light->GetShadowGenerator()) {
+      generator->SetBit(NiShadowGenerator::UPDATE_REQUESTED, true);
+      if (!generator->GetStatic()) generator->MarkShadowMapsDirty();
+    }
+}
+}  // namespace
+
 NiDynamicEffectStatePtr NiNode::PushLocalEffects(NiDynamicEffectState* state, bool inPlace) const {
+  // A node that adds no effect and is left out of none hands the state on
+  // as it came.
+  if (state && m_kEffectList.empty() && !LeavesOutAny(*state, this)) {
+    RequestShadows(*state);
+    return state;
+  }
   NiDynamicEffectStatePtr result = state;
   bool copied = inPlace;
   auto leaveOut = [&](NiDynamicEffect* effect) {
-    if (!effect || !effect->IsUnaffectedNode(this)) return;
+    if (!LeavesOut(effect, this)) return;
     if (!copied) {
       result = result->Copy();
       copied = true;
@@ -428,18 +458,12 @@ NiDynamicEffectStatePtr NiNode::PushLocalEffects(NiDynamicEffectState* state, bo
          {&state->GetLights(), &state->GetProjLights(), &state->GetProjShadows()}) {
       // Most nodes leave nothing out: no snapshot (and no allocation) then.
       bool leaves = false;
-      for (NiDynamicEffect* effect : *list)
-        leaves = leaves || (effect && effect->IsUnaffectedNode(this));
+      for (NiDynamicEffect* effect : *list) leaves = leaves || LeavesOut(effect, this);
       if (!leaves) continue;
       const NiDynamicEffectState::EffectList snapshot = *list;
       for (NiDynamicEffect* effect : snapshot) leaveOut(effect);
     }
-    // A change of what the lights reach asks their shadows to be made again.
-    for (NiDynamicEffect* light : state->GetLights())
-      if (NiShadowGenerator* generator = light->GetShadowGenerator()) {
-        generator->SetBit(NiShadowGenerator::UPDATE_REQUESTED, true);
-        if (!generator->GetStatic()) generator->MarkShadowMapsDirty();
-      }
+    RequestShadows(*state);
     leaveOut(state->GetEnvironmentMap());
     leaveOut(state->GetFogMap());
   }
