@@ -417,12 +417,16 @@ bool LeavesOut(const NiDynamicEffect* effect, const NiNode* node) {
   return effect && !effect->GetUnaffectedNodeList().empty() && effect->IsUnaffectedNode(node);
 }
 
+bool LeavesOutAny(const NiDynamicEffectState::EffectList& list, const NiNode* node) {
+  for (const NiPointer<NiDynamicEffect>& effect : list)
+    if (LeavesOut(effect, node)) return true;
+  return false;
+}
+
 bool LeavesOutAny(const NiDynamicEffectState& state, const NiNode* node) {
-  for (const NiDynamicEffectState::EffectList* list :
-       {&state.GetLights(), &state.GetProjLights(), &state.GetProjShadows()})
-    for (NiDynamicEffect* effect : *list)
-      if (LeavesOut(effect, node)) return true;
-  return LeavesOut(state.GetEnvironmentMap(), node) || LeavesOut(state.GetFogMap(), node);
+  return LeavesOutAny(state.GetLights(), node) || LeavesOutAny(state.GetProjLights(), node) ||
+         LeavesOutAny(state.GetProjShadows(), node) || LeavesOut(state.GetEnvironmentMap(), node) ||
+         LeavesOut(state.GetFogMap(), node);
 }
 
 // A change of what the lights reach asks their shadows to be made again.
@@ -500,7 +504,14 @@ NiDynamicEffectStatePtr NiNode::GatherEffectsUpward() const {
 }
 
 void NiNode::UpdateEffectsDown(NiDynamicEffectState* state) {
-  NiDynamicEffectStatePtr local = PushLocalEffects(state, false);
+  // The common case of PushLocalEffects without its call.
+  NiDynamicEffectStatePtr local;
+  if (state && m_kEffectList.empty() && !LeavesOutAny(*state, this)) {
+    RequestShadows(*state);
+    local = state;
+  } else {
+    local = PushLocalEffects(state, false);
+  }
   for (uint32_t i = 0; i < m_usSize; ++i)
     if (m_pspChildren[i]) m_pspChildren[i]->UpdateEffectsDown(local);
 }
