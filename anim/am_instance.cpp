@@ -6,6 +6,7 @@
 
 #include "anim/am_manager.h"
 #include "app/core/matrix.h"
+#include "engine/core/ni_transform_compose.h"
 #include "platform/log.h"
 #include "render/objects/rw_objects.h"
 #include "world/models/clump_model_info.h"
@@ -100,7 +101,7 @@ void UpdateWorldTransforms(AM_PoseHierarchy& p) {
   const NiTransform* parent = &base;
   for (uint32_t j = 0; j < p.jointCount; ++j) {
     const NiTransform local = p.joints[j];
-    p.joints[j] = NiTransform::Compose(*parent, local);
+    NiComposeTransformInto(*parent, local, p.joints[j]);
     AM_JointRecord& r = p.records[j];
     if (r.frame && (p.flags & kPoseLocalToFrames)) {
       RwTransform& frameLocal = r.frame->transform;

@@ -31,11 +31,17 @@ uint32_t TableCount(const AM_Animation& a) {
   return a.rootTranslationCount + ((a.flags & kAnimMoverJoint) ? a.moverTranslationCount : 0u);
 }
 
+// The four numbers of a rotation side by side: each lane takes the one
+// product and sum its number would, so the bits are the scalar ones.
+typedef float QuatLanes __attribute__((vector_size(16)));
+
 void Slerp(float out[4], const float a[4], const float bIn[4], float u) {
-  float b[4] = {bIn[0], bIn[1], bIn[2], bIn[3]};
-  float d = a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
+  QuatLanes va, vb;
+  std::memcpy(&va, a, sizeof va);
+  std::memcpy(&vb, bIn, sizeof vb);
+  float d = a[0] * bIn[0] + a[1] * bIn[1] + a[2] * bIn[2] + a[3] * bIn[3];
   if (d < 0.0f) {
-    for (float& v : b) v = -v;
+    vb = -vb;
     d = -d;
   }
   float wa = 1.0f - u, wb = u;
@@ -45,7 +51,8 @@ void Slerp(float out[4], const float a[4], const float bIn[4], float u) {
     wa = std::sin((1.0f - u) * theta) / s;
     wb = std::sin(u * theta) / s;
   }
-  for (int i = 0; i < 4; ++i) out[i] = wa * a[i] + wb * b[i];
+  const QuatLanes r = wa * va + wb * vb;
+  std::memcpy(out, &r, sizeof r);
 }
 
 void SetVector(float out[3], const CVector& v) {
@@ -83,15 +90,25 @@ CVector TableEntry() {
   return g_translationTable && g_joint >= 0 ? g_translationTable[g_joint] : CVector();
 }
 
-void Interpolate(AM_InterpKey& out, const uint8_t* keys, uint32_t first, uint32_t second, float t) {
-  const uint32_t format = Format();
+// What every joint of one sampling shares, read once for all of them.
+struct SampleScope {
+  const AM_Animation* animation;
+  uint32_t format;
+  int32_t rootJoint;
+};
+
+SampleScope CurrentScope() { return {g_animation, Format(), RootJointIndex(g_animation)}; }
+
+void InterpolateIn(const SampleScope& scope, AM_InterpKey& out, const uint8_t* keys, uint32_t first,
+                   uint32_t second, float t) {
+  const uint32_t format = scope.format;
   const AM_DecodedKey k1 = DecodeKey(format, keys, first);
   const AM_DecodedKey k2 = DecodeKey(format, keys, second);
   const float t1 = k1.time > t ? t : k1.time;
   const float t2 = k2.time < t ? t : k2.time;
   const float u = t2 > t1 ? (t - t1) / (t2 - t1) : 0.0f;
-  const AM_Animation& a = *g_animation;
-  const bool rootJoint = g_joint == RootJointIndex(&a);
+  const AM_Animation& a = *scope.animation;
+  const bool rootJoint = g_joint == scope.rootJoint;
   CVector p1 = k1.translation, p2 = k2.translation;
   switch (format) {
     case 1003:
@@ -133,6 +150,10 @@ void Interpolate(AM_InterpKey& out, const uint8_t* keys, uint32_t first, uint32_
   const float q1[4] = {k1.rotation.w, k1.rotation.x, k1.rotation.y, k1.rotation.z};
   const float q2[4] = {k2.rotation.w, k2.rotation.x, k2.rotation.y, k2.rotation.z};
   Slerp(out.rotation, q1, q2, u);
+}
+
+void Interpolate(AM_InterpKey& out, const uint8_t* keys, uint32_t first, uint32_t second, float t) {
+  InterpolateIn(CurrentScope(), out, keys, first, second, t);
 }
 
 uint32_t StreamSize(const AM_KeyData* block) {
@@ -196,10 +217,10 @@ void Seek(AM_PoseBuffer& pose, const AM_Animation& a, float t) {
     AM_Manager::SeekKeys(pose, KeySize(format), static_cast<uint32_t>(f * 65535.0f) & 0xFFFF);
 }
 
-void InterpolateJoint(AM_PoseBuffer& pose, int32_t joint, float t) {
+void InterpolateJoint(const SampleScope& scope, AM_PoseBuffer& pose, int32_t joint, float t) {
   g_joint = joint;
   AM_InterpKey& k = pose.keys[joint];
-  Interpolate(k, pose.block->Keys(), k.firstKey, k.secondKey, t);
+  InterpolateIn(scope, k, pose.block->Keys(), k.firstKey, k.secondKey, t);
 }
 
 // A block's keys may not reach the first and second keys of every joint;
@@ -467,11 +488,12 @@ void AM_Manager::SampleAnimation(AM_PoseBuffer& pose, const AM_Animation* animat
     const float t = time / a.duration;
     pose.time = t;
     Seek(pose, a, t);
+    const SampleScope scope = CurrentScope();
     const uint32_t shared = separate && n > 0 ? n - 1 : n;
-    for (uint32_t j = 0; j < shared; ++j) InterpolateJoint(pose, static_cast<int32_t>(j), t);
+    for (uint32_t j = 0; j < shared; ++j) InterpolateJoint(scope, pose, static_cast<int32_t>(j), t);
     if (separate && n > 0) {
       g_translationTable = nullptr;
-      InterpolateJoint(pose, static_cast<int32_t>(n - 1), t);
+      InterpolateJoint(scope, pose, static_cast<int32_t>(n - 1), t);
     }
     return;
   }
@@ -519,7 +541,7 @@ void AM_Manager::SampleJoint(const AM_Animation* animation, float time, int32_t 
   SeekOne(pose, *animation, t, static_cast<uint32_t>(joint));
   if (LastJointSeparate(*animation) && static_cast<uint32_t>(joint) == n - 1)
     g_translationTable = nullptr;
-  InterpolateJoint(pose, joint, t);
+  InterpolateJoint(CurrentScope(), pose, joint, t);
   const AM_InterpKey& k = pose.keys[joint];
   if (translation) *translation = CVector(k.translation[0], k.translation[1], k.translation[2]);
   if (rotation) std::memcpy(rotation, k.rotation, sizeof k.rotation);

@@ -95,9 +95,11 @@ bool RefillShadowClicks(NiRenderStep* step, void*) {
   return true;
 }
 
-// Each used slot's child at time 0 without controllers.
+// Each used slot's child at time 0 without controllers. The root's bound is
+// merged once all of them are placed, not again after each one.
 void UpdateChild(void* context, uint32_t index) {
-  if (NiAVObject* child = static_cast<NiNode*>(context)->GetAt(index)) child->Update(0.0f, false);
+  if (NiAVObject* child = static_cast<NiNode*>(context)->GetAt(index))
+    child->UpdateDownwardPass(0.0f, false);
 }
 
 }  // namespace
@@ -343,7 +345,10 @@ void ZelkoMain::UpdateFrame() {
        {SceneRoot::kLights, SceneRoot::kClouds, SceneRoot::kLitObjects, SceneRoot::kUnlitObjects,
         SceneRoot::kRenderClose, SceneRoot::kRenderLast}) {
     NiNode* root = GetSceneRoot(which);
-    if (root && root->GetChildCount() > 0) plat::RunJob(root->GetArrayCount(), &UpdateChild, root);
+    if (root && root->GetChildCount() > 0) {
+      plat::RunJob(root->GetArrayCount(), &UpdateChild, root);
+      root->UpdateUpwardPass();
+    }
   }
   // The children's effects after, on this thread: an object the area lights
   // reach takes a new effect state each frame, and made on whichever thread

@@ -5,6 +5,7 @@
 #include "engine/core/ni_renderer.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_time_controller.h"
+#include "engine/core/ni_transform_compose.h"
 #include "platform/log.h"
 
 NiImplementRTTI(NiAVObject, NiObjectNET);
@@ -91,7 +92,10 @@ void NiAVObject::UpdateSelected(float time) {
 }
 
 void NiAVObject::UpdateWorldData() {
-  m_kWorld = m_pkParent ? NiTransform::Compose(m_pkParent->m_kWorld, m_kLocal) : m_kLocal;
+  if (m_pkParent)
+    NiComposeTransformInto(m_pkParent->m_kWorld, m_kLocal, m_kWorld);
+  else
+    m_kWorld = m_kLocal;
 }
 
 void NiAVObject::UpdateDownwardPass(float time, bool updateControllers) {

@@ -411,11 +411,45 @@ void NiNode::DetachAllEffects() {
   }
 }
 
+namespace {
+// Most effects list no node out of their reach.
+bool LeavesOut(const NiDynamicEffect* effect, const NiNode* node) {
+  return effect && !effect->GetUnaffectedNodeList().empty() && effect->IsUnaffectedNode(node);
+}
+
+bool LeavesOutAny(const NiDynamicEffectState::EffectList& list, const NiNode* node) {
+  for (const NiPointer<NiDynamicEffect>& effect : list)
+    if (LeavesOut(effect, node)) return true;
+  return false;
+}
+
+bool LeavesOutAny(const NiDynamicEffectState& state, const NiNode* node) {
+  return LeavesOutAny(state.GetLights(), node) || LeavesOutAny(state.GetProjLights(), node) ||
+         LeavesOutAny(state.GetProjShadows(), node) || LeavesOut(state.GetEnvironmentMap(), node) ||
+         LeavesOut(state.GetFogMap(), node);
+}
+
+// A change of what the lights reach asks their shadows to be made again.
+void RequestShadows(const NiDynamicEffectState& state) {
+  for (NiDynamicEffect* light : state.GetLights())
+    if (NiShadowGenerator* generator = light->GetShadowGenerator()) {
+      generator->SetBit(NiShadowGenerator::UPDATE_REQUESTED, true);
+      if (!generator->GetStatic()) generator->MarkShadowMapsDirty();
+    }
+}
+}  // namespace
+
 NiDynamicEffectStatePtr NiNode::PushLocalEffects(NiDynamicEffectState* state, bool inPlace) const {
+  // A node that adds no effect and is left out of none hands the state on
+  // as it came.
+  if (state && m_kEffectList.empty() && !LeavesOutAny(*state, this)) {
+    RequestShadows(*state);
+    return state;
+  }
   NiDynamicEffectStatePtr result = state;
   bool copied = inPlace;
   auto leaveOut = [&](NiDynamicEffect* effect) {
-    if (!effect || !effect->IsUnaffectedNode(this)) return;
+    if (!LeavesOut(effect, this)) return;
     if (!copied) {
       result = result->Copy();
       copied = true;
@@ -428,18 +462,12 @@ NiDynamicEffectStatePtr NiNode::PushLocalEffects(NiDynamicEffectState* state, bo
          {&state->GetLights(), &state->GetProjLights(), &state->GetProjShadows()}) {
       // Most nodes leave nothing out: no snapshot (and no allocation) then.
       bool leaves = false;
-      for (NiDynamicEffect* effect : *list)
-        leaves = leaves || (effect && effect->IsUnaffectedNode(this));
+      for (NiDynamicEffect* effect : *list) leaves = leaves || LeavesOut(effect, this);
       if (!leaves) continue;
       const NiDynamicEffectState::EffectList snapshot = *list;
       for (NiDynamicEffect* effect : snapshot) leaveOut(effect);
     }
-    // A change of what the lights reach asks their shadows to be made again.
-    for (NiDynamicEffect* light : state->GetLights())
-      if (NiShadowGenerator* generator = light->GetShadowGenerator()) {
-        generator->SetBit(NiShadowGenerator::UPDATE_REQUESTED, true);
-        if (!generator->GetStatic()) generator->MarkShadowMapsDirty();
-      }
+    RequestShadows(*state);
     leaveOut(state->GetEnvironmentMap());
     leaveOut(state->GetFogMap());
   }
@@ -476,7 +504,14 @@ NiDynamicEffectStatePtr NiNode::GatherEffectsUpward() const {
 }
 
 void NiNode::UpdateEffectsDown(NiDynamicEffectState* state) {
-  NiDynamicEffectStatePtr local = PushLocalEffects(state, false);
+  // The common case of PushLocalEffects without its call.
+  NiDynamicEffectStatePtr local;
+  if (state && m_kEffectList.empty() && !LeavesOutAny(*state, this)) {
+    RequestShadows(*state);
+    local = state;
+  } else {
+    local = PushLocalEffects(state, false);
+  }
   for (uint32_t i = 0; i < m_usSize; ++i)
     if (m_pspChildren[i]) m_pspChildren[i]->UpdateEffectsDown(local);
 }

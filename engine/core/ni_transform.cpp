@@ -1,4 +1,5 @@
 #include "engine/core/ni_transform.h"
+#include "engine/core/ni_transform_compose.h"
 
 #include <cstddef>
 #include <cstring>
@@ -28,7 +29,8 @@ void StoreRow(NiTransform& x, int row, const ComposeLanes& v) {
 }
 }  // namespace
 
-NiTransform NiTransform::Compose(const NiTransform& parent, const NiTransform& child) {
+void NiComposeTransformInto(const NiTransform& parent, const NiTransform& child,
+                            NiTransform& __restrict out) {
   // Every node's world placement passes through here: a row of the product
   // is three rows of the child's rotation, each scaled by one number.
   const float(&a)[3][3] = parent.m_Rotate.m;
@@ -38,16 +40,20 @@ NiTransform NiTransform::Compose(const NiTransform& parent, const NiTransform& c
   const ComposeLanes row0 = a[0][0] * b0 + a[0][1] * b1 + a[0][2] * b2;
   const ComposeLanes row1 = a[1][0] * b0 + a[1][1] * b1 + a[1][2] * b2;
   const ComposeLanes row2 = a[2][0] * b0 + a[2][1] * b1 + a[2][2] * b2;
-  NiTransform r;
   // In row order: each row's spare lane lands on the next row's first
   // number (or the translation's), written after it.
-  StoreRow(r, 0, row0);
-  StoreRow(r, 1, row1);
-  StoreRow(r, 2, row2);
-  r.m_Translate = {parent.m_Translate.x + (a[0][0] * t.x + a[0][1] * t.y + a[0][2] * t.z) * s,
-                   parent.m_Translate.y + (a[1][0] * t.x + a[1][1] * t.y + a[1][2] * t.z) * s,
-                   parent.m_Translate.z + (a[2][0] * t.x + a[2][1] * t.y + a[2][2] * t.z) * s};
-  r.m_fScale = s * child.m_fScale;
+  StoreRow(out, 0, row0);
+  StoreRow(out, 1, row1);
+  StoreRow(out, 2, row2);
+  out.m_Translate = {parent.m_Translate.x + (a[0][0] * t.x + a[0][1] * t.y + a[0][2] * t.z) * s,
+                     parent.m_Translate.y + (a[1][0] * t.x + a[1][1] * t.y + a[1][2] * t.z) * s,
+                     parent.m_Translate.z + (a[2][0] * t.x + a[2][1] * t.y + a[2][2] * t.z) * s};
+  out.m_fScale = s * child.m_fScale;
+}
+
+NiTransform NiTransform::Compose(const NiTransform& parent, const NiTransform& child) {
+  NiTransform r;
+  NiComposeTransformInto(parent, child, r);
   return r;
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "acttree/registered_kinds.h"
 #include "acttree/core/registry.h"
@@ -108,6 +109,60 @@ TEST_F(RegistryTest, GrowsOnlyPastTheReserveAndUnregisterKeepsOrder) {
   auto* dup = new TrackRegistryEntry{registry.At(0)->Key, MakeNothing, nullptr, 99};
   registry.Register(dup);
   EXPECT_NE(registry.Find(dup->Key), dup);
+}
+
+// The key index finds what a scan from the first entry finds, after every
+// kind of change: entries of a key met twice, keys that collide in the index,
+// entries leaving from the front, the middle and the end, and a clear.
+TEST_F(RegistryTest, TheKeyIndexFindsWhatAScanFinds) {
+  TrackRegistry registry;
+  std::vector<TrackRegistryEntry*> owned;
+  auto scan = [&](HashID key) -> const TrackRegistryEntry* {
+    for (uint32_t i = 0; i < registry.Count(); ++i)
+      if (registry.At(i)->Key == key) return registry.At(i);
+    return nullptr;
+  };
+  auto check = [&](const char* when) {
+    for (HashID key = 0; key < 140; ++key)
+      ASSERT_EQ(registry.Find(key), scan(key)) << when << " " << key;
+    // Keys the index folds onto one slot.
+    for (HashID key : {1u << 28, 2u << 28, 3u << 28, 0xFFFFFFFFu})
+      ASSERT_EQ(registry.Find(key), scan(key)) << when << " " << key;
+  };
+  auto add = [&](HashID key) {
+    owned.push_back(new TrackRegistryEntry{key, MakeNothing, nullptr, 4});
+    registry.Register(owned.back());
+  };
+  check("empty");
+  uint32_t seed = 7u;
+  for (int i = 0; i < 300; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    add((seed >> 9) % 120);
+  }
+  for (HashID key : {1u << 28, 2u << 28, 3u << 28, 1u << 28}) add(key);
+  check("registered");
+  for (uint32_t at : {0u, 150u, 299u, 0u, 3u}) {
+    auto* e = const_cast<TrackRegistryEntry*>(registry.At(at));
+    registry.Unregister(e);
+    check("after one left");
+  }
+  while (registry.Count() > 20) {
+    auto* e = const_cast<TrackRegistryEntry*>(registry.At(registry.Count() / 3));
+    registry.Unregister(e);
+  }
+  check("thinned");
+  add(5);
+  add(5);
+  check("added again");
+  for (TrackRegistryEntry* e : owned) registry.Unregister(e);
+  EXPECT_EQ(registry.Count(), 0u);
+  check("emptied");
+  add(9);
+  EXPECT_EQ(registry.Find(9), owned.back());
+  registry.Clear();  // deletes the one left
+  owned.pop_back();
+  check("cleared");
+  for (TrackRegistryEntry* e : owned) delete e;
 }
 
 TEST(KindTableTest, ObjectSizesMatchTheRecordLayouts) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "anim/am_hierarchy.h"
@@ -189,6 +190,41 @@ TEST(PoseBlending, NearlyOppositeQuaternionsBlendLinearlyAfterNegation) {
   BlendInterpKeys(out, a, b, 0.5f);
   EXPECT_NEAR(out.rotation[0], 0.5f * (1.0f - d), 1e-6f);
   EXPECT_NEAR(out.rotation[1], -0.5f * b.rotation[1], 1e-6f);
+}
+
+// The rotations blend lane by lane with the bits of the slerp written out one
+// number at a time: either side of the dot's sign, near and far apart.
+TEST(PoseBlending, RotationsBlendWithTheBitsOfTheScalarSlerp) {
+  const float pairs[][8] = {{1, 0, 0, 0, 0.7071068f, 0, 0, 0.7071068f},
+                            {0.5f, 0.5f, 0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f},
+                            {0.9f, 0.1f, -0.3f, 0.2f, -0.88f, -0.12f, 0.31f, -0.2f},
+                            {0.6f, -0.8f, 0, 0, 0.6f, -0.7999f, 0.0001f, 0},
+                            {0, 0, 1, 0, 0.1f, 0.2f, 0.3f, 0.9f}};
+  for (const auto& q : pairs)
+    for (float w : {0.25f, 0.5f, 0.8f}) {
+      AM_InterpKey a, b, out;
+      std::memcpy(a.rotation, q, sizeof a.rotation);
+      std::memcpy(b.rotation, q + 4, sizeof b.rotation);
+      BlendInterpKeys(out, a, b, w);
+      float p[4] = {q[4], q[5], q[6], q[7]};
+      float d = q[0] * p[0] + q[1] * p[1] + q[2] * p[2] + q[3] * p[3];
+      if (d < 0.0f) {
+        for (float& v : p) v = -v;
+        d = -d;
+      }
+      float wa = 1.0f - w, wb = w;
+      if (d < 0.999f) {
+        const float theta = std::acos(d);
+        const float s = std::sin(theta);
+        wa = std::sin((1.0f - w) * theta) / s;
+        wb = std::sin(w * theta) / s;
+      }
+      for (int i = 0; i < 4; ++i) {
+        const float expected = wa * q[i] + wb * p[i];
+        EXPECT_EQ(std::memcmp(&out.rotation[i], &expected, sizeof expected), 0)
+            << q[0] << " " << w << " " << i;
+      }
+    }
 }
 
 TEST(PoseBlending, WeightOneCopiesBAndATinyWeightCopiesA) {

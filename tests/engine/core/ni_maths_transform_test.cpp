@@ -9,6 +9,7 @@
 #include "engine/core/ni_frustum.h"
 #include "engine/core/ni_plane.h"
 #include "engine/core/ni_transform.h"
+#include "engine/core/ni_transform_compose.h"
 #include "tests/support/value_stream.h"
 
 namespace {
@@ -89,6 +90,18 @@ TEST(NiMaths_Transform, ComposeGivesTheBitsOfThePlainSums) {
       t->m_fScale = next(++k);
     }
     const NiTransform r = NiTransform::Compose(p, c);
+    // Written in place over whatever the target held: every member the same.
+    NiTransform into;
+    for (auto& row : into.m_Rotate.m)
+      for (float& v : row) v = next(++k);
+    into.m_Translate.x = into.m_Translate.y = into.m_Translate.z = into.m_fScale = next(++k);
+    NiComposeTransformInto(p, c, into);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) ASSERT_TRUE(same(into.m_Rotate.m[i][j], r.m_Rotate.m[i][j]));
+    ASSERT_TRUE(same(into.m_Translate.x, r.m_Translate.x));
+    ASSERT_TRUE(same(into.m_Translate.y, r.m_Translate.y));
+    ASSERT_TRUE(same(into.m_Translate.z, r.m_Translate.z));
+    ASSERT_TRUE(same(into.m_fScale, r.m_fScale));
     const float(&a)[3][3] = p.m_Rotate.m;
     const float(&b)[3][3] = c.m_Rotate.m;
     for (int i = 0; i < 3; ++i)
