@@ -31,9 +31,15 @@ bool Usable(const WalkableLocation& l) {
          l.triangle < l.mesh->data->numTriangles;
 }
 
-// The owner's matrix taken once for a whole walk, not once a triangle (an
-// owner without a matrix of its own rebuilds one on every ask). Nothing moves
-// while a walk runs, so the corners are those TriangleWorld gives.
+// What one walk (a straight walk and the clearance tests at its ends) reads
+// again and again. Nothing moves and no triangle's flags or neighbours change
+// while a walk runs, so:
+// - the owner's matrix is taken once, not once a triangle (an owner without a
+//   matrix of its own rebuilds one on every ask); the corners are those
+//   TriangleWorld gives.
+// - the last ring walk that closed answers again for every triangle and edge
+//   it passed: a segment near a corner asks the same ring from each triangle
+//   around it in turn.
 class MeshFrame {
  public:
   void Corners(const CColModel& mesh, int32_t triangle, CVector out[3]) {
@@ -45,11 +51,44 @@ class MeshFrame {
       out[k] = TransformPoint(matrix_, TriangleVertex(mesh, triangle, k));
   }
 
+  struct RingStep {
+    const CColModel* mesh;
+    int32_t triangle;
+    int32_t edge;
+  };
+  bool InClosedRing(const CColModel* mesh, int32_t triangle, int32_t edge, int32_t step,
+                    uint8_t flags, uint8_t cls) const {
+    if (ringCount_ == 0 || step != ringStep_ || flags != ringFlags_ || cls != ringClass_)
+      return false;
+    for (int32_t k = 0; k < ringCount_; ++k)
+      if (ring_[k].triangle == triangle && ring_[k].edge == edge && ring_[k].mesh == mesh)
+        return true;
+    return false;
+  }
+  // The steps of the ring being walked, kept when it closes.
+  RingStep* StartRing() {
+    ringCount_ = 0;
+    return ring_;
+  }
+  void CloseRing(int32_t count, int32_t step, uint8_t flags, uint8_t cls) {
+    ringCount_ = count;
+    ringStep_ = step;
+    ringFlags_ = flags;
+    ringClass_ = cls;
+  }
+
  private:
   const CColModel* mesh_ = nullptr;
   CMatrix matrix_;
+  int32_t ringCount_ = 0;
+  int32_t ringStep_ = 0;
+  uint8_t ringFlags_ = 0;
+  uint8_t ringClass_ = 0;
+  RingStep ring_[kMaxRingSteps];
 };
 
+bool RingCloses(MeshFrame& frame, const WalkableLocation& l, int32_t firstEdge, int32_t step,
+                uint8_t flags, uint8_t cls);
 int32_t ExitEdgeIn(MeshFrame& frame, const WalkableLocation& l, const CColLine& segment,
                    int32_t entryEdge, CVector& crossing, bool& blocked, uint8_t flags, uint8_t cls);
 inline bool StepCore(const WalkableLocation& l, int32_t edge, uint8_t flags, uint8_t cls,
@@ -81,11 +120,8 @@ bool ClearanceAt(MeshFrame& frame, const WalkableLocation& l, const CVector& p, 
     const float length = col_line::GetLength(edge);
     const float h = length > 0.0f ? std::sqrt(r * r - u * u) / length : 1e30f;
     const float t = ProjectedFraction(edge, p);
-    if ((c < 0 || v == i) && h > t && !WalkAroundVertex(l, i, -1, nullptr, nullptr, flags, cls))
-      return false;
-    if ((c < 0 || v == j) && h > 1.0f - t &&
-        !WalkAroundVertex(l, i, +1, nullptr, nullptr, flags, cls))
-      return false;
+    if ((c < 0 || v == i) && h > t && !RingCloses(frame, l, i, -1, flags, cls)) return false;
+    if ((c < 0 || v == j) && h > 1.0f - t && !RingCloses(frame, l, i, +1, flags, cls)) return false;
     const CVector d = edge.end - edge.start;
     const bool inner = (edge.start.x - p.x) * -d.y + (edge.start.y - p.y) * d.x > 0.0f;
     if (c < 0 || inner) {
@@ -120,10 +156,9 @@ enum class WalkEnd { kReached, kEnded, kBlocked, kFailed };
 // holds (kReached), the segment ends inside a triangle (kEnded), passes too
 // close to a border corner (kBlocked) or a step is refused (kFailed).
 template <typename Done>
-WalkEnd FollowSegment(WalkableLocation& current, CColLine segment, uint8_t flags, uint8_t cls,
-                      WalkableLocation* climb, Done&& done) {
+WalkEnd FollowSegment(MeshFrame& frame, WalkableLocation& current, CColLine segment, uint8_t flags,
+                      uint8_t cls, WalkableLocation* climb, Done&& done) {
   int32_t entry = -1;
-  MeshFrame frame;
   for (int32_t steps = 0; steps < kMaxWalkSteps; ++steps) {
     if (done(current)) return WalkEnd::kReached;
     CVector crossing;
@@ -322,7 +357,7 @@ int32_t ExitEdgeIn(MeshFrame& frame, const WalkableLocation& l, const CColLine& 
     const float length = col_line::GetLength(edge);
     const int32_t step = t > 0.5f ? +1 : -1;
     const float m = t > 0.5f ? (1.0f - t) * length : t * length;
-    if (m < g_clearance && IsBorderVertex(l, i, step, flags, cls)) {
+    if (m < g_clearance && !RingCloses(frame, l, i, step, flags, cls)) {
       blocked = true;
       return -1;
     }
@@ -361,6 +396,42 @@ bool WalkAroundVertex(const WalkableLocation& l, int32_t firstEdge, int32_t step
   return false;
 }
 
+namespace {
+
+// WalkAroundVertex without the last triangle, answering from the ring this
+// walk closed last. Walked from any of its (triangle, edge) steps, a
+// closed ring takes the same steps in turn and comes back to where it began
+// within as many steps, once the step back into its start goes on across the
+// start's first edge; so each of those steps is kept as closing too.
+bool RingCloses(MeshFrame& frame, const WalkableLocation& l, int32_t firstEdge, int32_t step,
+                uint8_t flags, uint8_t cls) {
+  const int32_t first = StepEdge(firstEdge, step);
+  if (frame.InClosedRing(l.mesh, l.triangle, first, step, flags, cls)) return true;
+  MeshFrame::RingStep* passed = frame.StartRing();
+  WalkableLocation current = l;
+  int32_t edge = first;
+  for (int32_t i = 0; i < kMaxRingSteps; ++i) {
+    passed[i] = MeshFrame::RingStep{current.mesh, current.triangle, edge};
+    CColModel* mesh = nullptr;
+    int32_t t = -1;
+    if (!StepCore(current, edge, flags, cls, mesh, t)) return false;
+    if (mesh == l.mesh && t == l.triangle) {
+      const int32_t back = CWalkableMeshQueryService::GetEdgeToward(l, current);
+      if (back >= 0 && StepEdge(back, step) == first) frame.CloseRing(i + 1, step, flags, cls);
+      return true;
+    }
+    const WalkableLocation n{mesh, t, current.point};
+    const int32_t back = CWalkableMeshQueryService::GetEdgeToward(n, current);
+    if (back < 0) return false;
+    edge = StepEdge(back, step);
+    current.mesh = mesh;
+    current.triangle = t;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool IsBorderVertex(const WalkableLocation& l, int32_t edge, int32_t step, uint8_t flags,
                     uint8_t cls) {
   return !WalkAroundVertex(l, edge, step, nullptr, nullptr, flags, cls);
@@ -372,18 +443,28 @@ bool HasClearance(const WalkableLocation& l, const CVector& p, int32_t entryEdge
   return ClearanceAt(frame, l, p, entryEdge, flags, cls, 0);
 }
 
-bool WalkBetweenLocations(const WalkableLocation& from, const WalkableLocation& to, uint8_t flags,
-                          uint8_t cls, bool clearanceAtEnd, WalkableLocation* climb) {
+namespace {
+
+bool WalkBetween(MeshFrame& frame, const WalkableLocation& from, const WalkableLocation& to,
+                 uint8_t flags, uint8_t cls, bool clearanceAtEnd, WalkableLocation* climb) {
   if (!Usable(from) || !Usable(to)) return false;
-  if (clearanceAtEnd && !HasClearance(to, to.point, -1, flags, cls)) return false;
+  if (clearanceAtEnd && !ClearanceAt(frame, to, to.point, -1, flags, cls, 0)) return false;
   const CColLine segment(from.point, to.point + (to.point - from.point));
   if (climb) *climb = WalkableLocation{};
   if (IsTriangleBlocked(*to.mesh, to.triangle)) return false;
   if (cls != 0 && TriangleWalkClass(*to.mesh, to.triangle) != cls) return false;
   WalkableLocation current = from;
-  return FollowSegment(current, segment, flags, cls, climb, [&](const WalkableLocation& c) {
+  return FollowSegment(frame, current, segment, flags, cls, climb, [&](const WalkableLocation& c) {
            return SameTriangle(c, to);
          }) == WalkEnd::kReached;
+}
+
+}  // namespace
+
+bool WalkBetweenLocations(const WalkableLocation& from, const WalkableLocation& to, uint8_t flags,
+                          uint8_t cls, bool clearanceAtEnd, WalkableLocation* climb) {
+  MeshFrame frame;
+  return WalkBetween(frame, from, to, flags, cls, clearanceAtEnd, climb);
 }
 
 bool WalkTowardPoint(const WalkableLocation& from, const CVector& target, uint8_t flags,
@@ -392,11 +473,12 @@ bool WalkTowardPoint(const WalkableLocation& from, const CVector& target, uint8_
   if (!Usable(from)) return false;
   if (climb) *climb = WalkableLocation{};
   WalkableLocation current = from;
-  if (FollowSegment(current, CColLine(from.point, target), flags, cls, climb,
+  MeshFrame frame;
+  if (FollowSegment(frame, current, CColLine(from.point, target), flags, cls, climb,
                     [](const WalkableLocation&) { return false; }) != WalkEnd::kEnded)
     return false;
   const WalkableLocation last{current.mesh, current.triangle, target};
-  if (clearanceAtEnd && !HasClearance(last, target, -1, flags, cls)) return false;
+  if (clearanceAtEnd && !ClearanceAt(frame, last, target, -1, flags, cls, 0)) return false;
   if (end) *end = last;
   return true;
 }
@@ -413,8 +495,9 @@ bool CanWalkStraight(const CVector& a, const CVector& b, bool* crossesObstacle, 
     return false;
   const WalkableLocation from{ha.owner->GetColModel(), ha.triangle, a};
   const WalkableLocation to{hb.owner->GetColModel(), hb.triangle, b};
-  if (!HasClearance(to, b, -1, flags, cls)) return false;
-  if (!WalkBetweenLocations(from, to, flags, cls, false, nullptr)) return false;
+  MeshFrame frame;
+  if (!ClearanceAt(frame, to, b, -1, flags, cls, 0)) return false;
+  if (!WalkBetween(frame, from, to, flags, cls, false, nullptr)) return false;
   if (crossesObstacle && SegmentCrossesAnyObstacle(nullptr, a, b)) *crossesObstacle = true;
   return true;
 }
