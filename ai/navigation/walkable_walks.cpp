@@ -42,7 +42,7 @@ bool Usable(const WalkableLocation& l) {
 //   around it in turn.
 class MeshFrame {
  public:
-  void Corners(const CColModel& mesh, int32_t triangle, CVector out[3]) {
+  [[gnu::always_inline]] void Corners(const CColModel& mesh, int32_t triangle, CVector out[3]) {
     if (&mesh != mesh_) {
       mesh_ = &mesh;
       matrix_ = MeshMatrix(mesh);
@@ -91,8 +91,25 @@ bool RingCloses(MeshFrame& frame, const WalkableLocation& l, int32_t firstEdge, 
                 uint8_t flags, uint8_t cls);
 int32_t ExitEdgeIn(MeshFrame& frame, const WalkableLocation& l, const CColLine& segment,
                    int32_t entryEdge, CVector& crossing, bool& blocked, uint8_t flags, uint8_t cls);
-inline bool StepCore(const WalkableLocation& l, int32_t edge, uint8_t flags, uint8_t cls,
-                     CColModel*& outMesh, int32_t& outTriangle);
+template <bool kEntered = false>
+[[gnu::always_inline]] inline bool StepCore(const WalkableLocation& l, int32_t edge, uint8_t flags,
+                                            uint8_t cls, CColModel*& outMesh, int32_t& outTriangle);
+[[gnu::always_inline]] inline int32_t BackEdge(const WalkableLocation& n,
+                                               const WalkableLocation& from);
+
+// col_line::GetLength and DistanceToPoint2D, inline for the walks' edges.
+[[gnu::always_inline]] inline float Length(const CColLine& l) {
+  return (l.end - l.start).Magnitude();
+}
+[[gnu::always_inline]] inline float Distance2D(const CColLine& l, const CVector& p) {
+  const float dx = l.end.x - l.start.x, dy = l.end.y - l.start.y;
+  const float len2 = dx * dx + dy * dy;
+  float t = 0.0f;
+  if (len2 > 0.0f)
+    t = std::clamp(((p.x - l.start.x) * dx + (p.y - l.start.y) * dy) / len2, 0.0f, 1.0f);
+  const float fx = l.start.x + dx * t - p.x, fy = l.start.y + dy * t - p.y;
+  return std::sqrt(fx * fx + fy * fy);
+}
 
 // The fraction col_line::ProjectPoint gives, without the point it also builds.
 [[gnu::always_inline]] inline float ProjectedFraction(const CColLine& l, const CVector& p) {
@@ -115,9 +132,9 @@ bool ClearanceAt(MeshFrame& frame, const WalkableLocation& l, const CVector& p, 
     if (i == c) continue;
     const int32_t j = NextEdge(i);
     const CColLine edge(corners[i], corners[j]);
-    const float u = col_line::DistanceToPoint2D(edge, p);
+    const float u = Distance2D(edge, p);
     if (!(r > u)) continue;
-    const float length = col_line::GetLength(edge);
+    const float length = Length(edge);
     const float h = length > 0.0f ? std::sqrt(r * r - u * u) / length : 1e30f;
     const float t = ProjectedFraction(edge, p);
     if ((c < 0 || v == i) && h > t && !RingCloses(frame, l, i, -1, flags, cls)) return false;
@@ -125,9 +142,11 @@ bool ClearanceAt(MeshFrame& frame, const WalkableLocation& l, const CVector& p, 
     const CVector d = edge.end - edge.start;
     const bool inner = (edge.start.x - p.x) * -d.y + (edge.start.y - p.y) * d.x > 0.0f;
     if (c < 0 || inner) {
-      WalkableLocation n;
-      if (!StepToNeighbour(l, i, flags, cls, n)) return false;
-      const int32_t back = CWalkableMeshQueryService::GetEdgeToward(n, l);
+      CColModel* mesh = nullptr;
+      int32_t triangle = -1;
+      if (!StepCore(l, i, flags, cls, mesh, triangle)) return false;
+      const WalkableLocation n{mesh, triangle, l.point};
+      const int32_t back = BackEdge(n, l);
       if (back < 0 || !ClearanceAt(frame, n, p, back, flags, cls, depth + 1)) return false;
     }
   }
@@ -169,7 +188,7 @@ WalkEnd FollowSegment(MeshFrame& frame, WalkableLocation& current, CColLine segm
     int32_t t = -1;
     if (!StepCore(current, x, flags, cls, mesh, t)) return WalkEnd::kFailed;
     const WalkableLocation n{mesh, t, current.point};
-    entry = CWalkableMeshQueryService::GetEdgeToward(n, current);
+    entry = BackEdge(n, current);
     if (climb && !climb->mesh && TriangleWalkClass(*n.mesh, n.triangle) == kWalkClassClimb &&
         TriangleWalkClass(*current.mesh, current.triangle) != kWalkClassClimb && entry >= 0 &&
         IsLowEdge(n, entry))
@@ -189,7 +208,7 @@ void SetWalkClearanceRadius(float radius) { g_clearance = radius; }
 
 namespace col_line {
 
-float GetLength(const CColLine& l) { return (l.end - l.start).Magnitude(); }
+float GetLength(const CColLine& l) { return Length(l); }
 CVector PointAt(const CColLine& l, float t) { return l.start + (l.end - l.start) * t; }
 CVector GetMidpoint(const CColLine& l) { return (l.start + l.end) * 0.5f; }
 CVector GetPerpendicular(const CColLine& l) {
@@ -201,15 +220,7 @@ bool Intersect2D(const CColLine& l, const CColLine& o, float* t, CVector* point)
   return Crossing2D(l, o, t, point);
 }
 
-float DistanceToPoint2D(const CColLine& l, const CVector& p) {
-  const float dx = l.end.x - l.start.x, dy = l.end.y - l.start.y;
-  const float len2 = dx * dx + dy * dy;
-  float t = 0.0f;
-  if (len2 > 0.0f)
-    t = std::clamp(((p.x - l.start.x) * dx + (p.y - l.start.y) * dy) / len2, 0.0f, 1.0f);
-  const float fx = l.start.x + dx * t - p.x, fy = l.start.y + dy * t - p.y;
-  return std::sqrt(fx * fx + fy * fy);
-}
+float DistanceToPoint2D(const CColLine& l, const CVector& p) { return Distance2D(l, p); }
 
 float DistanceToPoint3D(const CColLine& l, const CVector& p) {
   const CVector d = l.end - l.start;
@@ -290,12 +301,15 @@ namespace {
 // The rules of a step across `edge`, on the triangle alone: the rings and walks
 // step hundreds of times a frame, so each triangle's record is checked once and
 // then read directly, and no location is built unless a class rule needs one.
+// kEntered: `l` is a triangle a step entered whose BackEdge was found and
+// `edge` is 0-2, so its record, triangles and vertices are known good.
+template <bool kEntered>
 [[gnu::always_inline]] inline bool StepCore(const WalkableLocation& l, int32_t edge, uint8_t flags,
                                             uint8_t cls, CColModel*& outMesh,
                                             int32_t& outTriangle) {
-  if (!Usable(l)) return false;
+  if (!kEntered && !Usable(l)) return false;
   const CColData& from = *l.mesh->data;
-  if (!from.triangles || !from.vertices || edge < 0 || edge > 2) return false;
+  if (!kEntered && (!from.triangles || !from.vertices || edge < 0 || edge > 2)) return false;
   const uint32_t entry = from.walkable[l.triangle].words[edge];
   if (entry == kNoNeighbour) return false;
   const uint16_t id = static_cast<uint16_t>(entry >> 16);
@@ -319,6 +333,22 @@ namespace {
   outMesh = mesh;
   outTriangle = t;
   return true;
+}
+
+// GetEdgeToward for a triangle StepCore has just stepped into from `from`:
+// both meshes, the neighbour's record and its triangle's range are checked.
+[[gnu::always_inline]] inline int32_t BackEdge(const WalkableLocation& n,
+                                               const WalkableLocation& from) {
+  const CColData& d = *n.mesh->data;
+  if (!d.triangles || !d.vertices) return -1;
+  const uint32_t* words = d.walkable[n.triangle].words;
+  for (int32_t e = 0; e < 3; ++e) {
+    const uint32_t entry = words[e];
+    if (entry == kNoNeighbour || static_cast<int32_t>(entry & 0xFFFF) != from.triangle) continue;
+    const uint16_t id = static_cast<uint16_t>(entry >> 16);
+    if (id == 0 ? from.mesh == n.mesh : from.mesh->walkableKey == id) return e;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -354,7 +384,7 @@ int32_t ExitEdgeIn(MeshFrame& frame, const WalkableLocation& l, const CColLine& 
     CVector point;
     if (!Crossing2D(edge, segment, &t, &point)) continue;
     crossing = point;
-    const float length = col_line::GetLength(edge);
+    const float length = Length(edge);
     const int32_t step = t > 0.5f ? +1 : -1;
     const float m = t > 0.5f ? (1.0f - t) * length : t * length;
     if (m < g_clearance && !RingCloses(frame, l, i, step, flags, cls)) {
@@ -414,14 +444,16 @@ bool RingCloses(MeshFrame& frame, const WalkableLocation& l, int32_t firstEdge, 
     passed[i] = MeshFrame::RingStep{current.mesh, current.triangle, edge};
     CColModel* mesh = nullptr;
     int32_t t = -1;
-    if (!StepCore(current, edge, flags, cls, mesh, t)) return false;
+    if (!(i == 0 ? StepCore(current, edge, flags, cls, mesh, t)
+                 : StepCore<true>(current, edge, flags, cls, mesh, t)))
+      return false;
     if (mesh == l.mesh && t == l.triangle) {
-      const int32_t back = CWalkableMeshQueryService::GetEdgeToward(l, current);
+      const int32_t back = BackEdge(l, current);
       if (back >= 0 && StepEdge(back, step) == first) frame.CloseRing(i + 1, step, flags, cls);
       return true;
     }
     const WalkableLocation n{mesh, t, current.point};
-    const int32_t back = CWalkableMeshQueryService::GetEdgeToward(n, current);
+    const int32_t back = BackEdge(n, current);
     if (back < 0) return false;
     edge = StepEdge(back, step);
     current.mesh = mesh;
