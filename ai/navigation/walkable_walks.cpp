@@ -46,9 +46,18 @@ class MeshFrame {
     if (&mesh != mesh_) {
       mesh_ = &mesh;
       matrix_ = MeshMatrix(mesh);
+      const CMatrix& m = matrix_;
+      unrotated_ = m.right.x == 1.0f && m.right.y == 0.0f && m.right.z == 0.0f &&
+                   m.forward.x == 0.0f && m.forward.y == 1.0f && m.forward.z == 0.0f &&
+                   m.up.x == 0.0f && m.up.y == 0.0f && m.up.z == 1.0f;
     }
-    for (int32_t k = 0; k < 3; ++k)
-      out[k] = TransformPoint(matrix_, TriangleVertex(mesh, triangle, k));
+    // A vertex off the model's 16-bit grid is finite and never -0, so under
+    // an owner that is only moved the rotation adds signed zeros to each
+    // coordinate and leaves it as it is: the same point, bit for bit.
+    for (int32_t k = 0; k < 3; ++k) {
+      const CVector v = TriangleVertex(mesh, triangle, k);
+      out[k] = unrotated_ ? v + matrix_.position : TransformPoint(matrix_, v);
+    }
   }
 
   struct RingStep {
@@ -80,6 +89,7 @@ class MeshFrame {
  private:
   const CColModel* mesh_ = nullptr;
   CMatrix matrix_;
+  bool unrotated_ = false;
   int32_t ringCount_ = 0;
   int32_t ringStep_ = 0;
   uint8_t ringFlags_ = 0;

@@ -330,4 +330,58 @@ TEST_F(WalksTest, ARingBlockedBetweenTwoWalksIsSeenByTheSecond) {
   EXPECT_TRUE(WalkBetweenLocations(a, b, 0, 0, false, nullptr));
 }
 
+struct OwnerCase {
+  const char* name;
+  CVector at;
+  float heading;  // NaN: never turned
+};
+
+class ExitCrossings : public WalksTest, public ::testing::WithParamInterface<OwnerCase> {};
+
+// The crossing a walk finds lies, bit for bit, on the edge of the triangle's
+// corners as TriangleWorld places them, whether the owner is turned or only
+// moved.
+TEST_P(ExitCrossings, LieOnTheCornersTriangleWorldGives) {
+  const OwnerCase& c = GetParam();
+  CColModel* mesh = AddMesh(40, Grid(3, 3, 1.25f, 1), c.at);
+  if (!std::isnan(c.heading)) static_cast<CBuilding*>(mesh->entity)->SetHeading(c.heading);
+  EXPECT_EQ(MeshMatrix(*mesh).right.x == 1.0f, std::isnan(c.heading) || c.heading == 0.0f);
+  ScopedWalkClearance bare(0.0f);
+  int32_t checked = 0;
+  for (int32_t t = 0; t < mesh->data->numTriangles; ++t) {
+    CVector corners[3];
+    TriangleWorld(*mesh, t, corners);
+    const CVector centre = (corners[0] + corners[1] + corners[2]) * (1.0f / 3.0f);
+    for (const CVector& away : {CVector(9.1f, 2.3f, 0), CVector(-3.7f, 8.9f, 0)}) {
+      const CColLine segment(centre, centre + away);
+      int32_t expectedEdge = -1;
+      CVector expected;
+      for (int32_t i = 0; i < 3 && expectedEdge < 0; ++i)
+        if (col_line::Intersect2D(CColLine(corners[i], corners[(i + 1) % 3]), segment, nullptr,
+                                  &expected))
+          expectedEdge = i;
+      CVector crossing;
+      bool blocked = true;
+      const int32_t edge =
+          FindExitEdge(WalkableLocation{mesh, t, centre}, segment, -1, crossing, blocked, 0, 0);
+      ASSERT_EQ(edge, expectedEdge) << t;
+      EXPECT_FALSE(blocked);
+      if (edge < 0) continue;
+      EXPECT_EQ(crossing.x, expected.x) << t;
+      EXPECT_EQ(crossing.y, expected.y) << t;
+      EXPECT_EQ(crossing.z, expected.z) << t;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, ExitCrossings,
+    ::testing::Values(OwnerCase{"Moved", {-10.37f, 4.61f, 2.05f}, std::nanf("")},
+                      OwnerCase{"TurnedToZero", {3.3f, -7.9f, -0.6f}, 0.0f},
+                      OwnerCase{"TurnedBack", {3.3f, -7.9f, -0.6f}, -0.0f},
+                      OwnerCase{"Turned", {0.7f, 1.9f, 0.25f}, 0.6435f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
