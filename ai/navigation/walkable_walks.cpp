@@ -99,6 +99,8 @@ class MeshFrame {
 
 bool RingCloses(MeshFrame& frame, const WalkableLocation& l, int32_t firstEdge, int32_t step,
                 uint8_t flags, uint8_t cls);
+// kEntered as for StepCore.
+template <bool kEntered = false>
 int32_t ExitEdgeIn(MeshFrame& frame, const WalkableLocation& l, const CColLine& segment,
                    int32_t entryEdge, CVector& crossing, bool& blocked, uint8_t flags, uint8_t cls);
 template <bool kEntered = false>
@@ -192,11 +194,17 @@ WalkEnd FollowSegment(MeshFrame& frame, WalkableLocation& current, CColLine segm
     if (done(current)) return WalkEnd::kReached;
     CVector crossing;
     bool blocked = false;
-    const int32_t x = ExitEdgeIn(frame, current, segment, entry, crossing, blocked, flags, cls);
+    // A triangle entered with its way back found is known good (StepCore).
+    const bool entered = entry >= 0;
+    const int32_t x =
+        entered ? ExitEdgeIn<true>(frame, current, segment, entry, crossing, blocked, flags, cls)
+                : ExitEdgeIn(frame, current, segment, entry, crossing, blocked, flags, cls);
     if (x < 0) return blocked ? WalkEnd::kBlocked : WalkEnd::kEnded;
     CColModel* mesh = nullptr;
     int32_t t = -1;
-    if (!StepCore(current, x, flags, cls, mesh, t)) return WalkEnd::kFailed;
+    if (!(entered ? StepCore<true>(current, x, flags, cls, mesh, t)
+                  : StepCore(current, x, flags, cls, mesh, t)))
+      return WalkEnd::kFailed;
     const WalkableLocation n{mesh, t, current.point};
     entry = BackEdge(n, current);
     if (climb && !climb->mesh && TriangleWalkClass(*n.mesh, n.triangle) == kWalkClassClimb &&
@@ -323,13 +331,15 @@ template <bool kEntered>
   const uint32_t entry = from.walkable[l.triangle].words[edge];
   if (entry == kNoNeighbour) return false;
   const uint16_t id = static_cast<uint16_t>(entry >> 16);
+  // An entered triangle's own mesh passed every check here on the step into it.
+  const bool known = kEntered && id == 0;
   CColModel* mesh = id == 0 ? l.mesh : CWalkableMeshQueryService::FindWalkableMeshById(id);
-  if (!mesh || !mesh->entity || !mesh->data || !mesh->data->walkable) return false;
+  if (!known && (!mesh || !mesh->entity || !mesh->data || !mesh->data->walkable)) return false;
   const int32_t t = static_cast<int32_t>(entry & 0xFFFF);
   const CColData& to = *mesh->data;
   if (t >= to.numTriangles) return false;
   // Without triangles or vertices the neighbour reads as open ground of class 0.
-  const CColTriangle* into = to.triangles && to.vertices ? &to.triangles[t] : nullptr;
+  const CColTriangle* into = known || (to.triangles && to.vertices) ? &to.triangles[t] : nullptr;
   if (into && (into->flags & kTriangleBlocked)) return false;
   const uint8_t lc = from.triangles[l.triangle].surface;
   if ((flags & kWalkDropDownOnly) && lc == kWalkClassDrop && !IsLowEdge(l, edge)) return false;
@@ -380,11 +390,12 @@ int32_t FindExitEdge(const WalkableLocation& l, const CColLine& segment, int32_t
 
 namespace {
 
+template <bool kEntered>
 int32_t ExitEdgeIn(MeshFrame& frame, const WalkableLocation& l, const CColLine& segment,
                    int32_t entryEdge, CVector& crossing, bool& blocked, uint8_t flags,
                    uint8_t cls) {
   blocked = false;
-  if (!Usable(l)) return -1;
+  if (!kEntered && !Usable(l)) return -1;
   CVector corners[3];
   frame.Corners(*l.mesh, l.triangle, corners);
   for (int32_t i = 0; i < 3; ++i) {
