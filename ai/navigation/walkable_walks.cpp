@@ -31,29 +31,97 @@ bool Usable(const WalkableLocation& l) {
          l.triangle < l.mesh->data->numTriangles;
 }
 
-// The owner's matrix taken once for a whole walk, not once a triangle (an
-// owner without a matrix of its own rebuilds one on every ask). Nothing moves
-// while a walk runs, so the corners are those TriangleWorld gives.
+// What one walk (a straight walk and the clearance tests at its ends) reads
+// again and again. Nothing moves and no triangle's flags or neighbours change
+// while a walk runs, so:
+// - the owner's matrix is taken once, not once a triangle (an owner without a
+//   matrix of its own rebuilds one on every ask); the corners are those
+//   TriangleWorld gives.
+// - the last ring walk that closed answers again for every triangle and edge
+//   it passed: a segment near a corner asks the same ring from each triangle
+//   around it in turn.
 class MeshFrame {
  public:
-  void Corners(const CColModel& mesh, int32_t triangle, CVector out[3]) {
+  [[gnu::always_inline]] void Corners(const CColModel& mesh, int32_t triangle, CVector out[3]) {
     if (&mesh != mesh_) {
       mesh_ = &mesh;
       matrix_ = MeshMatrix(mesh);
+      const CMatrix& m = matrix_;
+      unrotated_ = m.right.x == 1.0f && m.right.y == 0.0f && m.right.z == 0.0f &&
+                   m.forward.x == 0.0f && m.forward.y == 1.0f && m.forward.z == 0.0f &&
+                   m.up.x == 0.0f && m.up.y == 0.0f && m.up.z == 1.0f;
     }
-    for (int32_t k = 0; k < 3; ++k)
-      out[k] = TransformPoint(matrix_, TriangleVertex(mesh, triangle, k));
+    // A vertex off the model's 16-bit grid is finite and never -0, so under
+    // an owner that is only moved the rotation adds signed zeros to each
+    // coordinate and leaves it as it is: the same point, bit for bit.
+    for (int32_t k = 0; k < 3; ++k) {
+      const CVector v = TriangleVertex(mesh, triangle, k);
+      out[k] = unrotated_ ? v + matrix_.position : TransformPoint(matrix_, v);
+    }
+  }
+
+  struct RingStep {
+    const CColModel* mesh;
+    int32_t triangle;
+    int32_t edge;
+  };
+  bool InClosedRing(const CColModel* mesh, int32_t triangle, int32_t edge, int32_t step,
+                    uint8_t flags, uint8_t cls) const {
+    if (ringCount_ == 0 || step != ringStep_ || flags != ringFlags_ || cls != ringClass_)
+      return false;
+    for (int32_t k = 0; k < ringCount_; ++k)
+      if (ring_[k].triangle == triangle && ring_[k].edge == edge && ring_[k].mesh == mesh)
+        return true;
+    return false;
+  }
+  // The steps of the ring being walked, kept when it closes.
+  RingStep* StartRing() {
+    ringCount_ = 0;
+    return ring_;
+  }
+  void CloseRing(int32_t count, int32_t step, uint8_t flags, uint8_t cls) {
+    ringCount_ = count;
+    ringStep_ = step;
+    ringFlags_ = flags;
+    ringClass_ = cls;
   }
 
  private:
   const CColModel* mesh_ = nullptr;
   CMatrix matrix_;
+  bool unrotated_ = false;
+  int32_t ringCount_ = 0;
+  int32_t ringStep_ = 0;
+  uint8_t ringFlags_ = 0;
+  uint8_t ringClass_ = 0;
+  RingStep ring_[kMaxRingSteps];
 };
 
+bool RingCloses(MeshFrame& frame, const WalkableLocation& l, int32_t firstEdge, int32_t step,
+                uint8_t flags, uint8_t cls);
+// kEntered as for StepCore.
+template <bool kEntered = false>
 int32_t ExitEdgeIn(MeshFrame& frame, const WalkableLocation& l, const CColLine& segment,
                    int32_t entryEdge, CVector& crossing, bool& blocked, uint8_t flags, uint8_t cls);
-inline bool StepCore(const WalkableLocation& l, int32_t edge, uint8_t flags, uint8_t cls,
-                     CColModel*& outMesh, int32_t& outTriangle);
+template <bool kEntered = false>
+[[gnu::always_inline]] inline bool StepCore(const WalkableLocation& l, int32_t edge, uint8_t flags,
+                                            uint8_t cls, CColModel*& outMesh, int32_t& outTriangle);
+[[gnu::always_inline]] inline int32_t BackEdge(const WalkableLocation& n,
+                                               const WalkableLocation& from);
+
+// col_line::GetLength and DistanceToPoint2D, inline for the walks' edges.
+[[gnu::always_inline]] inline float Length(const CColLine& l) {
+  return (l.end - l.start).Magnitude();
+}
+[[gnu::always_inline]] inline float Distance2D(const CColLine& l, const CVector& p) {
+  const float dx = l.end.x - l.start.x, dy = l.end.y - l.start.y;
+  const float len2 = dx * dx + dy * dy;
+  float t = 0.0f;
+  if (len2 > 0.0f)
+    t = std::clamp(((p.x - l.start.x) * dx + (p.y - l.start.y) * dy) / len2, 0.0f, 1.0f);
+  const float fx = l.start.x + dx * t - p.x, fy = l.start.y + dy * t - p.y;
+  return std::sqrt(fx * fx + fy * fy);
+}
 
 // The fraction col_line::ProjectPoint gives, without the point it also builds.
 [[gnu::always_inline]] inline float ProjectedFraction(const CColLine& l, const CVector& p) {
@@ -76,22 +144,21 @@ bool ClearanceAt(MeshFrame& frame, const WalkableLocation& l, const CVector& p, 
     if (i == c) continue;
     const int32_t j = NextEdge(i);
     const CColLine edge(corners[i], corners[j]);
-    const float u = col_line::DistanceToPoint2D(edge, p);
+    const float u = Distance2D(edge, p);
     if (!(r > u)) continue;
-    const float length = col_line::GetLength(edge);
+    const float length = Length(edge);
     const float h = length > 0.0f ? std::sqrt(r * r - u * u) / length : 1e30f;
     const float t = ProjectedFraction(edge, p);
-    if ((c < 0 || v == i) && h > t && !WalkAroundVertex(l, i, -1, nullptr, nullptr, flags, cls))
-      return false;
-    if ((c < 0 || v == j) && h > 1.0f - t &&
-        !WalkAroundVertex(l, i, +1, nullptr, nullptr, flags, cls))
-      return false;
+    if ((c < 0 || v == i) && h > t && !RingCloses(frame, l, i, -1, flags, cls)) return false;
+    if ((c < 0 || v == j) && h > 1.0f - t && !RingCloses(frame, l, i, +1, flags, cls)) return false;
     const CVector d = edge.end - edge.start;
     const bool inner = (edge.start.x - p.x) * -d.y + (edge.start.y - p.y) * d.x > 0.0f;
     if (c < 0 || inner) {
-      WalkableLocation n;
-      if (!StepToNeighbour(l, i, flags, cls, n)) return false;
-      const int32_t back = CWalkableMeshQueryService::GetEdgeToward(n, l);
+      CColModel* mesh = nullptr;
+      int32_t triangle = -1;
+      if (!StepCore(l, i, flags, cls, mesh, triangle)) return false;
+      const WalkableLocation n{mesh, triangle, l.point};
+      const int32_t back = BackEdge(n, l);
       if (back < 0 || !ClearanceAt(frame, n, p, back, flags, cls, depth + 1)) return false;
     }
   }
@@ -120,21 +187,26 @@ enum class WalkEnd { kReached, kEnded, kBlocked, kFailed };
 // holds (kReached), the segment ends inside a triangle (kEnded), passes too
 // close to a border corner (kBlocked) or a step is refused (kFailed).
 template <typename Done>
-WalkEnd FollowSegment(WalkableLocation& current, CColLine segment, uint8_t flags, uint8_t cls,
-                      WalkableLocation* climb, Done&& done) {
+WalkEnd FollowSegment(MeshFrame& frame, WalkableLocation& current, CColLine segment, uint8_t flags,
+                      uint8_t cls, WalkableLocation* climb, Done&& done) {
   int32_t entry = -1;
-  MeshFrame frame;
   for (int32_t steps = 0; steps < kMaxWalkSteps; ++steps) {
     if (done(current)) return WalkEnd::kReached;
     CVector crossing;
     bool blocked = false;
-    const int32_t x = ExitEdgeIn(frame, current, segment, entry, crossing, blocked, flags, cls);
+    // A triangle entered with its way back found is known good (StepCore).
+    const bool entered = entry >= 0;
+    const int32_t x =
+        entered ? ExitEdgeIn<true>(frame, current, segment, entry, crossing, blocked, flags, cls)
+                : ExitEdgeIn(frame, current, segment, entry, crossing, blocked, flags, cls);
     if (x < 0) return blocked ? WalkEnd::kBlocked : WalkEnd::kEnded;
     CColModel* mesh = nullptr;
     int32_t t = -1;
-    if (!StepCore(current, x, flags, cls, mesh, t)) return WalkEnd::kFailed;
+    if (!(entered ? StepCore<true>(current, x, flags, cls, mesh, t)
+                  : StepCore(current, x, flags, cls, mesh, t)))
+      return WalkEnd::kFailed;
     const WalkableLocation n{mesh, t, current.point};
-    entry = CWalkableMeshQueryService::GetEdgeToward(n, current);
+    entry = BackEdge(n, current);
     if (climb && !climb->mesh && TriangleWalkClass(*n.mesh, n.triangle) == kWalkClassClimb &&
         TriangleWalkClass(*current.mesh, current.triangle) != kWalkClassClimb && entry >= 0 &&
         IsLowEdge(n, entry))
@@ -154,7 +226,7 @@ void SetWalkClearanceRadius(float radius) { g_clearance = radius; }
 
 namespace col_line {
 
-float GetLength(const CColLine& l) { return (l.end - l.start).Magnitude(); }
+float GetLength(const CColLine& l) { return Length(l); }
 CVector PointAt(const CColLine& l, float t) { return l.start + (l.end - l.start) * t; }
 CVector GetMidpoint(const CColLine& l) { return (l.start + l.end) * 0.5f; }
 CVector GetPerpendicular(const CColLine& l) {
@@ -166,15 +238,7 @@ bool Intersect2D(const CColLine& l, const CColLine& o, float* t, CVector* point)
   return Crossing2D(l, o, t, point);
 }
 
-float DistanceToPoint2D(const CColLine& l, const CVector& p) {
-  const float dx = l.end.x - l.start.x, dy = l.end.y - l.start.y;
-  const float len2 = dx * dx + dy * dy;
-  float t = 0.0f;
-  if (len2 > 0.0f)
-    t = std::clamp(((p.x - l.start.x) * dx + (p.y - l.start.y) * dy) / len2, 0.0f, 1.0f);
-  const float fx = l.start.x + dx * t - p.x, fy = l.start.y + dy * t - p.y;
-  return std::sqrt(fx * fx + fy * fy);
-}
+float DistanceToPoint2D(const CColLine& l, const CVector& p) { return Distance2D(l, p); }
 
 float DistanceToPoint3D(const CColLine& l, const CVector& p) {
   const CVector d = l.end - l.start;
@@ -255,22 +319,27 @@ namespace {
 // The rules of a step across `edge`, on the triangle alone: the rings and walks
 // step hundreds of times a frame, so each triangle's record is checked once and
 // then read directly, and no location is built unless a class rule needs one.
+// kEntered: `l` is a triangle a step entered whose BackEdge was found and
+// `edge` is 0-2, so its record, triangles and vertices are known good.
+template <bool kEntered>
 [[gnu::always_inline]] inline bool StepCore(const WalkableLocation& l, int32_t edge, uint8_t flags,
                                             uint8_t cls, CColModel*& outMesh,
                                             int32_t& outTriangle) {
-  if (!Usable(l)) return false;
+  if (!kEntered && !Usable(l)) return false;
   const CColData& from = *l.mesh->data;
-  if (!from.triangles || !from.vertices || edge < 0 || edge > 2) return false;
+  if (!kEntered && (!from.triangles || !from.vertices || edge < 0 || edge > 2)) return false;
   const uint32_t entry = from.walkable[l.triangle].words[edge];
   if (entry == kNoNeighbour) return false;
   const uint16_t id = static_cast<uint16_t>(entry >> 16);
+  // An entered triangle's own mesh passed every check here on the step into it.
+  const bool known = kEntered && id == 0;
   CColModel* mesh = id == 0 ? l.mesh : CWalkableMeshQueryService::FindWalkableMeshById(id);
-  if (!mesh || !mesh->entity || !mesh->data || !mesh->data->walkable) return false;
+  if (!known && (!mesh || !mesh->entity || !mesh->data || !mesh->data->walkable)) return false;
   const int32_t t = static_cast<int32_t>(entry & 0xFFFF);
   const CColData& to = *mesh->data;
   if (t >= to.numTriangles) return false;
   // Without triangles or vertices the neighbour reads as open ground of class 0.
-  const CColTriangle* into = to.triangles && to.vertices ? &to.triangles[t] : nullptr;
+  const CColTriangle* into = known || (to.triangles && to.vertices) ? &to.triangles[t] : nullptr;
   if (into && (into->flags & kTriangleBlocked)) return false;
   const uint8_t lc = from.triangles[l.triangle].surface;
   if ((flags & kWalkDropDownOnly) && lc == kWalkClassDrop && !IsLowEdge(l, edge)) return false;
@@ -284,6 +353,22 @@ namespace {
   outMesh = mesh;
   outTriangle = t;
   return true;
+}
+
+// GetEdgeToward for a triangle StepCore has just stepped into from `from`:
+// both meshes, the neighbour's record and its triangle's range are checked.
+[[gnu::always_inline]] inline int32_t BackEdge(const WalkableLocation& n,
+                                               const WalkableLocation& from) {
+  const CColData& d = *n.mesh->data;
+  if (!d.triangles || !d.vertices) return -1;
+  const uint32_t* words = d.walkable[n.triangle].words;
+  for (int32_t e = 0; e < 3; ++e) {
+    const uint32_t entry = words[e];
+    if (entry == kNoNeighbour || static_cast<int32_t>(entry & 0xFFFF) != from.triangle) continue;
+    const uint16_t id = static_cast<uint16_t>(entry >> 16);
+    if (id == 0 ? from.mesh == n.mesh : from.mesh->walkableKey == id) return e;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -305,11 +390,12 @@ int32_t FindExitEdge(const WalkableLocation& l, const CColLine& segment, int32_t
 
 namespace {
 
+template <bool kEntered>
 int32_t ExitEdgeIn(MeshFrame& frame, const WalkableLocation& l, const CColLine& segment,
                    int32_t entryEdge, CVector& crossing, bool& blocked, uint8_t flags,
                    uint8_t cls) {
   blocked = false;
-  if (!Usable(l)) return -1;
+  if (!kEntered && !Usable(l)) return -1;
   CVector corners[3];
   frame.Corners(*l.mesh, l.triangle, corners);
   for (int32_t i = 0; i < 3; ++i) {
@@ -319,10 +405,10 @@ int32_t ExitEdgeIn(MeshFrame& frame, const WalkableLocation& l, const CColLine& 
     CVector point;
     if (!Crossing2D(edge, segment, &t, &point)) continue;
     crossing = point;
-    const float length = col_line::GetLength(edge);
+    const float length = Length(edge);
     const int32_t step = t > 0.5f ? +1 : -1;
     const float m = t > 0.5f ? (1.0f - t) * length : t * length;
-    if (m < g_clearance && IsBorderVertex(l, i, step, flags, cls)) {
+    if (m < g_clearance && !RingCloses(frame, l, i, step, flags, cls)) {
       blocked = true;
       return -1;
     }
@@ -361,6 +447,44 @@ bool WalkAroundVertex(const WalkableLocation& l, int32_t firstEdge, int32_t step
   return false;
 }
 
+namespace {
+
+// WalkAroundVertex without the last triangle, answering from the ring this
+// walk closed last. Walked from any of its (triangle, edge) steps, a
+// closed ring takes the same steps in turn and comes back to where it began
+// within as many steps, once the step back into its start goes on across the
+// start's first edge; so each of those steps is kept as closing too.
+bool RingCloses(MeshFrame& frame, const WalkableLocation& l, int32_t firstEdge, int32_t step,
+                uint8_t flags, uint8_t cls) {
+  const int32_t first = StepEdge(firstEdge, step);
+  if (frame.InClosedRing(l.mesh, l.triangle, first, step, flags, cls)) return true;
+  MeshFrame::RingStep* passed = frame.StartRing();
+  WalkableLocation current = l;
+  int32_t edge = first;
+  for (int32_t i = 0; i < kMaxRingSteps; ++i) {
+    passed[i] = MeshFrame::RingStep{current.mesh, current.triangle, edge};
+    CColModel* mesh = nullptr;
+    int32_t t = -1;
+    if (!(i == 0 ? StepCore(current, edge, flags, cls, mesh, t)
+                 : StepCore<true>(current, edge, flags, cls, mesh, t)))
+      return false;
+    if (mesh == l.mesh && t == l.triangle) {
+      const int32_t back = BackEdge(l, current);
+      if (back >= 0 && StepEdge(back, step) == first) frame.CloseRing(i + 1, step, flags, cls);
+      return true;
+    }
+    const WalkableLocation n{mesh, t, current.point};
+    const int32_t back = BackEdge(n, current);
+    if (back < 0) return false;
+    edge = StepEdge(back, step);
+    current.mesh = mesh;
+    current.triangle = t;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool IsBorderVertex(const WalkableLocation& l, int32_t edge, int32_t step, uint8_t flags,
                     uint8_t cls) {
   return !WalkAroundVertex(l, edge, step, nullptr, nullptr, flags, cls);
@@ -372,18 +496,28 @@ bool HasClearance(const WalkableLocation& l, const CVector& p, int32_t entryEdge
   return ClearanceAt(frame, l, p, entryEdge, flags, cls, 0);
 }
 
-bool WalkBetweenLocations(const WalkableLocation& from, const WalkableLocation& to, uint8_t flags,
-                          uint8_t cls, bool clearanceAtEnd, WalkableLocation* climb) {
+namespace {
+
+bool WalkBetween(MeshFrame& frame, const WalkableLocation& from, const WalkableLocation& to,
+                 uint8_t flags, uint8_t cls, bool clearanceAtEnd, WalkableLocation* climb) {
   if (!Usable(from) || !Usable(to)) return false;
-  if (clearanceAtEnd && !HasClearance(to, to.point, -1, flags, cls)) return false;
+  if (clearanceAtEnd && !ClearanceAt(frame, to, to.point, -1, flags, cls, 0)) return false;
   const CColLine segment(from.point, to.point + (to.point - from.point));
   if (climb) *climb = WalkableLocation{};
   if (IsTriangleBlocked(*to.mesh, to.triangle)) return false;
   if (cls != 0 && TriangleWalkClass(*to.mesh, to.triangle) != cls) return false;
   WalkableLocation current = from;
-  return FollowSegment(current, segment, flags, cls, climb, [&](const WalkableLocation& c) {
+  return FollowSegment(frame, current, segment, flags, cls, climb, [&](const WalkableLocation& c) {
            return SameTriangle(c, to);
          }) == WalkEnd::kReached;
+}
+
+}  // namespace
+
+bool WalkBetweenLocations(const WalkableLocation& from, const WalkableLocation& to, uint8_t flags,
+                          uint8_t cls, bool clearanceAtEnd, WalkableLocation* climb) {
+  MeshFrame frame;
+  return WalkBetween(frame, from, to, flags, cls, clearanceAtEnd, climb);
 }
 
 bool WalkTowardPoint(const WalkableLocation& from, const CVector& target, uint8_t flags,
@@ -392,11 +526,12 @@ bool WalkTowardPoint(const WalkableLocation& from, const CVector& target, uint8_
   if (!Usable(from)) return false;
   if (climb) *climb = WalkableLocation{};
   WalkableLocation current = from;
-  if (FollowSegment(current, CColLine(from.point, target), flags, cls, climb,
+  MeshFrame frame;
+  if (FollowSegment(frame, current, CColLine(from.point, target), flags, cls, climb,
                     [](const WalkableLocation&) { return false; }) != WalkEnd::kEnded)
     return false;
   const WalkableLocation last{current.mesh, current.triangle, target};
-  if (clearanceAtEnd && !HasClearance(last, target, -1, flags, cls)) return false;
+  if (clearanceAtEnd && !ClearanceAt(frame, last, target, -1, flags, cls, 0)) return false;
   if (end) *end = last;
   return true;
 }
@@ -413,8 +548,9 @@ bool CanWalkStraight(const CVector& a, const CVector& b, bool* crossesObstacle, 
     return false;
   const WalkableLocation from{ha.owner->GetColModel(), ha.triangle, a};
   const WalkableLocation to{hb.owner->GetColModel(), hb.triangle, b};
-  if (!HasClearance(to, b, -1, flags, cls)) return false;
-  if (!WalkBetweenLocations(from, to, flags, cls, false, nullptr)) return false;
+  MeshFrame frame;
+  if (!ClearanceAt(frame, to, b, -1, flags, cls, 0)) return false;
+  if (!WalkBetween(frame, from, to, flags, cls, false, nullptr)) return false;
   if (crossesObstacle && SegmentCrossesAnyObstacle(nullptr, a, b)) *crossesObstacle = true;
   return true;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "ai/navigation/walkable_walks.h"
 #include "tests/ai/navigation/nav_mesh_support.h"
 
@@ -211,5 +213,175 @@ TEST_F(WalksTest, MalformedAdjacencyEndsTheWalk) {
   WalkableLocation end;
   WalkTowardPoint(a, b.point, 0, &end, 0, true, nullptr);
 }
+
+// The walks as each single step answers them on its own: every exit edge and
+// every ring found afresh, nothing kept from one triangle to the next.
+bool PlainClearance(const WalkableLocation& l, const CVector& p, int32_t c, uint8_t flags,
+                    uint8_t cls, int32_t depth) {
+  const float r = GetWalkClearanceRadius();
+  if (r <= 0.00001f) return true;
+  if (!IsLocationValid(l) || depth > 24) return false;
+  const int32_t v = c >= 0 ? (c + 2) % 3 : -1;
+  CVector corners[3];
+  TriangleWorld(*l.mesh, l.triangle, corners);
+  for (int32_t i = 0; i < 3; ++i) {
+    if (i == c) continue;
+    const int32_t j = (i + 1) % 3;
+    const CColLine edge(corners[i], corners[j]);
+    const float u = col_line::DistanceToPoint2D(edge, p);
+    if (!(r > u)) continue;
+    const float length = col_line::GetLength(edge);
+    const float h = length > 0.0f ? std::sqrt(r * r - u * u) / length : 1e30f;
+    float t = 0.0f;
+    col_line::ProjectPoint(edge, p, &t);
+    if ((c < 0 || v == i) && h > t && IsBorderVertex(l, i, -1, flags, cls)) return false;
+    if ((c < 0 || v == j) && h > 1.0f - t && IsBorderVertex(l, i, +1, flags, cls)) return false;
+    const CVector d = edge.end - edge.start;
+    const bool inner = (edge.start.x - p.x) * -d.y + (edge.start.y - p.y) * d.x > 0.0f;
+    if (c < 0 || inner) {
+      WalkableLocation n;
+      if (!StepToNeighbour(l, i, flags, cls, n)) return false;
+      const int32_t back = CWalkableMeshQueryService::GetEdgeToward(n, l);
+      if (back < 0 || !PlainClearance(n, p, back, flags, cls, depth + 1)) return false;
+    }
+  }
+  return true;
+}
+
+bool PlainWalkBetween(const WalkableLocation& from, const WalkableLocation& to, uint8_t flags,
+                      uint8_t cls, bool clearanceAtEnd) {
+  if (clearanceAtEnd && !PlainClearance(to, to.point, -1, flags, cls, 0)) return false;
+  if (IsTriangleBlocked(*to.mesh, to.triangle)) return false;
+  if (cls != 0 && TriangleWalkClass(*to.mesh, to.triangle) != cls) return false;
+  CColLine segment(from.point, to.point + (to.point - from.point));
+  WalkableLocation current = from;
+  int32_t entry = -1;
+  for (int32_t steps = 0; steps < 4096; ++steps) {
+    if (current.mesh == to.mesh && current.triangle == to.triangle) return true;
+    CVector crossing;
+    bool blocked = false;
+    const int32_t x = FindExitEdge(current, segment, entry, crossing, blocked, flags, cls);
+    WalkableLocation n;
+    if (x < 0 || !StepToNeighbour(current, x, flags, cls, n)) return false;
+    entry = CWalkableMeshQueryService::GetEdgeToward(n, current);
+    current = WalkableLocation{n.mesh, n.triangle, crossing};
+    segment.start = crossing;
+  }
+  return false;
+}
+
+TEST_F(WalksTest, WalksKeepingRingsAnswerAsEachStepOnItsOwn) {
+  // An uneven grid with holes, blocked triangles and a strip of another
+  // class, so that rings close, meet borders and refuse steps one way only.
+  ColFileModel m = MakeWalkableGrid(8, 8, 1.0f, 0.0f, {9, 21, 22, 45});
+  for (size_t i = 0; i < m.vertices.size(); ++i) {
+    CVector& v = m.vertices[i];
+    if (v.x > 0.0f && v.x < 8.0f) v.x += 0.3f * std::sin(1.7f * static_cast<float>(i));
+    if (v.y > 0.0f && v.y < 8.0f) v.y += 0.3f * std::cos(2.3f * static_cast<float>(i));
+  }
+  for (size_t f = 0; f < m.faces.size(); ++f)
+    if (f % 16 < 4) m.faces[f].surface = 2;
+  BuildColAdjacency(m, 1);
+  CColModel* mesh = AddMesh(40, m, CVector(0, 0, 0));
+  for (int32_t t : {30, 57, 88}) mesh->data->triangles[t].flags |= kTriangleBlocked;
+
+  uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return 0.1f + 7.8f * static_cast<float>((seed >> 8) & 0xFFFF) / 65535.0f;
+  };
+  int32_t walked = 0, refused = 0;
+  for (int32_t i = 0; i < 400; ++i) {
+    const CVector pa(next(), next(), 0.0f), pb(next(), next(), 0.0f);
+    WalkableLocation a, b;
+    MeshLocateHint ha, hb;
+    if (!CWalkableMeshQueryService::LocateWalkableExact(pa, a, &ha) ||
+        !CWalkableMeshQueryService::LocateWalkableExact(pb, b, &hb))
+      continue;
+    for (const uint8_t flags : {uint8_t{0}, kWalkStayOnClass}) {
+      for (const uint8_t cls : {uint8_t{0}, uint8_t{2}}) {
+        for (const bool clearance : {false, true}) {
+          const bool plain = PlainWalkBetween(a, b, flags, cls, clearance);
+          ASSERT_EQ(WalkBetweenLocations(a, b, flags, cls, clearance, nullptr), plain)
+              << i << " flags " << int{flags} << " class " << int{cls} << " clearance "
+              << clearance;
+          (plain ? walked : refused) += 1;
+        }
+        ASSERT_EQ(HasClearance(b, b.point, -1, flags, cls),
+                  PlainClearance(b, b.point, -1, flags, cls, 0))
+            << i;
+      }
+    }
+  }
+  EXPECT_GT(walked, 100);
+  EXPECT_GT(refused, 100);
+}
+
+TEST_F(WalksTest, ARingBlockedBetweenTwoWalksIsSeenByTheSecond) {
+  // The line passes close to the corner (2, 1) of four whole cells.
+  CColModel* mesh = AddMesh(40, Grid(4, 3, 1.0f, 1), CVector(0, 0, 0));
+  const WalkableLocation a = Locate({0.5f, 0.9f, 0}), b = Locate({3.5f, 0.9f, 0});
+  EXPECT_TRUE(WalkBetweenLocations(a, b, 0, 0, false, nullptr));
+  // Cell (2, 1) above the line goes: its corner is on the border now.
+  const WalkableLocation above = Locate({2.5f, 1.5f, 0});
+  mesh->data->triangles[above.triangle].flags |= kTriangleBlocked;
+  EXPECT_FALSE(WalkBetweenLocations(a, b, 0, 0, false, nullptr));
+  mesh->data->triangles[above.triangle].flags &= static_cast<uint8_t>(~kTriangleBlocked);
+  EXPECT_TRUE(WalkBetweenLocations(a, b, 0, 0, false, nullptr));
+}
+
+struct OwnerCase {
+  const char* name;
+  CVector at;
+  float heading;  // NaN: never turned
+};
+
+class ExitCrossings : public WalksTest, public ::testing::WithParamInterface<OwnerCase> {};
+
+// The crossing a walk finds lies, bit for bit, on the edge of the triangle's
+// corners as TriangleWorld places them, whether the owner is turned or only
+// moved.
+TEST_P(ExitCrossings, LieOnTheCornersTriangleWorldGives) {
+  const OwnerCase& c = GetParam();
+  CColModel* mesh = AddMesh(40, Grid(3, 3, 1.25f, 1), c.at);
+  if (!std::isnan(c.heading)) static_cast<CBuilding*>(mesh->entity)->SetHeading(c.heading);
+  EXPECT_EQ(MeshMatrix(*mesh).right.x == 1.0f, std::isnan(c.heading) || c.heading == 0.0f);
+  ScopedWalkClearance bare(0.0f);
+  int32_t checked = 0;
+  for (int32_t t = 0; t < mesh->data->numTriangles; ++t) {
+    CVector corners[3];
+    TriangleWorld(*mesh, t, corners);
+    const CVector centre = (corners[0] + corners[1] + corners[2]) * (1.0f / 3.0f);
+    for (const CVector& away : {CVector(9.1f, 2.3f, 0), CVector(-3.7f, 8.9f, 0)}) {
+      const CColLine segment(centre, centre + away);
+      int32_t expectedEdge = -1;
+      CVector expected;
+      for (int32_t i = 0; i < 3 && expectedEdge < 0; ++i)
+        if (col_line::Intersect2D(CColLine(corners[i], corners[(i + 1) % 3]), segment, nullptr,
+                                  &expected))
+          expectedEdge = i;
+      CVector crossing;
+      bool blocked = true;
+      const int32_t edge =
+          FindExitEdge(WalkableLocation{mesh, t, centre}, segment, -1, crossing, blocked, 0, 0);
+      ASSERT_EQ(edge, expectedEdge) << t;
+      EXPECT_FALSE(blocked);
+      if (edge < 0) continue;
+      EXPECT_EQ(crossing.x, expected.x) << t;
+      EXPECT_EQ(crossing.y, expected.y) << t;
+      EXPECT_EQ(crossing.z, expected.z) << t;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, ExitCrossings,
+    ::testing::Values(OwnerCase{"Moved", {-10.37f, 4.61f, 2.05f}, std::nanf("")},
+                      OwnerCase{"TurnedToZero", {3.3f, -7.9f, -0.6f}, 0.0f},
+                      OwnerCase{"TurnedBack", {3.3f, -7.9f, -0.6f}, -0.0f},
+                      OwnerCase{"Turned", {0.7f, 1.9f, 0.25f}, 0.6435f}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
