@@ -7,6 +7,7 @@
 #include "render/rw_camera.h"
 
 #include "app/core/cd_stream.h"
+#include "engine/dx9/ni_dx9_cast.h"
 
 #include "platform/call_record.h"
 #include "render/render_services_state.h"
@@ -189,7 +190,8 @@ void CopySceneTexture() { plat::RecordCall("CopySceneTexture"); }
 // The close objects over the application's frame (none while no application).
 void ApplicationPostRender() {
   plat::RecordCall("ApplicationPostRender");
-  if (auto* app = dynamic_cast<ZelkoMain*>(NiApplication::GetApplication()))
+  // Asked every frame: the game's application is known by its exact type.
+  if (auto* app = NiDX9CastLikely<ZelkoMain, ZelkoMain>(NiApplication::GetApplication()))
     app->RenderCloseObjects();
 }
 // The frame's scene roots let their objects go (none while no application).

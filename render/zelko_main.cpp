@@ -10,6 +10,7 @@
 #include "engine/core/ni_material.h"
 #include "engine/core/ni_shader_factory.h"
 #include "engine/core/ni_shadow_manager.h"
+#include "engine/dx9/ni_dx9_cast.h"
 #include "engine/dx9/ni_dx9_library.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "render/im3d.h"
@@ -136,7 +137,8 @@ void EmptySceneRoots() {
       if (root->GetAt(i)) root->DetachChildAt(i);
   }
   LightManager::Get().RemoveLights();
-  if (auto* app = dynamic_cast<ZelkoMain*>(NiApplication::GetApplication()))
+  // Asked every frame: the game's application is known by its exact type.
+  if (auto* app = NiDX9CastLikely<ZelkoMain, ZelkoMain>(NiApplication::GetApplication()))
     if (QmZelkoMirror* mirror = app->GetMirror()) mirror->ClearActive();
 }
 
