@@ -66,16 +66,30 @@ void HUDRadar::StreamTilesAround(int32_t column, int32_t row) {
     const int32_t dr = std::abs(r - row);
     const bool nearRow = dr <= radius, keptRow = outdoorHud && dr <= 1;
     const size_t first = size_t(count) * size_t(r);
-    for (int32_t c = 0; c < count; ++c) {
-      if (nearRow || keptRow) {
-        const int32_t dc = std::abs(c - column);
-        if (nearRow && dc <= radius) {
-          RequestTile(c, r);
+    if (!nearRow && !keptRow) {
+      // A row far from the tile only lets go. A tile whose slot is empty or
+      // not loaded leaves everything as it is, and so does its pair on the
+      // same slot after it.
+      for (int32_t c = 0; c < count; ++c) {
+        const size_t i = (first + size_t(c)) >> shift;
+        if (i >= size) break;
+        const int32_t slot = slots[i];
+        if (slot < 0 || !CTxdStore::IsLoaded(slot)) {
+          if (shift && ((first + size_t(c)) & 1) == 0) ++c;
           continue;
         }
-        // Kept as they are: a step sideways brings them back at once.
-        if (keptRow && dc == 2) continue;
+        CStreaming::RemoveTxd(slot);
       }
+      continue;
+    }
+    for (int32_t c = 0; c < count; ++c) {
+      const int32_t dc = std::abs(c - column);
+      if (nearRow && dc <= radius) {
+        RequestTile(c, r);
+        continue;
+      }
+      // Kept as they are: a step sideways brings them back at once.
+      if (keptRow && dc == 2) continue;
       const size_t i = (first + size_t(c)) >> shift;
       if (i >= size) continue;
       const int32_t slot = slots[i];
