@@ -178,8 +178,12 @@ class HUDRadar final : public HUDComponent {
   // Where a blip at the point is shown, given the radar's own area (the
   // exit of that area that leads towards the point's area).
   CVector GetBlipDisplayPosition(const CVector& point) const;
+  // The same where FindRadarArea already gave the point's area.
+  CVector GetBlipDisplayPosition(const CVector& point, int32_t area) const;
   // The floor or area type at a point: 0 outdoors.
   static int32_t GetLevel(float x, float y, float z);
+  // GetLevel at a height in the area FindRadarArea already gave for the point.
+  static int32_t GetLevelInArea(int32_t area, float z);
 
   // Tiles: the tile holding a point, and the three slot tables.
   int32_t TileColumn(float x) const;

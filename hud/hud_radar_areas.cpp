@@ -140,7 +140,10 @@ int32_t FindRadarArea(float x, float y, float) {
 }
 
 int32_t HUDRadar::GetLevel(float x, float y, float z) {
-  const int32_t area = FindRadarArea(x, y, z);
+  return GetLevelInArea(FindRadarArea(x, y, z), z);
+}
+
+int32_t HUDRadar::GetLevelInArea(int32_t area, float z) {
   if (area == 0) return 0;
   const RadarAreaBox& b = RadarAreaBoxes()[area];
   if (b.type != kAreaIndoorMultiFloor) return b.type;
@@ -152,7 +155,10 @@ int32_t HUDRadar::GetLevel(float x, float y, float z) {
 }
 
 CVector HUDRadar::GetBlipDisplayPosition(const CVector& point) const {
-  const int32_t area = FindRadarArea(point.x, point.y, point.z);
+  return GetBlipDisplayPosition(point, FindRadarArea(point.x, point.y, point.z));
+}
+
+CVector HUDRadar::GetBlipDisplayPosition(const CVector& point, int32_t area) const {
   // A route naming no exit shows the blip where it is.
   const auto exitOf = [this, &point](int32_t from, int32_t to) {
     const int32_t exit = blipRoutes[from][to];
