@@ -325,26 +325,19 @@ void DrawRingArc(const float* centre, float inner, float outer, const CColourRGB
   DrawList(colour, [&] {
     Im2DBeginStrip(2 * segments + 2);
     const float* kept = KeptArcSteps(from, to, segments);
-    const float xInner = Sx() * inner, yInner = Sy() * inner;
-    const float xOuter = Sx() * outer, yOuter = Sy() * outer;
+    const float inside[2] = {Sx() * inner, Sy() * inner};
+    const float outside[2] = {Sx() * outer, Sy() * outer};
+    if (kept) {
+      Im2DEmitRingSteps(centre, inside, outside, kept, segments + 1, 0);
+      return;
+    }
     constexpr int32_t kChunk = 32;
-    float xy[4 * kChunk];
+    float steps[2 * kChunk];
     for (int32_t first = 0; first <= segments; first += kChunk) {
-      const int32_t steps = std::min(kChunk, segments + 1 - first);
-      for (int32_t k = 0; k < steps; ++k) {
-        float c = 0.0f, s = 0.0f;
-        if (kept) {
-          c = kept[2 * (first + k)];
-          s = kept[2 * (first + k) + 1];
-        } else {
-          ArcStep(from, to, segments, first + k, c, s);
-        }
-        xy[4 * k] = centre[0] + xInner * c;
-        xy[4 * k + 1] = centre[1] + yInner * s;
-        xy[4 * k + 2] = centre[0] + xOuter * c;
-        xy[4 * k + 3] = centre[1] + yOuter * s;
-      }
-      Im2DEmitVertices(xy, nullptr, 2 * steps, 0);
+      const int32_t count = std::min(kChunk, segments + 1 - first);
+      for (int32_t k = 0; k < count; ++k)
+        ArcStep(from, to, segments, first + k, steps[2 * k], steps[2 * k + 1]);
+      Im2DEmitRingSteps(centre, inside, outside, steps, count, 0);
     }
   });
 }

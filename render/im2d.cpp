@@ -557,6 +557,36 @@ void Im2DEmitVertices(const float* xy, const float* uv, int32_t count, uint32_t 
   s.listEmitted += count;
 }
 
+void Im2DEmitRingSteps(const float centre[2], const float inner[2], const float outer[2],
+                       const float* steps, int32_t count, uint32_t z) {
+  State& s = S();
+  if (count <= 0) return;
+  const int32_t room =
+      s.listType == kListPrimitiveNone ? 0 : std::max(s.listCapacity - s.listEmitted, 0);
+  const int32_t n = std::min(2 * count, room);
+  uint8_t colour[4];
+  StoreColour(colour, s.listColour);
+  const float depth = float(z) + kDepthBias;
+  Im2DVertex* out = n > 0 ? s.list.get() + s.listEmitted : nullptr;
+  const auto put = [&](Im2DVertex& v, const float* radius, float c, float sn) {
+    const float x = centre[0] + radius[0] * c;
+    const float y = centre[1] + radius[1] * sn;
+    v.x = x * kInvWidth;
+    v.y = y * kInvHeight;
+    v.z = depth;
+    std::memcpy(v.colour, colour, sizeof colour);
+  };
+  int32_t i = 0;
+  for (; i + 1 < n; i += 2) {
+    const float c = steps[i], sn = steps[i + 1];
+    put(out[i], inner, c, sn);
+    put(out[i + 1], outer, c, sn);
+  }
+  if (i < n) put(out[i], inner, steps[i], steps[i + 1]);
+  // Past its room the list counts what it could not keep, as one at a time.
+  s.listEmitted += 2 * count;
+}
+
 void Im2DEnd() {
   State& s = S();
   Im2DFlushQuads();

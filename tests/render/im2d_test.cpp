@@ -394,6 +394,41 @@ TEST_F(Im2DTest, EmittingVerticesAtOnceMatchesOneAtATime) {
   EXPECT_EQ(Im2DListType(), 0);
 }
 
+// A ring's steps give the vertices their pairs give in turn, also where the
+// list's room ends between a step's two vertices.
+TEST_F(Im2DTest, RingStepsMatchTheirVerticesGivenInTurn) {
+  BindTarget();
+  constexpr int kSteps = 512;
+  const float centre[2] = {320.5f, 200.25f}, inner[2] = {10.1f, 12.3f}, outer[2] = {20.7f, 24.9f};
+  std::vector<float> steps(2 * kSteps), xy(4 * kSteps);
+  for (int k = 0; k < kSteps; ++k) {
+    const float c = std::cos(0.01f * float(k)), s = std::sin(0.01f * float(k));
+    steps[2 * k] = c;
+    steps[2 * k + 1] = s;
+    xy[4 * k] = centre[0] + inner[0] * c;
+    xy[4 * k + 1] = centre[1] + inner[1] * s;
+    xy[4 * k + 2] = centre[0] + outer[0] * c;
+    xy[4 * k + 3] = centre[1] + outer[1] * s;
+  }
+  const float lead[2] = {1, 2};
+  Im2DSetListColour(CColourRGBA{9, 8, 7, 6});
+  // Lists of 512 and 1,024 vertices, one taken first: both rooms are odd.
+  for (const int32_t asked : {6, 1023}) {
+    SCOPED_TRACE(asked);
+    Im2DBeginStrip(asked);
+    Im2DEmitVertices(lead, nullptr, 1, 3);
+    Im2DEmitVertices(xy.data(), nullptr, 2 * kSteps, 3);
+    Im2DEnd();
+    const std::string plain = LastUpload();
+    ASSERT_FALSE(plain.empty());
+    Im2DBeginStrip(asked);
+    Im2DEmitVertices(lead, nullptr, 1, 3);
+    Im2DEmitRingSteps(centre, inner, outer, steps.data(), kSteps, 3);
+    Im2DEnd();
+    EXPECT_EQ(LastUpload(), plain);
+  }
+}
+
 NiPointer<NiSourceTexture> SmallTexture() {
   NiPointer<NiPixelData> pixels = new NiPixelData(2, 2, NiPixelFormat::RGBA32, 1);
   return NiSourceTexture::Create(pixels);
