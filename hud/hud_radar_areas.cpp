@@ -132,6 +132,8 @@ void HUDRadar::ReadAreaBoxes(const char* text, uint32_t size) {
 
 int32_t FindRadarArea(float x, float y, float) {
   const RadarAreaBox* boxes = RadarAreaBoxes();
+  // Most areas have no box: unrolled, the walk past them is a test each.
+#pragma GCC unroll 8
   for (int32_t code = 2; code < kRadarAreaCount; ++code) {
     if (!boxes[code].listed || !InBox(boxes[code], x, y)) continue;
     return code == 31 ? 0 : code;
