@@ -67,18 +67,14 @@ void HUDRadar::StreamTilesAround(int32_t column, int32_t row) {
     const bool nearRow = dr <= radius, keptRow = outdoorHud && dr <= 1;
     const size_t first = size_t(count) * size_t(r);
     if (!nearRow && !keptRow) {
-      // A row far from the tile only lets go. A tile whose slot is empty or
-      // not loaded leaves everything as it is, and so does its pair on the
-      // same slot after it.
-      for (int32_t c = 0; c < count; ++c) {
-        const size_t i = (first + size_t(c)) >> shift;
-        if (i >= size) break;
+      // A row far from the tile only lets go, slot by slot: a slot two of
+      // its tiles share is asked again only while it is still loaded.
+      const size_t last = first + size_t(count) - 1;
+      for (size_t i = first >> shift; i <= last >> shift && i < size; ++i) {
         const int32_t slot = slots[i];
-        if (slot < 0 || !CTxdStore::IsLoaded(slot)) {
-          if (shift && ((first + size_t(c)) & 1) == 0) ++c;
-          continue;
-        }
-        CStreaming::RemoveTxd(slot);
+        if (slot < 0) continue;
+        const size_t tiles = shift ? std::min(last, 2 * i + 1) - std::max(first, 2 * i) + 1 : 1;
+        for (size_t t = 0; t < tiles && CTxdStore::IsLoaded(slot); ++t) CStreaming::RemoveTxd(slot);
       }
       continue;
     }
