@@ -184,7 +184,7 @@ int ClipEdge(const float* in, int n, float* out, int axis, float sign) {
   int m = 0;
   for (int i = 0; i < n; ++i) {
     const float* a = in + 2 * i;
-    const float* b = in + 2 * ((i + 1) % n);
+    const float* b = in + 2 * (i + 1 < n ? i + 1 : 0);
     const float da = 1.0f - sign * a[axis], db = 1.0f - sign * b[axis];
     if (da >= 0.0f) {
       out[2 * m] = a[0];
