@@ -235,6 +235,43 @@ void DrawThickLine(float x0, float y0, float x1, float y1, const float& halfWidt
                    colour);
 }
 
+namespace {
+// The radar's shapes are circles of a few sizes of segment frame after
+// frame: the cosines and sines of a circle's steps are kept by its count.
+constexpr int32_t kKeptCircles = 8;
+constexpr int32_t kMostCircleSegments = 64;
+
+struct KeptCircle {
+  int32_t segments = 0;
+  float steps[2 * (kMostCircleSegments + 1)];
+};
+
+struct KeptCircles {
+  KeptCircle circles[kKeptCircles];
+  int32_t used = 0, next = 0;
+};
+
+// (cos, sin) of steps 0..segments round the circle, or null for one too
+// fine to keep.
+const float* KeptCircleSteps(int32_t segments) {
+  if (segments > kMostCircleSegments) return nullptr;
+  static KeptCircles* kept = new KeptCircles();
+  for (int32_t k = 0; k < kept->used; ++k)
+    if (kept->circles[k].segments == segments) return kept->circles[k].steps;
+  KeptCircle& circle = kept->circles[kept->next];
+  kept->next = (kept->next + 1) % kKeptCircles;
+  kept->used = std::min(kept->used + 1, kKeptCircles);
+  circle.segments = segments;
+  const float step = 6.2831855f / float(segments);
+  for (int32_t i = 0; i <= segments; ++i) {
+    const float a = float(i) * step;
+    circle.steps[2 * i] = std::cos(a);
+    circle.steps[2 * i + 1] = std::sin(a);
+  }
+  return circle.steps;
+}
+}  // namespace
+
 void DrawFilledCircle(const float* centre, float radius, const CColourRGBA& colour,
                       int32_t segments) {
   if (segments <= 0) return;
@@ -242,13 +279,24 @@ void DrawFilledCircle(const float* centre, float radius, const CColourRGBA& colo
     Im2DBeginFan(segments + 2);
     Im2DVertexPos(centre[0], centre[1], 0);
     Im2DEmitVertex();
-    const float step = 6.2831855f / float(segments);
-    for (int32_t i = 0; i <= segments; ++i) {
-      const float a = float(i) * step;
-      Im2DVertexPos(centre[0] + Sx() * radius * std::cos(a),
-                    centre[1] + Sy() * radius * std::sin(a), 0);
-      Im2DEmitVertex();
+    const float* kept = KeptCircleSteps(segments);
+    if (!kept) {
+      const float step = 6.2831855f / float(segments);
+      for (int32_t i = 0; i <= segments; ++i) {
+        const float a = float(i) * step;
+        Im2DVertexPos(centre[0] + Sx() * radius * std::cos(a),
+                      centre[1] + Sy() * radius * std::sin(a), 0);
+        Im2DEmitVertex();
+      }
+      return;
     }
+    const float xRadius = Sx() * radius, yRadius = Sy() * radius;
+    float xy[2 * (kMostCircleSegments + 1)];
+    for (int32_t i = 0; i <= segments; ++i) {
+      xy[2 * i] = centre[0] + xRadius * kept[2 * i];
+      xy[2 * i + 1] = centre[1] + yRadius * kept[2 * i + 1];
+    }
+    Im2DEmitVertices(xy, nullptr, segments + 1, 0);
   });
 }
 
