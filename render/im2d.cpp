@@ -576,11 +576,25 @@ void Im2DEmitRingSteps(const float centre[2], const float inner[2], const float 
     v.z = depth;
     std::memcpy(v.colour, colour, sizeof colour);
   };
+  // A step's two vertices at once, lane by lane the same products and sums
+  // (inner x, inner y, outer x, outer y).
+  using Lanes = float __attribute__((vector_size(16)));
+  const Lanes base = {centre[0], centre[1], centre[0], centre[1]};
+  const Lanes radii = {inner[0], inner[1], outer[0], outer[1]};
+  const Lanes scale = {kInvWidth, kInvHeight, kInvWidth, kInvHeight};
   int32_t i = 0;
   for (; i + 1 < n; i += 2) {
-    const float c = steps[i], sn = steps[i + 1];
-    put(out[i], inner, c, sn);
-    put(out[i + 1], outer, c, sn);
+    const Lanes cs = {steps[i], steps[i + 1], steps[i], steps[i + 1]};
+    const Lanes p = (base + radii * cs) * scale;
+    Im2DVertex& a = out[i];
+    Im2DVertex& b = out[i + 1];
+    a.x = p[0];
+    a.y = p[1];
+    b.x = p[2];
+    b.y = p[3];
+    a.z = b.z = depth;
+    std::memcpy(a.colour, colour, sizeof colour);
+    std::memcpy(b.colour, colour, sizeof colour);
   }
   if (i < n) put(out[i], inner, steps[i], steps[i + 1]);
   // Past its room the list counts what it could not keep, as one at a time.
