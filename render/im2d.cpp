@@ -342,16 +342,19 @@ Im2DVertex* ClaimQuad() {
 }
 
 // One stored corner: its texture coordinates are the quad's c-th, in texels
-// of a w x h raster (none when a side is 0).
+// of a w x h raster (none when a side is 0). kSized: both sides are known
+// not to be 0.
+template <bool kSized>
 inline void StoreCorner(Im2DVertex& v, const State& s, int c, float x, float y, float z, float w,
                         float h) {
   v.x = x * kInvWidth;
   v.y = y * kInvHeight;
   v.z = z + kDepthBias;
-  v.u = s.quadUV[c * 2];
-  v.v = s.quadUV[c * 2 + 1];
-  if (w != 0.0f) v.u /= w;
-  if (h != 0.0f) v.v /= h;
+  float u = s.quadUV[c * 2], t = s.quadUV[c * 2 + 1];
+  if (kSized || w != 0.0f) u /= w;
+  if (kSized || h != 0.0f) t /= h;
+  v.u = u;
+  v.v = t;
   StoreColour(v.colour, s.quadColour[c]);
 }
 
@@ -362,10 +365,17 @@ void StoreQuad(float xA, float yA, float zA, float xB, float yB, float zB, float
   const float h = s.raster ? float(s.raster->height) : 0.0f;
   // A-C-D and A-D-B with A top-left, B top-right, C bottom-left, D bottom-right.
   Im2DVertex* out = ClaimQuad();
-  StoreCorner(out[0], s, 0, xA, yA, zA, w, h);
-  StoreCorner(out[1], s, 2, xC, yC, zC, w, h);
-  StoreCorner(out[2], s, 3, xD, yD, zD, w, h);
-  StoreCorner(out[3], s, 1, xB, yB, zB, w, h);
+  if (w != 0.0f && h != 0.0f) {
+    StoreCorner<true>(out[0], s, 0, xA, yA, zA, w, h);
+    StoreCorner<true>(out[1], s, 2, xC, yC, zC, w, h);
+    StoreCorner<true>(out[2], s, 3, xD, yD, zD, w, h);
+    StoreCorner<true>(out[3], s, 1, xB, yB, zB, w, h);
+  } else {
+    StoreCorner<false>(out[0], s, 0, xA, yA, zA, w, h);
+    StoreCorner<false>(out[1], s, 2, xC, yC, zC, w, h);
+    StoreCorner<false>(out[2], s, 3, xD, yD, zD, w, h);
+    StoreCorner<false>(out[3], s, 1, xB, yB, zB, w, h);
+  }
   s.pendingTexture = QuadRasterTexture(Renderer(), s.raster);
 }
 
