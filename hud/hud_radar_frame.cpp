@@ -202,14 +202,55 @@ int ClipEdge(const float* in, int n, float* out, int axis, float sign) {
 }
 }  // namespace
 
-int HUDRadar::ClipToSquare(const float in[8], float out[2 * kMaxClipVertices]) {
-  float a[2 * kMaxClipVertices], b[2 * kMaxClipVertices];
+namespace {
+// While the player and the camera stand still the tiles meet the square the
+// same way frame after frame, so the last few clips are kept by the bits of
+// the corners they were given.
+struct KeptSquareClip {
+  bool used = false;
+  float in[8];
+  int outCount = 0;
+  float out[2 * HUDRadar::kMaxClipVertices];
+};
+constexpr int kKeptSquareClips = 8;
+
+struct KeptSquareClips {
+  KeptSquareClip clips[kKeptSquareClips];
+  int next = 0;
+};
+
+KeptSquareClips& KeptSquare() {
+  static KeptSquareClips* kept = new KeptSquareClips();
+  return *kept;
+}
+
+int PlainClipToSquare(const float in[8], float out[2 * HUDRadar::kMaxClipVertices]) {
+  float a[2 * HUDRadar::kMaxClipVertices], b[2 * HUDRadar::kMaxClipVertices];
   std::memcpy(a, in, sizeof(float) * 8);
   int n = 4;
   n = ClipEdge(a, n, b, 0, 1.0f);
   n = ClipEdge(b, n, a, 0, -1.0f);
   n = ClipEdge(a, n, b, 1, 1.0f);
   n = ClipEdge(b, n, out, 1, -1.0f);
+  return n;
+}
+}  // namespace
+
+int HUDRadar::ClipToSquare(const float in[8], float out[2 * kMaxClipVertices]) {
+  KeptSquareClips& kept = KeptSquare();
+  for (const KeptSquareClip& k : kept.clips) {
+    if (!k.used || std::memcmp(k.in, in, sizeof k.in) != 0) continue;
+    std::memcpy(out, k.out, sizeof(float) * 2 * size_t(k.outCount));
+    return k.outCount;
+  }
+  const int n = PlainClipToSquare(in, out);
+  if (n < 0 || n > kMaxClipVertices) return n;
+  KeptSquareClip& k = kept.clips[kept.next];
+  kept.next = (kept.next + 1) % kKeptSquareClips;
+  k.used = true;
+  std::memcpy(k.in, in, sizeof k.in);
+  k.outCount = n;
+  std::memcpy(k.out, out, sizeof(float) * 2 * size_t(n));
   return n;
 }
 
