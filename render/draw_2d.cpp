@@ -634,21 +634,21 @@ void DrawScreenQuad(float top, float bottom, float left, float right, float, flo
 void DrawGlyphQuad(const NiTexture* texture, float left, float top, float right, float bottom,
                    float u0, float v0, float u1, float v1, const CColourRGBA& colour, float slant,
                    uint16_t glyph) {
-  RecordedDraw d;
-  d.kind = RecordedDraw::Kind::Glyph;
-  d.left = left;
-  d.top = top;
-  d.right = right;
-  d.bottom = bottom;
-  d.colour = colour;
-  if (texture) d.texture = TextureName(texture);
-  d.u0 = u0;
-  d.v0 = v0;
-  d.u1 = u1;
-  d.v1 = v1;
-  d.slant = slant;
-  d.glyph = glyph;
-  RecordDraw(std::move(d));
+  // Made where the record takes it, with its name, rather than filled in and
+  // moved there.
+  RecordDraw(RecordedDraw{.kind = RecordedDraw::Kind::Glyph,
+                          .left = left,
+                          .top = top,
+                          .right = right,
+                          .bottom = bottom,
+                          .colour = colour,
+                          .texture = TextureName(texture),
+                          .u0 = u0,
+                          .v0 = v0,
+                          .u1 = u1,
+                          .v1 = v1,
+                          .slant = slant,
+                          .glyph = glyph});
   auto* t = const_cast<NiTexture*>(texture);
   RwRasterImage* raster = t ? RwGetTextureRaster(t) : nullptr;
   if (raster != g_glyphRaster) Flush2DBatch();
