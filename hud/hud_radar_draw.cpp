@@ -229,7 +229,7 @@ int HUDRadar::TileFan(int32_t column, int32_t row, float* screen, float* uv) con
   // A tile that only touches the disc leaves a sliver of no area.
   float area = 0.0f;
   for (int i = 0; i < n; ++i) {
-    const int j = (i + 1) % n;
+    const int j = i + 1 < n ? i + 1 : 0;
     area += disc[2 * i] * disc[2 * j + 1] - disc[2 * j] * disc[2 * i + 1];
   }
   if (n < 3 || std::fabs(area) < 1e-6f) return 0;
