@@ -89,6 +89,8 @@ class HUDRadar final : public HUDComponent {
   // The fan a tile draws as: screen positions and texture coordinates
   // (kMaxDiscVertices pairs each); 0 when it misses the disc.
   int TileFan(int32_t column, int32_t row, float* screen, float* uv) const;
+  // TileFan worked out anew, never from what was kept.
+  int MakeTileFan(int32_t column, int32_t row, float* screen, float* uv) const;
   bool DrawTile(int32_t column, int32_t row);
   // A tile picture's name: the prefix and the index of at least two digits,
   // as "%02d" writes it (each frame asks for nine or more).

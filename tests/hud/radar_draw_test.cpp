@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/core/preferences.h"
 #include "engine/core/ni_init.h"
 #include "hud/hud_kinds.h"
 #include "hud/hud_radar.h"
@@ -281,6 +282,80 @@ TEST_F(RadarDrawTest, ATileUnderTheWholeDiscFillsItWithItsMiddle) {
   EXPECT_EQ(radar->TileFan(12, 8, screen, uv), 0) << "a tile off the disc";
   radar->currentRange = 40.0f;
   EXPECT_EQ(radar->TileFan(9, 8, screen, uv), 0) << "a tile the disc only touches";
+}
+
+// A tile's fan as the radar gives it (kept or not) or as it is made anew.
+struct Fan {
+  int n = 0;
+  float screen[2 * HUDRadar::kMaxDiscVertices] = {}, uv[2 * HUDRadar::kMaxDiscVertices] = {};
+  bool operator==(const Fan& o) const {
+    return n == o.n && std::memcmp(screen, o.screen, sizeof(float) * 2 * size_t(n)) == 0 &&
+           std::memcmp(uv, o.uv, sizeof(float) * 2 * size_t(n)) == 0;
+  }
+};
+
+// A kept fan is the one made anew for the same view, and a change to any one
+// thing a fan is made from makes it anew.
+TEST_F(RadarDrawTest, KeptTileFansAreTheFansMadeAnew) {
+  const auto given = [this] {
+    Fan f;
+    f.n = radar->TileFan(8, 8, f.screen, f.uv);
+    return f;
+  };
+  const auto made = [this] {
+    Fan f;
+    f.n = radar->MakeTileFan(8, 8, f.screen, f.uv);
+    return f;
+  };
+  // The tile's right edge crosses the disc.
+  radar->viewCentre = {-100.5f, 117.25f};
+  radar->currentRange = 36.0f;
+  const Fan base = made();
+  ASSERT_GE(base.n, 3);
+  ASSERT_LT(base.n, HUDRadar::kDiscSides);
+  EXPECT_EQ(given(), base) << "first given";
+  EXPECT_EQ(given(), base) << "given again";
+  float* const scale = CPreferences::s_scale2D;
+  const float keptScale[2] = {scale[kScale2DX], scale[kScale2DY]};
+  const struct {
+    const char* what;
+    void (*change)(HUDRadar&);
+  } changes[] = {
+      {"centre x", [](HUDRadar& r) { r.viewCentre.x += 1.5f; }},
+      {"centre y", [](HUDRadar& r) { r.viewCentre.y -= 1.5f; }},
+      {"range", [](HUDRadar& r) { r.currentRange = 30.0f; }},
+      {"turn", [](HUDRadar& r) { r.rotSin = std::sin(0.3f), r.rotCos = std::cos(0.3f); }},
+      {"radius", [](HUDRadar& r) { r.radius = 44.0f; }},
+      {"disc x", [](HUDRadar& r) { r.radarCentre.x = 120.0f; }},
+      {"disc y", [](HUDRadar& r) { r.radarCentre.y = 380.0f; }},
+      {"screen x", [](HUDRadar&) { CPreferences::s_scale2D[kScale2DX] = 1.25f; }},
+      {"screen y", [](HUDRadar&) { CPreferences::s_scale2D[kScale2DY] = 0.8f; }},
+      {"tiles a side", [](HUDRadar& r) { r.tileCount = 21; }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    const HUDPoint centre = radar->viewCentre, disc = radar->radarCentre;
+    const float range = radar->currentRange, sine = radar->rotSin, cosine = radar->rotCos;
+    const float radius = radar->radius;
+    const int32_t tiles = radar->tileCount;
+    EXPECT_EQ(given(), base);
+    c.change(*radar);
+    const Fan got = given();
+    const Fan want = made();
+    EXPECT_FALSE(want == base) << "the change moves the fan";
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(given(), want) << "kept after the change";
+    radar->viewCentre = centre;
+    radar->radarCentre = disc;
+    radar->currentRange = range;
+    radar->rotSin = sine;
+    radar->rotCos = cosine;
+    radar->radius = radius;
+    radar->tileCount = tiles;
+    scale[kScale2DX] = keptScale[0];
+    scale[kScale2DY] = keptScale[1];
+  }
+  EXPECT_EQ(given(), base) << "back as it was";
 }
 
 TEST_F(RadarDrawTest, RenderDrawsTheLoadedTilesRingNorthAndArrow) {
