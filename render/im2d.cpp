@@ -84,7 +84,7 @@ struct DeviceObjects {
 };
 
 struct KeptProduct {
-  float a[16], b[16], out[16];
+  float a[16] = {}, b[16] = {}, out[16] = {};
   bool valid = false;
 };
 
@@ -125,12 +125,16 @@ struct State {
   PreparedRaster prepared;
 };
 
-// Made out of line, so that the look-up goes inline into every draw.
-[[gnu::noinline]] State* MakeState() { return new State(); }
-[[gnu::always_inline]] inline State& S() {
-  static State* s = MakeState();
-  return *s;
-}
+// Made before any code runs and never destroyed: every draw finds it at a
+// fixed place with no test of first use, and a draw while the program ends
+// still finds it.
+union StateStorage {
+  State state;
+  constexpr StateStorage() : state() {}
+  ~StateStorage() {}
+};
+constinit StateStorage g_stateStorage;
+[[gnu::always_inline]] inline State& S() { return g_stateStorage.state; }
 
 void StoreColour(uint8_t out[4], const CColourRGBA& c) {
   out[0] = c.b;
