@@ -70,7 +70,8 @@ void HUDRadar::StreamTilesAround(int32_t column, int32_t row) {
       // A row far from the tile only lets go, slot by slot: a slot two of
       // its tiles share is asked again only while it is still loaded.
       const size_t last = first + size_t(count) - 1;
-      for (size_t i = first >> shift; i <= last >> shift && i < size; ++i) {
+      const size_t end = std::min((last >> shift) + 1, size);
+      for (size_t i = first >> shift; i < end; ++i) {
         const int32_t slot = slots[i];
         if (slot < 0) continue;
         const size_t tiles = shift ? std::min(last, 2 * i + 1) - std::max(first, 2 * i) + 1 : 1;
