@@ -196,10 +196,12 @@ void DrawTexturedQuad(float xA, float yA, float xB, float yB, float xC, float yC
 }
 
 namespace {
-// A textured quad on a raster the caller has found.
-void AddRasterQuad(float xA, float yA, float xB, float yB, float xC, float yC, float xD, float yD,
-                   RwRasterImage* raster, const CColourRGBA& colour, const CUVPair& uv0,
-                   const CUVPair& uv1) {
+// A textured quad on a raster the caller has found; inline, as each glyph
+// of the text comes through here.
+[[gnu::always_inline]] inline void AddRasterQuad(float xA, float yA, float xB, float yB, float xC,
+                                                 float yC, float xD, float yD,
+                                                 RwRasterImage* raster, const CColourRGBA& colour,
+                                                 const CUVPair& uv0, const CUVPair& uv1) {
   Im2DSetCurrentRaster(raster);
   BoxTexCoords(raster, uv0, uv1);
   OneColour(colour);

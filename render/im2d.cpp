@@ -362,8 +362,10 @@ inline void StoreCorner(Im2DVertex& v, const State& s, int c, float x, float y, 
   StoreColour(v.colour, s.quadColour[c]);
 }
 
-void StoreQuad(float xA, float yA, float zA, float xB, float yB, float zB, float xC, float yC,
-               float zC, float xD, float yD, float zD) {
+// Inline into its two callers: its twelve floats are not passed on again.
+[[gnu::always_inline]] inline void StoreQuad(float xA, float yA, float zA, float xB, float yB,
+                                             float zB, float xC, float yC, float zC, float xD,
+                                             float yD, float zD) {
   State& s = S();
   const float w = s.raster ? float(s.raster->width) : 0.0f;
   const float h = s.raster ? float(s.raster->height) : 0.0f;
