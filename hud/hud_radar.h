@@ -89,6 +89,8 @@ class HUDRadar final : public HUDComponent {
   // The fan a tile draws as: screen positions and texture coordinates
   // (kMaxDiscVertices pairs each); 0 when it misses the disc.
   int TileFan(int32_t column, int32_t row, float* screen, float* uv) const;
+  // TileFan worked out anew, never from what was kept.
+  int MakeTileFan(int32_t column, int32_t row, float* screen, float* uv) const;
   bool DrawTile(int32_t column, int32_t row);
   // A tile picture's name: the prefix and the index of at least two digits,
   // as "%02d" writes it (each frame asks for nine or more).
@@ -178,8 +180,12 @@ class HUDRadar final : public HUDComponent {
   // Where a blip at the point is shown, given the radar's own area (the
   // exit of that area that leads towards the point's area).
   CVector GetBlipDisplayPosition(const CVector& point) const;
+  // The same where FindRadarArea already gave the point's area.
+  CVector GetBlipDisplayPosition(const CVector& point, int32_t area) const;
   // The floor or area type at a point: 0 outdoors.
   static int32_t GetLevel(float x, float y, float z);
+  // GetLevel at a height in the area FindRadarArea already gave for the point.
+  static int32_t GetLevelInArea(int32_t area, float z);
 
   // Tiles: the tile holding a point, and the three slot tables.
   int32_t TileColumn(float x) const;

@@ -132,6 +132,8 @@ void HUDRadar::ReadAreaBoxes(const char* text, uint32_t size) {
 
 int32_t FindRadarArea(float x, float y, float) {
   const RadarAreaBox* boxes = RadarAreaBoxes();
+  // Most areas have no box: unrolled, the walk past them is a test each.
+#pragma GCC unroll 8
   for (int32_t code = 2; code < kRadarAreaCount; ++code) {
     if (!boxes[code].listed || !InBox(boxes[code], x, y)) continue;
     return code == 31 ? 0 : code;
@@ -140,7 +142,10 @@ int32_t FindRadarArea(float x, float y, float) {
 }
 
 int32_t HUDRadar::GetLevel(float x, float y, float z) {
-  const int32_t area = FindRadarArea(x, y, z);
+  return GetLevelInArea(FindRadarArea(x, y, z), z);
+}
+
+int32_t HUDRadar::GetLevelInArea(int32_t area, float z) {
   if (area == 0) return 0;
   const RadarAreaBox& b = RadarAreaBoxes()[area];
   if (b.type != kAreaIndoorMultiFloor) return b.type;
@@ -152,7 +157,10 @@ int32_t HUDRadar::GetLevel(float x, float y, float z) {
 }
 
 CVector HUDRadar::GetBlipDisplayPosition(const CVector& point) const {
-  const int32_t area = FindRadarArea(point.x, point.y, point.z);
+  return GetBlipDisplayPosition(point, FindRadarArea(point.x, point.y, point.z));
+}
+
+CVector HUDRadar::GetBlipDisplayPosition(const CVector& point, int32_t area) const {
   // A route naming no exit shows the blip where it is.
   const auto exitOf = [this, &point](int32_t from, int32_t to) {
     const int32_t exit = blipRoutes[from][to];

@@ -211,7 +211,70 @@ int HUDRadar::ClipToDisc(const float* in, int n, float* out) {
   return m;
 }
 
+namespace {
+// While the player and the camera stand still the HUD radar's tiles fan out
+// the same way frame after frame, so the last few fans are kept by
+// everything a fan is made from: the tile, the view and the disc on the
+// screen, floats by their bits.
+struct FanKey {
+  int32_t column = 0, row = 0, tileCount = 0;
+  float view[10] = {};
+  bool operator==(const FanKey& o) const {
+    return column == o.column && row == o.row && tileCount == o.tileCount &&
+           std::memcmp(view, o.view, sizeof view) == 0;
+  }
+};
+
+struct KeptFan {
+  bool used = false;
+  FanKey key;
+  int n = 0;
+  float screen[2 * HUDRadar::kMaxDiscVertices];
+  float uv[2 * HUDRadar::kMaxDiscVertices];
+};
+constexpr int kKeptFans = 12;
+
+struct KeptFans {
+  KeptFan fans[kKeptFans];
+  int next = 0;
+};
+
+KeptFans& Fans() {
+  static KeptFans* kept = new KeptFans();
+  return *kept;
+}
+}  // namespace
+
 int HUDRadar::TileFan(int32_t column, int32_t row, float* screen, float* uv) const {
+  // The map views place points through their own scales: not kept.
+  if (viewMode != 0) return MakeTileFan(column, row, screen, uv);
+  FanKey key;
+  key.column = std::clamp(column, 0, tileCount - 1);
+  key.row = std::clamp(row, 0, tileCount - 1);
+  key.tileCount = tileCount;
+  const float view[10] = {viewCentre.x, viewCentre.y,  currentRange,  rotCos,    rotSin,
+                          radius,       radarCentre.x, radarCentre.y, HFactor(), VFactor()};
+  std::memcpy(key.view, view, sizeof view);
+  KeptFans& kept = Fans();
+  for (const KeptFan& f : kept.fans) {
+    if (!f.used || !(f.key == key)) continue;
+    std::copy(f.screen, f.screen + 2 * f.n, screen);
+    std::copy(f.uv, f.uv + 2 * f.n, uv);
+    return f.n;
+  }
+  const int n = MakeTileFan(column, row, screen, uv);
+  if (n < 0 || n > kMaxDiscVertices) return n;
+  KeptFan& f = kept.fans[kept.next];
+  kept.next = (kept.next + 1) % kKeptFans;
+  f.used = true;
+  f.key = key;
+  f.n = n;
+  std::copy(screen, screen + 2 * n, f.screen);
+  std::copy(uv, uv + 2 * n, f.uv);
+  return n;
+}
+
+int HUDRadar::MakeTileFan(int32_t column, int32_t row, float* screen, float* uv) const {
   column = std::clamp(column, 0, tileCount - 1);
   row = std::clamp(row, 0, tileCount - 1);
   const float t = TileSize(), half = kRadarWorldSize / 2;
@@ -229,7 +292,7 @@ int HUDRadar::TileFan(int32_t column, int32_t row, float* screen, float* uv) con
   // A tile that only touches the disc leaves a sliver of no area.
   float area = 0.0f;
   for (int i = 0; i < n; ++i) {
-    const int j = (i + 1) % n;
+    const int j = i + 1 < n ? i + 1 : 0;
     area += disc[2 * i] * disc[2 * j + 1] - disc[2 * j] * disc[2 * i + 1];
   }
   if (n < 3 || std::fabs(area) < 1e-6f) return 0;

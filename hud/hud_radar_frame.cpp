@@ -184,7 +184,7 @@ int ClipEdge(const float* in, int n, float* out, int axis, float sign) {
   int m = 0;
   for (int i = 0; i < n; ++i) {
     const float* a = in + 2 * i;
-    const float* b = in + 2 * ((i + 1) % n);
+    const float* b = in + 2 * (i + 1 < n ? i + 1 : 0);
     const float da = 1.0f - sign * a[axis], db = 1.0f - sign * b[axis];
     if (da >= 0.0f) {
       out[2 * m] = a[0];
@@ -202,14 +202,55 @@ int ClipEdge(const float* in, int n, float* out, int axis, float sign) {
 }
 }  // namespace
 
-int HUDRadar::ClipToSquare(const float in[8], float out[2 * kMaxClipVertices]) {
-  float a[2 * kMaxClipVertices], b[2 * kMaxClipVertices];
+namespace {
+// While the player and the camera stand still the tiles meet the square the
+// same way frame after frame, so the last few clips are kept by the bits of
+// the corners they were given.
+struct KeptSquareClip {
+  bool used = false;
+  float in[8];
+  int outCount = 0;
+  float out[2 * HUDRadar::kMaxClipVertices];
+};
+constexpr int kKeptSquareClips = 8;
+
+struct KeptSquareClips {
+  KeptSquareClip clips[kKeptSquareClips];
+  int next = 0;
+};
+
+KeptSquareClips& KeptSquare() {
+  static KeptSquareClips* kept = new KeptSquareClips();
+  return *kept;
+}
+
+int PlainClipToSquare(const float in[8], float out[2 * HUDRadar::kMaxClipVertices]) {
+  float a[2 * HUDRadar::kMaxClipVertices], b[2 * HUDRadar::kMaxClipVertices];
   std::memcpy(a, in, sizeof(float) * 8);
   int n = 4;
   n = ClipEdge(a, n, b, 0, 1.0f);
   n = ClipEdge(b, n, a, 0, -1.0f);
   n = ClipEdge(a, n, b, 1, 1.0f);
   n = ClipEdge(b, n, out, 1, -1.0f);
+  return n;
+}
+}  // namespace
+
+int HUDRadar::ClipToSquare(const float in[8], float out[2 * kMaxClipVertices]) {
+  KeptSquareClips& kept = KeptSquare();
+  for (const KeptSquareClip& k : kept.clips) {
+    if (!k.used || std::memcmp(k.in, in, sizeof k.in) != 0) continue;
+    std::memcpy(out, k.out, sizeof(float) * 2 * size_t(k.outCount));
+    return k.outCount;
+  }
+  const int n = PlainClipToSquare(in, out);
+  if (n < 0 || n > kMaxClipVertices) return n;
+  KeptSquareClip& k = kept.clips[kept.next];
+  kept.next = (kept.next + 1) % kKeptSquareClips;
+  k.used = true;
+  std::memcpy(k.in, in, sizeof k.in);
+  k.outCount = n;
+  std::memcpy(k.out, out, sizeof(float) * 2 * size_t(n));
   return n;
 }
 
@@ -285,11 +326,13 @@ void HUDRadar::DrawCoordBlip(int32_t slot) {
   if (!OnRadar(b)) return;
   HUDPoint screen;
   const bool within = PlaceBlip(at, screen);
-  const bool near = within && area == trackedArea && GetLevel(b.x, b.y, b.z) == currentLevel;
+  // The point's level, from the area already found for it.
+  const int32_t level = GetLevelInArea(area, b.z);
+  const bool near = within && area == trackedArea && level == currentLevel;
   if ((b.flags & kBlipShortRanged) && !near && viewMode == 0) return;
   if (!BlinkShows(b)) return;
   const int32_t icon = b.icon == 17 ? 0 : b.icon;
-  DrawIcon(icon, screen.x, screen.y, 1.0f, 255, HeightMark(icon, b.z, GetLevel(b.x, b.y, b.z)));
+  DrawIcon(icon, screen.x, screen.y, 1.0f, 255, HeightMark(icon, b.z, level));
 }
 
 int32_t HUDRadar::PedBlipColour(const RadarBlip& b, const CPed* ped, bool& asMissionIcon) const {
@@ -338,10 +381,11 @@ void HUDRadar::DrawEntityBlip(int32_t slot) {
   if (area != trackedArea && !kRadarIcons[b.icon].anyArea) return;
   HUDPoint screen;
   const bool within = PlaceBlip(at, screen);
-  const bool near = within && area == trackedArea && GetLevel(at.x, at.y, at.z) == currentLevel;
+  const int32_t level = GetLevelInArea(area, at.z);
+  const bool near = within && area == trackedArea && level == currentLevel;
   if ((b.flags & kBlipShortRanged) && !near && viewMode == 0) return;
   if (!BlinkShows(b)) return;
-  const int32_t mark = viewMode == 0 ? HeightMark(b.icon, at.z, GetLevel(at.x, at.y, at.z)) : 2;
+  const int32_t mark = viewMode == 0 ? HeightMark(b.icon, at.z, level) : 2;
   if (pedShape) {
     if (!asMissionIcon) {
       if (suppressIcons || hiddenIcons[b.icon]) return;
@@ -396,42 +440,49 @@ void HUDRadar::DrawBlips() {
   const BlipPassStates states;
   if (viewMode == 0 && !suppressIcons) DrawNorthMarker();
   const bool inside = viewMode == 0 && trackedArea != 0;
+  // One walk of the table finds the save points, the bus stops and the
+  // slots that may draw, by layer in slot order. The drawing slots are
+  // checked again as their turn comes, since drawing an entity's blip can
+  // take others away.
+  constexpr int kLayers = 8;
+  int16_t byLayer[kLayers][kRadarBlipCount];
+  int32_t inLayer[kLayers] = {};
+  int16_t saves[kRadarBlipCount], buses[kRadarBlipCount];
+  int32_t saveCount = 0, busCount = 0;
+  for (int32_t s = 0; s < kRadarBlipCount; ++s) {
+    const RadarBlip& b = blips[s];
+    if (b.kind == 10) saves[saveCount++] = int16_t(s);
+    if (!(b.flags & kBlipInUse)) continue;
+    if (b.icon == 28) buses[busCount++] = int16_t(s);
+    if (b.icon < 0 || b.icon >= kRadarIconCount) continue;
+    const int layer = kRadarIcons[b.icon].layer;
+    if (layer >= 0 && layer < kLayers) byLayer[layer][inLayer[layer]++] = int16_t(s);
+  }
   // The nearest save point, the one in the player's area first.
   int32_t nearestSave = -1;
   float best = 0.0f;
-  for (int32_t s = 0; s < kRadarBlipCount; ++s) {
+  for (int32_t k = 0; k < saveCount; ++k) {
+    const int32_t s = saves[k];
     const RadarBlip& b = blips[s];
-    if (b.kind != 10) continue;
-    if (FindRadarArea(b.x, b.y, b.z) == trackedArea) {
+    const int32_t area = FindRadarArea(b.x, b.y, b.z);
+    if (area == trackedArea) {
       nearestSave = s;
       break;
     }
-    const CVector d = GetBlipDisplayPosition(CVector(b.x, b.y, b.z));
+    const CVector d = GetBlipDisplayPosition(CVector(b.x, b.y, b.z), area);
     const float dd = (d.x - tracked.x) * (d.x - tracked.x) + (d.y - tracked.y) * (d.y - tracked.y);
     if (nearestSave < 0 || dd < best) nearestSave = s, best = dd;
   }
   int32_t nearestBus = -1;
   if (showNearestBusStop && !inside) {
-    for (int32_t s = 0; s < kRadarBlipCount; ++s) {
+    for (int32_t k = 0; k < busCount; ++k) {
+      const int32_t s = buses[k];
       const RadarBlip& b = blips[s];
-      if (!(b.flags & kBlipInUse) || b.icon != 28) continue;
       const CVector d = GetBlipDisplayPosition(CVector(b.x, b.y, b.z));
       const float dd =
           (d.x - tracked.x) * (d.x - tracked.x) + (d.y - tracked.y) * (d.y - tracked.y);
       if (nearestBus < 0 || dd < best) nearestBus = s, best = dd;
     }
-  }
-  // The slots that may draw, by layer in slot order: one walk of the table
-  // rather than one a layer. Each is checked again as its turn comes, since
-  // drawing an entity's blip can take others away.
-  constexpr int kLayers = 8;
-  int16_t byLayer[kLayers][kRadarBlipCount];
-  int32_t inLayer[kLayers] = {};
-  for (int32_t s = 0; s < kRadarBlipCount; ++s) {
-    const RadarBlip& b = blips[s];
-    if (!(b.flags & kBlipInUse) || b.icon < 0 || b.icon >= kRadarIconCount) continue;
-    const int layer = kRadarIcons[b.icon].layer;
-    if (layer >= 0 && layer < kLayers) byLayer[layer][inLayer[layer]++] = int16_t(s);
   }
   for (int layer = 0; layer < kLayers; ++layer) {
     for (int32_t k = 0; k < inLayer[layer]; ++k) {

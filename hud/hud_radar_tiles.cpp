@@ -66,16 +66,27 @@ void HUDRadar::StreamTilesAround(int32_t column, int32_t row) {
     const int32_t dr = std::abs(r - row);
     const bool nearRow = dr <= radius, keptRow = outdoorHud && dr <= 1;
     const size_t first = size_t(count) * size_t(r);
-    for (int32_t c = 0; c < count; ++c) {
-      if (nearRow || keptRow) {
-        const int32_t dc = std::abs(c - column);
-        if (nearRow && dc <= radius) {
-          RequestTile(c, r);
-          continue;
-        }
-        // Kept as they are: a step sideways brings them back at once.
-        if (keptRow && dc == 2) continue;
+    if (!nearRow && !keptRow) {
+      // A row far from the tile only lets go, slot by slot: a slot two of
+      // its tiles share is asked again only while it is still loaded.
+      const size_t last = first + size_t(count) - 1;
+      const size_t end = std::min((last >> shift) + 1, size);
+      for (size_t i = first >> shift; i < end; ++i) {
+        const int32_t slot = slots[i];
+        if (slot < 0) continue;
+        const size_t tiles = shift ? std::min(last, 2 * i + 1) - std::max(first, 2 * i) + 1 : 1;
+        for (size_t t = 0; t < tiles && CTxdStore::IsLoaded(slot); ++t) CStreaming::RemoveTxd(slot);
       }
+      continue;
+    }
+    for (int32_t c = 0; c < count; ++c) {
+      const int32_t dc = std::abs(c - column);
+      if (nearRow && dc <= radius) {
+        RequestTile(c, r);
+        continue;
+      }
+      // Kept as they are: a step sideways brings them back at once.
+      if (keptRow && dc == 2) continue;
       const size_t i = (first + size_t(c)) >> shift;
       if (i >= size) continue;
       const int32_t slot = slots[i];

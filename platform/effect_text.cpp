@@ -672,6 +672,13 @@ class TextEffect final : public Effect {
     kept = v;
     n.packedFresh = false;
   }
+  // Put for count floats in a row: one compare of their bits.
+  static void PutRun(Node& n, size_t at, const float* v, size_t count) {
+    float* kept = n.values.data() + at;
+    if (std::memcmp(kept, v, count * sizeof(float)) == 0) return;
+    std::memcpy(kept, v, count * sizeof(float));
+    n.packedFresh = false;
+  }
   bool SetFloatArray(Handle h, const float* values, uint32_t count) override {
     Node* n = const_cast<Node*>(Numeric(h, count));
     if (!n || !values) return false;
@@ -687,6 +694,10 @@ class TextEffect final : public Effect {
     if (!n || !values) return false;
     const uint32_t per = n->desc.rows * n->desc.columns;
     if (per > 4 || uint64_t(per) * count > n->values.size()) return false;
+    if (per == 4) {
+      PutRun(*n, 0, values, size_t(count) * 4);
+      return true;
+    }
     for (uint32_t e = 0; e < count; ++e)
       for (uint32_t c = 0; c < per; ++c) Put(*n, e * per + c, values[e * 4 + c]);
     return true;
@@ -697,6 +708,11 @@ class TextEffect final : public Effect {
     const uint32_t rows = n->desc.rows, cols = n->desc.columns;
     const size_t per = size_t(rows) * cols;
     if (rows > 4 || cols > 4 || n->values.size() < per * count) return false;
+    if (cols == 4 && !transpose) {
+      // Rows of four lie in the values as in the matrices.
+      for (uint32_t e = 0; e < count; ++e) PutRun(*n, e * per, m + e * 16, per);
+      return true;
+    }
     for (uint32_t e = 0; e < count; ++e)
       for (uint32_t r = 0; r < rows; ++r)
         for (uint32_t c = 0; c < cols; ++c)
@@ -709,6 +725,10 @@ class TextEffect final : public Effect {
     if (!n || !m) return false;
     const uint32_t rows = n->desc.rows, cols = n->desc.columns;
     if (rows > 4 || cols > 4 || n->values.size() < size_t(rows) * cols) return false;
+    if (cols == 4) {
+      PutRun(*n, 0, m, size_t(rows) * 4);
+      return true;
+    }
     for (uint32_t r = 0; r < rows; ++r)
       for (uint32_t c = 0; c < cols; ++c) Put(*n, r * cols + c, m[r * 4 + c]);
     return true;
@@ -1253,9 +1273,15 @@ class TextEffect final : public Effect {
       const float* v = n.values.data() + size_t(e) * per;
       if (size_t(e + 1) * per > n.values.size()) break;
       float* r = packed + size_t(e) * (n.regCount / elements) * 4;
-      if (d.parameterClass == Class::kMatrixColumns) {
+      // The common shapes with their sizes known, so the copies unroll.
+      if (d.parameterClass == Class::kMatrixColumns && d.rows == 4 && d.columns == 4) {
+        for (uint32_t c = 0; c < 4; ++c)
+          for (uint32_t row = 0; row < 4; ++row) r[c * 4 + row] = v[row * 4 + c];
+      } else if (d.parameterClass == Class::kMatrixColumns) {
         for (uint32_t c = 0; c < d.columns; ++c)
           for (uint32_t row = 0; row < d.rows; ++row) r[c * 4 + row] = v[row * d.columns + c];
+      } else if (d.parameterClass == Class::kMatrixRows && d.columns == 4) {
+        std::memcpy(r, v, size_t(d.rows) * 4 * sizeof(float));
       } else if (d.parameterClass == Class::kMatrixRows) {
         for (uint32_t row = 0; row < d.rows; ++row)
           for (uint32_t c = 0; c < d.columns; ++c) r[row * 4 + c] = v[row * d.columns + c];

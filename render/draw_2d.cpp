@@ -196,10 +196,12 @@ void DrawTexturedQuad(float xA, float yA, float xB, float yB, float xC, float yC
 }
 
 namespace {
-// A textured quad on a raster the caller has found.
-void AddRasterQuad(float xA, float yA, float xB, float yB, float xC, float yC, float xD, float yD,
-                   RwRasterImage* raster, const CColourRGBA& colour, const CUVPair& uv0,
-                   const CUVPair& uv1) {
+// A textured quad on a raster the caller has found; inline, as each glyph
+// of the text comes through here.
+[[gnu::always_inline]] inline void AddRasterQuad(float xA, float yA, float xB, float yB, float xC,
+                                                 float yC, float xD, float yD,
+                                                 RwRasterImage* raster, const CColourRGBA& colour,
+                                                 const CUVPair& uv0, const CUVPair& uv1) {
   Im2DSetCurrentRaster(raster);
   BoxTexCoords(raster, uv0, uv1);
   OneColour(colour);
@@ -235,6 +237,43 @@ void DrawThickLine(float x0, float y0, float x1, float y1, const float& halfWidt
                    colour);
 }
 
+namespace {
+// The radar's shapes are circles of a few sizes of segment frame after
+// frame: the cosines and sines of a circle's steps are kept by its count.
+constexpr int32_t kKeptCircles = 8;
+constexpr int32_t kMostCircleSegments = 64;
+
+struct KeptCircle {
+  int32_t segments = 0;
+  float steps[2 * (kMostCircleSegments + 1)];
+};
+
+struct KeptCircles {
+  KeptCircle circles[kKeptCircles];
+  int32_t used = 0, next = 0;
+};
+
+// (cos, sin) of steps 0..segments round the circle, or null for one too
+// fine to keep.
+const float* KeptCircleSteps(int32_t segments) {
+  if (segments > kMostCircleSegments) return nullptr;
+  static KeptCircles* kept = new KeptCircles();
+  for (int32_t k = 0; k < kept->used; ++k)
+    if (kept->circles[k].segments == segments) return kept->circles[k].steps;
+  KeptCircle& circle = kept->circles[kept->next];
+  kept->next = (kept->next + 1) % kKeptCircles;
+  kept->used = std::min(kept->used + 1, kKeptCircles);
+  circle.segments = segments;
+  const float step = 6.2831855f / float(segments);
+  for (int32_t i = 0; i <= segments; ++i) {
+    const float a = float(i) * step;
+    circle.steps[2 * i] = std::cos(a);
+    circle.steps[2 * i + 1] = std::sin(a);
+  }
+  return circle.steps;
+}
+}  // namespace
+
 void DrawFilledCircle(const float* centre, float radius, const CColourRGBA& colour,
                       int32_t segments) {
   if (segments <= 0) return;
@@ -242,13 +281,24 @@ void DrawFilledCircle(const float* centre, float radius, const CColourRGBA& colo
     Im2DBeginFan(segments + 2);
     Im2DVertexPos(centre[0], centre[1], 0);
     Im2DEmitVertex();
-    const float step = 6.2831855f / float(segments);
-    for (int32_t i = 0; i <= segments; ++i) {
-      const float a = float(i) * step;
-      Im2DVertexPos(centre[0] + Sx() * radius * std::cos(a),
-                    centre[1] + Sy() * radius * std::sin(a), 0);
-      Im2DEmitVertex();
+    const float* kept = KeptCircleSteps(segments);
+    if (!kept) {
+      const float step = 6.2831855f / float(segments);
+      for (int32_t i = 0; i <= segments; ++i) {
+        const float a = float(i) * step;
+        Im2DVertexPos(centre[0] + Sx() * radius * std::cos(a),
+                      centre[1] + Sy() * radius * std::sin(a), 0);
+        Im2DEmitVertex();
+      }
+      return;
     }
+    const float xRadius = Sx() * radius, yRadius = Sy() * radius;
+    float xy[2 * (kMostCircleSegments + 1)];
+    for (int32_t i = 0; i <= segments; ++i) {
+      xy[2 * i] = centre[0] + xRadius * kept[2 * i];
+      xy[2 * i + 1] = centre[1] + yRadius * kept[2 * i + 1];
+    }
+    Im2DEmitVertices(xy, nullptr, segments + 1, 0);
   });
 }
 
@@ -325,26 +375,19 @@ void DrawRingArc(const float* centre, float inner, float outer, const CColourRGB
   DrawList(colour, [&] {
     Im2DBeginStrip(2 * segments + 2);
     const float* kept = KeptArcSteps(from, to, segments);
-    const float xInner = Sx() * inner, yInner = Sy() * inner;
-    const float xOuter = Sx() * outer, yOuter = Sy() * outer;
+    const float inside[2] = {Sx() * inner, Sy() * inner};
+    const float outside[2] = {Sx() * outer, Sy() * outer};
+    if (kept) {
+      Im2DEmitRingSteps(centre, inside, outside, kept, segments + 1, 0);
+      return;
+    }
     constexpr int32_t kChunk = 32;
-    float xy[4 * kChunk];
+    float steps[2 * kChunk];
     for (int32_t first = 0; first <= segments; first += kChunk) {
-      const int32_t steps = std::min(kChunk, segments + 1 - first);
-      for (int32_t k = 0; k < steps; ++k) {
-        float c = 0.0f, s = 0.0f;
-        if (kept) {
-          c = kept[2 * (first + k)];
-          s = kept[2 * (first + k) + 1];
-        } else {
-          ArcStep(from, to, segments, first + k, c, s);
-        }
-        xy[4 * k] = centre[0] + xInner * c;
-        xy[4 * k + 1] = centre[1] + yInner * s;
-        xy[4 * k + 2] = centre[0] + xOuter * c;
-        xy[4 * k + 3] = centre[1] + yOuter * s;
-      }
-      Im2DEmitVertices(xy, nullptr, 2 * steps, 0);
+      const int32_t count = std::min(kChunk, segments + 1 - first);
+      for (int32_t k = 0; k < count; ++k)
+        ArcStep(from, to, segments, first + k, steps[2 * k], steps[2 * k + 1]);
+      Im2DEmitRingSteps(centre, inside, outside, steps, count, 0);
     }
   });
 }
@@ -593,21 +636,21 @@ void DrawScreenQuad(float top, float bottom, float left, float right, float, flo
 void DrawGlyphQuad(const NiTexture* texture, float left, float top, float right, float bottom,
                    float u0, float v0, float u1, float v1, const CColourRGBA& colour, float slant,
                    uint16_t glyph) {
-  RecordedDraw d;
-  d.kind = RecordedDraw::Kind::Glyph;
-  d.left = left;
-  d.top = top;
-  d.right = right;
-  d.bottom = bottom;
-  d.colour = colour;
-  if (texture) d.texture = TextureName(texture);
-  d.u0 = u0;
-  d.v0 = v0;
-  d.u1 = u1;
-  d.v1 = v1;
-  d.slant = slant;
-  d.glyph = glyph;
-  RecordDraw(std::move(d));
+  // Made where the record takes it, with its name, rather than filled in and
+  // moved there.
+  RecordDraw(RecordedDraw{.kind = RecordedDraw::Kind::Glyph,
+                          .left = left,
+                          .top = top,
+                          .right = right,
+                          .bottom = bottom,
+                          .colour = colour,
+                          .texture = TextureName(texture),
+                          .u0 = u0,
+                          .v0 = v0,
+                          .u1 = u1,
+                          .v1 = v1,
+                          .slant = slant,
+                          .glyph = glyph});
   auto* t = const_cast<NiTexture*>(texture);
   RwRasterImage* raster = t ? RwGetTextureRaster(t) : nullptr;
   if (raster != g_glyphRaster) Flush2DBatch();

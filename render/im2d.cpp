@@ -84,7 +84,7 @@ struct DeviceObjects {
 };
 
 struct KeptProduct {
-  float a[16], b[16], out[16];
+  float a[16] = {}, b[16] = {}, out[16] = {};
   bool valid = false;
 };
 
@@ -125,12 +125,16 @@ struct State {
   PreparedRaster prepared;
 };
 
-// Made out of line, so that the look-up goes inline into every draw.
-[[gnu::noinline]] State* MakeState() { return new State(); }
-[[gnu::always_inline]] inline State& S() {
-  static State* s = MakeState();
-  return *s;
-}
+// Made before any code runs and never destroyed: every draw finds it at a
+// fixed place with no test of first use, and a draw while the program ends
+// still finds it.
+union StateStorage {
+  State state;
+  constexpr StateStorage() : state() {}
+  ~StateStorage() {}
+};
+constinit StateStorage g_stateStorage;
+[[gnu::always_inline]] inline State& S() { return g_stateStorage.state; }
 
 void StoreColour(uint8_t out[4], const CColourRGBA& c) {
   out[0] = c.b;
@@ -342,30 +346,42 @@ Im2DVertex* ClaimQuad() {
 }
 
 // One stored corner: its texture coordinates are the quad's c-th, in texels
-// of a w x h raster (none when a side is 0).
+// of a w x h raster (none when a side is 0). kSized: both sides are known
+// not to be 0.
+template <bool kSized>
 inline void StoreCorner(Im2DVertex& v, const State& s, int c, float x, float y, float z, float w,
                         float h) {
   v.x = x * kInvWidth;
   v.y = y * kInvHeight;
   v.z = z + kDepthBias;
-  v.u = s.quadUV[c * 2];
-  v.v = s.quadUV[c * 2 + 1];
-  if (w != 0.0f) v.u /= w;
-  if (h != 0.0f) v.v /= h;
+  float u = s.quadUV[c * 2], t = s.quadUV[c * 2 + 1];
+  if (kSized || w != 0.0f) u /= w;
+  if (kSized || h != 0.0f) t /= h;
+  v.u = u;
+  v.v = t;
   StoreColour(v.colour, s.quadColour[c]);
 }
 
-void StoreQuad(float xA, float yA, float zA, float xB, float yB, float zB, float xC, float yC,
-               float zC, float xD, float yD, float zD) {
+// Inline into its two callers: its twelve floats are not passed on again.
+[[gnu::always_inline]] inline void StoreQuad(float xA, float yA, float zA, float xB, float yB,
+                                             float zB, float xC, float yC, float zC, float xD,
+                                             float yD, float zD) {
   State& s = S();
   const float w = s.raster ? float(s.raster->width) : 0.0f;
   const float h = s.raster ? float(s.raster->height) : 0.0f;
   // A-C-D and A-D-B with A top-left, B top-right, C bottom-left, D bottom-right.
   Im2DVertex* out = ClaimQuad();
-  StoreCorner(out[0], s, 0, xA, yA, zA, w, h);
-  StoreCorner(out[1], s, 2, xC, yC, zC, w, h);
-  StoreCorner(out[2], s, 3, xD, yD, zD, w, h);
-  StoreCorner(out[3], s, 1, xB, yB, zB, w, h);
+  if (w != 0.0f && h != 0.0f) {
+    StoreCorner<true>(out[0], s, 0, xA, yA, zA, w, h);
+    StoreCorner<true>(out[1], s, 2, xC, yC, zC, w, h);
+    StoreCorner<true>(out[2], s, 3, xD, yD, zD, w, h);
+    StoreCorner<true>(out[3], s, 1, xB, yB, zB, w, h);
+  } else {
+    StoreCorner<false>(out[0], s, 0, xA, yA, zA, w, h);
+    StoreCorner<false>(out[1], s, 2, xC, yC, zC, w, h);
+    StoreCorner<false>(out[2], s, 3, xD, yD, zD, w, h);
+    StoreCorner<false>(out[3], s, 1, xB, yB, zB, w, h);
+  }
   s.pendingTexture = QuadRasterTexture(Renderer(), s.raster);
 }
 
@@ -555,6 +571,50 @@ void Im2DEmitVertices(const float* xy, const float* uv, int32_t count, uint32_t 
   }
   // Past its room the list counts what it could not keep, as one at a time.
   s.listEmitted += count;
+}
+
+void Im2DEmitRingSteps(const float centre[2], const float inner[2], const float outer[2],
+                       const float* steps, int32_t count, uint32_t z) {
+  State& s = S();
+  if (count <= 0) return;
+  const int32_t room =
+      s.listType == kListPrimitiveNone ? 0 : std::max(s.listCapacity - s.listEmitted, 0);
+  const int32_t n = std::min(2 * count, room);
+  uint8_t colour[4];
+  StoreColour(colour, s.listColour);
+  const float depth = float(z) + kDepthBias;
+  Im2DVertex* out = n > 0 ? s.list.get() + s.listEmitted : nullptr;
+  const auto put = [&](Im2DVertex& v, const float* radius, float c, float sn) {
+    const float x = centre[0] + radius[0] * c;
+    const float y = centre[1] + radius[1] * sn;
+    v.x = x * kInvWidth;
+    v.y = y * kInvHeight;
+    v.z = depth;
+    std::memcpy(v.colour, colour, sizeof colour);
+  };
+  // A step's two vertices at once, lane by lane the same products and sums
+  // (inner x, inner y, outer x, outer y).
+  using Lanes = float __attribute__((vector_size(16)));
+  const Lanes base = {centre[0], centre[1], centre[0], centre[1]};
+  const Lanes radii = {inner[0], inner[1], outer[0], outer[1]};
+  const Lanes scale = {kInvWidth, kInvHeight, kInvWidth, kInvHeight};
+  int32_t i = 0;
+  for (; i + 1 < n; i += 2) {
+    const Lanes cs = {steps[i], steps[i + 1], steps[i], steps[i + 1]};
+    const Lanes p = (base + radii * cs) * scale;
+    Im2DVertex& a = out[i];
+    Im2DVertex& b = out[i + 1];
+    a.x = p[0];
+    a.y = p[1];
+    b.x = p[2];
+    b.y = p[3];
+    a.z = b.z = depth;
+    std::memcpy(a.colour, colour, sizeof colour);
+    std::memcpy(b.colour, colour, sizeof colour);
+  }
+  if (i < n) put(out[i], inner, steps[i], steps[i + 1]);
+  // Past its room the list counts what it could not keep, as one at a time.
+  s.listEmitted += 2 * count;
 }
 
 void Im2DEnd() {

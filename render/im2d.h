@@ -77,6 +77,11 @@ void Im2DEmitVertex();
 // count vertices at once, as VertexPos (and VertexUV when uv is given) and
 // EmitVertex for each would: xy (and uv) hold count pairs.
 void Im2DEmitVertices(const float* xy, const float* uv, int32_t count, uint32_t z);
+// The vertices of a ring's steps in pairs, as Im2DEmitVertices would take
+// them without uv: for each (cos, sin) of steps, (centre + inner * (cos, sin))
+// then (centre + outer * (cos, sin)), the products taken per axis.
+void Im2DEmitRingSteps(const float centre[2], const float inner[2], const float outer[2],
+                       const float* steps, int32_t count, uint32_t z);
 void Im2DEnd();
 // The open list: 0 none, 4 list, 5 strip, 6 fan.
 int32_t Im2DListType();

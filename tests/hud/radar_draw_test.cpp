@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/core/preferences.h"
 #include "engine/core/ni_init.h"
 #include "hud/hud_kinds.h"
 #include "hud/hud_radar.h"
@@ -159,6 +160,84 @@ TEST_F(RadarDrawTest, ClippingToTheDiscGivesThePlainClipsPointsBitForBit) {
   EXPECT_EQ(std::memcmp(got, want, sizeof(float) * 2 * 3), 0);
 }
 
+// Sutherland-Hodgman against the square -1..1, one edge after another: what
+// the radar's square clip must give, bit for bit, kept or not.
+int PlainClipToSquare(const float in[8], float* out) {
+  float a[2 * HUDRadar::kMaxClipVertices], b[2 * HUDRadar::kMaxClipVertices];
+  std::copy(in, in + 8, a);
+  const auto edge = [](const float* from, int n, float* to, int axis, float sign) {
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+      const float* p = from + 2 * i;
+      const float* q = from + 2 * ((i + 1) % n);
+      const float dp = 1.0f - sign * p[axis], dq = 1.0f - sign * q[axis];
+      if (dp >= 0.0f) {
+        to[2 * m] = p[0];
+        to[2 * m + 1] = p[1];
+        ++m;
+      }
+      if ((dp >= 0.0f) != (dq >= 0.0f)) {
+        const float t = dp / (dp - dq);
+        to[2 * m] = p[0] + (q[0] - p[0]) * t;
+        to[2 * m + 1] = p[1] + (q[1] - p[1]) * t;
+        ++m;
+      }
+    }
+    return m;
+  };
+  int n = edge(a, 4, b, 0, 1.0f);
+  n = edge(b, n, a, 0, -1.0f);
+  n = edge(a, n, b, 1, 1.0f);
+  return edge(b, n, out, 1, -1.0f);
+}
+
+TEST(RadarSquareClipTest, ClippingToTheSquareGivesThePlainClipsPointsBitForBit) {
+  std::vector<std::array<float, 8>> quads = {
+      {-2, -2, 2, -2, 2, 2, -2, 2},
+      {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f},
+      {0.2f, 0.2f, 1.5f, 0.2f, 1.5f, 1.5f, 0.2f, 1.5f},
+      {1, 0, 1.5f, 0, 1.5f, 0.5f, 1, 0.5f},
+      {3, 3, 4, 3, 4, 4, 3, 4},
+  };
+  uint32_t seed = 777;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return float((seed >> 8) & 0xFFFF) / 65535.0f;
+  };
+  for (int i = 0; i < 300; ++i) {
+    const float cx = next() * 4.0f - 2.0f, cy = next() * 4.0f - 2.0f;
+    const float half = 0.05f + next() * 1.5f, turn = next() * 6.2831855f;
+    std::array<float, 8> q{};
+    for (int k = 0; k < 4; ++k) {
+      const float a = turn + float(k) * 1.5707964f;
+      q[2 * k] = cx + half * std::cos(a);
+      q[2 * k + 1] = cy + half * std::sin(a);
+    }
+    quads.push_back(q);
+  }
+  // Each quad twice running (the second kept from the first), all of them
+  // again long after (kept no more), then pairs from both ends in turn.
+  std::vector<size_t> order;
+  for (size_t i = 0; i < quads.size(); ++i) order.insert(order.end(), {i, i});
+  for (size_t i = 0; i < quads.size(); ++i) order.push_back(i);
+  for (size_t i = 0; i < 12; ++i) order.insert(order.end(), {i, quads.size() - 1 - i, i});
+  for (const size_t i : order) {
+    float got[2 * HUDRadar::kMaxClipVertices], want[2 * HUDRadar::kMaxClipVertices];
+    const int n = HUDRadar::ClipToSquare(quads[i].data(), got);
+    ASSERT_EQ(n, PlainClipToSquare(quads[i].data(), want)) << "quad " << i;
+    EXPECT_EQ(std::memcmp(got, want, sizeof(float) * 2 * size_t(n)), 0) << "quad " << i;
+  }
+  // A quad inside the square one bit of its last corner away from a kept
+  // one is clipped anew.
+  std::array<float, 8> moved = quads[1];
+  float got[2 * HUDRadar::kMaxClipVertices], want[2 * HUDRadar::kMaxClipVertices];
+  HUDRadar::ClipToSquare(quads[1].data(), got);
+  moved[7] = std::nextafter(moved[7], 0.0f);
+  const int n = HUDRadar::ClipToSquare(moved.data(), got);
+  ASSERT_EQ(n, PlainClipToSquare(moved.data(), want));
+  EXPECT_EQ(std::memcmp(got, want, sizeof(float) * 2 * size_t(n)), 0);
+}
+
 // Tile picture names are written as printf's "%02d" writes them, cut at the
 // buffer as it cuts them.
 TEST(RadarTileNameTest, NamesMatchPrintfsTwoDigitForm) {
@@ -203,6 +282,80 @@ TEST_F(RadarDrawTest, ATileUnderTheWholeDiscFillsItWithItsMiddle) {
   EXPECT_EQ(radar->TileFan(12, 8, screen, uv), 0) << "a tile off the disc";
   radar->currentRange = 40.0f;
   EXPECT_EQ(radar->TileFan(9, 8, screen, uv), 0) << "a tile the disc only touches";
+}
+
+// A tile's fan as the radar gives it (kept or not) or as it is made anew.
+struct Fan {
+  int n = 0;
+  float screen[2 * HUDRadar::kMaxDiscVertices] = {}, uv[2 * HUDRadar::kMaxDiscVertices] = {};
+  bool operator==(const Fan& o) const {
+    return n == o.n && std::memcmp(screen, o.screen, sizeof(float) * 2 * size_t(n)) == 0 &&
+           std::memcmp(uv, o.uv, sizeof(float) * 2 * size_t(n)) == 0;
+  }
+};
+
+// A kept fan is the one made anew for the same view, and a change to any one
+// thing a fan is made from makes it anew.
+TEST_F(RadarDrawTest, KeptTileFansAreTheFansMadeAnew) {
+  const auto given = [this] {
+    Fan f;
+    f.n = radar->TileFan(8, 8, f.screen, f.uv);
+    return f;
+  };
+  const auto made = [this] {
+    Fan f;
+    f.n = radar->MakeTileFan(8, 8, f.screen, f.uv);
+    return f;
+  };
+  // The tile's right edge crosses the disc.
+  radar->viewCentre = {-100.5f, 117.25f};
+  radar->currentRange = 36.0f;
+  const Fan base = made();
+  ASSERT_GE(base.n, 3);
+  ASSERT_LT(base.n, HUDRadar::kDiscSides);
+  EXPECT_EQ(given(), base) << "first given";
+  EXPECT_EQ(given(), base) << "given again";
+  float* const scale = CPreferences::s_scale2D;
+  const float keptScale[2] = {scale[kScale2DX], scale[kScale2DY]};
+  const struct {
+    const char* what;
+    void (*change)(HUDRadar&);
+  } changes[] = {
+      {"centre x", [](HUDRadar& r) { r.viewCentre.x += 1.5f; }},
+      {"centre y", [](HUDRadar& r) { r.viewCentre.y -= 1.5f; }},
+      {"range", [](HUDRadar& r) { r.currentRange = 30.0f; }},
+      {"turn", [](HUDRadar& r) { r.rotSin = std::sin(0.3f), r.rotCos = std::cos(0.3f); }},
+      {"radius", [](HUDRadar& r) { r.radius = 44.0f; }},
+      {"disc x", [](HUDRadar& r) { r.radarCentre.x = 120.0f; }},
+      {"disc y", [](HUDRadar& r) { r.radarCentre.y = 380.0f; }},
+      {"screen x", [](HUDRadar&) { CPreferences::s_scale2D[kScale2DX] = 1.25f; }},
+      {"screen y", [](HUDRadar&) { CPreferences::s_scale2D[kScale2DY] = 0.8f; }},
+      {"tiles a side", [](HUDRadar& r) { r.tileCount = 21; }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    const HUDPoint centre = radar->viewCentre, disc = radar->radarCentre;
+    const float range = radar->currentRange, sine = radar->rotSin, cosine = radar->rotCos;
+    const float radius = radar->radius;
+    const int32_t tiles = radar->tileCount;
+    EXPECT_EQ(given(), base);
+    c.change(*radar);
+    const Fan got = given();
+    const Fan want = made();
+    EXPECT_FALSE(want == base) << "the change moves the fan";
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(given(), want) << "kept after the change";
+    radar->viewCentre = centre;
+    radar->radarCentre = disc;
+    radar->currentRange = range;
+    radar->rotSin = sine;
+    radar->rotCos = cosine;
+    radar->radius = radius;
+    radar->tileCount = tiles;
+    scale[kScale2DX] = keptScale[0];
+    scale[kScale2DY] = keptScale[1];
+  }
+  EXPECT_EQ(given(), base) << "back as it was";
 }
 
 TEST_F(RadarDrawTest, RenderDrawsTheLoadedTilesRingNorthAndArrow) {

@@ -367,6 +367,51 @@ TEST_F(Im2DTest, RingArcsUploadThePlainPathsVerticesWhetherKeptEvictedOrTooFine)
   }
 }
 
+// A filled circle one vertex at a time, through the list's plain calls.
+void PlainFilledCircle(const float* centre, float radius, int32_t segments) {
+  Im2DSetListColour(CColourRGBA{20, 40, 60, 255});
+  Im2DSetCurrentRaster(nullptr);
+  Im2DBeginFan(segments + 2);
+  Im2DVertexPos(centre[0], centre[1], 0);
+  Im2DEmitVertex();
+  const float sx = CPreferences::s_scale2D[kScale2DX], sy = CPreferences::s_scale2D[kScale2DY];
+  const float step = 6.2831855f / float(segments);
+  for (int32_t i = 0; i <= segments; ++i) {
+    const float a = float(i) * step;
+    Im2DVertexPos(centre[0] + sx * radius * std::cos(a), centre[1] + sy * radius * std::sin(a), 0);
+    Im2DEmitVertex();
+  }
+  Im2DEnd();
+}
+
+TEST_F(Im2DTest, FilledCirclesUploadThePlainPathsVerticesWhetherKeptEvictedOrTooFine) {
+  BindTarget();
+  CPreferences::s_scale2D[kScale2DX] = 1.25f;
+  CPreferences::s_scale2D[kScale2DY] = 0.8f;
+  const float centre[2] = {100.5f, 80.25f};
+  const CColourRGBA colour{20, 40, 60, 255};
+  // 100 segments are more than are kept.
+  for (const int32_t segments : {8, 13, 100}) {
+    SCOPED_TRACE(segments);
+    PlainFilledCircle(centre, 6.5f, segments);
+    const std::string plain = LastUpload();
+    ASSERT_FALSE(plain.empty());
+    DrawFilledCircle(centre, 6.5f, colour, segments);
+    EXPECT_EQ(LastUpload(), plain) << "first drawn";
+    DrawFilledCircle(centre, 6.5f, colour, segments);
+    EXPECT_EQ(LastUpload(), plain) << "drawn again";
+    // Enough other counts to push it out of what is kept.
+    for (int32_t k = 1; k <= 16; ++k) DrawFilledCircle(centre, 6.5f, colour, 20 + k);
+    DrawFilledCircle(centre, 6.5f, colour, segments);
+    EXPECT_EQ(LastUpload(), plain) << "after the others";
+    PlainFilledCircle(centre, 3.0f, segments);
+    const std::string smaller = LastUpload();
+    DrawFilledCircle(centre, 3.0f, colour, segments);
+    EXPECT_EQ(LastUpload(), smaller) << "another radius";
+    EXPECT_NE(smaller, plain);
+  }
+}
+
 TEST_F(Im2DTest, EmittingVerticesAtOnceMatchesOneAtATime) {
   BindTarget();
   const float xy[6] = {10, 20, 30.5f, 40, 50, 60.25f};
@@ -392,6 +437,41 @@ TEST_F(Im2DTest, EmittingVerticesAtOnceMatchesOneAtATime) {
   // No open list keeps nothing; the count still moves as one at a time.
   Im2DEmitVertices(xy, uv, 3, 0);
   EXPECT_EQ(Im2DListType(), 0);
+}
+
+// A ring's steps give the vertices their pairs give in turn, also where the
+// list's room ends between a step's two vertices.
+TEST_F(Im2DTest, RingStepsMatchTheirVerticesGivenInTurn) {
+  BindTarget();
+  constexpr int kSteps = 512;
+  const float centre[2] = {320.5f, 200.25f}, inner[2] = {10.1f, 12.3f}, outer[2] = {20.7f, 24.9f};
+  std::vector<float> steps(2 * kSteps), xy(4 * kSteps);
+  for (int k = 0; k < kSteps; ++k) {
+    const float c = std::cos(0.01f * float(k)), s = std::sin(0.01f * float(k));
+    steps[2 * k] = c;
+    steps[2 * k + 1] = s;
+    xy[4 * k] = centre[0] + inner[0] * c;
+    xy[4 * k + 1] = centre[1] + inner[1] * s;
+    xy[4 * k + 2] = centre[0] + outer[0] * c;
+    xy[4 * k + 3] = centre[1] + outer[1] * s;
+  }
+  const float lead[2] = {1, 2};
+  Im2DSetListColour(CColourRGBA{9, 8, 7, 6});
+  // Lists of 512 and 1,024 vertices, one taken first: both rooms are odd.
+  for (const int32_t asked : {6, 1023}) {
+    SCOPED_TRACE(asked);
+    Im2DBeginStrip(asked);
+    Im2DEmitVertices(lead, nullptr, 1, 3);
+    Im2DEmitVertices(xy.data(), nullptr, 2 * kSteps, 3);
+    Im2DEnd();
+    const std::string plain = LastUpload();
+    ASSERT_FALSE(plain.empty());
+    Im2DBeginStrip(asked);
+    Im2DEmitVertices(lead, nullptr, 1, 3);
+    Im2DEmitRingSteps(centre, inner, outer, steps.data(), kSteps, 3);
+    Im2DEnd();
+    EXPECT_EQ(LastUpload(), plain);
+  }
 }
 
 NiPointer<NiSourceTexture> SmallTexture() {
