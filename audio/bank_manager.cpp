@@ -234,10 +234,17 @@ int32_t cSNDBankManager::FindBankByFileName(const char* fileName) const {
   if (stem < sizeof(NameAnswer::stem)) {
     uint32_t h = 2166136261u;
     for (size_t i = 0; i < stem; ++i) h = (h ^ static_cast<uint8_t>(base[i])) * 16777619u;
-    kept = &m_nameAnswers[h % kNameAnswers];
-    if (kept->list == m_bankList && kept->length == stem &&
-        std::memcmp(kept->stem, base, stem) == 0)
-      return kept->bank;
+    const uint32_t set = (h ^ (h >> 15)) % kNameAnswerSets;
+    for (uint8_t way = 0; way < 2; ++way) {
+      const NameAnswer& a = m_nameAnswers[set][way];
+      if (a.list == m_bankList && a.length == stem && std::memcmp(a.stem, base, stem) == 0) {
+        m_nameAnswerLast[set] = way;
+        return a.bank;
+      }
+    }
+    const uint8_t way = static_cast<uint8_t>(m_nameAnswerLast[set] ^ 1u);
+    m_nameAnswerLast[set] = way;
+    kept = &m_nameAnswers[set][way];
   }
   int32_t found = -1;
   for (int32_t i = 0; i < BankCount(); ++i)

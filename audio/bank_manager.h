@@ -173,8 +173,10 @@ class cSNDBankManager {
     char stem[27] = {};
     int32_t bank = -1;
   };
-  static constexpr uint32_t kNameAnswers = 16;
-  mutable NameAnswer m_nameAnswers[kNameAnswers];
+  // Two answers a set, the one not last found giving way to a new name.
+  static constexpr uint32_t kNameAnswerSets = 32;
+  mutable NameAnswer m_nameAnswers[kNameAnswerSets][2];
+  mutable uint8_t m_nameAnswerLast[kNameAnswerSets] = {};
   uint32_t m_bankList = 1;  // moves on whenever m_banks changes
   std::vector<std::array<int16_t, kLodGroupSize>> m_lodGroups;
   std::vector<TriggerBankEntry> m_triggerBanks[kAreaCodes];

@@ -180,6 +180,13 @@ TEST_F(BankManagerTest, AnAnswerByFileNameFollowsTheListReadAgain) {
   EXPECT_EQ(M().FindBankByFileName(names[3]), 2);
   M().Shutdown();
   EXPECT_EQ(M().FindBankByFileName(names[0]), -1);
+  // More names than answers are kept: each still finds its own bank.
+  std::vector<BankInfoLine> many;
+  for (int i = 0; i < 150; ++i) many.push_back({"x\\B" + std::to_string(i) + ".bnk", "MANUAL", ""});
+  Registry(many);
+  for (int pass = 0; pass < 2; ++pass)
+    for (int i = 149; i >= 0; --i)
+      EXPECT_EQ(M().FindBankByFileName(("B" + std::to_string(i) + ".bnk").c_str()), i);
 }
 
 TEST_F(BankManagerTest, LodBanksGroupByNameOrderedAndThreeAtMost) {
