@@ -200,8 +200,8 @@ TEST_F(PedTargetsTest, AcquireRetaliatesThenSearches) {
 }
 
 // Many peds of a faction met by one ask: the search still takes the one ped
-// of an abhorred faction (past a dead one), or for an authority the one at
-// its punishment threshold, wherever in the pool it stands.
+// of an abhorred faction (past a dead one and one out of reach), or for an
+// authority the one at its punishment threshold, wherever in the pool it stands.
 TEST_F(PedTargetsTest, SearchTakesTheOneHostilePedAmongManyOfOtherFactions) {
   struct Case {
     const char* name;
@@ -228,6 +228,7 @@ TEST_F(PedTargetsTest, SearchTakesTheOneHostilePedAmongManyOfOtherFactions) {
     dead->facts.CurrentHealth = 0.0f;
     dead->punishmentPoints = 50;
     for (int i = 0; i < 6; ++i) Make(kPedTypeStudent, 9.0f + static_cast<float>(i));
+    Make(kPedTypeDropout, 150.0f)->punishmentPoints = 50;  // out of reach
     CPed* x = Make(kPedTypeDropout, 20.0f);
     x->punishmentPoints = 50;
     a->nearbyPeds[0].Set(made[1]);
