@@ -138,6 +138,7 @@ void cSNDBankManager::ReadBankInfo(const char* text, uint32_t size) {
   for (BankRecord& r : m_banks)
     if (r.fileHandle != -1) plat::CloseOverlappedFile(r.fileHandle);
   m_banks.clear();
+  ++m_bankList;
   m_lodGroups.clear();
   std::vector<int32_t> candidates;
   for (const Line& l : SplitLines(text, size)) {
@@ -161,6 +162,7 @@ void cSNDBankManager::ReadBankInfo(const char* text, uint32_t size) {
     r.kind = KindOf(Field(l, 1)) & 0x1F;
     m_banks.push_back(r);
   }
+  ++m_bankList;
   m_weapons.assign(m_weapons.size(), WeaponEntry{});
   OrderLods(candidates);
   m_failedLogged.assign(m_banks.size(), 0);
@@ -226,9 +228,37 @@ int32_t cSNDBankManager::FindBankByFileName(const char* fileName) const {
   base = base ? base + 1 : fileName;
   const size_t length = std::strlen(base);
   if (length <= 4) return -1;
+  // The answer depends only on the name's stem and the list.
+  const size_t stem = length - 4;
+  NameAnswer* kept = nullptr;
+  if (stem < sizeof(NameAnswer::stem)) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < stem; ++i) h = (h ^ static_cast<uint8_t>(base[i])) * 16777619u;
+    const uint32_t set = (h ^ (h >> 15)) % kNameAnswerSets;
+    for (uint8_t way = 0; way < 2; ++way) {
+      const NameAnswer& a = m_nameAnswers[set][way];
+      if (a.list == m_bankList && a.length == stem && std::memcmp(a.stem, base, stem) == 0) {
+        m_nameAnswerLast[set] = way;
+        return a.bank;
+      }
+    }
+    const uint8_t way = static_cast<uint8_t>(m_nameAnswerLast[set] ^ 1u);
+    m_nameAnswerLast[set] = way;
+    kept = &m_nameAnswers[set][way];
+  }
+  int32_t found = -1;
   for (int32_t i = 0; i < BankCount(); ++i)
-    if (strncasecmp(m_banks[static_cast<size_t>(i)].name, base, length - 4) == 0) return i;
-  return -1;
+    if (strncasecmp(m_banks[static_cast<size_t>(i)].name, base, stem) == 0) {
+      found = i;
+      break;
+    }
+  if (kept) {
+    kept->list = m_bankList;
+    kept->length = static_cast<uint8_t>(stem);
+    std::memcpy(kept->stem, base, stem);
+    kept->bank = found;
+  }
+  return found;
 }
 
 namespace {
@@ -926,6 +956,7 @@ void cSNDBankManager::Shutdown() {
   for (BankRecord& r : m_banks)
     if (r.fileHandle != -1) plat::CloseOverlappedFile(r.fileHandle);
   m_banks.clear();
+  ++m_bankList;
   m_failedLogged.clear();
 }
 

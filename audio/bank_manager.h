@@ -165,6 +165,19 @@ class cSNDBankManager {
   void LogFailedLoad(int32_t bank);
 
   std::vector<BankRecord> m_banks;
+  // The sounds ask the same few bank names every frame: each answer is kept
+  // with the name it was asked by, for the bank list it was found in.
+  struct NameAnswer {
+    uint32_t list = 0;
+    uint8_t length = 0;
+    char stem[27] = {};
+    int32_t bank = -1;
+  };
+  // Two answers a set, the one not last found giving way to a new name.
+  static constexpr uint32_t kNameAnswerSets = 32;
+  mutable NameAnswer m_nameAnswers[kNameAnswerSets][2];
+  mutable uint8_t m_nameAnswerLast[kNameAnswerSets] = {};
+  uint32_t m_bankList = 1;  // moves on whenever m_banks changes
   std::vector<std::array<int16_t, kLodGroupSize>> m_lodGroups;
   std::vector<TriggerBankEntry> m_triggerBanks[kAreaCodes];
   std::vector<uint8_t> m_areaMatrix;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/core/name_hash.h"
+#include "app/core/const_name_hash.h"
 #include "audio/audio_manager.h"
 #include "audio/bank_manager.h"
 #include "audio/bike_sounds.h"
@@ -17,8 +17,9 @@ namespace {
 constexpr int32_t kBmxArea = 62;
 constexpr int32_t kArcadeType = 10;
 
-bool MissionActive(const char* name) {
-  const int32_t m = svc::Story().FindMission(ComputeNameHash(name));
+// Asked every frame: the names' keys are folded while compiling.
+bool MissionActive(HashID key) {
+  const int32_t m = svc::Story().FindMission(key);
   return m >= 0 && svc::Story().IsMissionRunning(m);
 }
 
@@ -36,8 +37,9 @@ VehicleBankWalk VehicleBanks::Update() {
   CEntity* player = svc::Peds().PlayerPedEntity();
   const CVector listener = cSNDAudioManager::GetListenerPosition();
   const float cutOff = static_cast<float>(VolumeTable::GetCutOff(3));
-  const bool bikeMissions = MissionActive("3_04") || MissionActive("3_B");
-  const bool noBikeMission = MissionActive("6_B");
+  const bool bikeMissions =
+      MissionActive(ConstNameHash("3_04")) || MissionActive(ConstNameHash("3_B"));
+  const bool noBikeMission = MissionActive(ConstNameHash("6_B"));
   for (int32_t slot = vehicles.VehicleSlotCount() - 1; slot >= 0; --slot) {
     CEntity* v = vehicles.VehicleInSlot(slot);
     VehicleSoundFacts f;

@@ -799,6 +799,12 @@ void PursueInVehicles(const SchoolRulePedFacts& p, int32_t wanted) {
 }
 
 void UpdateResponse(CPed* ped, const Frame& f) {
+  // Most peds have too few points for any response: their points alone say so,
+  // without the rest of their facts. A provider that cannot tell the points
+  // alone gives them through the facts below.
+  if (int32_t points = 0; svc::Peds().PunishmentPoints(ped, &points) &&
+                          !CPunishmentSystem::ResponseForPoints(points).pursue)
+    return;
   SchoolRulePedFacts p;
   if (!Facts(ped, &p)) return;
   const PunishmentResponse r = CPunishmentSystem::ResponseForPoints(p.points);

@@ -1436,7 +1436,8 @@ bool PedProvider::MusicFacts(CEntity* e, PedMusicFacts* out) {
   out->dead = p->isDead || p->facts.CurrentHealth <= 0.0f;
   out->faction = p->facts.Faction;
   out->inCombat = p->IsInCombat();
-  out->target = p->GetTarget();
+  // The survey reads the target only of a ped in combat.
+  out->target = out->inCombat ? p->GetTarget() : nullptr;
   out->cheering = p->GetPedFlag(kPedFlagCheering) != 0;
   out->health = p->facts.CurrentHealth;
   out->maxHealth = p->facts.MaxHealth;

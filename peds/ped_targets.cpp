@@ -73,20 +73,20 @@ bool HostileWith(const CPed* self, const CPed* other, AttitudeOf attitudeOf) {
 
 // A search asks its ped's attitude to every other ped; it depends only on
 // the other's faction, so it is asked once a faction and kept for the search,
-// in a slot by faction number (a number past the slots is asked each time).
+// in a byte by faction number: whether it is below abhorrence (a number past
+// the bytes is asked each time).
 struct AttitudeMemo {
-  static constexpr int32_t kSlots = 16;
+  static constexpr int32_t kSlots = 32;
   static_assert(kPedTypeCount <= kSlots);
-  uint32_t known = 0;
-  int32_t attitude[kSlots];
-  int32_t Of(const CPed* self, const CPed* other) {
+  enum : uint8_t { kNotAsked, kAbhorred, kNotAbhorred };
+  uint8_t state[kSlots] = {};
+  bool Abhors(const CPed* self, const CPed* other) {
     const int32_t f = other->facts.Faction;
-    if (f < 0 || f >= kSlots) return self->GetAttitudeToType(f);
-    if (!(known >> f & 1u)) {
-      attitude[f] = self->GetAttitudeToType(f);
-      known |= 1u << f;
-    }
-    return attitude[f];
+    if (static_cast<uint32_t>(f) >= static_cast<uint32_t>(kSlots))
+      return self->GetAttitudeToType(f) < kAttitudeAbhor;
+    uint8_t& s = state[f];
+    if (s == kNotAsked) s = self->GetAttitudeToType(f) < kAttitudeAbhor ? kAbhorred : kNotAbhorred;
+    return s == kAbhorred;
   }
 };
 }  // namespace
@@ -253,12 +253,18 @@ void CPed::SeekTarget() {
   const int32_t punishThreshold = authority ? Butes(this).punishThreshold : 0;
   // The pool's own slots hold live peds: no look-up in the live-ped index.
   // Every test is a plain read, so they go cheapest and most often failed
-  // first: most peds abhor nobody about them.
+  // first: most peds abhor nobody about them. Nothing the search asks makes
+  // or frees a ped, so the pool's storage is read once; each slot's status
+  // is still read as it comes.
   const int32_t cap = pool ? pool->GetCapacity() : 0;
+  uint8_t* const slots = pool ? pool->GetStorage() : nullptr;
+  const size_t stride = pool ? static_cast<size_t>(pool->GetObjectSize()) : 0;
   for (int32_t i = 0; i < cap; ++i) {
-    CPed* other = static_cast<CPed*>(pool->GetAt(i));
-    if (!other || other == this || other == building) continue;
-    if (!HostileBy(attitudes.Of(this, other), authority, other, [=] { return punishThreshold; }))
+    if (pool->IsFreeSlot(i)) continue;
+    CPed* other = static_cast<CPed*>(static_cast<void*>(slots + static_cast<size_t>(i) * stride));
+    if (other == this || other == building) continue;
+    if (!attitudes.Abhors(this, other) &&
+        !(authority && other->punishmentPoints >= punishThreshold))
       continue;
     const float d2 = (other->GetPosition() - here).MagnitudeSqr();
     if (d2 > kSearchRange2 || Dead(other)) continue;

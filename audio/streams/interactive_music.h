@@ -120,6 +120,28 @@ inline void MusicNibbleIncrement(uint8_t& b, bool high) {
            : static_cast<uint8_t>((b & 0xF0) | ((b + 1) & 0x0F));
 }
 
+// Whether the current area is one of a list of named ones. A world service
+// gives a name the same code every time (its names are a table fixed at
+// build), so the codes are asked once for each service object and kept; the
+// current area is asked at every call.
+class MusicAreaList {
+ public:
+  template <size_t N>
+  explicit MusicAreaList(const char* const (&names)[N]) : names_(names), count_(N) {
+    static_assert(N <= kMaxNames);
+  }
+  bool HoldsCurrentArea();
+
+ private:
+  static constexpr size_t kMaxNames = 24;
+  const char* const* names_;
+  size_t count_;
+  const void* world_ = nullptr;
+  const void* worldType_ = nullptr;
+  int32_t codes_[kMaxNames] = {};
+  size_t known_ = 0;  // names that have a code, first in codes_
+};
+
 class InteractiveMusic;
 class cSNDStreamPlayer;
 

@@ -166,8 +166,8 @@ bool FreeRoam(InteractiveMusic& m, MusicState& s) {
       "Janitors_Room",   "Trailer",    "GroceryStore", "BoxingRing", "Fire_Works", "Bike_Shop_Rich",
       "Comic_Shop_Rich", "Rich_Cloth", "Poor_Cloth",   "Barber",     "Hair_Salon", "Souvenir",
       "Freak_Show",      "Poor_Hair",  "iDropS",       "iJockS",     "iPrepS",     "iGrsrS"};
-  bool raw = svc::Minigames().CurrentMinigameKind() < 0;
-  for (const char* area : kQuiet) raw = raw && !InArea(area);
+  static MusicAreaList quiet(kQuiet);
+  const bool raw = svc::Minigames().CurrentMinigameKind() < 0 && !quiet.HoldsCurrentArea();
   const float x = OnBike() ? 1.0f : svc::Minigames().DodgeballRunning() ? 0.5f : 0.0f;
   return m.EvaluateCondition(s, raw, x);
 }

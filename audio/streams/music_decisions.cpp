@@ -3,6 +3,7 @@
 // track; and the scripts' own streams through the reserved state type 27.
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include <vector>
 
 #include "app/core/frame_timer.h"
@@ -24,11 +25,6 @@ int32_t RealNow() { return static_cast<int32_t>(CFrameTimer::GetRealTimeMs()); }
 constexpr int32_t kStoppedDelayMs = 1100;
 constexpr int32_t kReevaluateDelayMs = 500;
 constexpr uint8_t kScriptedHighPriority = 11;
-
-bool InArea(const char* name) {
-  const int32_t code = svc::World().AreaCodeFromName(name);
-  return code >= 0 && svc::World().CurrentArea() == code;
-}
 
 cSNDStream* MusicSlot(const cSNDStreamPlayer* player) {
   return player ? cSNDStreamManager::Get().GetSlot(player->GetSlot()) : nullptr;
@@ -105,9 +101,26 @@ bool InteractiveMusic::IsAllowed() {
       "Rich_Cloth", "Poor_Cloth",    "Barber",     "Hair_Salon",     "Souvenir",
       "Freak_Show", "Poor_Hair",     "iDropS",     "iJockS",         "iPrepS",
       "iGrsrS",     "Janitors_Room", "BoxingRing"};
-  for (const char* area : kSilentAreas)
-    if (InArea(area)) return false;
-  return true;
+  static MusicAreaList silent(kSilentAreas);
+  return !silent.HoldsCurrentArea();
+}
+
+bool MusicAreaList::HoldsCurrentArea() {
+  WorldService& world = svc::World();
+  const void* type = &typeid(world);
+  if (&world != world_ || type != worldType_) {
+    world_ = &world;
+    worldType_ = type;
+    known_ = 0;
+    for (size_t i = 0; i < count_; ++i)
+      if (const int32_t code = world.AreaCodeFromName(names_[i]); code >= 0)
+        codes_[known_++] = code;
+  }
+  if (known_ == 0) return false;
+  const int32_t current = world.CurrentArea();
+  for (size_t i = 0; i < known_; ++i)
+    if (codes_[i] == current) return true;
+  return false;
 }
 
 uint32_t InteractiveMusic::ChooseTransitionTrack(int32_t kind, uint32_t current, uint8_t fromType,

@@ -1,6 +1,7 @@
 #include "audio/xact/qmxact.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <initializer_list>
 #include <mutex>
@@ -71,7 +72,10 @@ struct QMXactSoundCueSharedData {
 
 // The layer's id and reference tables: NiTMap's buckets, bucket order and walk, but the node of
 // a removed entry is kept for the next insertion. Every sound adds and removes entries, so a
-// sound's start and end allocate nothing once as many cues have lived at once as live now.
+// sound's start and end allocate nothing once as many cues have lived at once as live now. A
+// bit a bucket tells which hold entries, so a walk over a few entries skips the empty buckets
+// a word at a time (the tables here have at most kMarkedBuckets buckets; a larger one walks
+// every bucket).
 template <typename K, typename V>
 class KeptNodeMap {
   struct Node {
@@ -117,7 +121,8 @@ class KeptNodeMap {
       return true;
     }
     if (!m_buckets) m_buckets = new Node* [m_bucketCount] {};
-    Node*& head = m_buckets[NiTMapValuePolicy<K>::Bucket(key, m_bucketCount)];
+    const uint32_t bucket = NiTMapValuePolicy<K>::Bucket(key, m_bucketCount);
+    Node*& head = m_buckets[bucket];
     Node* n = m_spare;
     if (n) {
       m_spare = n->next;
@@ -126,16 +131,18 @@ class KeptNodeMap {
       n = new Node{key, value, head};
     }
     head = n;
+    Mark(bucket, true);
     ++m_count;
     return true;
   }
   bool RemoveAt(K key) {
     if (!m_buckets) return false;
-    for (Node** p = &m_buckets[NiTMapValuePolicy<K>::Bucket(key, m_bucketCount)]; *p;
-         p = &(*p)->next)
+    const uint32_t bucket = NiTMapValuePolicy<K>::Bucket(key, m_bucketCount);
+    for (Node** p = &m_buckets[bucket]; *p; p = &(*p)->next)
       if ((*p)->key == key) {
         Node* dead = *p;
         *p = dead->next;
+        if (!m_buckets[bucket]) Mark(bucket, false);
         Keep(dead);
         --m_count;
         return true;
@@ -149,6 +156,7 @@ class KeptNodeMap {
         m_buckets[i] = n->next;
         Keep(n);
       }
+    for (uint64_t& w : m_marks) w = 0;
     m_count = 0;
   }
   uint32_t GetCount() const { return m_count; }
@@ -165,14 +173,35 @@ class KeptNodeMap {
     n->next = m_spare;
     m_spare = n;
   }
+  static constexpr uint32_t kMarkedBuckets = 256;
+  void Mark(uint32_t bucket, bool used) {
+    if (bucket >= kMarkedBuckets) return;
+    const uint64_t bit = uint64_t{1} << (bucket % 64);
+    if (used)
+      m_marks[bucket / 64] |= bit;
+    else
+      m_marks[bucket / 64] &= ~bit;
+  }
   Pos Seek(uint32_t from) const {
     if (!m_buckets) return {};
-    for (uint32_t b = from; b < m_bucketCount; ++b)
-      if (m_buckets[b]) return {b, m_buckets[b]};
+    if (m_bucketCount > kMarkedBuckets) {
+      for (uint32_t b = from; b < m_bucketCount; ++b)
+        if (m_buckets[b]) return {b, m_buckets[b]};
+      return {};
+    }
+    for (uint32_t w = from / 64; w < kMarkedBuckets / 64; ++w) {
+      uint64_t bits = m_marks[w];
+      if (w == from / 64) bits &= ~uint64_t{0} << (from % 64);
+      if (bits) {
+        const uint32_t b = w * 64 + static_cast<uint32_t>(std::countr_zero(bits));
+        return {b, m_buckets[b]};
+      }
+    }
     return {};
   }
 
   Node** m_buckets = nullptr;
+  uint64_t m_marks[kMarkedBuckets / 64] = {};
   Node* m_spare = nullptr;
   uint32_t m_bucketCount;
   uint32_t m_count = 0;

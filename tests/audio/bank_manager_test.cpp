@@ -161,6 +161,34 @@ TEST_F(BankManagerTest, BanksAreFoundByFileNameInAnyCaseAndFolder) {
   EXPECT_EQ(M().FindBankByFileName(nullptr), -1);
 }
 
+// Asked twice, a name gives the same bank; asked after the list is read again,
+// the new list's bank, not the one kept from the old list.
+TEST_F(BankManagerTest, AnAnswerByFileNameFollowsTheListReadAgain) {
+  const char* const names[] = {"Engine.bnk", "weapons\\bat.bnk", "Nothing.bnk", "BAT.bnk"};
+  Registry({{"weapons\\bat.bnk", "MANUAL", ""}, {"Engine2.bnk", "MANUAL", ""}});
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(M().FindBankByFileName(names[0]), 1);
+    EXPECT_EQ(M().FindBankByFileName(names[1]), 0);
+    EXPECT_EQ(M().FindBankByFileName(names[2]), -1);
+    EXPECT_EQ(M().FindBankByFileName(names[3]), 0);
+  }
+  Registry(
+      {{"Engine.bnk", "MANUAL", ""}, {"Nothing.bnk", "MANUAL", ""}, {"Bat.bnk", "MANUAL", ""}});
+  EXPECT_EQ(M().FindBankByFileName(names[0]), 0);
+  EXPECT_EQ(M().FindBankByFileName(names[1]), 2);
+  EXPECT_EQ(M().FindBankByFileName(names[2]), 1);
+  EXPECT_EQ(M().FindBankByFileName(names[3]), 2);
+  M().Shutdown();
+  EXPECT_EQ(M().FindBankByFileName(names[0]), -1);
+  // More names than answers are kept: each still finds its own bank.
+  std::vector<BankInfoLine> many;
+  for (int i = 0; i < 150; ++i) many.push_back({"x\\B" + std::to_string(i) + ".bnk", "MANUAL", ""});
+  Registry(many);
+  for (int pass = 0; pass < 2; ++pass)
+    for (int i = 149; i >= 0; --i)
+      EXPECT_EQ(M().FindBankByFileName(("B" + std::to_string(i) + ".bnk").c_str()), i);
+}
+
 TEST_F(BankManagerTest, LodBanksGroupByNameOrderedAndThreeAtMost) {
   Registry({{"CROWD1.bnk", "AREA", "lod"},
             {"CROWD2.bnk", "AREA", "LOD"},

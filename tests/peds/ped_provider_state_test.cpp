@@ -28,6 +28,7 @@
 #include "peds/player_ped.h"
 #include "services/ai_service.h"
 #include "services/camera_service.h"
+#include "services/school_rule_facts.h"
 #include "services/weapon_service.h"
 #include "services/world_service.h"
 #include "story/save/save_block.h"
@@ -98,6 +99,25 @@ TEST_F(PedStateAnswersTest, TheTargetContactLastsUntilTheNextControlStepHasRun) 
   peds.SetTouchedTarget(a);
   EXPECT_TRUE(peds.TargetContact(a));
   EXPECT_FALSE(peds.TargetContact(nullptr));
+}
+
+// The school rules pass over a ped whose points alone call for no response:
+// the points the provider gives alone are those it gives with the other facts.
+TEST_F(PedStateAnswersTest, APedsPointsAloneAreThoseOfItsSchoolRuleFacts) {
+  CPed* a = Make();
+  for (int32_t points : {0, 1, 99, 250}) {
+    a->punishmentPoints = points;
+    int32_t alone = -1;
+    SchoolRulePedFacts facts;
+    ASSERT_TRUE(peds.PunishmentPoints(a, &alone));
+    ASSERT_TRUE(peds.SchoolRuleFacts(a, &facts));
+    EXPECT_EQ(alone, facts.points);
+    EXPECT_EQ(alone, points);
+  }
+  int32_t none = -1;
+  SchoolRulePedFacts facts;
+  EXPECT_FALSE(peds.PunishmentPoints(nullptr, &none));
+  EXPECT_FALSE(peds.SchoolRuleFacts(nullptr, &facts));
 }
 
 // The target condition sees the mark only while the ped has a target.

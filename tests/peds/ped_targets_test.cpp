@@ -199,6 +199,48 @@ TEST_F(PedTargetsTest, AcquireRetaliatesThenSearches) {
   EXPECT_EQ(a->AcquireTarget(), nullptr);
 }
 
+// Many peds of a faction met by one ask: the search still takes the one ped
+// of an abhorred faction (past a dead one and one out of reach), or for an
+// authority the one at its punishment threshold, wherever in the pool it stands.
+TEST_F(PedTargetsTest, SearchTakesTheOneHostilePedAmongManyOfOtherFactions) {
+  struct Case {
+    const char* name;
+    int32_t seeker;
+    bool dropoutsAbhorred;
+    int32_t threshold;
+    bool found;
+  };
+  const Case cases[] = {
+      {"abhorred faction", kPedTypeGreaser, true, INT32_MAX, true},
+      {"nobody abhorred", kPedTypeGreaser, false, INT32_MAX, false},
+      {"authority at threshold", kPedTypePrefect, false, 40, true},
+      {"authority below threshold", kPedTypePrefect, false, 60, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (CPed* p : made) delete p;
+    made.clear();
+    g_table[c.seeker][kPedTypeDropout] = c.dropoutsAbhorred ? 0 : 2;
+    g_butes.punishThreshold = c.threshold;
+    CPed* a = Make(c.seeker);
+    for (int i = 0; i < 6; ++i) Make(kPedTypeStudent, 2.0f + static_cast<float>(i));
+    CPed* dead = Make(kPedTypeDropout, 1.0f);
+    dead->facts.CurrentHealth = 0.0f;
+    dead->punishmentPoints = 50;
+    for (int i = 0; i < 6; ++i) Make(kPedTypeStudent, 9.0f + static_cast<float>(i));
+    Make(kPedTypeDropout, 150.0f)->punishmentPoints = 50;  // out of reach
+    CPed* x = Make(kPedTypeDropout, 20.0f);
+    x->punishmentPoints = 50;
+    a->nearbyPeds[0].Set(made[1]);
+    a->nearbyCount = 1;
+    EXPECT_EQ(a->AcquireTarget(), c.found ? x : nullptr);
+    a->SetTarget(nullptr);
+    a->nearbyPeds[0].Set(nullptr);
+    a->nearbyCount = 0;
+    g_table[c.seeker][kPedTypeDropout] = 2;
+  }
+}
+
 TEST_F(PedTargetsTest, SocialPartnerComesFirstUnlessAttacked) {
   CPed* a = Make(kPedTypeGreaser);
   CPed* b = Make(kPedTypeDropout, 3.0f);

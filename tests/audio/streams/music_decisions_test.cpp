@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "app/core/frame_timer.h"
@@ -9,6 +11,7 @@
 #include "platform/crand.h"
 #include "services/hud_service.h"
 #include "services/ped_service.h"
+#include "services/world_service.h"
 #include "tests/support/scoped_service.h"
 #include "world/entities/entity.h"
 #include "world/models/model_indices.h"
@@ -400,6 +403,57 @@ TEST(WeaponThreatWeight, KnownWeaponModelsWeighAndOthersWeighNothing) {
   EXPECT_EQ(GetWeaponThreatWeight(12), 1.0f);
   EXPECT_EQ(GetWeaponThreatWeight(13), 0.1f);
   InitModelIndices();
+}
+
+}  // namespace
+
+namespace {
+
+// A world whose area names map through a table of its own.
+struct NamedAreasWorld : WorldService {
+  std::vector<std::pair<std::string, int32_t>> codes;
+  int32_t current = 0;
+  int32_t asked = 0;
+  int32_t AreaCodeFromName(const char* name) override {
+    ++asked;
+    for (const auto& [n, c] : codes)
+      if (n == name) return c;
+    return -1;
+  }
+  int32_t CurrentArea() override { return current; }
+};
+
+bool PlainHolds(const char* const* names, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const int32_t code = svc::World().AreaCodeFromName(names[i]);
+    if (code >= 0 && svc::World().CurrentArea() == code) return true;
+  }
+  return false;
+}
+
+TEST(MusicAreaListTest, AnswersAsAskingEachNameAndFollowsAnotherWorld) {
+  static const char* const kNames[] = {"Barber", "Trailer", "NoSuchArea", "iJockS"};
+  MusicAreaList list(kNames);
+  NamedAreasWorld first;
+  first.codes = {{"Barber", 7}, {"Trailer", 3}, {"iJockS", 40}, {"MainMap", 0}};
+  auto other = std::make_unique<NamedAreasWorld>();
+  other->codes = {{"Barber", 9}, {"Trailer", 0}};
+  {
+    ScopedService<WorldService> world(&first);
+    for (int32_t area : {0, 3, 7, 9, 40, 41}) {
+      first.current = area;
+      EXPECT_EQ(list.HoldsCurrentArea(), PlainHolds(kNames, 4)) << "area " << area;
+    }
+    // The names are asked once for this world, however often it is asked.
+    first.asked = 0;
+    list.HoldsCurrentArea();
+    EXPECT_EQ(first.asked, 0);
+  }
+  ScopedService<WorldService> world(other.get());
+  for (int32_t area : {0, 3, 7, 9}) {
+    other->current = area;
+    EXPECT_EQ(list.HoldsCurrentArea(), PlainHolds(kNames, 4)) << "area " << area;
+  }
 }
 
 }  // namespace
