@@ -30,9 +30,6 @@ struct QueryState {
   uint16_t leafFirst = 0, leafCount = 0, leafNext = 0;
   int32_t depth = 0;
   StackEntry stack[kColTreeStackSize];
-#if defined(__SSE2__)
-  col_tree_detail::LineLanes lineLanes;  // the line for the box test
-#endif
 };
 QueryState g_query;
 
@@ -41,11 +38,6 @@ QueryState g_query;
 // meets is left out, at a fraction of the cost.
 using col_tree_detail::Slab;
 
-#if defined(__SSE2__)
-inline __attribute__((always_inline)) bool SegmentTouchesBox(const CVector& mn, const CVector& mx) {
-  return col_tree_detail::LineLanesTouchBox(g_query.lineLanes, g_query.lineMax, mn, mx);
-}
-#else
 inline __attribute__((always_inline)) bool SegmentTouchesBox(const CVector& mn, const CVector& mx) {
   const CVector& s = g_query.line.start;
   const CVector& d = g_query.lineDir;
@@ -56,7 +48,6 @@ inline __attribute__((always_inline)) bool SegmentTouchesBox(const CVector& mn, 
     return false;
   return t0 <= t1 + 1e-5f;
 }
-#endif
 
 template <QueryKind kind>
 inline __attribute__((always_inline)) bool Passes(const CVector& mn, const CVector& mx) {
@@ -543,9 +534,6 @@ uint16_t CColTree::StartLineQuery(const CColTree* tree, const CColLine& line) {
   g_query.lineMax = 1.0f;
   g_query.lineInv = CVector(d.x != 0.0f ? 1.0f / d.x : 0.0f, d.y != 0.0f ? 1.0f / d.y : 0.0f,
                             d.z != 0.0f ? 1.0f / d.z : 0.0f);
-#if defined(__SSE2__)
-  g_query.lineLanes = col_tree_detail::MakeLineLanes(line.start, d, g_query.lineInv);
-#endif
   return Start(tree);
 }
 

@@ -190,48 +190,6 @@ inline bool Slab(float s, float inv, float d, float lo, float hi, float& t0, flo
   return true;
 }
 
-#if defined(__SSE2__)
-// A line in lanes for the tree walk's box test: its start and reciprocals,
-// and the axes it keeps still (lane 3 among them, its start reading as
-// inside).
-struct LineLanes {
-  __m128 start, inv, still;
-};
-
-inline LineLanes MakeLineLanes(const CVector& start, const CVector& dir, const CVector& inv) {
-  return {_mm_setr_ps(start.x, start.y, start.z, 0.0f), _mm_setr_ps(inv.x, inv.y, inv.z, 0.0f),
-          _mm_cmpeq_ps(_mm_setr_ps(dir.x, dir.y, dir.z, 0.0f), _mm_setzero_ps())};
-}
-
-// Slab on x, y and z in turn (from t0 = 0, t1 = lineMax) then
-// t0 <= t1 + 1e-5, on the three axes at once. A still axis needs the start
-// between the faces; the entry is the largest entry past 0 of a moving
-// axis and the exit the smallest exit under lineMax (a NaN never counts),
-// which is what the slabs taken in turn leave, whatever the order.
-inline bool LineLanesTouchBox(const LineLanes& l, float lineMax, const CVector& mn,
-                              const CVector& mx) {
-  const __m128 lo = _mm_setr_ps(mn.x, mn.y, mn.z, 0.0f);
-  const __m128 hi = _mm_setr_ps(mx.x, mx.y, mx.z, 0.0f);
-  const __m128 inside = _mm_and_ps(_mm_cmpge_ps(l.start, lo), _mm_cmple_ps(l.start, hi));
-  if (_mm_movemask_ps(_mm_andnot_ps(inside, l.still)) != 0) return false;
-  const __m128 a = _mm_mul_ps(_mm_sub_ps(lo, l.start), l.inv);
-  const __m128 b = _mm_mul_ps(_mm_sub_ps(hi, l.start), l.inv);
-  const __m128 swap = _mm_cmpgt_ps(a, b);
-  const __m128 entry = _mm_or_ps(_mm_and_ps(swap, b), _mm_andnot_ps(swap, a));
-  const __m128 exit = _mm_or_ps(_mm_and_ps(swap, a), _mm_andnot_ps(swap, b));
-  const __m128 end = _mm_set1_ps(lineMax);
-  const __m128 in =
-      _mm_and_ps(_mm_andnot_ps(l.still, _mm_cmpgt_ps(entry, _mm_setzero_ps())), entry);
-  const __m128 outSel = _mm_andnot_ps(l.still, _mm_cmplt_ps(exit, end));
-  const __m128 out = _mm_or_ps(_mm_and_ps(outSel, exit), _mm_andnot_ps(outSel, end));
-  const __m128 in2 = _mm_max_ps(in, _mm_movehl_ps(in, in));
-  const __m128 out2 = _mm_min_ps(out, _mm_movehl_ps(out, out));
-  const float t0 = _mm_cvtss_f32(_mm_max_ss(in2, _mm_shuffle_ps(in2, in2, 1)));
-  const float t1 = _mm_cvtss_f32(_mm_min_ss(out2, _mm_shuffle_ps(out2, out2, 1)));
-  return t0 <= t1 + 1e-5f;
-}
-#endif
-
 // Slab's arithmetic for an axis the line moves along, written as selects
 // the compiler keeps free of branches (the same comparisons, NaN included).
 inline void SlabMoving(float s, float inv, float lo, float hi, float& t0, float& t1) {

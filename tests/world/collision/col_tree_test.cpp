@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include <algorithm>
 #include <set>
 
@@ -261,96 +259,6 @@ TEST(ColTree, TheBuiltTreeFindsEveryTriangleABruteForceTestHits) {
     }
   }
 }
-
-// Lines that keep one or two axes still (straight down, along x or y, in a
-// wall's plane) find every triangle they meet, as slanted lines do.
-TEST(ColTree, LinesAlongTheAxesFindEveryTriangleABruteForceTestHits) {
-  std::mt19937 rng(4321);
-  std::vector<CVector> verts;
-  std::vector<ColFileFace> faces;
-  RandomMesh(rng, 400, 40.0f, verts, faces);
-  ColModelPtr model = ReadModel(MeshModel(verts, faces, true, 4));
-  ASSERT_TRUE(model);
-  ASSERT_NE(model->data->tree, nullptr);
-  const CColData& d = *model->data;
-  std::uniform_real_distribution<float> pos(-45, 45);
-  int32_t met = 0;
-  for (int q = 0; q < 600; ++q) {
-    CVector a(pos(rng), pos(rng), pos(rng)), b(pos(rng), pos(rng), pos(rng));
-    switch (q % 4) {
-      case 0:
-        b.x = a.x;
-        b.y = a.y;
-        break;  // straight up or down
-      case 1:
-        b.y = a.y;
-        b.z = a.z;
-        break;  // along x
-      case 2:
-        b.x = a.x;
-        b.z = a.z;
-        break;  // along y
-      default:
-        b.z = a.z;
-        break;  // level
-    }
-    const CColLine line(a, b);
-    std::set<int32_t> onLine;
-    for (int32_t i : Drain(CColTree::StartLineQuery(d.tree, line))) onLine.insert(i);
-    for (int32_t i = 0; i < d.numTriangles; ++i)
-      if (LineIntersectsTriangle(line, d.vertices, d.triangles[i])) {
-        ++met;
-        EXPECT_TRUE(onLine.count(i)) << q << " " << i;
-      }
-  }
-  EXPECT_GT(met, 50);
-}
-
-#if defined(__SSE2__)
-// The walk's box test on three axes at once answers as the slabs taken in
-// turn, for lines along and across the axes and for zeros, infinities and
-// NaNs in the line, the box and the part of the line still wanted.
-TEST(ColTree, TheBoxTestInLanesAnswersAsTheSlabsInTurn) {
-  using col_tree_detail::Slab;
-  auto inTurn = [](const CVector& s, const CVector& d, const CVector& inv, float lineMax,
-                   const CVector& mn, const CVector& mx) {
-    float t0 = 0.0f, t1 = lineMax;
-    if (!Slab(s.x, inv.x, d.x, mn.x, mx.x, t0, t1) || !Slab(s.y, inv.y, d.y, mn.y, mx.y, t0, t1) ||
-        !Slab(s.z, inv.z, d.z, mn.z, mx.z, t0, t1))
-      return false;
-    return t0 <= t1 + 1e-5f;
-  };
-  const float inf = std::numeric_limits<float>::infinity();
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  const float specials[] = {0.0f, -0.0f, inf, -inf, nan, 1e-40f, 1.0f, -1.0f, 0.5f, 3e38f, 1e-5f};
-  std::mt19937 rng(99);
-  auto pick = [&]() -> float {
-    const uint32_t k = rng() % 10;
-    if (k < 2) return specials[rng() % (sizeof specials / sizeof specials[0])];
-    if (k < 4) return static_cast<float>(static_cast<int32_t>(rng() % 7) - 3);
-    return std::uniform_real_distribution<float>(-4, 4)(rng);
-  };
-  int32_t touching = 0;
-  for (int32_t i = 0; i < 300000; ++i) {
-    const CVector s(pick(), pick(), pick());
-    CVector e(pick(), pick(), pick());
-    if (rng() % 3 == 0) e.x = s.x;
-    if (rng() % 3 == 0) e.y = s.y;
-    const CVector d = e - s;
-    const CVector inv(d.x != 0.0f ? 1.0f / d.x : 0.0f, d.y != 0.0f ? 1.0f / d.y : 0.0f,
-                      d.z != 0.0f ? 1.0f / d.z : 0.0f);
-    const CVector mn(pick(), pick(), pick()), mx(pick(), pick(), pick());
-    const float lineMax = rng() % 4 == 0 ? pick() : 1.0f;
-    const bool want = inTurn(s, d, inv, lineMax, mn, mx);
-    touching += want ? 1 : 0;
-    ASSERT_EQ(col_tree_detail::LineLanesTouchBox(col_tree_detail::MakeLineLanes(s, d, inv), lineMax,
-                                                 mn, mx),
-              want)
-        << i;
-  }
-  EXPECT_GT(touching, 10000);
-}
-#endif
 
 TEST(ColTree, ABodyWithABadTreeDropsItAndTestsEveryTriangle) {
   plat::SetLogMuted(true);
