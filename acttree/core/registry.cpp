@@ -40,36 +40,6 @@ void TrackRegistry::Reserve() {
 void TrackRegistry::Register(TrackRegistryEntry* entry) {
   if (m_count == m_capacity) Resize(m_capacity ? m_capacity * 2 : 1);
   m_items[m_count++] = entry;
-  if (m_slots.size() < 2u * m_count)
-    Reindex();
-  else
-    IndexEntry(m_count - 1);
-}
-
-namespace {
-uint32_t SlotOf(HashID key, size_t slots) {
-  return static_cast<uint32_t>((key * 2654435761u) & (slots - 1));
-}
-}  // namespace
-
-void TrackRegistry::IndexEntry(uint32_t item) {
-  const HashID key = m_items[item]->Key;
-  const size_t mask = m_slots.size() - 1;
-  for (uint32_t s = SlotOf(key, m_slots.size());; s = (s + 1) & mask) {
-    if (m_slots[s] == 0) {
-      m_slots[s] = item + 1;
-      return;
-    }
-    // An earlier entry of the same key keeps the slot: it is the one found.
-    if (m_items[m_slots[s] - 1]->Key == key) return;
-  }
-}
-
-void TrackRegistry::Reindex() {
-  size_t slots = 16;
-  while (slots < 4u * m_count) slots *= 2;
-  m_slots.assign(m_count ? slots : 0, 0);
-  for (uint32_t i = 0; i < m_count; ++i) IndexEntry(i);
 }
 
 uint32_t TrackRegistry::Unregister(TrackRegistryEntry* entry) {
@@ -85,7 +55,6 @@ uint32_t TrackRegistry::Unregister(TrackRegistryEntry* entry) {
   } else if (m_count < m_capacity / 2) {
     Resize(m_capacity / 2);
   }
-  Reindex();
   return index;
 }
 
@@ -95,14 +64,11 @@ void TrackRegistry::Clear() {
   m_items = nullptr;
   m_count = 0;
   m_capacity = 0;
-  m_slots.clear();
 }
 
 const TrackRegistryEntry* TrackRegistry::Find(HashID key) const {
-  if (m_slots.empty()) return nullptr;
-  const size_t mask = m_slots.size() - 1;
-  for (uint32_t s = SlotOf(key, m_slots.size()); m_slots[s] != 0; s = (s + 1) & mask)
-    if (m_items[m_slots[s] - 1]->Key == key) return m_items[m_slots[s] - 1];
+  for (uint32_t i = 0; i < m_count; ++i)
+    if (m_items[i]->Key == key) return m_items[i];
   return nullptr;
 }
 

@@ -1,9 +1,7 @@
 #pragma once
 // Registries of creatable types: a registered name's key mapped to the
-// class's two factories. Lookup answers as a linear scan would: the first
-// match wins.
+// class's two factories. Lookup is a linear scan; the first match wins.
 #include <cstdint>
-#include <vector>
 
 #include "acttree/core/hash_id.h"
 #include "acttree/core/kind_table.h"
@@ -46,16 +44,10 @@ class TrackRegistry {
 
  private:
   void Resize(uint32_t capacity);
-  // The key index: item index + 1 of the first entry of each key, 0 empty.
-  void IndexEntry(uint32_t item);
-  void Reindex();
 
   TrackRegistryEntry** m_items = nullptr;
   uint32_t m_capacity = 0;
   uint32_t m_count = 0;
-  // Open slots, a power of two at least twice the entries indexed, probed
-  // linearly from the key's own slot; made again after an entry leaves.
-  std::vector<uint32_t> m_slots;
 };
 
 extern TrackRegistry gConditionRegistry;

@@ -111,10 +111,10 @@ TEST_F(RegistryTest, GrowsOnlyPastTheReserveAndUnregisterKeepsOrder) {
   EXPECT_NE(registry.Find(dup->Key), dup);
 }
 
-// The key index finds what a scan from the first entry finds, after every
-// kind of change: entries of a key met twice, keys that collide in the index,
-// entries leaving from the front, the middle and the end, and a clear.
-TEST_F(RegistryTest, TheKeyIndexFindsWhatAScanFinds) {
+// A key finds its first entry after every kind of change: entries of a key
+// met twice, far-apart keys, entries leaving from the front, the middle and
+// the end, and a clear.
+TEST_F(RegistryTest, AKeyFindsItsFirstEntryAfterEveryChange) {
   TrackRegistry registry;
   std::vector<TrackRegistryEntry*> owned;
   auto scan = [&](HashID key) -> const TrackRegistryEntry* {
@@ -125,7 +125,7 @@ TEST_F(RegistryTest, TheKeyIndexFindsWhatAScanFinds) {
   auto check = [&](const char* when) {
     for (HashID key = 0; key < 140; ++key)
       ASSERT_EQ(registry.Find(key), scan(key)) << when << " " << key;
-    // Keys the index folds onto one slot.
+    // Keys far apart in value.
     for (HashID key : {1u << 28, 2u << 28, 3u << 28, 0xFFFFFFFFu})
       ASSERT_EQ(registry.Find(key), scan(key)) << when << " " << key;
   };

@@ -74,6 +74,24 @@ TEST_P(KeyFormat, DecodesTheHandWrittenKey) {
 INSTANTIATE_TEST_SUITE_P(Formats, KeyFormat, testing::ValuesIn(kFormatCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A float key past the first is read at its own 32 bytes: every field of
+// the second key, none of the first.
+TEST(KeyDecoding, FloatKeysAreReadAtTheirIndex) {
+  const std::vector<uint8_t> keys =
+      Hex("0100 0000 0000803f 00000000 00000000 00000000 00000000 00000000 00000000"
+          "0500 ff7f 0000003f 000080be 0000c03f 000040c0 00002041 0000a0c1 00004842");
+  const AM_DecodedKey d = DecodeKey(999, keys.data(), 1);
+  EXPECT_EQ(d.previous, 5u);
+  EXPECT_EQ(d.time, 32767.0f * (1.0f / 65535.0f));
+  EXPECT_EQ(d.rotation.w, 0.5f);
+  EXPECT_EQ(d.rotation.x, -0.25f);
+  EXPECT_EQ(d.rotation.y, 1.5f);
+  EXPECT_EQ(d.rotation.z, -3.0f);
+  EXPECT_EQ(d.translation.x, 10.0f);
+  EXPECT_EQ(d.translation.y, -20.0f);
+  EXPECT_EQ(d.translation.z, 50.0f);
+}
+
 TEST(KeyDecoding, PackedSignBitAloneIsMinusZeroAtTimeZero) {
   const std::vector<uint8_t> key = Hex("00001000 00000000");
   const AM_DecodedKey d = DecodeKey(1002, key.data(), 0);
