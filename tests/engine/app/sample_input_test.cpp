@@ -2,6 +2,7 @@
 // scripted input. A scripted Escape ends the sample before its quit time;
 // START and SELECT held together on a pad end it too.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +36,9 @@ std::unique_ptr<plat::gpu::System> LoadRecording() { return plat::gpu::CreateRec
 // Runs the sample with the option "test" over the given input script and
 // answers its summary line.
 std::string RunWithScript(const std::string& name, const std::string& script) {
-  const std::filesystem::path root = std::filesystem::path(::testing::TempDir()) / name;
+  // The process id too: other test runs on the machine share the folder.
+  const std::filesystem::path root =
+      std::filesystem::path(::testing::TempDir()) / (name + "_" + std::to_string(::getpid()));
   std::filesystem::remove_all(root);
   std::filesystem::create_directories(root / "data" / "models");
   std::filesystem::create_directories(root / "data" / "Shaders");
