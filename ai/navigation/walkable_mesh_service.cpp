@@ -127,9 +127,18 @@ bool SegmentHitsMesh(const CVector& start, const CVector& end, const CColModel& 
         bestTriangle = t;
       }
     };
-    if (mesh.data->tree) {
-      for (uint16_t t = CColTree::StartLineQuery(mesh.data->tree, CColLine(s, e));
-           t != kColTreeNoTriangle; t = CColTree::NextTriangle())
+    const CColTree* tree = mesh.data->tree;
+    const CVector d = e - s;
+    if (tree && tree->boxes && d.x == 0.0f && d.y == 0.0f) {
+      // A straight-down cast walks the decoded boxes: the query's triangles
+      // in the query's order, without its stack of boxes.
+      WalkLineBoxes(*tree, CColLine(s, e), [&](uint16_t t, float&) {
+        visit(t);
+        return false;
+      });
+    } else if (tree) {
+      for (uint16_t t = CColTree::StartLineQuery(tree, CColLine(s, e)); t != kColTreeNoTriangle;
+           t = CColTree::NextTriangle())
         visit(t);
     } else {
       for (int32_t t = 0; t < mesh.data->numTriangles; ++t) visit(t);
