@@ -112,17 +112,20 @@ bool SegmentHitsMesh(const CVector& start, const CVector& end, const CColModel& 
   };
   float best = 2.0f;
   int32_t bestTriangle = -1;
+  int32_t missed = -1;  // the guess, tested and missed: the walk need not test it again
   if (TriangleInRange(mesh, triangle)) {
     float f = 0.0f;
     if (test(triangle, f)) {
       best = f;
       bestTriangle = triangle;
+    } else {
+      missed = triangle;
     }
   }
   if (bestTriangle < 0) {
     const auto visit = [&](int32_t t) {
       float f = 0.0f;
-      if (t < mesh.data->numTriangles && test(t, f) && f < best) {
+      if (t != missed && t < mesh.data->numTriangles && test(t, f) && f < best) {
         best = f;
         bestTriangle = t;
       }
