@@ -112,24 +112,36 @@ bool SegmentHitsMesh(const CVector& start, const CVector& end, const CColModel& 
   };
   float best = 2.0f;
   int32_t bestTriangle = -1;
+  int32_t missed = -1;  // the guess, tested and missed: the walk need not test it again
   if (TriangleInRange(mesh, triangle)) {
     float f = 0.0f;
     if (test(triangle, f)) {
       best = f;
       bestTriangle = triangle;
+    } else {
+      missed = triangle;
     }
   }
   if (bestTriangle < 0) {
     const auto visit = [&](int32_t t) {
       float f = 0.0f;
-      if (t < mesh.data->numTriangles && test(t, f) && f < best) {
+      if (t != missed && t < mesh.data->numTriangles && test(t, f) && f < best) {
         best = f;
         bestTriangle = t;
       }
     };
-    if (mesh.data->tree) {
-      for (uint16_t t = CColTree::StartLineQuery(mesh.data->tree, CColLine(s, e));
-           t != kColTreeNoTriangle; t = CColTree::NextTriangle())
+    const CColTree* tree = mesh.data->tree;
+    const CVector d = e - s;
+    if (tree && tree->boxes && d.x == 0.0f && d.y == 0.0f) {
+      // A straight-down cast walks the decoded boxes: the query's triangles
+      // in the query's order, without its stack of boxes.
+      WalkLineBoxes(*tree, CColLine(s, e), [&](uint16_t t, float&) {
+        visit(t);
+        return false;
+      });
+    } else if (tree) {
+      for (uint16_t t = CColTree::StartLineQuery(tree, CColLine(s, e)); t != kColTreeNoTriangle;
+           t = CColTree::NextTriangle())
         visit(t);
     } else {
       for (int32_t t = 0; t < mesh.data->numTriangles; ++t) visit(t);

@@ -165,6 +165,64 @@ TEST_F(NavMeshTest, AStitchedMeshsCollisionTreeFollowsItsMovedVertices) {
   }
 }
 
+// A straight-down cast over a mesh with a collision tree takes the same
+// triangle through the decoded boxes as through the plane bytes, ties at
+// shared corners and a second layer above the first included.
+TEST_F(NavMeshTest, ACastDownFindsThroughTheBoxesWhatTheTreesNodesFind) {
+  ColFileModel m = MakeWalkableGrid(12, 12, 1.0f, 0.0f, {17, 40, 41});
+  for (size_t i = 0; i < m.vertices.size(); ++i)
+    m.vertices[i].z = 0.25f * std::sin(0.9f * static_cast<float>(i));
+  // A lifted copy of the first rows overlaps them, so the nearer hit matters.
+  const size_t lower = m.vertices.size(), lowerFaces = m.faces.size();
+  for (size_t i = 0; i < 3 * 13; ++i)
+    m.vertices.push_back(m.vertices[i] + CVector(0.0f, 0.0f, 0.75f));
+  for (size_t f = 0; f < lowerFaces; ++f) {
+    const ColFileFace& face = m.faces[f];
+    if (face.a < 3 * 13 && face.b < 3 * 13 && face.c < 3 * 13)
+      m.faces.push_back(ColFileFace{static_cast<uint16_t>(face.a + lower),
+                                    static_cast<uint16_t>(face.b + lower),
+                                    static_cast<uint16_t>(face.c + lower), 0});
+  }
+  FitColBounds(m);
+  ASSERT_TRUE(AttachColTree(m, 2));
+  BuildColAdjacency(m, 1);
+  CColModel* mesh = AddMesh(40, m, CVector(3.0f, -2.0f, 1.0f));
+  CColTree& tree = *mesh->data->tree;
+  ASSERT_NE(tree.boxes, nullptr);
+  const auto cast = [&](float x, float y, float top, MeshLocateHint& hint, bool plain) {
+    CColTreeBoxes* boxes = tree.boxes;
+    if (plain) tree.boxes = nullptr;  // the query then decodes the planes
+    const bool hit = Service::CastDownToWalkableMesh(x, y, top, 3.0f, &hint);
+    tree.boxes = boxes;
+    return hit;
+  };
+  uint32_t seed = 777;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<float>((seed >> 8) & 0xFFFF) / 65535.0f;
+  };
+  int32_t hits = 0, misses = 0;
+  for (int32_t i = 0; i < 3000; ++i) {
+    // Every fourth point on a corner or an edge, where equal hits meet.
+    float x = 3.0f - 0.5f + 13.0f * next(), y = -2.0f - 0.5f + 13.0f * next();
+    if (i % 4 == 0) x = std::round(x * 2.0f) * 0.5f;
+    if (i % 4 <= 1) y = std::round(y * 2.0f) * 0.5f;
+    const float top = 1.0f + 2.5f * next() - 0.5f;
+    // No hint, and a hint whose triangle the cast may miss.
+    for (const int32_t hinted : {-1, static_cast<int32_t>(next() * 200.0f)}) {
+      MeshLocateHint viaBoxes, viaNodes;
+      if (hinted >= 0) viaBoxes = viaNodes = MeshLocateHint{mesh->entity, hinted};
+      const bool a = cast(x, y, top, viaBoxes, false), b = cast(x, y, top, viaNodes, true);
+      ASSERT_EQ(a, b) << x << "," << y << "," << top;
+      EXPECT_EQ(viaBoxes.owner, viaNodes.owner);
+      EXPECT_EQ(viaBoxes.triangle, viaNodes.triangle) << x << "," << y << "," << top;
+      ++(a ? hits : misses);
+    }
+  }
+  EXPECT_GT(hits, 1000);
+  EXPECT_GT(misses, 500);
+}
+
 TEST_F(NavMeshTest, LinkPointsStitchMeshesAsTheyRegister) {
   Put("Config/MeshLink.dat",
       WriteMeshLinkText({{12, 0, 0}, {12, 1, 0}}) + "\n# another comment\n\n");
