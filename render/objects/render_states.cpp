@@ -133,7 +133,7 @@ void SendWhenDifferent(NiDX9RenderStateManager* cache, uint32_t state, uint32_t 
 }
 
 // The raster a texture holds, named "RwTexRaster" among its extra data.
-class RwTexRasterData : public NiBinaryExtraData {
+class RwTexRasterData final : public NiBinaryExtraData {
   NiDeclareRTTI;
 
  public:
@@ -194,8 +194,11 @@ RwRasterImage* RwCreateRaster(int32_t width, int32_t height, int32_t, int32_t fl
 
 RwRasterImage* RwGetTextureRaster(NiTexture* texture) {
   if (!texture) return nullptr;
-  if (auto* data = NiDynamicCast<RwTexRasterData>(FindNamedExtraData(texture, kRasterName)))
-    return &data->raster;
+  // No class derives from the raster's record, so its exact class is the
+  // only kind that matches: found without walking the class tree.
+  NiExtraData* found = FindNamedExtraData(texture, kRasterName);
+  if (found && found->GetClassRecord() == &RwTexRasterData::ms_RTTI)
+    return &static_cast<RwTexRasterData*>(found)->raster;
   return AttachRaster(texture, int32_t(texture->GetWidth()), int32_t(texture->GetHeight()));
 }
 
