@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "app/core/preferences.h"
@@ -326,6 +327,30 @@ void HUDRadar::TileTextureName(const char* prefix, int32_t index, char (&out)[32
   out[at] = '\0';
 }
 
+namespace {
+// A tile's texture as last found in its dictionary by name, kept by the
+// dictionary's serial: the same tiles are drawn every frame.
+struct KeptTile {
+  const TexDictionary* dictionary = nullptr;
+  uint64_t serial = 0;
+  const char* prefix = nullptr;
+  int32_t index = -1;
+  NiTexture* texture = nullptr;
+};
+KeptTile g_keptTiles[32];
+
+NiTexture* FindTileTexture(const TexDictionary& dictionary, const char* prefix, int32_t index) {
+  KeptTile& kept = g_keptTiles[size_t(index) % std::size(g_keptTiles)];
+  if (kept.dictionary == &dictionary && kept.serial == dictionary.GetSerial() &&
+      kept.prefix == prefix && kept.index == index)
+    return kept.texture;
+  char name[32];
+  HUDRadar::TileTextureName(prefix, index, name);
+  kept = {&dictionary, dictionary.GetSerial(), prefix, index, dictionary.FindTexture(name)};
+  return kept.texture;
+}
+}  // namespace
+
 bool HUDRadar::DrawTile(int32_t column, int32_t row) {
   column = std::clamp(column, 0, tileCount - 1);
   row = std::clamp(row, 0, tileCount - 1);
@@ -335,9 +360,9 @@ bool HUDRadar::DrawTile(int32_t column, int32_t row) {
   if (floor < 0 || floor > 3) return false;
   const TexDictionary* dictionary = GetTileDictionary(index, floor != 0);
   if (!dictionary) return false;
-  char name[32];
-  TileTextureName(floor == 0 && winter ? "winradar" : kFloorNames[floor], index, name);
-  const NiTexturePtr texture = dictionary->FindTexture(name);
+  static const char* const kWinterName = "winradar";
+  const NiTexturePtr texture =
+      FindTileTexture(*dictionary, floor == 0 && winter ? kWinterName : kFloorNames[floor], index);
   if (!texture) return false;
   float screen[2 * kMaxDiscVertices], uv[2 * kMaxDiscVertices];
   const int n = TileFan(column, row, screen, uv);

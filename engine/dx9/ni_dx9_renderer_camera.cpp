@@ -1,6 +1,7 @@
 // The renderer's camera: the device's view and projection transforms and its
 // viewport from a camera's place, axes, frustum and viewport rectangle, or a
 // fixed camera for drawing in normalised screen coordinates.
+#include <cstring>
 #include <initializer_list>
 
 #include "engine/dx9/ni_dx9_renderer.h"
@@ -88,8 +89,11 @@ void NiDX9Renderer::Do_SetScreenSpaceCameraData(const NiRect* port) {
   if (m_bDeviceLost || !m_spDevice) return;
   float w = 0, h = 0;
   GetTargetSize(w, h);
-  Rows(m_afViewMatrix, {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, -0.5f, 0.5f, 1, 1});
-  Rows(m_afInvViewMatrix, {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0.5f, 0.5f, -1, 1});
+  // The screen camera's view is fixed: copied whole, as every 2D draw sets it.
+  static constexpr float kView[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, -0.5f, 0.5f, 1, 1};
+  static constexpr float kInvView[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0.5f, 0.5f, -1, 1};
+  std::memcpy(m_afViewMatrix, kView, sizeof kView);
+  std::memcpy(m_afInvViewMatrix, kInvView, sizeof kInvView);
   m_spDevice->SetTransform(Transform::kView, m_afViewMatrix);
   m_kWorldRight = m_kModelRight = NiPoint3(1, 0, 0);
   m_kWorldUp = m_kModelUp = NiPoint3(0, -1, 0);

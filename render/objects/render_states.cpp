@@ -20,8 +20,8 @@ namespace {
 constexpr int kStateCount = 31;
 constexpr int kInitial[kStateCount] = {0, 0, 0, 1, 1, 0, 0, 2, 0, 2, 3, 1, 0, 0, 0, 0,  // 0 to 15
                                        0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0};    // 16 to 30
-int g_states[kStateCount];
-bool g_statesSet = false;
+// Set from the start, so a state set or read needs no test of first use.
+constinit std::array<int, kStateCount> g_states = std::to_array(kInitial);
 // The fog the states set, kept as plain values so that setting a state
 // makes no engine object; the property is made when first asked for.
 struct Fog {
@@ -34,13 +34,7 @@ Fog g_fogState;
 NiPointer<NiFogProperty> g_fog;
 RwRasterImage* g_raster = nullptr;
 
-int* States() {
-  if (!g_statesSet) {
-    for (int i = 0; i < kStateCount; ++i) g_states[i] = kInitial[i];
-    g_statesSet = true;
-  }
-  return g_states;
-}
+int* States() { return g_states.data(); }
 
 // Device states go through the renderer's cache, which the render layer
 // above keeps.
@@ -104,12 +98,42 @@ int DeviceValue(int state, int value) {
   }
 }
 
+// What setting each state number does, looked up once a set: the states
+// that only keep (or send) their value take no test of the special ones.
+enum class SetKind : uint8_t {
+  kPlain,
+  kRaster,
+  kTextureMode,
+  kFog,
+  kFogColour,
+  kFogType,
+  kNothing,
+  kRefused
+};
+struct StateSet {
+  SetKind kind = SetKind::kPlain;
+  uint32_t device = 0;
+};
+constexpr auto kStateSets = [] {
+  std::array<StateSet, kStateCount> table{};
+  for (int i = 0; i < kStateCount; ++i) table[size_t(i)].device = DeviceStateOf(i);
+  table[0].kind = SetKind::kNothing;
+  table[5].kind = table[13].kind = SetKind::kRefused;
+  table[kRsRaster].kind = SetKind::kRaster;
+  table[kRsTextureMode].kind = SetKind::kTextureMode;
+  table[kRsFog].kind = SetKind::kFog;
+  table[kRsFogColour].kind = SetKind::kFogColour;
+  table[kRsFogType].kind = SetKind::kFogType;
+  table[17].kind = table[18].kind = table[19].kind = SetKind::kNothing;
+  return table;
+}();
+
 void SendWhenDifferent(NiDX9RenderStateManager* cache, uint32_t state, uint32_t value) {
   if (cache && cache->GetRenderState(state) != value) cache->SetRenderState(state, value);
 }
 
 // The raster a texture holds, named "RwTexRaster" among its extra data.
-class RwTexRasterData : public NiBinaryExtraData {
+class RwTexRasterData final : public NiBinaryExtraData {
   NiDeclareRTTI;
 
  public:
@@ -170,8 +194,11 @@ RwRasterImage* RwCreateRaster(int32_t width, int32_t height, int32_t, int32_t fl
 
 RwRasterImage* RwGetTextureRaster(NiTexture* texture) {
   if (!texture) return nullptr;
-  if (auto* data = NiDynamicCast<RwTexRasterData>(FindNamedExtraData(texture, kRasterName)))
-    return &data->raster;
+  // No class derives from the raster's record, so its exact class is the
+  // only kind that matches: found without walking the class tree.
+  NiExtraData* found = FindNamedExtraData(texture, kRasterName);
+  if (found && found->GetClassRecord() == &RwTexRasterData::ms_RTTI)
+    return &static_cast<RwTexRasterData*>(found)->raster;
   return AttachRaster(texture, int32_t(texture->GetWidth()), int32_t(texture->GetHeight()));
 }
 
@@ -228,25 +255,32 @@ NiFogProperty* GetRenderStateFog() {
   return g_fog;
 }
 
-int RwSetRenderState(int state, int value) {
-  plat::RecordCall("RwSetRenderState");
-  if (state == 5 || state == 13) return 0;
-  if (state < 1 || state >= kStateCount) return 1;
-  int* s = States();
-  switch (state) {
-    case kRsRaster:
+namespace {
+// The plain part of a set: the value kept as the device takes it, and sent
+// where the state is a device's.
+int SetPlainState(int state, int value, uint32_t device) {
+  const int kept = DeviceValue(state, value);
+  g_states[size_t(state)] = kept;
+  if (device)
+    if (NiDX9RenderStateManager* cache = Cache()) cache->SetRenderState(device, uint32_t(kept));
+  return 1;
+}
+
+[[gnu::noinline]] int SetSpecialState(SetKind kind, int state, int value) {
+  switch (kind) {
+    case SetKind::kRaster:
       // Only "none" fits here; a raster is set beside the states.
       if (value == 0) g_raster = nullptr;
-      break;
-    case kRsTextureMode:
-      s[kRsTextureAddressU] = value;
-      s[kRsTextureAddressV] = value;
+      return SetPlainState(state, value, 0);
+    case SetKind::kTextureMode:
+      g_states[kRsTextureAddressU] = value;
+      g_states[kRsTextureAddressV] = value;
       return 1;
-    case kRsFog:
+    case SetKind::kFog:
       g_fogState.on = value != 0;
       HandFogToRenderer();
       return 1;
-    case kRsFogColour: {
+    case SetKind::kFogColour: {
       const uint32_t v = uint32_t(value);
       g_fogState.colour = NiColor{float(v & 0xFF) / 255.0f, float((v >> 8) & 0xFF) / 255.0f,
                                   float((v >> 16) & 0xFF) / 255.0f};
@@ -254,22 +288,27 @@ int RwSetRenderState(int state, int value) {
       HandFogToRenderer();
       return 1;
     }
-    case kRsFogType:
+    case SetKind::kFogType:
       g_fogState.function = value == 2 || value == 3 ? 1 : 0;
       HandFogToRenderer();
       return 1;
-    case 17:
-    case 18:
-    case 19:
-      return 1;
-    default:
+    case SetKind::kRefused:
+      return 0;
+    case SetKind::kNothing:
+    case SetKind::kPlain:
       break;
   }
-  const int kept = DeviceValue(state, value);
-  s[state] = kept;
-  if (const uint32_t device = DeviceState(state))
-    if (NiDX9RenderStateManager* cache = Cache()) cache->SetRenderState(device, uint32_t(kept));
   return 1;
+}
+}  // namespace
+
+int RwSetRenderState(int state, int value) {
+  plat::RecordCall("RwSetRenderState");
+  // 0 and the refused 5 and 13 lie inside, and are answered by their kind.
+  if (unsigned(state) >= unsigned(kStateCount)) return 1;
+  const StateSet& set = kStateSets[size_t(state)];
+  if (set.kind != SetKind::kPlain) return SetSpecialState(set.kind, state, value);
+  return SetPlainState(state, value, set.device);
 }
 
 int RwGetRenderState(int state, int* out) {
@@ -452,7 +491,7 @@ void RwRenderStateProperties::Update() {
 
 void ResetRenderStatesState() {
   g_raster = nullptr;
-  g_statesSet = false;
+  g_states = std::to_array(kInitial);
   g_fogState = Fog{};
   g_fog = nullptr;
 }

@@ -101,17 +101,27 @@ void Forget(TexDictionary* dictionary) {
 
 // --- Dictionaries ------------------------------------------------------------------------
 
+uint64_t TexDictionary::NextSerial() {
+  static uint64_t last = 0;
+  return ++last;
+}
+
+TexDictionary::TexDictionary() : m_serial(NextSerial()) {}
+
 TexDictionary* TexDictionary::Create() { return new TexDictionary; }
 
 void TexDictionary::Destroy(TexDictionary* dictionary) { delete dictionary; }
 
 void TexDictionary::Add(NiTexture* texture) {
-  if (texture) m_textures.emplace_back(texture);
+  if (!texture) return;
+  m_textures.emplace_back(texture);
+  m_serial = NextSerial();
 }
 
 void TexDictionary::Clear() {
   m_textures.clear();
   m_size = 0;
+  m_serial = NextSerial();
 }
 
 uint32_t TextureSizeEstimate(uint32_t width, uint32_t height, uint32_t levels,

@@ -38,12 +38,18 @@ class TexDictionary {
   uint32_t GetCount() const { return static_cast<uint32_t>(m_textures.size()); }
   NiTexture* GetAt(uint32_t i) const { return i < m_textures.size() ? m_textures[i] : nullptr; }
   uint32_t GetSizeEstimate() const { return m_size; }
+  // Moves whenever a dictionary is made or its list of textures changes, and
+  // is never the same for two lists: a look-up kept with it holds while it
+  // is unchanged, even if the dictionary's place is later taken by another.
+  uint64_t GetSerial() const { return m_serial; }
   bool IsPendingUnload() const { return m_pendingUnload; }
   void SetPendingUnload(bool on) { m_pendingUnload = on; }
 
  private:
-  TexDictionary() = default;
+  TexDictionary();
+  static uint64_t NextSerial();
   std::vector<NiTexturePtr> m_textures;
+  uint64_t m_serial = 0;
   uint32_t m_size = 0;
   bool m_pendingUnload = false;
 };

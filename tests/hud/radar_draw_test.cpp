@@ -358,6 +358,43 @@ TEST_F(RadarDrawTest, KeptTileFansAreTheFansMadeAnew) {
   EXPECT_EQ(given(), base) << "back as it was";
 }
 
+// A tile's texture is kept from draw to draw with its dictionary: the
+// dictionary's list changing, or its slot loaded again (a new dictionary,
+// perhaps where the old one lay), has the name looked up again.
+TEST_F(RadarDrawTest, KeptTileTexturesFollowTheirDictionary) {
+  // Over tiles 168 and 169, as below.
+  radar->tracked = CVector(-90.0f, 120.0f, 1.0f);
+  const auto tilesDrawn = [&] {
+    radar->Render();
+    return radar->tilesDrawn;
+  };
+  ASSERT_EQ(tilesDrawn(), 2);
+  ASSERT_EQ(tilesDrawn(), 2) << "drawn again";
+  const int slot = CTxdStore::FindOrAddSlot("EXTradar169");
+  TexDictionary* d = CTxdStore::GetDictionary(slot);
+  ASSERT_NE(d, nullptr);
+  {
+    NiTexturePtr own = d->FindTexture("radar168"), other = d->FindTexture("radar169");
+    ASSERT_TRUE(own && other);
+    d->Clear();
+    EXPECT_EQ(tilesDrawn(), 0) << "emptied";
+    d->Add(other);
+    EXPECT_EQ(tilesDrawn(), 1) << "one tile put back";
+    d->Add(own);
+    EXPECT_EQ(tilesDrawn(), 2) << "both put back";
+  }
+  const auto reload = [&](std::vector<DictionaryTextureSpec> specs) {
+    CTxdStore::UnloadSlot(slot);
+    ASSERT_EQ(CTxdStore::GetDictionary(slot), nullptr);
+    const std::vector<uint8_t> bytes = BuildTextureDictionaryBytes(specs);
+    ASSERT_TRUE(CTxdStore::LoadSlotFromBuffer(slot, bytes.data(), uint32_t(bytes.size())));
+  };
+  reload({{"radar169", 8, 8}});
+  EXPECT_EQ(tilesDrawn(), 1) << "loaded again without tile 168";
+  reload({{"radar168", 8, 8}, {"radar169", 8, 8}});
+  EXPECT_EQ(tilesDrawn(), 2) << "loaded again with it";
+}
+
 TEST_F(RadarDrawTest, RenderDrawsTheLoadedTilesRingNorthAndArrow) {
   radar->tracked = CVector(-90.0f, 120.0f, 1.0f);
   radar->Render();
