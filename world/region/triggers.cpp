@@ -468,16 +468,8 @@ void TriggerManager::UnloadIpl(uint8_t iplByte) {
 
 int32_t FindTriggerIndexByHash(HashID key) {
   CPool* pool = DATManager::TriggerPool();
-  if (!pool) return -1;
-  // The pool's size and storage are read once: a key read through a trigger
-  // could otherwise be taken for a write to them, and they reloaded a slot.
-  const int32_t capacity = pool->GetCapacity();
-  const uint8_t* storage = pool->GetStorage();
-  const size_t stride = static_cast<size_t>(pool->GetObjectSize());
-  for (int32_t i = 0; i < capacity; ++i)
-    if (!pool->IsFreeSlot(i) &&
-        reinterpret_cast<const Trigger*>(storage + static_cast<size_t>(i) * stride)->nameKey == key)
-      return i;
+  for (int32_t i = 0; pool && i < pool->GetCapacity(); ++i)
+    if (auto* t = static_cast<Trigger*>(pool->GetAt(i)); t && t->nameKey == key) return i;
   return -1;
 }
 
