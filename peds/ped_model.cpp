@@ -1,6 +1,7 @@
 // A ped's model: streamed in when needed, its animated body, the limbs
 // other code drives and the skeleton's joints in the world.
 #include <cstring>
+#include <string_view>
 
 #include "acttree/nodes/action_node.h"
 #include "acttree/nodes/action_tree_loader.h"
@@ -25,8 +26,10 @@ constexpr uint8_t kModelRequestFlags = 20;
 // holds before the first frame.
 constexpr float kSetUpStep = 0.0001f;
 constexpr uint32_t kArmFrameFlag = 4;
-constexpr const char* kWeaponSetUpBank = "/Global/Weapons/NeedInit";
-constexpr const char* kLimbNames[CPed::kLimbCount] = {"RightLeg", "LeftLeg", "Right", "LeftArm"};
+// Asked at every model set: the path is hashed once.
+const ActionNodePath kWeaponSetUpBank("/Global/Weapons/NeedInit");
+constexpr std::string_view kLimbNames[CPed::kLimbCount] = {"RightLeg", "LeftLeg", "Right",
+                                                           "LeftArm"};
 
 bool HasInstanceSource(int32_t index) {
   CBaseModelInfo* info = CModelInfo::GetModelInfo(index);
@@ -41,12 +44,20 @@ void LoadNow(int32_t index, const char* label) {
 }
 
 // Depth first, each frame's first child (its newest) first.
-void FindLimbs(RwTransformFrame* frame, RwTransformFrame* (&limbs)[CPed::kLimbCount]) {
+// A limb once found is kept, so the walk ends when none is missing.
+void FindLimbs(RwTransformFrame* frame, RwTransformFrame* (&limbs)[CPed::kLimbCount],
+               int32_t& missing) {
   for (auto it = frame->children.rbegin(); it != frame->children.rend(); ++it) {
     RwTransformFrame* child = *it;
+    const std::string_view name = child->name;
     for (int32_t i = 0; i < CPed::kLimbCount; ++i)
-      if (!limbs[i] && child->name == kLimbNames[i]) limbs[i] = child;
-    FindLimbs(child, limbs);
+      if (!limbs[i] && name == kLimbNames[i]) {
+        limbs[i] = child;
+        --missing;
+      }
+    if (missing == 0) return;
+    FindLimbs(child, limbs, missing);
+    if (missing == 0) return;
   }
 }
 }  // namespace
@@ -72,7 +83,7 @@ void CPed::SetModelIndex(int32_t index, bool create) {
   for (AM_FootProbe& probe : motion.probes) probe = AM_FootProbe{};
   motion.locomotionContact = motion.locomotionContactBefore = false;
   ReadBodyParts();
-  if (ActionNode* bank = FindActionNode(kWeaponSetUpBank, nullptr)) {
+  if (ActionNode* bank = kWeaponSetUpBank.Find(nullptr)) {
     ActionController& main = actionTree.controllers[0];
     ActionNode* node = bank->SelectPlayable(&actionTree.contexts[0]);
     if (!node) node = bank->GetChild(0);
@@ -87,7 +98,8 @@ void CPed::FindLimbNodes() {
   for (RwTransformFrame*& limb : limbNodes) limb = nullptr;
   RwTransformFrame* root = animInstance.frame;
   if (!root) return;
-  FindLimbs(root, limbNodes);
+  int32_t missing = kLimbCount;
+  FindLimbs(root, limbNodes, missing);
   for (int32_t arm : {kLimbRightArm, kLimbLeftArm})
     if (limbNodes[arm]) limbNodes[arm]->flags |= kArmFrameFlag;
 }

@@ -29,6 +29,11 @@ const CPedModelInfo* ModelTrees(const CPed* ped) {
   return static_cast<const CPedModelInfo*>(CModelInfo::GetModelInfo(ped->modelIndex));
 }
 
+// Every ped made binds these banks: their paths are hashed once.
+const ActionNodePath kHitTree(PedActionTree::kHitTreePath);
+const ActionNodePath kPlayerFacial(PedActionTree::kPlayerFacialPath);
+const ActionNodePath kNpcFacial(PedActionTree::kNpcFacialPath);
+
 constexpr float kSin45 = 0.7071068f;
 constexpr float kSin60 = 0.8660254f;
 bool g_globalSleep = false;
@@ -65,7 +70,7 @@ void PedActionTree::Bind(CPed* owner) {
     owner->SetPedFlag(kPedFlagInvulnerable, 0);
     owner->SetPedFlag(13, 0);
   }
-  hitBank = FindActionNode(kHitTreePath, nullptr);
+  hitBank = kHitTree.Find(nullptr);
   // Stored names win over the model's; they survive rebinding.
   const CPedModelInfo* model = ModelTrees(owner);
   if (overrideName[0] && overrideFile[0])
@@ -77,9 +82,9 @@ void PedActionTree::Bind(CPed* owner) {
   else if (model)
     treeBank = FindOrLoad(model->treeName, model->treeFile);
   if (owner && owner->IsPlayerType())
-    facialBank = FindActionNode(kPlayerFacialPath, nullptr);
+    facialBank = kPlayerFacial.Find(nullptr);
   else if (!owner || !HasNoFace(owner->modelIndex))
-    facialBank = FindActionNode(kNpcFacialPath, nullptr);
+    facialBank = kNpcFacial.Find(nullptr);
   PedActionControllers::Bind(owner, treeBank, overrideBank, facialBank);
   if (owner) owner->trees = this;
   if (owner) owner->context = &contexts[0];

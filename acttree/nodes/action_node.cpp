@@ -362,17 +362,18 @@ const TrackTemplate* ActionNodePlayable::GetTrackTemplate(int i) const {
 Track* ActionNodePlayable::CreateTrack(int i) {
   const TrackTemplate* t = GetTrackTemplate(i);
   if (!t) return nullptr;
-  HashID key = 0;
-  if (!GetTrackTemplateTypeKey(*t, &key)) return nullptr;
+  // Read once: its key names the kind made, its chain patches what is made.
+  TrackTemplateRead read;
+  if (!ReadTrackTemplate(*t, &read)) return nullptr;
   Track* track = nullptr;
   {
     ScopedMemoryTag tag(MemoryTagName::kActionTree);
-    TrackOrCondition* made = gTrackRegistry.CreateTrack(key);
+    TrackOrCondition* made = gTrackRegistry.CreateTrack(read.key);
     track = made && made->IsA(Track::GetTypeId()) ? static_cast<Track*>(made) : nullptr;
     if (made && !track) delete made;
   }
   if (!track) return nullptr;
-  if (!ApplyTrackTemplate(*t, track)) {
+  if (!ApplyTrackTemplate(*t, read, track)) {
     delete track;
     return nullptr;
   }

@@ -84,10 +84,10 @@ bool ScanTemplate(const TreeBody& body, uint32_t offset, TemplateScan* scan) {
   }
 }
 
-// The chain from the template to its last base. False when any template of
-// it is malformed.
-bool ScanChain(const TrackTemplate& t, std::vector<uint32_t>* chain, HashID* key,
-               uint32_t* objectEnd) {
+// The chain from the template to its last base, each template's offset
+// handed to `push` in order. False when any template of it is malformed.
+template <class Push>
+bool ScanChainWith(const TrackTemplate& t, Push&& push, HashID* key, uint32_t* objectEnd) {
   if (!t.body) return false;
   uint32_t offset = t.offset;
   bool haveKey = false;
@@ -95,7 +95,7 @@ bool ScanChain(const TrackTemplate& t, std::vector<uint32_t>* chain, HashID* key
   for (;;) {
     TemplateScan scan;
     if (!ScanTemplate(*t.body, offset, &scan)) return false;
-    if (chain) chain->push_back(offset);
+    push(offset);
     if (!haveKey && scan.firstCarriesKey) {
       haveKey = true;
       if (key) *key = scan.key;
@@ -107,6 +107,44 @@ bool ScanChain(const TrackTemplate& t, std::vector<uint32_t>* chain, HashID* key
   if (objectEnd) *objectEnd = end;
   return haveKey;
 }
+
+bool ScanChain(const TrackTemplate& t, std::vector<uint32_t>* chain, HashID* key,
+               uint32_t* objectEnd) {
+  return ScanChainWith(
+      t,
+      [chain](uint32_t offset) {
+        if (chain) chain->push_back(offset);
+      },
+      key, objectEnd);
+}
+
+// The patches of a scanned chain, bases first.
+bool PatchTrack(const TrackTemplate& t, const uint32_t* chain, size_t count, uint32_t objectEnd,
+                Track* track) {
+  if (objectEnd > track->Image().Size()) {
+    plat::Log(
+        "ApplyTrackTemplate: template at body offset %u writes byte %u of a %u-byte track; "
+        "not applied",
+        t.offset, objectEnd, track->Image().Size());
+    return false;
+  }
+  const uint8_t* b = t.body->Data();
+  uint8_t* image = track->Image().Data();
+  for (size_t i = count; i-- > 0;) {
+    uint32_t pos = chain[i] + 2;
+    for (;;) {
+      const uint16_t desc = Le16(b + pos);
+      const uint32_t size = 1u << ((desc >> 1) & 3);
+      const uint32_t objectOffset = desc >> 3;
+      pos += 2;
+      if (objectOffset != 0) std::memcpy(image + objectOffset, b + pos, size);
+      pos += size;
+      if (!(desc & 1)) break;
+    }
+  }
+  track->SetTemplate(t);
+  return true;
+}
 }  // namespace
 
 uint64_t ActionNodesBuilt() { return g_nodesBuilt; }
@@ -115,6 +153,18 @@ bool GetTrackTemplateTypeKey(const TrackTemplate& t, HashID* key) {
   HashID k = 0;
   if (!ScanChain(t, nullptr, &k, nullptr)) return false;
   if (key) *key = k;
+  return true;
+}
+
+bool ReadTrackTemplate(const TrackTemplate& t, TrackTemplateRead* read) {
+  *read = TrackTemplateRead{};
+  HashID k = 0;
+  auto push = [read](uint32_t offset) {
+    if (read->count < TrackTemplateRead::kMost) read->chain[read->count] = offset;
+    ++read->count;
+  };
+  if (!ScanChainWith(t, push, &k, &read->objectEnd)) return false;
+  read->key = k;
   return true;
 }
 
@@ -128,29 +178,14 @@ bool ApplyTrackTemplate(const TrackTemplate& t, Track* track) {
     plat::Log("ApplyTrackTemplate: template at body offset %u is malformed; not applied", t.offset);
     return false;
   }
-  if (objectEnd > track->Image().Size()) {
-    plat::Log(
-        "ApplyTrackTemplate: template at body offset %u writes byte %u of a %u-byte track; "
-        "not applied",
-        t.offset, objectEnd, track->Image().Size());
-    return false;
-  }
-  const uint8_t* b = t.body->Data();
-  uint8_t* image = track->Image().Data();
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    uint32_t pos = *it + 2;
-    for (;;) {
-      const uint16_t desc = Le16(b + pos);
-      const uint32_t size = 1u << ((desc >> 1) & 3);
-      const uint32_t objectOffset = desc >> 3;
-      pos += 2;
-      if (objectOffset != 0) std::memcpy(image + objectOffset, b + pos, size);
-      pos += size;
-      if (!(desc & 1)) break;
-    }
-  }
-  track->SetTemplate(t);
-  return true;
+  return PatchTrack(t, chain.data(), chain.size(), objectEnd, track);
+}
+
+bool ApplyTrackTemplate(const TrackTemplate& t, const TrackTemplateRead& read, Track* track) {
+  if (!track) return false;
+  // A chain too long to keep is scanned again, as it would be alone.
+  if (read.count > TrackTemplateRead::kMost) return ApplyTrackTemplate(t, track);
+  return PatchTrack(t, read.chain, read.count, read.objectEnd, track);
 }
 
 // --- The tree root --------------------------------------------------------------------

@@ -88,5 +88,19 @@ bool GetTrackTemplateTypeKey(const TrackTemplate& t, HashID* key);
 // when a patch leaves the body or the track's image.
 bool ApplyTrackTemplate(const TrackTemplate& t, Track* track);
 
+// A template's type key, base chain and extent, read once for the track made
+// from it (a track is made at every node played).
+struct TrackTemplateRead {
+  static constexpr uint32_t kMost = 16;
+  HashID key = 0;
+  uint32_t objectEnd = 0;
+  uint32_t count = 0;  // the chain's length; past kMost only the first are kept
+  uint32_t chain[kMost] = {};
+};
+// As GetTrackTemplateTypeKey, keeping what the template's application needs.
+bool ReadTrackTemplate(const TrackTemplate& t, TrackTemplateRead* read);
+// As ApplyTrackTemplate, for a template read by ReadTrackTemplate.
+bool ApplyTrackTemplate(const TrackTemplate& t, const TrackTemplateRead& read, Track* track);
+
 // Nodes made by every build since start-up.
 uint64_t ActionNodesBuilt();

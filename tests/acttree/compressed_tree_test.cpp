@@ -205,6 +205,44 @@ TEST_F(ActFileTest, TemplatePatchesByteExact) {
   delete t;
 }
 
+// A track made from a node reads its template once; it must come out as the
+// template read and applied alone makes it, for chains kept whole and chains
+// too long to keep.
+TEST_F(ActFileTest, ATrackMadeFromItsTemplateReadOnceIsTheOneAppliedAlone) {
+  for (const int depth : {1, 2, 16, 17, 21}) {
+    SCOPED_TRACE(depth);
+    ActTreeWriter w;
+    int last = w.AddTemplate("Sequence", {ActPatch::F32(12, 1.0f), ActPatch::F32(16, 9.0f)});
+    for (int i = 1; i < depth; ++i)
+      last = w.AddTemplate("", {ActPatch::F32(12, 1.0f + static_cast<float>(i))}, last);
+    w.SetRoot(ActNodeSpec::Bank("R").Add(ActNodeSpec::Playable("P").Plays(last)));
+    const std::vector<uint8_t> bytes = w.Build();
+    ASSERT_FALSE(bytes.empty());
+    ActionNodeBankWithCompressedData* root = Load(bytes);
+    ASSERT_NE(root, nullptr);
+    ActionNode* p = root->GetChild(0);
+    const TrackTemplate& tmpl = *p->GetTrackTemplate(0);
+
+    TrackTemplateRead read;
+    HashID key = 0;
+    ASSERT_TRUE(ReadTrackTemplate(tmpl, &read));
+    ASSERT_TRUE(GetTrackTemplateTypeKey(tmpl, &key));
+    EXPECT_EQ(read.key, key);
+    EXPECT_EQ(read.count, static_cast<uint32_t>(depth));
+
+    Track* made = p->CreateTrack(0);
+    ASSERT_NE(made, nullptr);
+    SequenceTrack alone;
+    ASSERT_TRUE(ApplyTrackTemplate(tmpl, &alone));
+    ASSERT_EQ(made->Image().Size(), alone.Image().Size());
+    EXPECT_EQ(std::memcmp(made->Image().Data(), alone.Image().Data(), alone.Image().Size()), 0);
+    EXPECT_EQ(made->StartTime(), static_cast<float>(depth));  // the last derived patch wins
+    EXPECT_EQ(made->EndTime(), 9.0f);
+    EXPECT_EQ(made->Template().offset, tmpl.offset);
+    delete made;
+  }
+}
+
 TEST_F(ActFileTest, UnregisteredKindsAreLeftOut) {
   ActTreeWriter w;
   const int known = w.AddCondition("False");
