@@ -14,6 +14,7 @@
 #include "gameplay/game_clock.h"
 #include "hud/hud_manager.h"
 #include "hud/hud_radar.h"
+#include "hud/hud_radar_kept.h"
 #include "hud/hud_state.h"
 #include "render/draw_2d.h"
 #include "render/im2d.h"
@@ -176,24 +177,14 @@ struct KeptClip {
   int outCount = 0;
   float out[2 * HUDRadar::kMaxDiscVertices];
 };
-constexpr int kKeptClips = 8;
-
-struct KeptClips {
-  KeptClip clips[kKeptClips];
-  int next = 0;
-};
-
-KeptClips& Kept() {
-  static KeptClips* kept = new KeptClips();
-  return *kept;
-}
+using KeptClips = radar_kept::Ring<KeptClip, 8>;
 }  // namespace
 
 int HUDRadar::ClipToDisc(const float* in, int n, float* out) {
   n = std::clamp(n, 0, kMaxDiscVertices);
   const bool keepable = n > 0 && n <= kMaxClipVertices;
   if (keepable) {
-    for (const KeptClip& k : Kept().clips) {
+    for (const KeptClip& k : KeptClips::Shared().entries) {
       if (k.inCount != n || std::memcmp(k.in, in, sizeof(float) * 2 * size_t(n)) != 0) continue;
       std::copy(k.out, k.out + 2 * k.outCount, out);
       return k.outCount;
@@ -201,9 +192,7 @@ int HUDRadar::ClipToDisc(const float* in, int n, float* out) {
   }
   const int m = ClipToEveryEdge(in, n, out);
   if (keepable) {
-    KeptClips& kept = Kept();
-    KeptClip& k = kept.clips[kept.next];
-    kept.next = (kept.next + 1) % kKeptClips;
+    KeptClip& k = KeptClips::Shared().Oldest();
     k.inCount = n;
     std::copy(in, in + 2 * n, k.in);
     k.outCount = m;
@@ -233,17 +222,7 @@ struct KeptFan {
   float screen[2 * HUDRadar::kMaxDiscVertices];
   float uv[2 * HUDRadar::kMaxDiscVertices];
 };
-constexpr int kKeptFans = 12;
-
-struct KeptFans {
-  KeptFan fans[kKeptFans];
-  int next = 0;
-};
-
-KeptFans& Fans() {
-  static KeptFans* kept = new KeptFans();
-  return *kept;
-}
+using KeptFans = radar_kept::Ring<KeptFan, 12>;
 }  // namespace
 
 int HUDRadar::TileFan(int32_t column, int32_t row, float* screen, float* uv) const {
@@ -256,8 +235,8 @@ int HUDRadar::TileFan(int32_t column, int32_t row, float* screen, float* uv) con
   const float view[10] = {viewCentre.x, viewCentre.y,  currentRange,  rotCos,    rotSin,
                           radius,       radarCentre.x, radarCentre.y, HFactor(), VFactor()};
   std::memcpy(key.view, view, sizeof view);
-  KeptFans& kept = Fans();
-  for (const KeptFan& f : kept.fans) {
+  KeptFans& kept = KeptFans::Shared();
+  for (const KeptFan& f : kept.entries) {
     if (!f.used || !(f.key == key)) continue;
     std::copy(f.screen, f.screen + 2 * f.n, screen);
     std::copy(f.uv, f.uv + 2 * f.n, uv);
@@ -265,8 +244,7 @@ int HUDRadar::TileFan(int32_t column, int32_t row, float* screen, float* uv) con
   }
   const int n = MakeTileFan(column, row, screen, uv);
   if (n < 0 || n > kMaxDiscVertices) return n;
-  KeptFan& f = kept.fans[kept.next];
-  kept.next = (kept.next + 1) % kKeptFans;
+  KeptFan& f = kept.Oldest();
   f.used = true;
   f.key = key;
   f.n = n;

@@ -6,6 +6,7 @@
 #include "app/core/preferences.h"
 #include "camera/camera_manager.h"
 #include "hud/hud_radar.h"
+#include "hud/hud_radar_kept.h"
 #include "hud/hud_state.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
@@ -212,17 +213,7 @@ struct KeptSquareClip {
   int outCount = 0;
   float out[2 * HUDRadar::kMaxClipVertices];
 };
-constexpr int kKeptSquareClips = 8;
-
-struct KeptSquareClips {
-  KeptSquareClip clips[kKeptSquareClips];
-  int next = 0;
-};
-
-KeptSquareClips& KeptSquare() {
-  static KeptSquareClips* kept = new KeptSquareClips();
-  return *kept;
-}
+using KeptSquareClips = radar_kept::Ring<KeptSquareClip, 8>;
 
 int PlainClipToSquare(const float in[8], float out[2 * HUDRadar::kMaxClipVertices]) {
   float a[2 * HUDRadar::kMaxClipVertices], b[2 * HUDRadar::kMaxClipVertices];
@@ -237,16 +228,15 @@ int PlainClipToSquare(const float in[8], float out[2 * HUDRadar::kMaxClipVertice
 }  // namespace
 
 int HUDRadar::ClipToSquare(const float in[8], float out[2 * kMaxClipVertices]) {
-  KeptSquareClips& kept = KeptSquare();
-  for (const KeptSquareClip& k : kept.clips) {
+  KeptSquareClips& kept = KeptSquareClips::Shared();
+  for (const KeptSquareClip& k : kept.entries) {
     if (!k.used || std::memcmp(k.in, in, sizeof k.in) != 0) continue;
     std::memcpy(out, k.out, sizeof(float) * 2 * size_t(k.outCount));
     return k.outCount;
   }
   const int n = PlainClipToSquare(in, out);
   if (n < 0 || n > kMaxClipVertices) return n;
-  KeptSquareClip& k = kept.clips[kept.next];
-  kept.next = (kept.next + 1) % kKeptSquareClips;
+  KeptSquareClip& k = kept.Oldest();
   k.used = true;
   std::memcpy(k.in, in, sizeof k.in);
   k.outCount = n;
