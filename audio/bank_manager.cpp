@@ -138,7 +138,6 @@ void cSNDBankManager::ReadBankInfo(const char* text, uint32_t size) {
   for (BankRecord& r : m_banks)
     if (r.fileHandle != -1) plat::CloseOverlappedFile(r.fileHandle);
   m_banks.clear();
-  ++m_bankList;
   m_lodGroups.clear();
   std::vector<int32_t> candidates;
   for (const Line& l : SplitLines(text, size)) {

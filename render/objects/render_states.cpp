@@ -74,15 +74,6 @@ constexpr uint32_t DeviceStateOf(int state) {
   return 0;
 }
 
-// Looked up at every state set: a table rather than the tests above.
-constexpr auto kDeviceStates = [] {
-  std::array<uint32_t, kStateCount> table{};
-  for (int i = 0; i < kStateCount; ++i) table[size_t(i)] = DeviceStateOf(i);
-  return table;
-}();
-// A state number already checked to lie in [1, kStateCount).
-uint32_t DeviceState(int state) { return kDeviceStates[size_t(state)]; }
-
 // What a state's value becomes on the device.
 int DeviceValue(int state, int value) {
   switch (state) {
@@ -98,8 +89,9 @@ int DeviceValue(int state, int value) {
   }
 }
 
-// What setting each state number does, looked up once a set: the states
-// that only keep (or send) their value take no test of the special ones.
+// What setting each state number does and the device state it is, looked
+// up once a set: the states that only keep (or send) their value take no
+// test of the special ones.
 enum class SetKind : uint8_t {
   kPlain,
   kRaster,
@@ -127,6 +119,8 @@ constexpr auto kStateSets = [] {
   table[17].kind = table[18].kind = table[19].kind = SetKind::kNothing;
   return table;
 }();
+// A state number already checked to lie in [1, kStateCount).
+uint32_t DeviceState(int state) { return kStateSets[size_t(state)].device; }
 
 void SendWhenDifferent(NiDX9RenderStateManager* cache, uint32_t state, uint32_t value) {
   if (cache && cache->GetRenderState(state) != value) cache->SetRenderState(state, value);
