@@ -851,10 +851,11 @@ bool CPathNetwork::IsSidewalkLinkUncrowded(const CPathNode* a, const CPathNode* 
   const float segLen2 = seg.MagnitudeSqr();
   int32_t count = 0;
   CPool* pool = CPools::GetPedPool();
-  for (int32_t slot = 0; pool && slot < pool->GetSize(); ++slot) {
-    if (pool->IsFreeSlot(slot)) continue;
-    const auto* ped = static_cast<const CPed*>(pool->GetSlotAddress(slot));
-    if (ped->IsPlayerType()) continue;
+  // Slots past the pool's own capacity read as free, so its capacity bounds the walk.
+  const int32_t slots = pool ? pool->GetCapacity() : 0;
+  for (int32_t slot = 0; slot < slots; ++slot) {
+    const auto* ped = static_cast<const CPed*>(pool->GetAt(slot));
+    if (!ped || ped->IsPlayerType()) continue;
     const CVector p = ped->GetPosition();
     if (std::fabs(p.z - pa.z) > 1.5f || std::fabs(p.z - pb.z) > 1.5f) continue;
     if (p.x < minX || p.x > maxX || p.y < minY || p.y > maxY) continue;
