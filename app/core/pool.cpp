@@ -125,8 +125,9 @@ void* CPool::GetSlotAddress(int32_t index) const {
 }
 
 int32_t CPool::GetIndex(const void* p) const {
-  if (!p || !objects_) return -1;
-  // Compared as integers: p may belong to another allocation entirely.
+  // Compared as integers: p may belong to another allocation entirely. Null
+  // lies below any storage, and a pool without storage has no capacity, so
+  // the range tests refuse both.
   const uintptr_t base = reinterpret_cast<uintptr_t>(objects_);
   const uintptr_t addr = reinterpret_cast<uintptr_t>(p);
   if (addr < base) return -1;

@@ -341,6 +341,21 @@ TEST_F(PoolTest, FlushLeavesAnEmptyPoolThatRefusesEverything) {
   EXPECT_TRUE(LogMentions("outside the pool"));
 }
 
+TEST_F(PoolTest, PoolsWithoutStorageIndexNothing) {
+  int local = 0;
+  CPool never;
+  CPool refused;
+  ASSERT_TRUE(refused.Create(4, 32, "test"));
+  void* p = refused.New();
+  EXPECT_FALSE(refused.Create(0, 32, "test"));
+  for (const CPool* pool : {&never, &refused}) {
+    EXPECT_EQ(pool->GetIndex(nullptr), -1);
+    EXPECT_EQ(pool->GetIndex(&local), -1);
+    EXPECT_EQ(pool->GetIndex(p), -1);
+    EXPECT_FALSE(pool->Contains(&local));
+  }
+}
+
 TEST_F(PoolTest, CreateRefusesBadSizes) {
   struct Case {
     int32_t capacity, size, alignment;
