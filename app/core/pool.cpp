@@ -117,7 +117,8 @@ void* CPool::OutOfRange(int32_t index) const {
 }
 
 void* CPool::GetSlotAddress(int32_t index) const {
-  if (index < 0 || index >= capacity_) {
+  // One unsigned test: a negative index wraps past any capacity.
+  if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(capacity_)) {
     plat::Log("CPool %s: slot %d out of range (capacity %d)", name_, index, capacity_);
     return nullptr;
   }
