@@ -327,9 +327,8 @@ bool CPopulationManager::HasRoomForMorePeds() {
   if (!active || CountAmbientPeds() >= active->total) return false;
   CPool* pool = CPools::GetPedPool();
   if (!pool) return true;
-  int32_t used = 0;
-  for (int32_t slot = 0; slot < pool->GetSize(); ++slot) used += pool->IsFreeSlot(slot) ? 0 : 1;
-  return used < 19;
+  // Slots past the pool's own capacity read as free: only its own are counted.
+  return pool->GetNoOfUsedSpaces() < 19;
 }
 
 int32_t CPopulationManager::ChooseFaction(const CVector& point, int32_t excluded) {
