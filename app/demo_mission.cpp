@@ -5,6 +5,7 @@
 
 #include "ai/objectives/movement_objectives.h"
 #include "ai/perception/ped_ai.h"
+#include "app/core/const_name_hash.h"
 #include "app/core/name_hash.h"
 #include "app/demo_phases.h"
 #include "app/game_loop.h"
@@ -93,7 +94,7 @@ void NotePeriod() {
 
 // The demo mission's outcome; a pass in this run is saved once.
 void NoteOutcome() {
-  const int32_t index = CMissionMgr::FindMission(ComputeNameHash(kDemoMission));
+  const int32_t index = CMissionMgr::FindMission(ConstNameHash(kDemoMission));
   const CMissionStatus* status = index >= 0 ? CMissionMgr::GetMissionStatus(index) : nullptr;
   if (!status) return;
   if (g.passesAtStart < 0) g.passesAtStart = status->passes;
@@ -174,7 +175,7 @@ void OfferDemoMission() {
   const DemoPhaseRow* row = DemoPhaseOf(StartDemoMission);
   if (!row || HeadlessFramesRun() + kOfferFrames < row->firstFrame) return;
   g.offered = true;
-  const int32_t index = CMissionMgr::FindMission(ComputeNameHash(kDemoMission));
+  const int32_t index = CMissionMgr::FindMission(ConstNameHash(kDemoMission));
   HUDRadar* radar = HUDManager::Get<HUDRadar>(kHudRadar);
   CPlayerPed* player = FindPlayerPed();
   if (index < 0 || !radar || !player) return;
@@ -187,7 +188,7 @@ void OfferDemoMission() {
 void StartDemoMission() {
   if (g.started) return;
   g.started = true;
-  const int32_t index = CMissionMgr::FindMission(ComputeNameHash(kDemoMission));
+  const int32_t index = CMissionMgr::FindMission(ConstNameHash(kDemoMission));
   if (index < 0) {
     plat::Log("game: the demo's mission table has no '%s'; the mission phase plays without it",
               kDemoMission);

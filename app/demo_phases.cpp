@@ -1,5 +1,6 @@
 #include "app/demo_phases.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -584,22 +585,57 @@ uint32_t DemoTimelineFrames() {
   return kTimeline[kRows - 1].firstFrame + kTimeline[kRows - 1].frames - 1;
 }
 
+namespace {
+// No row holds a frame at or past the latest end of any row.
+uint64_t TimelineEnd() {
+  static const uint64_t end = [] {
+    uint64_t e = 0;
+    for (const DemoPhaseRow& row : kTimeline)
+      e = std::max(e, uint64_t{row.firstFrame} + row.frames);
+    return e;
+  }();
+  return end;
+}
+
+// The phases' steps ask their own rows every frame; the table never
+// changes, so an answer once found (or not) stays true.
+struct RowOfInput {
+  void (*input)() = nullptr;
+  const DemoPhaseRow* row = nullptr;
+  bool known = false;
+};
+constexpr size_t kRowOfInputSlots = 64;
+RowOfInput g_rowOfInput[kRowOfInputSlots];
+
+const DemoPhaseRow* FindRowOf(void (*input)()) {
+  for (const DemoPhaseRow& row : kTimeline)
+    if (row.input == input) return &row;
+  return nullptr;
+}
+}  // namespace
+
 const DemoPhaseRow* DemoPhaseAt(uint32_t frame) {
+  if (frame >= TimelineEnd()) return nullptr;
   for (const DemoPhaseRow& row : kTimeline)
     if (frame >= row.firstFrame && frame - row.firstFrame < row.frames) return &row;
   return nullptr;
 }
 
 const DemoPhaseRow* DemoPhaseOf(void (*input)()) {
-  for (const DemoPhaseRow& row : kTimeline)
-    if (row.input == input) return &row;
-  return nullptr;
+  const uintptr_t key = reinterpret_cast<uintptr_t>(input);
+  RowOfInput& slot = g_rowOfInput[(key ^ (key >> 6)) % kRowOfInputSlots];
+  if (slot.known && slot.input == input) return slot.row;
+  slot.input = input;
+  slot.row = FindRowOf(input);
+  slot.known = true;
+  return slot.row;
 }
 
 int64_t DemoRowFrame(void (*input)()) {
+  const uint32_t f = HeadlessFramesRun();
+  if (f >= TimelineEnd()) return -1;
   const DemoPhaseRow* row = DemoPhaseOf(input);
   if (!row) return -1;
-  const uint32_t f = HeadlessFramesRun();
   if (f < row->firstFrame || f - row->firstFrame >= row->frames) return -1;
   return f - row->firstFrame;
 }

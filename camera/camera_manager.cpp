@@ -479,8 +479,10 @@ void CameraManager::ReadCameraButtons() {
   const int pad = kPrimaryPad;
   CEntity* e = followed.Get();
   CameraPedState ped;
-  const bool hasTarget = ReadCameraPed(e, &ped) && ped.target;
-  buttons[0][0] = hasTarget && GetPadButtonValue(kCamInputTarget, kPrimaryPad) != 0.0f;
+  // The ped is read only while the button is held: the reading changes
+  // nothing, and the button is up in most frames.
+  buttons[0][0] = GetPadButtonValue(kCamInputTarget, kPrimaryPad) != 0.0f &&
+                  ReadCameraPed(e, &ped) && ped.target;
   buttons[1][0] = IsPadButtonBeingReleased(kCamInputLookBackRelease, pad);
   buttons[2][0] = Held(kCamInputNine) || Held(kCamInputBrake) || Held(kCamInputAccelerate) ||
                   Held(kCamInputHorn) || IsPadButtonBeingPressed(kCamInputZoom, pad);

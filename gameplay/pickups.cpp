@@ -51,6 +51,10 @@ bool g_collectedBit[kPickupCollectedMemory];
 int32_t g_collectedCount = 0;
 bool g_collectedFullNoted = false;
 PickupSettings g_defaultSettings;
+// One past the highest record made since the table was last cleared: only
+// CreatePickup marks a record in use, so none past it is. The walks read it
+// at each step, since a record made during a walk is met by it as before.
+int32_t g_recordsEnd = 0;
 
 // Game time has passed `t`, across the counter's wrap too.
 bool Passed(uint32_t t) { return static_cast<int32_t>(CFrameTimer::m_gameTimeMs - t) >= 0; }
@@ -117,6 +121,7 @@ void CPickups::Init() {
   g_defaultSettings = PickupSettings{};
   s_noticeCount = 0;
   s_nearbyCount = 0;
+  g_recordsEnd = 0;
 }
 
 int32_t CPickups::CreatePickup(float x, float y, float z, int32_t model,
@@ -127,6 +132,7 @@ int32_t CPickups::CreatePickup(float x, float y, float z, int32_t model,
   int32_t slot = 0;
   while (slot < kMaxPickups && s_records[slot].InUse()) ++slot;
   if (slot == kMaxPickups) return -1;
+  if (slot >= g_recordsEnd) g_recordsEnd = slot + 1;
   CPickup& r = s_records[slot];
   r.position = CVector(x, y, z + f.restingHeight);
   r.heading = f.defaultHeading * kDegToRad;
@@ -228,7 +234,7 @@ void CPickups::FindPickupsInArea(float x, float y, float z, float radius, int32_
   s_nearbyCount = 0;
   const CVector at(x, y, z);
   float dist[kPickupNearbyMax];
-  for (int32_t i = 0; i < kMaxPickups && s_nearbyCount < kPickupNearbyMax; ++i) {
+  for (int32_t i = 0; i < g_recordsEnd && s_nearbyCount < kPickupNearbyMax; ++i) {
     const CPickup& r = s_records[i];
     if (!r.InUse() || !r.present || std::fabs(r.position.z - z) > 2.0f) continue;
     const float d = Horizontal(r.position, at);
@@ -559,7 +565,8 @@ void CPickups::Update() {
   CVector player;
   const bool havePlayer = svc::Peds().PlayerCoors(&player);
   CPed* playerPed = svc::Peds().PlayerPed();
-  for (CPickup& r : s_records) {
+  for (int32_t i = 0; i < g_recordsEnd; ++i) {
+    CPickup& r = s_records[i];
     if (!r.InUse()) continue;
     if (!havePlayer || Horizontal(r.position, player) > kPickupObjectRange) {
       if (r.object && !r.object->rwObject && !(r.flags & kPickupWorldCollectible))
@@ -617,6 +624,7 @@ void UpdateFlaggedPickups() { CPickups::Update(); }
 
 void ResetPickupsState() {
   for (CPickup& r : CPickups::s_records) r = CPickup{};
+  g_recordsEnd = 0;
   for (RespawnEntry& e : g_respawn) e = RespawnEntry{};
   g_respawnRing = 0;
   g_collectedCount = 0;

@@ -173,8 +173,15 @@ bool UpdateKeyboardMouse(CPad& p, bool* active) {
     for (int b = 0; b < pc.buttons; ++b) data[4 * pc.axes + 8 * pc.hats + b] = st.buttons[b];
   }
 
-  bool any = false;
-  for (uint8_t k : cur.keys) any |= (k & 0x80) != 0;
+  // The keys are read eight at a time: only their down bits are asked.
+  static_assert(sizeof cur.keys % 8 == 0);
+  uint64_t keyBits = 0;
+  for (size_t i = 0; i < sizeof cur.keys; i += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, cur.keys + i, 8);
+    keyBits |= eight;
+  }
+  bool any = (keyBits & 0x8080808080808080ull) != 0;
   for (uint8_t b : cur.mouse.buttons) any |= (b & 0x80) != 0;
   any |= cur.mouse.dx != 0 || cur.mouse.dy != 0 || cur.mouse.wheel != 0;
   for (int c = 0; c < p.controllerCount; ++c) {

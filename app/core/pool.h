@@ -81,6 +81,8 @@ class CPool {
   int32_t GetCursor() const { return cursor_; }
   const char* GetName() const { return name_; }
   uint8_t* GetStorage() const { return objects_; }
+  // The status bytes, one a slot, for walks that skip runs of free slots.
+  const uint8_t* GetStatusBytes() const { return status_; }
 
  private:
   // Logs the bad index; null.

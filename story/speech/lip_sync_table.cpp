@@ -25,6 +25,8 @@ struct Table {
   // Events whose streamed item waits to be released: streaming marks an item
   // loaded after its converter returns, so the release cannot happen inside it.
   bool releasePending[kLipSyncEvents] = {};
+  // Set with any of them, so a frame with none to release skips the walk.
+  bool anyReleasePending = false;
   float peak = 0.0f;
   int32_t filesRegistered = 0;
 };
@@ -168,6 +170,7 @@ bool CLipSyncTable::RegisterLipFile(int32_t event, const uint8_t* data, size_t s
   g_table.entries[event] = e;
   g_table.registered[event] = true;
   g_table.releasePending[event] = true;
+  g_table.anyReleasePending = true;
   ++g_table.filesRegistered;
   return true;
 }
@@ -276,10 +279,14 @@ void CLipSyncTable::FreeHandle(uint32_t handle) {
 }
 
 void CLipSyncTable::Update() {
-  for (int32_t ev = 0; ev < kLipSyncEvents; ++ev) {
-    if (!g_table.releasePending[ev]) continue;
-    g_table.releasePending[ev] = false;
-    CStreaming::RemoveModel(kLipSyncStreamingFirst + ev);
+  // Cleared before the walk: one marked while it runs is met by the next.
+  if (g_table.anyReleasePending) {
+    g_table.anyReleasePending = false;
+    for (int32_t ev = 0; ev < kLipSyncEvents; ++ev) {
+      if (!g_table.releasePending[ev]) continue;
+      g_table.releasePending[ev] = false;
+      CStreaming::RemoveModel(kLipSyncStreamingFirst + ev);
+    }
   }
   const uint32_t now = CFrameTimer::m_gameTimeMs;
   for (int32_t i = 0; i < 2; ++i) {

@@ -137,6 +137,28 @@ TEST(DemoTimeline, RowsFollowEachOtherFromTheFirstFrameWithTheYardLast) {
   EXPECT_EQ(DemoPhaseAt(next), nullptr);
 }
 
+void NotADemoStep() {}
+
+TEST(DemoTimeline, ARowIsFoundByItsStepAsByAWalkOverTheTableAskedAgainOrInTurn) {
+  size_t count = 0;
+  const DemoPhaseRow* rows = GetDemoTimeline(&count);
+  auto plain = [&](void (*input)()) -> const DemoPhaseRow* {
+    for (size_t i = 0; i < count; ++i)
+      if (rows[i].input == input) return &rows[i];
+    return nullptr;
+  };
+  for (int pass = 0; pass < 3; ++pass) {
+    for (size_t i = 0; i < count; ++i) {
+      EXPECT_EQ(DemoPhaseOf(rows[i].input), plain(rows[i].input)) << rows[i].name;
+      EXPECT_EQ(DemoPhaseOf(NotADemoStep), nullptr);
+    }
+    for (size_t i = count; i-- > 0;)
+      EXPECT_EQ(DemoPhaseOf(rows[i].input), plain(rows[i].input)) << rows[i].name;
+  }
+  EXPECT_EQ(DemoRowFrame(NotADemoStep), -1);
+  EXPECT_EQ(DemoPhaseAt(0xFFFFFFFFu), nullptr);
+}
+
 struct ShotCase {
   const char* name;
   const char* text;

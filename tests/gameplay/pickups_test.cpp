@@ -181,6 +181,30 @@ TEST_F(PickupsTest, TheAreaScanKeepsTableOrderOrSortsByDistance) {
   EXPECT_EQ(CPickups::NearbyCount(), kPickupNearbyMax);
 }
 
+TEST_F(PickupsTest, TheScanAndTheUpdateMeetTheLastSlotAndNothingAfterTheTableIsCleared) {
+  std::vector<int32_t> handles;
+  for (int32_t i = 0; i < kMaxPickups; ++i)
+    handles.push_back(
+        CPickups::CreatePickup(100.0f, 0, 0, kPlainModel, nullptr, false, 0, 0, false));
+  for (int32_t i = 0; i < kMaxPickups - 1; ++i) CPickups::RemovePickup(handles[i], true);
+  const int32_t last = CPickups::IndexFromHandle(handles[kMaxPickups - 1]);
+  ASSERT_EQ(last, kMaxPickups - 1);
+  CPickups::FindPickupsInArea(100.0f, 0, 0, 1.0f, 0);
+  EXPECT_EQ(Nearby(), (std::vector<int32_t>{last}));
+  // Moved beside the player, the last slot's object is made by the update.
+  At(handles[kMaxPickups - 1]).position = CVector(3, 0, 0);
+  CPickups::Update();
+  EXPECT_NE(At(handles[kMaxPickups - 1]).object, nullptr);
+
+  CPickups::Init();
+  CPickups::FindPickupsInArea(100.0f, 0, 0, 1.0f, 0);
+  EXPECT_EQ(CPickups::NearbyCount(), 0);
+  const int32_t again =
+      CPickups::CreatePickup(100.0f, 0, 0, kPlainModel, nullptr, false, 0, 0, false);
+  CPickups::FindPickupsInArea(100.0f, 0, 0, 1.0f, 0);
+  EXPECT_EQ(Nearby(), (std::vector<int32_t>{CPickups::IndexFromHandle(again)}));
+}
+
 TEST_F(PickupsTest, ADroppedPickupExpiresAfterItsLifetimeWhileOutOfView) {
   const int32_t h = CPickups::CreatePickupAt(3, 0, 0, kPlainModel, false, nullptr, nullptr, 0);
   CFrameTimer::m_gameTimeMs += 29999;

@@ -10,6 +10,7 @@
 #include "world/collision/collision_tests.h"
 #include "world/entities/world_collision.h"
 #include "world/entities/entity.h"
+#include "world/entities/sector_walk.h"
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
 #include "world/models/base_model_info.h"
@@ -42,8 +43,8 @@ void WalkSphereSectors(const CVector& c, float r, uint32_t flags, F&& fn) {
       CSector* s = GetSector(x, y);
       for (const auto& w : kSectorWalkOrder) {
         if (!(flags & w.flag)) continue;
-        for (PtrNode* n = s->lists[w.list]; n; n = GetNextPtrNode(n))
-          if (CEntity* e = GetPtrNodeEntity(n)) fn(e);
+        for (PtrNode* n = s->lists[w.list]; n; n = WalkNextPtrNode(n))
+          if (CEntity* e = WalkPtrNodeEntity(n)) fn(e);
       }
     }
 }
@@ -274,7 +275,7 @@ CapsuleQuery::CapsuleQuery(const CColCapsule& c, uint32_t f, CColContact* out, i
 }
 
 void CapsuleQuery::Scan(CEntity* e) {
-  if (!StampEntity(e) || !e->IsCollidable()) return;
+  if (!WalkStampEntity(e) || !e->IsCollidable()) return;
   CColModel* model = e->GetColModel();
   if (!model) return;
   const bool walkable = model->data && model->data->walkable;
@@ -322,7 +323,7 @@ SegmentSweepQuery::SegmentSweepQuery(const CVector& s, const CVector& e, float r
 }
 
 void SegmentSweepQuery::Scan(CEntity* e) {
-  if (!StampEntity(e)) return;
+  if (!WalkStampEntity(e)) return;
   if (!e->IsCollidable() && !(pedPose && e->GetFlag(kEfAlwaysCollidedWith))) return;
   if ((flags & 0x80) && reject && reject(e)) return;
   if (!e->IsPointInBoundSphere(start, (end - start).Magnitude() + radius)) return;

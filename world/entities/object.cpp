@@ -64,12 +64,26 @@ int32_t BreakStat(int32_t model) {
   return 0;
 }
 
+// Last slot first. The pools are mostly free: eight slots all free are
+// passed over at once, read when the walk reaches them, so a slot taken or
+// freed by `fn` is met as a slot-by-slot walk would meet it.
 template <typename Fn>
 void ForEachObject(Fn fn) {
   for (CPool* pool : {CPools::GetObjectPool(), CPools::GetProjectilePool()}) {
     if (!pool) continue;
-    for (int32_t i = pool->GetCapacity() - 1; i >= 0; --i)
+    int32_t i = pool->GetCapacity() - 1;
+    while (i >= 0) {
+      if ((i & 7) == 7 && i < pool->GetCapacity()) {
+        uint64_t eight;
+        std::memcpy(&eight, pool->GetStatusBytes() + (i - 7), 8);
+        if ((eight & 0x8080808080808080ull) == 0x8080808080808080ull) {
+          i -= 8;
+          continue;
+        }
+      }
       if (auto* o = static_cast<CObject*>(pool->GetAt(i))) fn(o);
+      --i;
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "acttree/nodes/action_context.h"
+#include "app/core/const_name_hash.h"
 #include "app/core/frame_timer.h"
 #include "app/core/memory_heap.h"
 #include "platform/call_record.h"
@@ -173,7 +174,7 @@ namespace {
 // Televisions are counted while they exist: the last one gone ends the show.
 bool IsTelevision(const CPropAnim* prop) {
   PropAttributes attributes;
-  return prop->AttributesOf(attributes) && attributes.classKey == ComputeNameHash("TVScreen");
+  return prop->AttributesOf(attributes) && attributes.classKey == ConstNameHash("TVScreen");
 }
 }  // namespace
 
@@ -400,7 +401,7 @@ bool CPropAnim::ApplyDamage(const EntityDamage& hit) {
   // A larger hit already taken this frame wins.
   if (lastHit.HitTime == 0.0f && lastHitAmount > hit.amount) return false;
   if ((IsDoorModel() && IsOpen()) || hit.flag) return false;
-  if (hit.weaponName != 0 && hit.weaponName == ComputeNameHash("spraycan")) return false;
+  if (hit.weaponName != 0 && hit.weaponName == ConstNameHash("spraycan")) return false;
 
   CVector direction;
   CVector forward;
@@ -433,7 +434,7 @@ bool CPropAnim::ApplyDamage(const EntityDamage& hit) {
 
   if (hit.attacker) {
     const bool mail = IsModelVar(modelIndex, MI_RMailbox) || IsModelVar(modelIndex, MI_DPE_RCMail);
-    if (!(mail && hit.weaponName == ComputeNameHash("newsroll")))
+    if (!(mail && hit.weaponName == ConstNameHash("newsroll")))
       svc::AI().BroadcastStimulus(hit.attacker, kStimulusPropHit, this);
     SetEntitySafeReference(&responsible, svc::Peds().ResponsibleOf(hit.attacker));
   }
@@ -497,14 +498,14 @@ void CPropAnim::SetupActionTree() {
 bool CPropAnim::IsScreenProp() const {
   PropAttributes attributes;
   if (!AttributesOf(attributes)) return false;
-  return attributes.classKey == ComputeNameHash("TagLocation") ||
-         attributes.classKey == ComputeNameHash("TVScreen") ||
-         attributes.classKey == ComputeNameHash("Sign2D");
+  return attributes.classKey == ConstNameHash("TagLocation") ||
+         attributes.classKey == ConstNameHash("TVScreen") ||
+         attributes.classKey == ConstNameHash("Sign2D");
 }
 
 void CPropAnim::StoreTag(bool force) {
   PropAttributes attributes;
-  if (!AttributesOf(attributes) || attributes.classKey != ComputeNameHash("TagLocation")) return;
+  if (!AttributesOf(attributes) || attributes.classKey != ConstNameHash("TagLocation")) return;
   if (!svc::Effects().ScreenEffectsActive()) return;
   ActionNode* node = svc::ActionTrees().PropCurrentNode(this);
   if (!node) return;
@@ -618,7 +619,7 @@ void CPropAnim::UpdateAmbientSound() {
   CEntity* player = svc::Peds().PlayerPedEntity();
   const float d2 = player ? (GetPosition() - player->GetPosition()).MagnitudeSqr() : 1.0e12f;
   PropAttributes attributes;
-  if (AttributesOf(attributes) && attributes.classKey == ComputeNameHash("TagLocation") &&
+  if (AttributesOf(attributes) && attributes.classKey == ConstNameHash("TagLocation") &&
       usage.timer != -1.0f)
     usage.timer += 0.02f * CFrameTimer::m_timeStep;
   bool loaded = propFlags[kPropSoundBankLoaded] != 0;
@@ -627,7 +628,7 @@ void CPropAnim::UpdateAmbientSound() {
   slot.handle = &soundHandle;
   CVector socketAt;
   CMatrix socket;
-  if (IsDoorModel() && GetSocketPosition(ComputeNameHash("Sound"), socket, false)) {
+  if (IsDoorModel() && GetSocketPosition(ConstNameHash("Sound"), socket, false)) {
     socketAt = socket.position + CVector(0.0f, 0.0f, 0.2f);
     slot.soundAt = &socketAt;
   }
@@ -743,7 +744,7 @@ void CPropAnim::QueueUseHighlight() {
   if (!PlayerWithin(this, 20.0f)) return;
   CMatrix at = GetMatrix();
   CMatrix socket;
-  if (GetSocketPosition(ComputeNameHash("FeetSync"), socket, false)) at = socket;
+  if (GetSocketPosition(ConstNameHash("FeetSync"), socket, false)) at = socket;
   PropAnimDoors::QueueHighlight(at, kLockerColour, 0.33f, 1.0f, kTextureUnlocked, pulseValue);
 }
 

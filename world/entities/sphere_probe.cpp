@@ -6,6 +6,7 @@
 #include "platform/log.h"
 #include "world/collision/col_model_pair.h"
 #include "world/entities/entity.h"
+#include "world/entities/sector_walk.h"
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
 
@@ -80,9 +81,9 @@ int32_t CSphereProbe::Run() {
       CSector* s = GetSector(x, y);
       for (const auto& w : kSectorWalkOrder) {
         if (!(listFlags & w.flag)) continue;
-        for (PtrNode* n = s->lists[w.list]; n; n = GetNextPtrNode(n)) {
-          CEntity* e = GetPtrNodeEntity(n);
-          if (!e || !StampEntity(e)) continue;
+        for (PtrNode* n = s->lists[w.list]; n; n = WalkNextPtrNode(n)) {
+          CEntity* e = WalkPtrNodeEntity(n);
+          if (!e || !WalkStampEntity(e)) continue;
           if (!e->IsCollidable()) continue;
           if ((listFlags & 0x80) && CWorld::IsQuerySkippable(e)) continue;
           if (!e->IsPointInBoundSphere(centre, radius)) continue;

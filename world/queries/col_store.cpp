@@ -35,6 +35,9 @@ struct State {
   bool removingAll = false;
   uint32_t exclusions[kColExclusionsMax] = {};
   int32_t exclusionCount = 0;
+  // One past the highest slot ever taken: the pool marks every slot free
+  // when made and only AddColSlot takes one, so none past it is in use.
+  int32_t slotsEnd = 0;
 };
 State g;
 // Kept across Shutdown so that a run can report them at its end.
@@ -48,7 +51,7 @@ CColSlot* Slot(int32_t slot) {
 // Slots the store loads and unloads itself: every used one but "generic".
 template <typename F>
 void ForEachStreamedSlot(F f) {
-  for (int32_t i = 1; i < kColStoreSlots; ++i)
+  for (int32_t i = 1; i < g.slotsEnd; ++i)
     if (CColSlot* s = Slot(i)) f(i, *s);
 }
 
@@ -178,7 +181,9 @@ int32_t CColStore::AddColSlot(const char* name) {
   s->nameKey = ComputeNameHash(name);
   s->firstModel = 32767;
   s->lastModel = -32768;
-  return g.pool->GetIndex(s);
+  const int32_t index = g.pool->GetIndex(s);
+  if (index >= g.slotsEnd) g.slotsEnd = index + 1;
+  return index;
 }
 
 int32_t CColStore::FindColSlot(const char* name) {

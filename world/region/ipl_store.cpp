@@ -39,6 +39,9 @@ struct State {
   CQuadTreeNode* root = nullptr;
   bool locked = false;
   IplStoreStats stats;
+  // One past the highest slot ever taken: the pool marks every slot free
+  // when made and only AddIplSlot takes one, so none past it is in use.
+  int32_t slotsEnd = 0;
 };
 State g;
 
@@ -91,7 +94,7 @@ void MarkRequired(const CVector& p) {
 
 template <typename F>
 void ForEachSlotFrom1(F f) {
-  for (int32_t i = 1; i < kIplStoreSlots; ++i)
+  for (int32_t i = 1; i < g.slotsEnd; ++i)
     if (CIplSlot* s = Slot(i)) f(i, *s);
 }
 
@@ -217,7 +220,9 @@ int32_t CIplStoreI::AddIplSlot(const char* name) {
   s->spareWord = -1;
   s->frozen = 1;
   s->context = IplLoadContext{};
-  return g.pool->GetIndex(s);
+  const int32_t index = g.pool->GetIndex(s);
+  if (index >= g.slotsEnd) g.slotsEnd = index + 1;
+  return index;
 }
 
 int32_t CIplStoreI::FindIplSlot(const char* name) {

@@ -17,6 +17,7 @@
 #include "world/entities/object.h"
 #include "world/entities/entity.h"
 #include "world/entities/pools.h"
+#include "world/entities/sector_walk.h"
 #include "world/entities/sectors.h"
 #include "render/objects/txd_store.h"
 #include "world/region/area_transitions.h"
@@ -78,11 +79,13 @@ bool AreaShown(const CEntity* e) {
 int32_t SectorOf(float c) { return GetSectorIndexUnclamped(c); }
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
+// The request walks run over the sectors round the camera every frame: each
+// node's step is taken inline.
 template <typename F>
 void ForEachEntity(PtrNode* list, F f) {
   for (PtrNode* n = list; n;) {
-    PtrNode* next = GetNextPtrNode(n);
-    if (CEntity* e = GetPtrNodeEntity(n)) f(e);
+    PtrNode* next = WalkNextPtrNode(n);
+    if (CEntity* e = WalkPtrNodeEntity(n)) f(e);
     n = next;
   }
 }
@@ -176,7 +179,7 @@ void CWorldStreaming::GetRegionSector(int32_t* column, int32_t* row) {
 
 void CWorldStreaming::RequestModelsOfList(PtrNode* list, uint8_t flags) {
   ForEachEntity(list, [flags](CEntity* e) {
-    if (RequestLimitReached() || !StampEntity(e) || !WantedByPosition(e)) return;
+    if (RequestLimitReached() || !WalkStampEntity(e) || !WantedByPosition(e)) return;
     CStreaming::RequestModel(e->modelIndex, flags);
   });
 }
@@ -185,7 +188,7 @@ void CWorldStreaming::RequestModelsOfListNear(PtrNode* list, const CVector& p, f
                                               uint8_t flags) {
   const float floor = AreaTransitionManager::IsWideStreaming() ? 10000.0f : 6400.0f;
   ForEachEntity(list, [&](CEntity* e) {
-    if (RequestLimitReached() || !StampEntity(e) || !WantedByPosition(e)) return;
+    if (RequestLimitReached() || !WalkStampEntity(e) || !WantedByPosition(e)) return;
     const CBaseModelInfo* mi = CModelInfo::GetModelInfo(e->modelIndex);
     if (mi->kind != kModelInfoSimple && mi->kind != kModelInfoTime && mi->kind != kModelInfoPAnim)
       return;

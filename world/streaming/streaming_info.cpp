@@ -110,6 +110,7 @@ void State::Reset() {
   nextFreeRecord = 0;
   lastCreatedRange = -1;
   cacheId = cacheIndex = -1;
+  std::fill(std::begin(foundKey), std::end(foundKey), 0);
   numRequested = numPriorityRequested = 0;
   requestIndex.Invalidate();
   regionColumn = regionRow = 0;
@@ -202,6 +203,13 @@ int32_t CStreaming::GetInfoIndex(int32_t id) {
   State& s = S();
   if (id < 0) return -1;
   if (id == s.cacheId) return s.cacheIndex;
+  const int32_t slot = id % State::kFoundIdSlots;
+  const uint32_t key = static_cast<uint32_t>(id) + 1u;
+  if (s.foundKey[slot] == key) {
+    s.cacheId = id;
+    s.cacheIndex = s.foundIndex[slot];
+    return s.cacheIndex;
+  }
   // Last entry whose first id is at or below the id.
   int lo = 0, hi = s.rangeCount;
   while (lo < hi) {
@@ -217,6 +225,8 @@ int32_t CStreaming::GetInfoIndex(int32_t id) {
   const int32_t index = id + r.delta;
   s.cacheId = id;
   s.cacheIndex = index;
+  s.foundKey[slot] = key;
+  s.foundIndex[slot] = index;
   return index;
 }
 

@@ -27,6 +27,12 @@ struct State {
   int32_t lastCreatedRange = -1;
   int32_t cacheId = -1;  // empty until a look-up succeeds
   int32_t cacheIndex = -1;
+  // Ids found before, kept by their low bits, id + 1 (0: empty): a range
+  // only ever grows or is added, so a found id keeps its record index until
+  // the tables are reset.
+  static constexpr int32_t kFoundIdSlots = 64;
+  uint32_t foundKey[kFoundIdSlots] = {};
+  int32_t foundIndex[kFoundIdSlots] = {};
 
   int32_t numRequested = 0;
   int32_t numPriorityRequested = 0;

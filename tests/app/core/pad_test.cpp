@@ -312,6 +312,22 @@ TEST_F(PadTest, ActiveFrameNudgesTheMouseAndTheNudgeIsNotInput) {
   EXPECT_EQ(in::InjectedMouseMoves(), moves);
 }
 
+TEST_F(PadTest, AHeldKeyAnywhereInTheTableMakesTheFrameActive) {
+  AttachKeyboard();
+  for (int key : {0, 1, 7, 8, 63, 64, 127, 128, 200, 255}) {
+    SCOPED_TRACE(key);
+    // Settle: no key, and the last nudge read back as no move.
+    for (int i = 0; i < 3; ++i) Frame();
+    const uint32_t idleSince = g_pads[0].lastActivityMs;
+    Frame();
+    EXPECT_EQ(g_pads[0].lastActivityMs, idleSince);
+    in::SetKey(key, true);
+    Frame();
+    EXPECT_EQ(g_pads[0].lastActivityMs, CFrameTimer::m_gameTimeMs);
+    in::SetKey(key, false);
+  }
+}
+
 TEST_F(PadTest, RightStickHeldToTheSensitivityAsALength) {
   AttachKeyboard();
   CControllerSettings::s_mouseSensitivity = 2.0f;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <set>
 #include <vector>
 
 #include "services/action_tree_service.h"
@@ -330,6 +331,31 @@ TEST_F(ObjectTest, APropWithARecordKeepsItsOwnBankAndReleaseAllSoundsDropsIt) {
   delete prop;
   EXPECT_EQ(g_seen.loops, 0);  // its loop stopped with it
   delete ped;
+}
+
+TEST_F(ObjectTest, ThePoolWalkMeetsObjectsInEverySlotAroundTheRunsOfFreeOnes) {
+  CPool* pool = CPools::GetObjectPool();
+  ASSERT_NE(pool, nullptr);
+  const int32_t capacity = pool->GetCapacity();
+  ASSERT_GT(capacity, 24);
+  std::vector<CObject*> bySlot(static_cast<size_t>(capacity), nullptr);
+  for (int32_t i = 0; i < capacity; ++i) {
+    auto* o = new CObject(kBox, false);
+    ASSERT_NE(o, nullptr);
+    const int32_t slot = pool->GetIndex(o);
+    ASSERT_GE(slot, 0);
+    bySlot[static_cast<size_t>(slot)] = o;
+  }
+  const std::set<int32_t> kept = {0, 1, 7, 8, 15, 16, 23, capacity - 9, capacity - 8, capacity - 1};
+  for (int32_t slot = 0; slot < capacity; ++slot)
+    if (!kept.count(slot)) delete bySlot[static_cast<size_t>(slot)];
+  for (int32_t slot : kept) bySlot[static_cast<size_t>(slot)]->UpdateAmbientSound(50.0f);
+  ASSERT_EQ(g_seen.banksLoaded, static_cast<int32_t>(kept.size()));
+  CObject::ReleaseAllSounds();
+  EXPECT_EQ(g_seen.banksLoaded, 0);
+  for (int32_t slot : kept)
+    EXPECT_FALSE(bySlot[static_cast<size_t>(slot)]->objectFlags & kObjectSoundBankLoaded) << slot;
+  for (int32_t slot : kept) delete bySlot[static_cast<size_t>(slot)];
 }
 
 TEST_F(ObjectTest, AnObjectMadeFromADummyTakesItsPlaceAreaAndCollectible) {

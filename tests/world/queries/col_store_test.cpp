@@ -278,6 +278,31 @@ TEST_F(ColStoreTest, LoadedAtCountsOnlyLoadedSlotsOfTheCurrentAreaAndHonoursExcl
   EXPECT_TRUE(CColStore::IsCollisionLoadedAtExcluding(at));
 }
 
+TEST_F(ColStoreTest, TheLastSlotIsMetAndAStoreMadeAgainStartsEmpty) {
+  CModelInfo::AddSimpleModel(600, "wall");
+  const std::vector<uint8_t> file = WriteColFile({Block("wall", 0)});
+  for (int i = 1; i < kColStoreSlots; ++i)
+    ASSERT_EQ(CColStore::AddColSlot(("f" + std::to_string(i)).c_str()), i);
+  const int32_t last = kColStoreSlots - 1;
+  CColStore::IncludeRect(last, CRect(0, 10, 10, 0));
+  const CVector at(5, 5, 0);
+  ASSERT_TRUE(CColStore::LoadCol(last, file.data(), static_cast<uint32_t>(file.size())));
+  EXPECT_TRUE(CColStore::IsCollisionLoadedAt(at));
+  // Far from its rectangle the last slot is let go.
+  CColStore::LoadCollisionAround(1000, 1000, 0);
+  EXPECT_FALSE(CColStore::IsSlotLoaded(last));
+  EXPECT_FALSE(CColStore::IsCollisionLoadedAt(at));
+
+  CColStore::Shutdown();
+  CColStore::Initialise();
+  EXPECT_FALSE(CColStore::IsCollisionLoadedAt(at));
+  const int32_t s = CColStore::AddColSlot("yard");
+  ASSERT_EQ(s, 1);
+  CColStore::IncludeRect(s, CRect(0, 10, 10, 0));
+  ASSERT_TRUE(CColStore::LoadCol(s, file.data(), static_cast<uint32_t>(file.size())));
+  EXPECT_TRUE(CColStore::IsCollisionLoadedAt(at));
+}
+
 TEST_F(ColStoreTest, AfterTheBoxesAreMadeMovingThePlayerLoadsAndUnloadsWithoutReads) {
   StartWorld();
   EXPECT_STREQ(CStreaming::GetItemFileName(kStreamFirstCol + near_),

@@ -304,6 +304,31 @@ TEST_F(IplStoreTest, SlotsAreRefusedWhenAllAreTakenAndBadBytesAreNotKept) {
   EXPECT_FALSE(CIplStoreI::LoadIpl(-1, junk, sizeof junk, false));
 }
 
+TEST_F(IplStoreTest, TheUpdateMeetsTheLastSlotAndAStoreMadeAgainStartsEmpty) {
+  for (int i = 1; i < kIplStoreSlots; ++i)
+    ASSERT_EQ(CIplStoreI::AddIplSlot(("s" + std::to_string(i)).c_str()), i);
+  // The last slot, placed and no longer wanted: the update takes it out.
+  CIplSlot* last = CIplStoreI::GetSlot(kIplStoreSlots - 1);
+  ASSERT_NE(last, nullptr);
+  last->frozen = 0;
+  last->loaded = 1;
+  const uint32_t removed = CIplStoreI::GetStats().removed;
+  CIplStoreI::Update(CVector(0, 0, 0));
+  EXPECT_EQ(last->loaded, 0);
+  EXPECT_EQ(CIplStoreI::GetStats().removed, removed + 1);
+
+  CIplStoreI::ResetState();
+  CIplStoreI::Initialise();
+  EXPECT_EQ(CIplStoreI::GetSlot(kIplStoreSlots - 1), nullptr);
+  const int32_t again = CIplStoreI::AddIplSlot("again");
+  ASSERT_GT(again, 0);
+  CIplSlot* s = CIplStoreI::GetSlot(again);
+  s->frozen = 0;
+  s->loaded = 1;
+  CIplStoreI::Update(CVector(0, 0, 0));
+  EXPECT_EQ(s->loaded, 0);
+}
+
 TEST_F(IplStoreTest, BytesLargerThanTheKeptCopyAreRefused) {
   const int32_t s = CIplStoreI::AddIplSlot("grow");
   const std::vector<uint8_t> small = Placement({{10, 10}});

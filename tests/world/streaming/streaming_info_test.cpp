@@ -101,6 +101,33 @@ TEST_F(IdRangeTest, MissAtARangeEndLeavesTheCache) {
   EXPECT_EQ(CStreaming::GetInfoIndex(105), at105);
 }
 
+TEST_F(IdRangeTest, IdsAskedInTurnKeepTheirRecordsAsTheTableGrowsAndNoneOnceReset) {
+  CStreaming::AddIdRange(100, 10);
+  CStreaming::AddIdRange(164, 10);  // the same low bits as the first range
+  std::vector<int32_t> first;
+  for (int32_t id = 100; id < 110; ++id) first.push_back(CStreaming::GetInfoIndex(id));
+  for (int32_t id = 164; id < 174; ++id) first.push_back(CStreaming::GetInfoIndex(id));
+  for (int32_t index : first) EXPECT_GE(index, 0);
+  // Grown, and a range added before them: the ids found keep their records,
+  // asked in turn so that each pushes out the one of the same low bits.
+  CStreaming::AddIdRange(110, 5);
+  CStreaming::AddIdRange(20, 5);
+  for (int pass = 0; pass < 2; ++pass) {
+    size_t k = 0;
+    for (int32_t id = 100; id < 110; ++id, ++k) {
+      EXPECT_EQ(CStreaming::GetInfoIndex(id), first[k]) << id;
+      EXPECT_EQ(CStreaming::GetInfoIndexCacheId(), id);
+      EXPECT_EQ(CStreaming::GetInfoIndex(id + 64), first[k + 10]) << id + 64;
+    }
+  }
+  EXPECT_GE(CStreaming::GetInfoIndex(112), 0);
+  EXPECT_EQ(CStreaming::GetInfoIndex(120), -1);
+  EXPECT_EQ(CStreaming::GetInfoIndex(0x7FFFFFFF), -1);
+  CStreaming::ResetState();
+  for (int32_t id : {100, 105, 164, 112, 20}) EXPECT_EQ(CStreaming::GetInfoIndex(id), -1) << id;
+  EXPECT_EQ(CStreaming::GetInfoIndexCacheId(), -1);
+}
+
 TEST_F(IdRangeTest, FullTablesRefuseWithALogLine) {
   for (int i = 0; i < kStreamMaxIdRanges; ++i)
     CStreaming::AddIdRange(static_cast<uint16_t>(i * 20), 1);
