@@ -46,10 +46,16 @@ PedAI* GetPedAI(CPed* ped) {
 }
 
 PedAI* FindPedAI(const CPed* ped) {
-  const int32_t slot = SlotOf(ped);
-  if (slot < 0) return nullptr;
+  // The slot test taken apart, with the pool read once: the slot the pool
+  // gives for `ped` is in range and starts at `ped`, so of the record's
+  // checks only the slot's status is left to read.
+  CPool* pool = CPools::GetPedPool();
+  const int32_t slot = ped && pool ? pool->GetIndex(ped) : -1;
+  if (slot < 0 || slot >= kPedPoolSize) return nullptr;
   PedAI* ai = Slot(slot).get();
-  return ai && ai->ped == ped && StillHolds(*ai, slot) ? ai : nullptr;
+  if (!ai || ai->ped != ped) return nullptr;
+  const uint8_t status = pool->GetStatus(slot);
+  return !(status & kPoolSlotFree) && status == ai->slotStatus ? ai : nullptr;
 }
 
 void ReapPedAI() {
