@@ -35,16 +35,6 @@ PedAI::PedAI(CPed* owner)
     queue.SetDefaultObjective(new IdleObjective(owner));
 }
 
-PedAI* GetPedAI(CPed* ped) {
-  const int32_t slot = SlotOf(ped);
-  if (slot < 0) return nullptr;
-  SlotRecord<PedAI>& held = Slot(slot);
-  if (held && held->ped == ped && StillHolds(*held.get(), slot)) return held.get();
-  PedAI* ai = held.Make(ped);
-  ai->slotStatus = CPools::GetPedPool()->GetStatus(slot);
-  return ai;
-}
-
 PedAI* FindPedAI(const CPed* ped) {
   // The slot test taken apart, with the pool read once: the slot the pool
   // gives for `ped` is in range and starts at `ped`, so of the record's
@@ -56,6 +46,15 @@ PedAI* FindPedAI(const CPed* ped) {
   if (!ai || ai->ped != ped) return nullptr;
   const uint8_t status = pool->GetStatus(slot);
   return !(status & kPoolSlotFree) && status == ai->slotStatus ? ai : nullptr;
+}
+
+PedAI* GetPedAI(CPed* ped) {
+  if (PedAI* held = FindPedAI(ped)) return held;
+  const int32_t slot = SlotOf(ped);
+  if (slot < 0) return nullptr;
+  PedAI* ai = Slot(slot).Make(ped);
+  ai->slotStatus = CPools::GetPedPool()->GetStatus(slot);
+  return ai;
 }
 
 void ReapPedAI() {
