@@ -8,8 +8,9 @@
 namespace {
 constexpr float kDefaultWanderSpeed = 0.3f;
 
-// Each slot's record is rebuilt in place for the slot's next ped.
-SlotRecord<PedAI>& Slot(int32_t i) {
+// Each slot's record is rebuilt in place for the slot's next ped. Inline:
+// every look-up of a ped's record asks it.
+[[gnu::always_inline]] inline SlotRecord<PedAI>& Slot(int32_t i) {
   static SlotRecord<PedAI> records[kPedPoolSize];
   return records[i];
 }

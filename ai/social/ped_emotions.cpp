@@ -336,7 +336,8 @@ struct HeldEmotions {
   std::unique_ptr<CPedEmotions> record;
   uint8_t slotStatus = 0;
 };
-HeldEmotions& Slot(int32_t i) {
+[[gnu::always_inline]] inline HeldEmotions& Slot(int32_t i) {
+  // Inline: every look-up of a ped's record asks it.
   // Kept past the program's end: the records' references must not be let go
   // after the world has emptied its pools. The AI's reset drops them.
   static HeldEmotions* const slots = new HeldEmotions[kPedPoolSize];
