@@ -82,14 +82,17 @@ int32_t RandomBelow(int32_t count) {
 }
 
 // The walk both searches take: lists from a random slot, wrapping once round
-// the store; in each list the POIs from a random one to the chain's end.
+// the store; in each list the POIs from a random one to the chain's end. No
+// list lies at or above the store's list end, so the walk covers the slots
+// below it in the same order.
 template <typename Test>
 int32_t RandomWalk(Test test) {
   const int32_t capacity = CPOIStore::kListCapacity;
   const int32_t start = plat::CRand() * (capacity - 1) / plat::kCRandMax;
-  for (int32_t k = 0; k < capacity; ++k) {
-    const POIList* list = CPOIStore::GetList((start + k) % capacity);
-    if (!list || list->firstPoi == POIList::kNone) continue;
+  const int32_t end = CPOIStore::ListSlotEnd();
+  const auto walkList = [&test](int32_t l) {
+    const POIList* list = CPOIStore::GetList(l);
+    if (!list || list->firstPoi == POIList::kNone) return -1;
     int32_t index = list->firstPoi;
     for (int32_t skip = RandomBelow(ChainLength(index)); skip > 0 && index >= 0; --skip)
       index = CPOIStore::NextPoi(index);
@@ -97,13 +100,18 @@ int32_t RandomWalk(Test test) {
       if (CStaticPOI* poi = CPOIStore::GetPoi(index); poi && test(*poi)) return index;
       index = CPOIStore::NextPoi(index);
     }
-  }
+    return -1;
+  };
+  for (int32_t l = start; l < end; ++l)
+    if (const int32_t found = walkList(l); found >= 0) return found;
+  for (int32_t l = 0; l < start && l < end; ++l)
+    if (const int32_t found = walkList(l); found >= 0) return found;
   return -1;
 }
 
 template <typename Visit>
 void ForEachStorePOI(Visit visit) {
-  for (int32_t l = 0; l < CPOIStore::kListCapacity; ++l) {
+  for (int32_t l = 0, end = CPOIStore::ListSlotEnd(); l < end; ++l) {
     const POIList* list = CPOIStore::GetList(l);
     if (!list) continue;
     int32_t index = list->firstPoi == POIList::kNone ? -1 : list->firstPoi;
@@ -284,7 +292,7 @@ void CPOIManager::SetScriptedPOIInUse(bool inUse) {
 }
 
 int32_t CPOIManager::FindPOIByName(HashID key) {
-  for (int32_t l = CPOIStore::kListCapacity - 1; l >= 0; --l) {
+  for (int32_t l = CPOIStore::ListSlotEnd() - 1; l >= 0; --l) {
     const POIList* list = CPOIStore::GetList(l);
     if (!list || list->firstPoi == POIList::kNone) continue;
     if (list->nameKey == key) return list->firstPoi;

@@ -8,6 +8,20 @@
 
 // --- TrackList ------------------------------------------------------------------------
 
+// Called once the list has changed. The kind's number can change (the kinds
+// registered again): the count is then taken again from the whole list.
+void TrackList::CountSpawn(Track* t, int32_t step) {
+  const TypeId kind = SpawnTrack::GetTypeId();
+  if (kind == spawnsKind) {
+    if (t->IsKind(kind)) spawns += step;
+    return;
+  }
+  spawnsKind = kind;
+  spawns = 0;
+  for (const Track* at = head; at; at = at->next)
+    if (at->IsKind(kind)) ++spawns;
+}
+
 void TrackList::Append(Track* t) {
   t->next = nullptr;
   if (tail)
@@ -16,6 +30,7 @@ void TrackList::Append(Track* t) {
     head = t;
   tail = t;
   ++count;
+  CountSpawn(t, 1);
 }
 
 void TrackList::Unlink(Track* t, Track* previous, bool previousKnown) {
@@ -35,6 +50,7 @@ void TrackList::Unlink(Track* t, Track* previous, bool previousKnown) {
   if (tail == t) tail = previous;
   t->next = nullptr;
   --count;
+  CountSpawn(t, -1);
 }
 
 Track* TrackList::PopFront() {
@@ -347,6 +363,7 @@ bool ActionController::IsPlaying(HashID key, bool ancestors, bool nested) const 
   if (ancestors && CurrentNode->HasAncestorNamed(&key, TopTreeKey(Context))) return true;
   if (nested && ActiveTracks.head) {
     const TypeId spawn = SpawnTrack::GetTypeId();
+    if (!ActiveTracks.MayHoldSpawns(spawn)) return false;
     for (Track* t = ActiveTracks.head; t; t = t->next)
       if (t->IsKind(spawn) && static_cast<SpawnTrack*>(t)->Nested().IsPlaying(key, ancestors, true))
         return true;
@@ -362,6 +379,7 @@ bool ActionController::IsPlayingAny(const HashID* keys, int count, bool ancestor
   if (ancestors && CurrentNode->HasAncestorNamedAny(keys, count, TopTreeKey(Context))) return true;
   if (nested && ActiveTracks.head) {
     const TypeId spawn = SpawnTrack::GetTypeId();
+    if (!ActiveTracks.MayHoldSpawns(spawn)) return false;
     for (Track* t = ActiveTracks.head; t; t = t->next)
       if (t->IsKind(spawn) &&
           static_cast<SpawnTrack*>(t)->Nested().IsPlayingAny(keys, count, ancestors, true))
@@ -374,7 +392,8 @@ bool ActionController::IsPlayingNode(const ActionNode* node, bool ancestors, boo
   if (!CurrentNode || !node) return false;
   if (CurrentNode == node) return true;
   if (ancestors && CurrentNode->HasAncestor(node, TopTreeKey(Context))) return true;
-  if (nested || (Context && Context->TransparentChildren > 0))
+  if ((nested || (Context && Context->TransparentChildren > 0)) &&
+      ActiveTracks.MayHoldSpawns(SpawnTrack::GetTypeId()))
     for (Track* t = ActiveTracks.head; t; t = t->next)
       if (t->IsKind(SpawnTrack::GetTypeId()) &&
           static_cast<SpawnTrack*>(t)->Nested().IsPlayingNode(node, ancestors, nested))

@@ -23,6 +23,15 @@ struct TrackList {
   // Unlinks t; `previous` is its predecessor when the caller knows it.
   void Unlink(Track* t, Track* previous = nullptr, bool previousKnown = false);
   Track* PopFront();
+  // False only when no track of the list is a spawn track: the questions of
+  // what plays nested skip their walk. Counted under the spawn kind's number
+  // as it was when counting began; under another number it answers true.
+  bool MayHoldSpawns(uint16_t spawnKind) const { return spawns > 0 || spawnsKind != spawnKind; }
+
+ private:
+  void CountSpawn(Track* t, int32_t step);
+  int32_t spawns = 0;
+  uint16_t spawnsKind = 0;
 };
 
 class ActionController {

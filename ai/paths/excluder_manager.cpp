@@ -115,10 +115,11 @@ void CExcluderManager::RemoveTrigger(const Trigger* trigger) {
     }
 }
 
-bool CExcluderManager::AppliesTo(CEntity* entity, int32_t category) {
-  if (!entity) return false;
+namespace {
+// Whether the category covers the entity, with the entity's live ped (or
+// null) already found.
+bool CoversPed(const CPed* ped, int32_t category) {
   if (category == kExcluderEveryone) return true;
-  CPed* ped = entity->IsPed() ? LivePed(entity) : nullptr;
   if (!ped) return false;
   switch (category) {
     case kExcluderMaleOnly:
@@ -137,13 +138,23 @@ bool CExcluderManager::AppliesTo(CEntity* entity, int32_t category) {
       return false;
   }
 }
+}  // namespace
+
+bool CExcluderManager::AppliesTo(CEntity* entity, int32_t category) {
+  if (!entity) return false;
+  if (category == kExcluderEveryone) return true;
+  return CoversPed(entity->IsPed() ? LivePed(entity) : nullptr, category);
+}
 
 bool CExcluderManager::IsExcluded(CEntity* entity, const CVector& position, bool positionsOnly) {
   if (!entity) return false;
   CPed* ped = entity->IsPed() ? LivePed(entity) : nullptr;
   if (ped && ped->GetPedFlag(kPedFlagIgnoresExcluders)) return false;
+  // The ped found above stands for the entity in every category: nothing
+  // before a return makes or frees one. A category with no trigger has
+  // nothing to test.
   for (int32_t c = 0; c < kExcluderCategoryCount; ++c) {
-    if (!AppliesTo(entity, c)) continue;
+    if (triggerCounts[c] <= 0 || !CoversPed(ped, c)) continue;
     for (int32_t i = 0; i < triggerCounts[c]; ++i) {
       const Trigger* t = triggers[c][i];
       if (!t->IsPointInside(position)) continue;
@@ -178,7 +189,7 @@ bool CExcluderManager::IsInRestrictedZone(CEntity* entity, const CVector& positi
   CPed* ped = entity->IsPed() ? LivePed(entity) : nullptr;
   if (ped && (ped->GetPedFlag(kPedFlagIgnoresExcluders) || IsAuthorityFigure(ped))) return false;
   for (int32_t c = kExcluderMaleOnlyRestricted; c < kExcluderCategoryCount; ++c) {
-    if (!AppliesTo(entity, c)) continue;
+    if (triggerCounts[c] <= 0 || !CoversPed(ped, c)) continue;
     for (int32_t i = 0; i < triggerCounts[c]; ++i)
       if (triggers[c][i]->IsPointInside(position)) return true;
   }

@@ -8,8 +8,9 @@
 namespace {
 constexpr float kDefaultWanderSpeed = 0.3f;
 
-// Each slot's record is rebuilt in place for the slot's next ped.
-SlotRecord<PedAI>& Slot(int32_t i) {
+// Each slot's record is rebuilt in place for the slot's next ped. Inline:
+// every look-up of a ped's record asks it.
+[[gnu::always_inline]] inline SlotRecord<PedAI>& Slot(int32_t i) {
   static SlotRecord<PedAI> records[kPedPoolSize];
   return records[i];
 }
@@ -35,21 +36,26 @@ PedAI::PedAI(CPed* owner)
     queue.SetDefaultObjective(new IdleObjective(owner));
 }
 
-PedAI* GetPedAI(CPed* ped) {
-  const int32_t slot = SlotOf(ped);
-  if (slot < 0) return nullptr;
-  SlotRecord<PedAI>& held = Slot(slot);
-  if (held && held->ped == ped && StillHolds(*held.get(), slot)) return held.get();
-  PedAI* ai = held.Make(ped);
-  ai->slotStatus = CPools::GetPedPool()->GetStatus(slot);
-  return ai;
+PedAI* FindPedAI(const CPed* ped) {
+  // The slot test taken apart, with the pool read once: the slot the pool
+  // gives for `ped` is in range and starts at `ped`, so of the record's
+  // checks only the slot's status is left to read.
+  CPool* pool = CPools::GetPedPool();
+  const int32_t slot = ped && pool ? pool->GetIndex(ped) : -1;
+  if (slot < 0 || slot >= kPedPoolSize) return nullptr;
+  PedAI* ai = Slot(slot).get();
+  if (!ai || ai->ped != ped) return nullptr;
+  const uint8_t status = pool->GetStatus(slot);
+  return !(status & kPoolSlotFree) && status == ai->slotStatus ? ai : nullptr;
 }
 
-PedAI* FindPedAI(const CPed* ped) {
+PedAI* GetPedAI(CPed* ped) {
+  if (PedAI* held = FindPedAI(ped)) return held;
   const int32_t slot = SlotOf(ped);
   if (slot < 0) return nullptr;
-  PedAI* ai = Slot(slot).get();
-  return ai && ai->ped == ped && StillHolds(*ai, slot) ? ai : nullptr;
+  PedAI* ai = Slot(slot).Make(ped);
+  ai->slotStatus = CPools::GetPedPool()->GetStatus(slot);
+  return ai;
 }
 
 void ReapPedAI() {

@@ -336,7 +336,8 @@ struct HeldEmotions {
   std::unique_ptr<CPedEmotions> record;
   uint8_t slotStatus = 0;
 };
-HeldEmotions& Slot(int32_t i) {
+[[gnu::always_inline]] inline HeldEmotions& Slot(int32_t i) {
+  // Inline: every look-up of a ped's record asks it.
   // Kept past the program's end: the records' references must not be let go
   // after the world has emptied its pools. The AI's reset drops them.
   static HeldEmotions* const slots = new HeldEmotions[kPedPoolSize];
@@ -353,23 +354,26 @@ bool StillHolds(const HeldEmotions& h, int32_t slot) {
 }
 }  // namespace
 
+CPedEmotions* FindPedEmotions(const CPed* ped) {
+  // The pool is read once: the slot test asks the same pool's status.
+  CPool* pool = CPools::GetPedPool();
+  const int32_t slot = ped && pool ? pool->GetIndex(ped) : -1;
+  if (slot < 0 || slot >= kPedPoolSize) return nullptr;
+  HeldEmotions& held = Slot(slot);
+  if (!held.record || held.record->owner != ped) return nullptr;
+  const uint8_t status = pool->GetStatus(slot);
+  return !(status & kPoolSlotFree) && status == held.slotStatus ? held.record.get() : nullptr;
+}
+
 CPedEmotions* GetPedEmotions(CPed* ped) {
+  if (CPedEmotions* found = FindPedEmotions(ped)) return found;
   const int32_t slot = SlotOf(ped);
   if (slot < 0) return nullptr;
   HeldEmotions& held = Slot(slot);
-  if (held.record && held.record->owner == ped && StillHolds(held, slot)) return held.record.get();
   held.record = std::make_unique<CPedEmotions>();
   held.slotStatus = CPools::GetPedPool()->GetStatus(slot);
   held.record->Init(ped, nullptr);
   return held.record.get();
-}
-
-CPedEmotions* FindPedEmotions(const CPed* ped) {
-  const int32_t slot = SlotOf(ped);
-  if (slot < 0) return nullptr;
-  HeldEmotions& held = Slot(slot);
-  return held.record && held.record->owner == ped && StillHolds(held, slot) ? held.record.get()
-                                                                            : nullptr;
 }
 
 void ReapPedEmotions() {

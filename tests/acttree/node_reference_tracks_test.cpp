@@ -90,6 +90,40 @@ TEST_F(NodeReferenceTest, SequenceExecuteSpawnAndIsPlaying) {
   EXPECT_FALSE(controller.IsPlaying(K("SubLeaf"), false, true));
 }
 
+// The questions of what plays nested skip their walk when the active list
+// says it holds no spawn track: it never says so while a walk finds one, it
+// says so once the spawn has gone, and under another kind number it asks for
+// the walk.
+TEST_F(NodeReferenceTest, TheActiveListKnowsWhetherItHoldsASpawn) {
+  Build(false);
+  const TypeId spawn = SpawnTrack::GetTypeId();
+  const auto walkFinds = [&] {
+    for (int i = 0; controller.GetActiveTrack(i); ++i)
+      if (controller.GetActiveTrack(i)->IsA(spawn)) return true;
+    return false;
+  };
+  const auto sound = [&] { return !walkFinds() || controller.ActiveTracks.MayHoldSpawns(spawn); };
+  for (int round = 0; round < 2; ++round) {
+    controller.PlayNode(root->GetChild(0));
+    EXPECT_TRUE(sound());
+    controller.Update(0.05f);
+    EXPECT_TRUE(walkFinds());
+    EXPECT_TRUE(sound());
+    // The execute ends, then Main's own track: Next plays, with no spawn.
+    controller.Update(0.05f);
+    EXPECT_TRUE(sound());
+    controller.Update(0.05f);
+    ASSERT_NE(controller.CurrentNode, nullptr);
+    EXPECT_EQ(controller.CurrentNode->NameKey(), K("Next"));
+    EXPECT_FALSE(walkFinds());
+    EXPECT_FALSE(controller.ActiveTracks.MayHoldSpawns(spawn));
+    EXPECT_TRUE(controller.ActiveTracks.MayHoldSpawns(static_cast<TypeId>(spawn + 1)));
+    EXPECT_FALSE(controller.IsPlaying(K("SubLeaf"), false, true));
+    controller.Stop();
+    EXPECT_FALSE(controller.ActiveTracks.MayHoldSpawns(spawn));
+  }
+}
+
 TEST_F(NodeReferenceTest, TransparentSpawnCountsWhileItRuns) {
   Build(true);
   ActionNode* subLeaf = root->GetChild(2)->GetChild(0);

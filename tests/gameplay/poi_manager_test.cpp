@@ -140,6 +140,34 @@ TEST_F(POIManagerTest, NoPoiLiesAtOrAboveTheSlotEnd) {
   EXPECT_EQ(CPOIStore::PoiSlotEnd(), 0);
 }
 
+// The same for the lists: the searches and the update walk only the list
+// slots below the list end.
+TEST_F(POIManagerTest, NoListLiesAtOrAboveTheListEnd) {
+  const auto noneAbove = [] {
+    for (int32_t i = CPOIStore::ListSlotEnd(); i < CPOIStore::kListCapacity; ++i)
+      if (CPOIStore::GetList(i)) return false;
+    return true;
+  };
+  EXPECT_EQ(CPOIStore::ListSlotEnd(), 0);
+  Load({DatPOIListSpec{"A", 0, {Spot("Hang_Out", 1, 1)}},
+        DatPOIListSpec{"B", 0, {Spot("Spectator", 3, 3)}},
+        DatPOIListSpec{"C", 0, {Spot("Hang_Out", 4, 4)}}});
+  EXPECT_EQ(CPOIStore::ListSlotEnd(), 3);
+  EXPECT_TRUE(noneAbove());
+  CPOIStore::DeleteDatLists(kTag, true, -2);
+  EXPECT_EQ(CPOIStore::GetListCount(), 0);
+  EXPECT_TRUE(noneAbove());
+  Load({DatPOIListSpec{"D", 0, {Spot("Hang_Out", 1, 1)}}});
+  EXPECT_EQ(CPOIStore::GetListCount(), 1);
+  EXPECT_TRUE(noneAbove());
+  // A search and a name look-up still find the POI of the one list.
+  CPed* ped = Ped(1.0f, 1.0f);
+  EXPECT_TRUE(CPOIManager::FindPOIForPed(ped, 5.0f));
+  EXPECT_GE(CPOIManager::FindPOIByName(ComputeNameHash("D")), 0);
+  CPOIStore::ResetState();
+  EXPECT_EQ(CPOIStore::ListSlotEnd(), 0);
+}
+
 TEST_F(POIManagerTest, WorldDataListsReadEveryKeyAndKeepDefaultsForMissingOnes) {
   DatPOISpec full;
   full.gender = "Male";

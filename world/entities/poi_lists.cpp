@@ -19,6 +19,7 @@ struct Store {
   int32_t current = -1;
   // No POI lies at or above this slot.
   int32_t slotEnd = 0;
+  int32_t listEnd = 0;
 };
 
 Store& S() {
@@ -49,6 +50,7 @@ POIList* CPOIStore::AddList(int32_t ipl, HashID nameKey, uint32_t value, uint8_t
     if (s.listUsed[i]) continue;
     s.listUsed[i] = true;
     s.lists[i] = POIList{ipl, nameKey, value, datTag, POIList::kNone};
+    s.listEnd = std::max(s.listEnd, i + 1);
     s.current = i;
     return &s.lists[i];
   }
@@ -248,6 +250,7 @@ POIList* CPOIStore::GetList(int32_t index) {
 }
 
 int32_t CPOIStore::PoiSlotEnd() { return S().slotEnd; }
+int32_t CPOIStore::ListSlotEnd() { return S().listEnd; }
 
 CStaticPOI* CPOIStore::GetPoi(int32_t index) {
   if (index < 0 || index >= kPoiCapacity) return nullptr;
@@ -270,6 +273,7 @@ void CPOIStore::ResetState() {
   }
   s.current = -1;
   s.slotEnd = 0;
+  s.listEnd = 0;
 }
 
 int32_t POISexFromName(const char* name) {

@@ -52,6 +52,8 @@ class CPOIStore {
   // One past the highest slot a POI has taken since the last reset: a walk
   // over every POI can stop there.
   static int32_t PoiSlotEnd();
+  // The same for the lists: no list lies at or above it.
+  static int32_t ListSlotEnd();
   // The POI after `index` in its list, -1 at the end.
   static int32_t NextPoi(int32_t index);
 
