@@ -242,9 +242,23 @@ uint32_t AddressMode(int state) {
 // out = transpose(a * b), row-vector matrices of 16 floats. Every 2D draw
 // asks it of the same screen camera, so the last product is kept by its
 // inputs' bits.
+// Whether two matrices hold the same bits: the test memcmp makes, in four
+// wide compares with no call.
+bool SameBits(const float* a, const float* b) {
+  using Wide = uint64_t __attribute__((vector_size(16)));
+  Wide diff = {0, 0};
+  for (int i = 0; i < 4; ++i) {
+    Wide x, y;
+    std::memcpy(&x, a + 4 * i, sizeof x);
+    std::memcpy(&y, b + 4 * i, sizeof y);
+    diff |= x ^ y;
+  }
+  return (diff[0] | diff[1]) == 0;
+}
+
 void TransposedProduct(const float* a, const float* b, float out[16]) {
   KeptProduct& k = S().product;
-  if (k.valid && std::memcmp(k.a, a, sizeof k.a) == 0 && std::memcmp(k.b, b, sizeof k.b) == 0) {
+  if (k.valid && SameBits(k.a, a) && SameBits(k.b, b)) {
     std::memcpy(out, k.out, sizeof k.out);
     return;
   }
