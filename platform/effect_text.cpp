@@ -1279,6 +1279,26 @@ class TextEffect final : public Effect {
     return per >= 4 && regs == 1;
   }
 
+  // out[c * 4 + r] = m[r * 4 + c], by lanes: the bits are moved, not
+  // worked on.
+  static void Transpose4x4(const float* m, float* out) {
+    using Lanes = float __attribute__((vector_size(16)));
+    using Picks = int32_t __attribute__((vector_size(16)));
+    Lanes a, b, c, d;
+    std::memcpy(&a, m, sizeof a);
+    std::memcpy(&b, m + 4, sizeof b);
+    std::memcpy(&c, m + 8, sizeof c);
+    std::memcpy(&d, m + 12, sizeof d);
+    constexpr Picks kLow = {0, 4, 1, 5}, kHigh = {2, 6, 3, 7};
+    constexpr Picks kFront = {0, 1, 4, 5}, kBack = {2, 3, 6, 7};
+    const Lanes ab0 = __builtin_shuffle(a, b, kLow), ab1 = __builtin_shuffle(a, b, kHigh);
+    const Lanes cd0 = __builtin_shuffle(c, d, kLow), cd1 = __builtin_shuffle(c, d, kHigh);
+    const Lanes columns[4] = {
+        __builtin_shuffle(ab0, cd0, kFront), __builtin_shuffle(ab0, cd0, kBack),
+        __builtin_shuffle(ab1, cd1, kFront), __builtin_shuffle(ab1, cd1, kBack)};
+    std::memcpy(out, columns, sizeof columns);
+  }
+
   // The parameter's registers, four floats each, packed again only after
   // its values change.
   const float* Pack(Node& n) {
@@ -1295,8 +1315,7 @@ class TextEffect final : public Effect {
       float* r = packed + size_t(e) * (n.regCount / elements) * 4;
       // The common shapes with their sizes known, so the copies unroll.
       if (d.parameterClass == Class::kMatrixColumns && d.rows == 4 && d.columns == 4) {
-        for (uint32_t c = 0; c < 4; ++c)
-          for (uint32_t row = 0; row < 4; ++row) r[c * 4 + row] = v[row * 4 + c];
+        Transpose4x4(v, r);
       } else if (d.parameterClass == Class::kMatrixColumns) {
         for (uint32_t c = 0; c < d.columns; ++c)
           for (uint32_t row = 0; row < d.rows; ++row) r[c * 4 + row] = v[row * d.columns + c];
