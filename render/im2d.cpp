@@ -247,6 +247,7 @@ uint32_t AddressMode(int state) {
 bool SameBits(const float* a, const float* b) {
   using Wide = uint64_t __attribute__((vector_size(16)));
   Wide diff = {0, 0};
+#pragma GCC unroll 4
   for (int i = 0; i < 4; ++i) {
     Wide x, y;
     std::memcpy(&x, a + 4 * i, sizeof x);
