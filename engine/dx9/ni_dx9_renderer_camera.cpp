@@ -1,6 +1,7 @@
 // The renderer's camera: the device's view and projection transforms and its
 // viewport from a camera's place, axes, frustum and viewport rectangle, or a
 // fixed camera for drawing in normalised screen coordinates.
+#include <bit>
 #include <cstring>
 #include <initializer_list>
 
@@ -25,11 +26,16 @@ uint32_t Pixels(float v) {
 
 // The screen camera's projection and frustum for one target size.
 struct ScreenCamera {
-  float width = 0.0f, height = 0.0f;
-  bool made = false;
+  // The size's two floats as one word (0 = none kept: no target is 0 wide).
+  uint64_t size = 0;
   float projection[16] = {};
   NiFrustum frustum;
+  uint32_t pixels[2] = {};  // the whole-target viewport's width and height
 };
+
+uint64_t SizeKey(float w, float h) {
+  return uint64_t(std::bit_cast<uint32_t>(w)) | uint64_t(std::bit_cast<uint32_t>(h)) << 32;
+}
 
 ScreenCamera g_screenCamera;
 
@@ -117,7 +123,8 @@ void NiDX9Renderer::Do_SetScreenSpaceCameraData(const NiRect* port) {
   // draw sets them again for a target that seldom changes, so the last
   // size's are kept.
   ScreenCamera& kept = g_screenCamera;
-  if (!kept.made || kept.width != w || kept.height != h) {
+  const uint64_t size = SizeKey(w, h);
+  if (kept.size != size || size == 0) {
     // Shifted half a pixel, so a pixel's centre is sampled where the device
     // samples it.
     const float k = 1.0f / 9999.0f;
@@ -125,9 +132,9 @@ void NiDX9Renderer::Do_SetScreenSpaceCameraData(const NiRect* port) {
     Rows(kept.projection, {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, k, 0, dx, dy, -k, 1});
     const float hx = w > 0.0f ? 1.0f / (2.0f * w) : 0.0f, hy = h > 0.0f ? 1.0f / (2.0f * h) : 0.0f;
     kept.frustum = NiFrustum(-0.5f + hx, 0.5f + hx, 0.5f - hy, -0.5f - hy, 1.0f, 10000.0f, true);
-    kept.width = w;
-    kept.height = h;
-    kept.made = true;
+    kept.pixels[0] = Pixels(w);
+    kept.pixels[1] = Pixels(h);
+    kept.size = size;
   }
   std::memcpy(m_afProjMatrix, kept.projection, sizeof kept.projection);
   m_spDevice->SetTransform(Transform::kProjection, m_afProjMatrix);
@@ -136,7 +143,7 @@ void NiDX9Renderer::Do_SetScreenSpaceCameraData(const NiRect* port) {
     SetViewport(*port, w, h);
     m_kCamPort = *port;
   } else {
-    const uint32_t port4[4] = {0, 0, Pixels(w), Pixels(h)};
+    const uint32_t port4[4] = {0, 0, kept.pixels[0], kept.pixels[1]};
     for (int i = 0; i < 4; ++i) m_auiViewport[i] = port4[i];
     m_spDevice->SetViewport(0, 0, port4[2], port4[3]);
     m_kCamPort = NiRect{0.0f, 1.0f, 1.0f, 0.0f};

@@ -150,6 +150,11 @@ TEST_F(CameraData, TheScreenSpaceCameraFollowsTheTargetSize) {
     EXPECT_EQ(frustum.m_fBottom, -0.5f - 1.0f / (2.0f * c.h));
     EXPECT_EQ(frustum.m_fFar, 10000.0f);
     EXPECT_TRUE(frustum.m_bOrtho);
+    const std::string frame = plat::gpu::record::CurrentFrame(*c.r->GetD3DDevice());
+    const size_t at = frame.rfind("SetViewport ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(frame.substr(at, frame.find('\n', at) - at),
+              "SetViewport 0 0 " + std::to_string(int(c.w)) + " " + std::to_string(int(c.h)));
   }
 }
 
