@@ -369,6 +369,9 @@ struct Node {
   // values: most parameters keep theirs over many commits.
   size_t packedAt = 0;
   bool packedFresh = false;
+  // Whether packing writes every float of its registers, so none need
+  // clearing first.
+  bool packCovers = false;
   std::vector<Assignment> states;
   // A sampler's (or a pass's) states as the device takes them, worked out
   // from the text on first use: a texture parameter's handle, or a state and
@@ -562,20 +565,22 @@ class TextEffect final : public Effect {
     const Node* t = Get(technique_);
     if (!pass_ || !t || !manager_) return false;
     const Node& p = nodes_[pass_ - 1];
+    // Read once: the manager's calls leave the effect's tables as they are.
+    const bool vertex = p.vertexProgram != 0, pixel = p.pixelProgram != 0;
+    StateManager* const manager = manager_;
+    Node* const nodes = nodes_.data();
     bool ok = true;
     for (Handle h : registered_) {
-      Node& n = nodes_[h - 1];
+      Node& n = nodes[h - 1];
       if (IsSampler(n.desc.type)) {
         SetSampler(n);
         continue;
       }
       const float* packed = Pack(n);
-      const uint32_t count = n.regCount;
-      if (p.vertexProgram &&
-          manager_->SetVertexShaderConstantF(uint32_t(n.reg), packed, count) != gpu::Result::kOk)
+      const uint32_t reg = uint32_t(n.reg), count = n.regCount;
+      if (vertex && manager->SetVertexShaderConstantF(reg, packed, count) != gpu::Result::kOk)
         ok = false;
-      if (p.pixelProgram &&
-          manager_->SetPixelShaderConstantF(uint32_t(n.reg), packed, count) != gpu::Result::kOk)
+      if (pixel && manager->SetPixelShaderConstantF(reg, packed, count) != gpu::Result::kOk)
         ok = false;
     }
     return ok;
@@ -1233,6 +1238,7 @@ class TextEffect final : public Effect {
       if (n.reg < 0 || IsSampler(n.desc.type)) continue;
       n.packedAt = packed;
       n.packedFresh = false;
+      n.packCovers = PackCovers(n);
       packed += size_t(n.regCount) * 4;
     }
     packed_.assign(packed, 0.0f);
@@ -1259,6 +1265,40 @@ class TextEffect final : public Effect {
     return type + " " + d.name + array + " : register(c" + std::to_string(n.reg) + ");\n";
   }
 
+  // Whether Pack fills each of the parameter's registers whole: every
+  // element has its values, and each register it takes gets four of them.
+  static bool PackCovers(const Node& n) {
+    const ParameterDesc& d = n.desc;
+    const uint32_t elements = d.elements ? d.elements : 1;
+    const uint32_t per = d.rows * d.columns;
+    if (n.regCount == 0 || n.regCount % elements != 0 || n.values.size() < size_t(elements) * per)
+      return false;
+    const uint32_t regs = n.regCount / elements;
+    if (d.parameterClass == Class::kMatrixColumns) return d.rows == 4 && regs == d.columns;
+    if (d.parameterClass == Class::kMatrixRows) return d.columns == 4 && regs == d.rows;
+    return per >= 4 && regs == 1;
+  }
+
+  // out[c * 4 + r] = m[r * 4 + c], by lanes: the bits are moved, not
+  // worked on.
+  static void Transpose4x4(const float* m, float* out) {
+    using Lanes = float __attribute__((vector_size(16)));
+    using Picks = int32_t __attribute__((vector_size(16)));
+    Lanes a, b, c, d;
+    std::memcpy(&a, m, sizeof a);
+    std::memcpy(&b, m + 4, sizeof b);
+    std::memcpy(&c, m + 8, sizeof c);
+    std::memcpy(&d, m + 12, sizeof d);
+    constexpr Picks kLow = {0, 4, 1, 5}, kHigh = {2, 6, 3, 7};
+    constexpr Picks kFront = {0, 1, 4, 5}, kBack = {2, 3, 6, 7};
+    const Lanes ab0 = __builtin_shuffle(a, b, kLow), ab1 = __builtin_shuffle(a, b, kHigh);
+    const Lanes cd0 = __builtin_shuffle(c, d, kLow), cd1 = __builtin_shuffle(c, d, kHigh);
+    const Lanes columns[4] = {
+        __builtin_shuffle(ab0, cd0, kFront), __builtin_shuffle(ab0, cd0, kBack),
+        __builtin_shuffle(ab1, cd1, kFront), __builtin_shuffle(ab1, cd1, kBack)};
+    std::memcpy(out, columns, sizeof columns);
+  }
+
   // The parameter's registers, four floats each, packed again only after
   // its values change.
   const float* Pack(Node& n) {
@@ -1266,7 +1306,7 @@ class TextEffect final : public Effect {
     if (n.packedFresh) return packed;
     n.packedFresh = true;
     const ParameterDesc& d = n.desc;
-    std::fill_n(packed, size_t(n.regCount) * 4, 0.0f);
+    if (!n.packCovers) std::fill_n(packed, size_t(n.regCount) * 4, 0.0f);
     const uint32_t elements = d.elements ? d.elements : 1;
     const uint32_t per = d.rows * d.columns;
     for (uint32_t e = 0; e < elements; ++e) {
@@ -1275,8 +1315,7 @@ class TextEffect final : public Effect {
       float* r = packed + size_t(e) * (n.regCount / elements) * 4;
       // The common shapes with their sizes known, so the copies unroll.
       if (d.parameterClass == Class::kMatrixColumns && d.rows == 4 && d.columns == 4) {
-        for (uint32_t c = 0; c < 4; ++c)
-          for (uint32_t row = 0; row < 4; ++row) r[c * 4 + row] = v[row * 4 + c];
+        Transpose4x4(v, r);
       } else if (d.parameterClass == Class::kMatrixColumns) {
         for (uint32_t c = 0; c < d.columns; ++c)
           for (uint32_t row = 0; row < d.rows; ++row) r[c * 4 + row] = v[row * d.columns + c];

@@ -111,7 +111,9 @@ struct State {
   std::unique_ptr<Im2DVertex[]> list;
   int32_t listCapacity = 0;
   CColourRGBA rectColour{255, 255, 255, 255};
-  CColourRGBA quadColour[4] = {
+  // The quad corners' colours as a vertex holds them, made when they are
+  // set rather than at each stored corner.
+  uint8_t quadColour[4][4] = {
       {255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}};
   CColourRGBA listColour{255, 255, 255, 255};
   CColourRGBA lineColour{255, 255, 255, 255};
@@ -242,9 +244,24 @@ uint32_t AddressMode(int state) {
 // out = transpose(a * b), row-vector matrices of 16 floats. Every 2D draw
 // asks it of the same screen camera, so the last product is kept by its
 // inputs' bits.
+// Whether two matrices hold the same bits: the test memcmp makes, in four
+// wide compares with no call.
+bool SameBits(const float* a, const float* b) {
+  using Wide = uint64_t __attribute__((vector_size(16)));
+  Wide diff = {0, 0};
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; ++i) {
+    Wide x, y;
+    std::memcpy(&x, a + 4 * i, sizeof x);
+    std::memcpy(&y, b + 4 * i, sizeof y);
+    diff |= x ^ y;
+  }
+  return (diff[0] | diff[1]) == 0;
+}
+
 void TransposedProduct(const float* a, const float* b, float out[16]) {
   KeptProduct& k = S().product;
-  if (k.valid && std::memcmp(k.a, a, sizeof k.a) == 0 && std::memcmp(k.b, b, sizeof k.b) == 0) {
+  if (k.valid && SameBits(k.a, a) && SameBits(k.b, b)) {
     std::memcpy(out, k.out, sizeof k.out);
     return;
   }
@@ -359,7 +376,7 @@ inline void StoreCorner(Im2DVertex& v, const State& s, int c, float x, float y, 
   if (kSized || h != 0.0f) t /= h;
   v.u = u;
   v.v = t;
-  StoreColour(v.colour, s.quadColour[c]);
+  std::memcpy(v.colour, s.quadColour[c], sizeof v.colour);
 }
 
 // Inline into its two callers: its twelve floats are not passed on again.
@@ -421,10 +438,10 @@ void Im2DSetRectColour(const CColourRGBA& colour) { S().rectColour = colour; }
 void Im2DSetQuadColours(const CColourRGBA& c0, const CColourRGBA& c1, const CColourRGBA& c2,
                         const CColourRGBA& c3) {
   State& s = S();
-  s.quadColour[0] = c0;
-  s.quadColour[1] = c1;
-  s.quadColour[2] = c2;
-  s.quadColour[3] = c3;
+  StoreColour(s.quadColour[0], c0);
+  StoreColour(s.quadColour[1], c1);
+  StoreColour(s.quadColour[2], c2);
+  StoreColour(s.quadColour[3], c3);
 }
 void Im2DSetListColour(const CColourRGBA& colour) { S().listColour = colour; }
 void Im2DSetLineColour(const CColourRGBA& colour) { S().lineColour = colour; }
@@ -836,7 +853,7 @@ void ResetIm2D() {
   s.listRequested = s.listEmitted = 0;
   Im2DFreeVertices();
   s.rectColour = s.listColour = s.lineColour = CColourRGBA{255, 255, 255, 255};
-  for (CColourRGBA& c : s.quadColour) c = CColourRGBA{255, 255, 255, 255};
+  for (uint8_t(&c)[4] : s.quadColour) StoreColour(c, CColourRGBA{255, 255, 255, 255});
   std::fill(std::begin(s.quadUV), std::end(s.quadUV), 0.0f);
   std::fill(std::begin(s.rectUV), std::end(s.rectUV), 0.0f);
   s.screenDepth = false;

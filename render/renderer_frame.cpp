@@ -210,8 +210,12 @@ bool ClearRenderTarget(uint32_t mask) {
 }
 
 bool SetScreenSpaceCamera() {
-  if (!TargetOperationsAllowed()) return false;
-  if (NiRenderer* r = GetFrameRenderer()) r->SetScreenSpaceCameraData(nullptr);
+  // TargetOperationsAllowed with the renderer found once: every 2D draw asks.
+  NiRenderer* r = GetFrameRenderer();
+  const int32_t state = r ? int32_t(r->GetFrameState()) : g.state;
+  const bool inUse = Drawing(state) && (r ? r->IsRenderTargetGroupActive() : g.inUse);
+  if (!inUse && state != kFrameInternal) return false;
+  if (r) r->SetScreenSpaceCameraData(nullptr);
   return true;
 }
 

@@ -1,6 +1,7 @@
 // The renderer's camera: the device's view and projection transforms and its
 // viewport from a camera's place, axes, frustum and viewport rectangle, or a
 // fixed camera for drawing in normalised screen coordinates.
+#include <bit>
 #include <cstring>
 #include <initializer_list>
 
@@ -23,12 +24,30 @@ uint32_t Pixels(float v) {
   return v < 4294967040.0f ? uint32_t(v) : 0;
 }
 
+// The screen camera's projection and frustum for one target size.
+struct ScreenCamera {
+  // The size's two floats as one word (0 = none kept: no target is 0 wide).
+  uint64_t size = 0;
+  float projection[16] = {};
+  NiFrustum frustum;
+  uint32_t pixels[2] = {};  // the whole-target viewport's width and height
+};
+
+uint64_t SizeKey(float w, float h) {
+  return uint64_t(std::bit_cast<uint32_t>(w)) | uint64_t(std::bit_cast<uint32_t>(h)) << 32;
+}
+
+ScreenCamera g_screenCamera;
+
 }  // namespace
 
 void NiDX9Renderer::GetTargetSize(float& width, float& height) const {
   const NiRenderTargetGroup* group = m_pkCurrentGroup ? m_pkCurrentGroup : m_spDefaultGroup.Get();
-  width = group ? float(group->GetWidth(0)) : 0.0f;
-  height = group ? float(group->GetHeight(0)) : 0.0f;
+  // A group's size is its first buffer's, which nothing overrides: the
+  // buffer is asked for once, not once for each side.
+  const Ni2DBuffer* buffer = group ? group->GetBuffer(0) : nullptr;
+  width = buffer ? float(buffer->GetWidth()) : 0.0f;
+  height = buffer ? float(buffer->GetHeight()) : 0.0f;
 }
 
 void NiDX9Renderer::SetViewport(const NiRect& port, float width, float height) {
@@ -100,25 +119,37 @@ void NiDX9Renderer::Do_SetScreenSpaceCameraData(const NiRect* port) {
   m_fNearDepth = 1.0f;
   m_fDepthRange = 9999.0f;
 
-  // Shifted half a pixel, so a pixel's centre is sampled where the device
-  // samples it.
-  const float k = 1.0f / 9999.0f;
-  const float dx = w > 0.0f ? -1.0f / w : 0.0f, dy = h > 0.0f ? 1.0f / h : 0.0f;
-  Rows(m_afProjMatrix, {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, k, 0, dx, dy, -k, 1});
+  // The projection and frustum follow from the target's size alone; every 2D
+  // draw sets them again for a target that seldom changes, so the last
+  // size's are kept.
+  ScreenCamera& kept = g_screenCamera;
+  const uint64_t size = SizeKey(w, h);
+  if (kept.size != size || size == 0) {
+    // Shifted half a pixel, so a pixel's centre is sampled where the device
+    // samples it.
+    const float k = 1.0f / 9999.0f;
+    const float dx = w > 0.0f ? -1.0f / w : 0.0f, dy = h > 0.0f ? 1.0f / h : 0.0f;
+    Rows(kept.projection, {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, k, 0, dx, dy, -k, 1});
+    const float hx = w > 0.0f ? 1.0f / (2.0f * w) : 0.0f, hy = h > 0.0f ? 1.0f / (2.0f * h) : 0.0f;
+    kept.frustum = NiFrustum(-0.5f + hx, 0.5f + hx, 0.5f - hy, -0.5f - hy, 1.0f, 10000.0f, true);
+    kept.pixels[0] = Pixels(w);
+    kept.pixels[1] = Pixels(h);
+    kept.size = size;
+  }
+  std::memcpy(m_afProjMatrix, kept.projection, sizeof kept.projection);
   m_spDevice->SetTransform(Transform::kProjection, m_afProjMatrix);
 
   if (port) {
     SetViewport(*port, w, h);
     m_kCamPort = *port;
   } else {
-    const uint32_t port4[4] = {0, 0, Pixels(w), Pixels(h)};
+    const uint32_t port4[4] = {0, 0, kept.pixels[0], kept.pixels[1]};
     for (int i = 0; i < 4; ++i) m_auiViewport[i] = port4[i];
     m_spDevice->SetViewport(0, 0, port4[2], port4[3]);
     m_kCamPort = NiRect{0.0f, 1.0f, 1.0f, 0.0f};
   }
   if (m_spRenderState) m_spRenderState->SetCameraNearAndFar(1.0f, 10000.0f);
-  const float hx = w > 0.0f ? 1.0f / (2.0f * w) : 0.0f, hy = h > 0.0f ? 1.0f / (2.0f * h) : 0.0f;
-  m_kCamFrustum = NiFrustum(-0.5f + hx, 0.5f + hx, 0.5f - hy, -0.5f - hy, 1.0f, 10000.0f, true);
+  m_kCamFrustum = kept.frustum;
 }
 
 void NiDX9Renderer::Do_GetCameraData(NiPoint3& location, NiPoint3& dir, NiPoint3& up,

@@ -361,6 +361,9 @@ TEST_F(EffectText, APassSendsItsProgramsStatesAndRegistersThroughTheStateManager
   EXPECT_EQ(kept.pixel[5], std::vector<float>(cyan, cyan + 4));
   // A column-major matrix puts a column in each register; row_major a row.
   EXPECT_EQ(kept.vertex[1], (std::vector<float>{0, 4, 8, 12}));
+  EXPECT_EQ(kept.vertex[2], (std::vector<float>{1, 5, 9, 13}));
+  EXPECT_EQ(kept.vertex[3], (std::vector<float>{2, 6, 10, 14}));
+  EXPECT_EQ(kept.vertex[4], (std::vector<float>{3, 7, 11, 15}));
   EXPECT_EQ(kept.vertex[7], (std::vector<float>{1, 2, 3, 0}));
   EXPECT_EQ(kept.vertex[12], (std::vector<float>{0, 0, 0, 0}));
   EXPECT_TRUE(effect_->EndPass());

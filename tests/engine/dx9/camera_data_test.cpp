@@ -121,4 +121,41 @@ TEST_F(CameraData, TheScreenSpaceCamera) {
   EXPECT_FLOAT_EQ(wide->GetDepthRange(), 9999.0f);
 }
 
+// The screen camera is kept for the last target size: one renderer after
+// another of another size, and back, each gets its own size's camera.
+TEST_F(CameraData, TheScreenSpaceCameraFollowsTheTargetSize) {
+  NiDX9RendererPtr wide = NiDX9Renderer::Create(800, 600, 0, 2, 2);
+  ASSERT_NE(wide, nullptr);
+  struct Case {
+    NiDX9Renderer* r;
+    float w, h;
+  };
+  for (const Case& c : {Case{renderer, 640, 480}, Case{wide, 800, 600}, Case{renderer, 640, 480},
+                        Case{renderer, 640, 480}}) {
+    SCOPED_TRACE(c.w);
+    c.r->Do_SetCameraData(NiPoint3(1, 2, 3), NiPoint3(0, 0, 1), NiPoint3(0, 1, 0),
+                          NiPoint3(1, 0, 0), NiFrustum(-1, 1, 1, -1, 1, 100, false), NiRect{});
+    c.r->Do_SetScreenSpaceCameraData(nullptr);
+    const float k = 1.0f / 9999.0f;
+    const float expected[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, k, 0, -1.0f / c.w, 1.0f / c.h, -k, 1};
+    const float* m = c.r->GetProjectionMatrix();
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(m[i], expected[i]) << i;
+    NiPoint3 location, dir, up, right;
+    NiFrustum frustum;
+    NiRect port;
+    c.r->Do_GetCameraData(location, dir, up, right, frustum, port);
+    EXPECT_EQ(frustum.m_fLeft, -0.5f + 1.0f / (2.0f * c.w));
+    EXPECT_EQ(frustum.m_fRight, 0.5f + 1.0f / (2.0f * c.w));
+    EXPECT_EQ(frustum.m_fTop, 0.5f - 1.0f / (2.0f * c.h));
+    EXPECT_EQ(frustum.m_fBottom, -0.5f - 1.0f / (2.0f * c.h));
+    EXPECT_EQ(frustum.m_fFar, 10000.0f);
+    EXPECT_TRUE(frustum.m_bOrtho);
+    const std::string frame = plat::gpu::record::CurrentFrame(*c.r->GetD3DDevice());
+    const size_t at = frame.rfind("SetViewport ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(frame.substr(at, frame.find('\n', at) - at),
+              "SetViewport 0 0 " + std::to_string(int(c.w)) + " " + std::to_string(int(c.h)));
+  }
+}
+
 }  // namespace
