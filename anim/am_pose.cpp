@@ -472,13 +472,13 @@ void AM_Manager::SeekKeysPacked(AM_PoseBuffer& pose, uint32_t keySize, uint32_t 
   SeekWith(pose, keySize, target & 0x1FF, true);
 }
 
-void AM_Manager::SampleAnimation(AM_PoseBuffer& pose, const AM_Animation* animation, float time,
+bool AM_Manager::SampleAnimation(AM_PoseBuffer& pose, const AM_Animation* animation, float time,
                                  const AM_Model* model) {
-  if (!animation) return;
+  if (!animation) return false;
   Prepare(pose, animation, time, model);
   if (!pose.block || !BlockHoldsJointChains(pose) ||
       !FindKeyFormat(static_cast<int32_t>(pose.block->format)))
-    return;
+    return false;
   const AM_Animation& a = *animation;
   const uint32_t n = pose.jointCount;
   const uint32_t format = pose.block->format;
@@ -495,7 +495,7 @@ void AM_Manager::SampleAnimation(AM_PoseBuffer& pose, const AM_Animation* animat
       g_translationTable = nullptr;
       InterpolateJoint(scope, pose, static_cast<int32_t>(n - 1), t);
     }
-    return;
+    return time > 0.0f;
   }
   // Time 0: every joint's first key as it stands.
   const int32_t root = RootJointIndex(&a);
@@ -527,6 +527,7 @@ void AM_Manager::SampleAnimation(AM_PoseBuffer& pose, const AM_Animation* animat
     }
     SetVector(out.translation, t);
   }
+  return false;
 }
 
 void AM_Manager::SampleJoint(const AM_Animation* animation, float time, int32_t joint,
