@@ -102,8 +102,9 @@ SampleScope CurrentScope() { return {g_animation, Format(), RootJointIndex(g_ani
 void InterpolateIn(const SampleScope& scope, AM_InterpKey& out, const uint8_t* keys, uint32_t first,
                    uint32_t second, float t) {
   const uint32_t format = scope.format;
-  const AM_DecodedKey k1 = DecodeKey(format, keys, first);
-  const AM_DecodedKey k2 = DecodeKey(format, keys, second);
+  const bool floats = format == 999;
+  const AM_DecodedKey k1 = floats ? DecodeFloatKey(keys, first) : DecodeKey(format, keys, first);
+  const AM_DecodedKey k2 = floats ? DecodeFloatKey(keys, second) : DecodeKey(format, keys, second);
   const float t1 = k1.time > t ? t : k1.time;
   const float t2 = k2.time < t ? t : k2.time;
   const float u = t2 > t1 ? (t - t1) / (t2 - t1) : 0.0f;
@@ -252,7 +253,16 @@ struct KeyChains {
     return static_cast<uint32_t>(v);
   }
   uint32_t PrevOf(uint32_t k) const {
-    return KeyPrevious(format, keys + static_cast<size_t>(k) * keySize);
+    const uint8_t* p = keys + static_cast<size_t>(k) * keySize;
+    // KeyPrevious inline: the scan asks it at every candidate key.
+    if (format == 1002 || format == 1004) {
+      uint32_t raw;
+      std::memcpy(&raw, p, 4);
+      return raw & 0x7FF;
+    }
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
   }
   uint32_t JointOf(uint32_t p) const {
     uint32_t j = p;
