@@ -412,6 +412,9 @@ AM_MotionTrack* FindChannelMotionTrack(AM_RenObj* instance, int32_t channel) {
 
 void RecordMotionFrameStart(AM_RenObj* instance) {
   if (!instance) return;
-  for (int32_t c = 0; c < kRenObjChannels; ++c)
+  for (int32_t c = 0; c < kRenObjChannels; ++c) {
+    // Most channels hold nothing, playing or queued.
+    if (!instance->channels[c] && !instance->transitions[c].first) continue;
     if (AM_MotionTrack* m = FindChannelMotionTrack(instance, c)) m->RecordFrameStart();
+  }
 }
