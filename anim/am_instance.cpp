@@ -608,7 +608,9 @@ void AM_Manager::AnimateTracks(AM_RenObj* r, float dt, bool pose, const CVector*
   for (int32_t c = 0; c < kRenObjChannels; ++c) {
     AM_AnimTrack* t = r->channels[c];
     if (!t) {
-      ClearTransitions(r, c);
+      // An empty channel's queue is mostly empty already.
+      const AM_TransitionQueue& q = r->transitions[c];
+      if (q.first || q.last || q.count) ClearTransitions(r, c);
       continue;
     }
     for (AM_AnimTrack* u = r->transitions[c].first; u; u = static_cast<AM_AnimTrack*>(u->next))

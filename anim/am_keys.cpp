@@ -103,17 +103,10 @@ uint32_t KeyTimeRaw(uint32_t format, const uint8_t* k) {
 }
 
 AM_DecodedKey DecodeKey(uint32_t format, const uint8_t* keys, uint32_t key) {
+  // The plain float keys most animations carry, read without the format's
+  // size and packing looked up twice.
+  if (format == 999) return DecodeFloatKey(keys, key);
   AM_DecodedKey d;
-  if (format == 999) {
-    // The plain float keys most animations carry, read without the format's
-    // size and packing looked up twice.
-    const uint8_t* k = keys + static_cast<size_t>(key) * 32;
-    d.previous = U16(k);
-    d.time = static_cast<float>(U16(k + 2)) * k16BitTime;
-    d.rotation = RotationFloats(k + 4);
-    d.translation = CVector(F32(k + 20), F32(k + 24), F32(k + 28));
-    return d;
-  }
   const uint8_t* k = keys + static_cast<size_t>(key) * KeySize(format);
   d.previous = KeyPrevious(format, k);
   const uint32_t t = KeyTimeRaw(format, k);

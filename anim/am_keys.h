@@ -2,7 +2,9 @@
 // Animation key data: the block head, the six key formats and their
 // decoding, the per-joint key chains and their search by time, a joint's
 // translation at a key and the turn-curve search over the mover joint.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "anim/am_model.h"
 #include "app/core/vector.h"
@@ -49,6 +51,21 @@ struct AM_DecodedKey {
 };
 // Decodes key `key` of a block of that format (bytes at `keys`).
 AM_DecodedKey DecodeKey(uint32_t format, const uint8_t* keys, uint32_t key);
+// Format 999, the plain float keys most animations carry: DecodeKey's own
+// reading of them, inline for the samplers' loops.
+inline AM_DecodedKey DecodeFloatKey(const uint8_t* keys, uint32_t key) {
+  const uint8_t* k = keys + static_cast<size_t>(key) * 32;
+  uint16_t raw[2];
+  float f[7];
+  std::memcpy(raw, k, sizeof raw);
+  std::memcpy(f, k + 4, sizeof f);
+  AM_DecodedKey d;
+  d.previous = raw[0];
+  d.time = static_cast<float>(raw[1]) * (1.0f / 65535.0f);
+  d.rotation = AM_Quat{f[0], f[1], f[2], f[3]};
+  d.translation = CVector(f[4], f[5], f[6]);
+  return d;
+}
 // The raw previous index and 16-bit or 9-bit time of a key.
 uint32_t KeyPrevious(uint32_t format, const uint8_t* keyBytes);
 uint32_t KeyTimeRaw(uint32_t format, const uint8_t* keyBytes);

@@ -78,7 +78,9 @@ class AM_Manager {
   // fractions of the duration; times are in the animation's seconds.
   static void SeekKeys(AM_PoseBuffer& pose, uint32_t keySize, uint32_t target);
   static void SeekKeysPacked(AM_PoseBuffer& pose, uint32_t keySize, uint32_t target);
-  static void SampleAnimation(AM_PoseBuffer& pose, const AM_Animation* animation, float time,
+  // True when every joint was interpolated at a time past the start, as
+  // SampleJoint interpolates one.
+  static bool SampleAnimation(AM_PoseBuffer& pose, const AM_Animation* animation, float time,
                               const AM_Model* model);
   // One joint's translation and rotation (w, x, y, z), through the scratch
   // buffer.

@@ -151,7 +151,19 @@ void AM_MotionTrack::ResetMotion() {
     records_[i] = AM_MotionRecord{};
   }
   current_ = -1;
+  speedOf_ = nullptr;
+  speedKeys_ = nullptr;
+  naturalSpeed_ = 0.0f;
   SetLocomotionRecord(nullptr);
+}
+
+float AM_MotionTrack::NaturalSpeedOf(const AM_Animation* a) {
+  if (!a || a != speedOf_ || a->keyData != speedKeys_) {
+    naturalSpeed_ = NaturalSpeed(a);
+    speedOf_ = a;
+    speedKeys_ = a ? a->keyData : nullptr;
+  }
+  return naturalSpeed_;
 }
 
 void AM_MotionTrack::SetLocomotionRecord(const uint8_t* record) {
@@ -345,7 +357,7 @@ bool AM_MotionTrack::Update(float dt) {
     if (desiredSpeed < 0.0f) {
       layers[0].speed = factor;
     } else {
-      const float n = NaturalSpeed(a);
+      const float n = NaturalSpeedOf(a);
       layers[0].speed = n > 0.0f ? desiredSpeed / n * factor : factor;
     }
   }
@@ -400,6 +412,9 @@ AM_MotionTrack* FindChannelMotionTrack(AM_RenObj* instance, int32_t channel) {
 
 void RecordMotionFrameStart(AM_RenObj* instance) {
   if (!instance) return;
-  for (int32_t c = 0; c < kRenObjChannels; ++c)
+  for (int32_t c = 0; c < kRenObjChannels; ++c) {
+    // Most channels hold nothing, playing or queued.
+    if (!instance->channels[c] && !instance->transitions[c].first) continue;
     if (AM_MotionTrack* m = FindChannelMotionTrack(instance, c)) m->RecordFrameStart();
+  }
 }

@@ -85,12 +85,18 @@ class AM_MotionTrack : public AM_AnimTrack {
  private:
   void ResetMotion();
   AM_Animation* RecordAnimation(const AM_MotionRecord& record) const;
+  float NaturalSpeedOf(const AM_Animation* animation);
 
   uint8_t locomotion_[kLocomotionRecordSize] = {};
   bool hasLocomotion_ = false;
   AM_MotionRecord records_[kRecords];
   bool present_[kRecords] = {};
   int32_t current_ = -1;
+  // The ground speed last worked out, and the animation and keys it came
+  // from: asked every frame of one animation, it changes only with them.
+  const AM_Animation* speedOf_ = nullptr;
+  const AM_KeyData* speedKeys_ = nullptr;
+  float naturalSpeed_ = 0.0f;
 };
 
 // The channel's motion track, or the one queued behind it while the

@@ -102,8 +102,9 @@ SampleScope CurrentScope() { return {g_animation, Format(), RootJointIndex(g_ani
 void InterpolateIn(const SampleScope& scope, AM_InterpKey& out, const uint8_t* keys, uint32_t first,
                    uint32_t second, float t) {
   const uint32_t format = scope.format;
-  const AM_DecodedKey k1 = DecodeKey(format, keys, first);
-  const AM_DecodedKey k2 = DecodeKey(format, keys, second);
+  const bool floats = format == 999;
+  const AM_DecodedKey k1 = floats ? DecodeFloatKey(keys, first) : DecodeKey(format, keys, first);
+  const AM_DecodedKey k2 = floats ? DecodeFloatKey(keys, second) : DecodeKey(format, keys, second);
   const float t1 = k1.time > t ? t : k1.time;
   const float t2 = k2.time < t ? t : k2.time;
   const float u = t2 > t1 ? (t - t1) / (t2 - t1) : 0.0f;
@@ -252,7 +253,16 @@ struct KeyChains {
     return static_cast<uint32_t>(v);
   }
   uint32_t PrevOf(uint32_t k) const {
-    return KeyPrevious(format, keys + static_cast<size_t>(k) * keySize);
+    const uint8_t* p = keys + static_cast<size_t>(k) * keySize;
+    // KeyPrevious inline: the scan asks it at every candidate key.
+    if (format == 1002 || format == 1004) {
+      uint32_t raw;
+      std::memcpy(&raw, p, 4);
+      return raw & 0x7FF;
+    }
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
   }
   uint32_t JointOf(uint32_t p) const {
     uint32_t j = p;
@@ -472,13 +482,13 @@ void AM_Manager::SeekKeysPacked(AM_PoseBuffer& pose, uint32_t keySize, uint32_t 
   SeekWith(pose, keySize, target & 0x1FF, true);
 }
 
-void AM_Manager::SampleAnimation(AM_PoseBuffer& pose, const AM_Animation* animation, float time,
+bool AM_Manager::SampleAnimation(AM_PoseBuffer& pose, const AM_Animation* animation, float time,
                                  const AM_Model* model) {
-  if (!animation) return;
+  if (!animation) return false;
   Prepare(pose, animation, time, model);
   if (!pose.block || !BlockHoldsJointChains(pose) ||
       !FindKeyFormat(static_cast<int32_t>(pose.block->format)))
-    return;
+    return false;
   const AM_Animation& a = *animation;
   const uint32_t n = pose.jointCount;
   const uint32_t format = pose.block->format;
@@ -495,7 +505,7 @@ void AM_Manager::SampleAnimation(AM_PoseBuffer& pose, const AM_Animation* animat
       g_translationTable = nullptr;
       InterpolateJoint(scope, pose, static_cast<int32_t>(n - 1), t);
     }
-    return;
+    return time > 0.0f;
   }
   // Time 0: every joint's first key as it stands.
   const int32_t root = RootJointIndex(&a);
@@ -527,6 +537,7 @@ void AM_Manager::SampleAnimation(AM_PoseBuffer& pose, const AM_Animation* animat
     }
     SetVector(out.translation, t);
   }
+  return false;
 }
 
 void AM_Manager::SampleJoint(const AM_Animation* animation, float time, int32_t joint,

@@ -25,12 +25,22 @@ constexpr uint32_t kLayerLooping = 0x2;
 constexpr uint32_t kLayerSampled = 0x4;
 constexpr uint32_t kLayerFlag8 = 0x8;
 
+// What a layer's last sampling gave the joint its root delta follows, for
+// the next frame's delta to start from instead of sampling that time again.
+struct AM_RootSample {
+  const AM_Animation* animation = nullptr;  // none: nothing kept
+  const AM_Model* model = nullptr;
+  float time = 0.0f;
+  float translation[3] = {0.0f, 0.0f, 0.0f};
+};
+
 struct AM_AnimLayer {
   AM_Animation* animation = nullptr;
   float time = 0.0f;
   float previousTime = 0.0f;
   float speed = 1.0f;
   uint32_t flags = 0;
+  AM_RootSample rootSample;
 };
 
 // The singly linked node base tracks share.
@@ -66,6 +76,8 @@ class AM_AnimTrack : public NodeSL {
                    float rootRotation[4], int32_t layer);
   // Advances one layer; events fire into the manager's queue.
   void AdvanceLayer(AM_AnimLayer& layer, float dt, bool fireEvents);
+  // Off: every root delta samples its previous time again (tests compare).
+  static bool ms_reuseRootSample;
 
   AM_JointWeightSet* weightSet = nullptr;
   float weight = 1.0f;

@@ -118,15 +118,31 @@ CVector TranslationAtKey(const AM_Animation* a, int32_t joint, int32_t key) {
   return t;
 }
 
-// Root displacement of a layer since its previous time, continuous across a
-// loop wrap.
-CVector RootDelta(AM_RenObj* instance, const AM_AnimLayer& l, const CVector& p) {
-  const AM_Animation* a = l.animation;
+// The joint a layer's root delta follows: the animation's mover where it has
+// one, else its root.
+bool FollowsMover(const AM_Animation* a) {
   const AM_Hierarchy* h = a->hierarchy;
-  const bool mover = (a->flags & kAnimMoverJoint) && h && h->jointCount > 0;
-  const int32_t j = mover ? static_cast<int32_t>(h->jointCount) - 1 : RootJointIndex(a);
+  return (a->flags & kAnimMoverJoint) && h && h->jointCount > 0;
+}
+int32_t RootDeltaJoint(const AM_Animation* a) {
+  return FollowsMover(a) ? static_cast<int32_t>(a->hierarchy->jointCount) - 1 : RootJointIndex(a);
+}
+
+// Root displacement of a layer since its previous time, continuous across a
+// loop wrap. `kept` is what the layer's last sampling gave the joint (or
+// nothing); it stands in for sampling the previous time again when it was
+// taken then, for this model.
+CVector RootDelta(AM_RenObj* instance, const AM_AnimLayer& l, const CVector& p,
+                  const AM_RootSample* kept = nullptr) {
+  const AM_Animation* a = l.animation;
+  const bool mover = FollowsMover(a);
+  const int32_t j = RootDeltaJoint(a);
   CVector q;
-  AM_Manager::SampleJoint(a, l.previousTime, j, instance->model, &q, nullptr);
+  if (kept && kept->animation == a && kept->model == instance->model &&
+      kept->time == l.previousTime)
+    q = CVector(kept->translation[0], kept->translation[1], kept->translation[2]);
+  else
+    AM_Manager::SampleJoint(a, l.previousTime, j, instance->model, &q, nullptr);
   CVector delta(p.x - q.x, p.y - q.y, p.z - q.z);
   if (l.time < l.previousTime && (l.flags & kLayerLooping)) {
     CVector e = TranslationAtKey(a, j, -1);
@@ -195,6 +211,8 @@ CVector TurnDelta(AM_RenObj* instance, const AM_AnimLayer& l, AM_PoseBuffer& pos
 }  // namespace
 
 AM_PendingEvents& PendingAnimEvents() { return g_events; }
+
+bool AM_AnimTrack::ms_reuseRootSample = true;
 
 TypeId AM_AnimTrack::GetTypeId() { return g_trackType.Get(); }
 
@@ -345,7 +363,21 @@ bool AM_AnimTrack::SampleLayer(AM_RenObj* instance, AM_PoseBuffer& pose, CVector
     l.flags &= ~kLayerSampled;
     return false;
   }
-  AM_Manager::SampleAnimation(pose, a, l.time, instance->model);
+  const AM_RootSample kept = l.rootSample;
+  l.rootSample = AM_RootSample{};
+  // Kept only where SampleJoint would give the same bits: an interpolated
+  // time past the start, and the joint within the pose.
+  if (AM_Manager::SampleAnimation(pose, a, l.time, instance->model) &&
+      (a->flags & kAnimRootMotion)) {
+    const int32_t j = RootDeltaJoint(a);
+    if (j >= 0 && static_cast<uint32_t>(j) < pose.jointCount) {
+      l.rootSample.animation = a;
+      l.rootSample.model = instance->model;
+      l.rootSample.time = l.time;
+      std::memcpy(l.rootSample.translation, pose.keys[j].translation,
+                  sizeof l.rootSample.translation);
+    }
+  }
   const AM_Hierarchy* h = instance->model->hierarchy;
   const int32_t root = RootJointIndex(a);
   const bool hasMover = a->flags & kAnimMoverJoint;
@@ -361,9 +393,10 @@ bool AM_AnimTrack::SampleLayer(AM_RenObj* instance, AM_PoseBuffer& pose, CVector
   if ((a->flags & kAnimTurning) && hasMover) {
     delta = TurnDelta(instance, l, pose, rootRotation);
   } else if (a->flags & kAnimRootMotion) {
-    delta = RootDelta(
-        instance, l,
-        JointTranslation(pose, hasMover ? static_cast<int32_t>(h->jointCount) - 1 : root));
+    delta =
+        RootDelta(instance, l,
+                  JointTranslation(pose, hasMover ? static_cast<int32_t>(h->jointCount) - 1 : root),
+                  AM_AnimTrack::ms_reuseRootSample ? &kept : nullptr);
     if (!hasMover && static_cast<uint32_t>(root) < pose.jointCount && a->keyData) {
       CVector first;
       GetJointTranslationAtKey(h, a->ownIndex, root, &first, 0);

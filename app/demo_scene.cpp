@@ -126,9 +126,15 @@ void StepDemoScene() {
   if (!NiIsInitialised()) return;
   if (!g_scene.tried) Load();
   if (!g_scene.root) return;
-  g_scene.root->Update(float(g_scene.frames++) * kFrameSeconds);
-  if (g_scene.mover)
+  const float time = float(g_scene.frames++) * kFrameSeconds;
+  // Between frames only the mover's place is read: a frame that shows the
+  // scene places the whole tree itself before drawing it, and the scene's
+  // only controllers are the mover's, which run at the same times as in a
+  // whole-tree update.
+  if (g_scene.mover) {
+    g_scene.mover->UpdateControllers(time);
     g_scene.moverY = int32_t(std::lround(g_scene.mover->GetTranslate().y * 100.0f));
+  }
 }
 
 uint64_t DemoSceneObjectsDrawn() { return g_scene.drawn; }

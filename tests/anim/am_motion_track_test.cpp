@@ -227,6 +227,38 @@ TEST_F(MotionFixture, SpeedMatchesTheGroundSpeedTheStatisticScales) {
   }
 }
 
+TEST_F(MotionFixture, TheGroundSpeedFollowsTheAnimationsKeysWhenTheyChange) {
+  AM_MotionTrack* t = Install(0, 1);
+  Steer(0.0f);
+  ped.locomotionSpeed = 2.0f;
+  ASSERT_TRUE(t->Update(0.0f));
+  EXPECT_FLOAT_EQ(t->layers[0].speed, 1.0f);  // no keys: no ground speed, the statistic alone
+  GiveWalkKeys();
+  ASSERT_TRUE(t->Update(0.0f));
+  EXPECT_NEAR(t->layers[0].speed, 2.0f / std::sqrt(18.0f), 1e-5f);
+  ASSERT_TRUE(t->Update(0.0f));
+  EXPECT_NEAR(t->layers[0].speed, 2.0f / std::sqrt(18.0f), 1e-5f);
+  // Other keys for the same animation: twice the stride.
+  KeyBlockSpec spec;
+  spec.format = 1000;
+  spec.keys = ChainedKeys(
+      2, 3,
+      [](int, int) {
+        return std::array<float, 4>{1, 0, 0, 0};
+      },
+      [](int, int) {
+        return std::array<float, 3>{0, 0, 0};
+      });
+  spec.translations = {{2, {1, 2, 3}}, {4, {7, 8, 9}}};
+  KeyDataImage longer(WriteKeyBlock(spec));
+  h->animations[0].keyData = longer.data;
+  ASSERT_TRUE(t->Update(0.0f));
+  EXPECT_NEAR(t->layers[0].speed, 2.0f / std::sqrt(72.0f), 1e-5f);
+  h->animations[0].keyData = keys->data;
+  ASSERT_TRUE(t->Update(0.0f));
+  EXPECT_NEAR(t->layers[0].speed, 2.0f / std::sqrt(18.0f), 1e-5f);
+}
+
 TEST_F(MotionFixture, AStartRequestJumpsToThePhase) {
   records[0].marks[0] = 0.2f;
   records[0].marks[2] = 0.6f;
