@@ -1583,7 +1583,9 @@ class Keeper final : public Device {
   }
   // A draw finds its streams, indices, textures and programs: the last ones
   // found are kept by handle (entries stay put while others come and go; an
-  // entry is forgotten when it leaves).
+  // entry is forgotten when it leaves). With the few hundred resources a
+  // frame uses spread over a few thousand handles, 128 places left a frame
+  // some forty look-ups in the map; 1024 leave a few.
   Resource* Find(Handle h) const {
     Found& f = found_[h % found_.size()];
     if (f.handle == h && h) return f.resource;
@@ -1603,7 +1605,7 @@ class Keeper final : public Device {
     Handle handle = 0;
     Resource* resource = nullptr;
   };
-  mutable std::array<Found, 128> found_{};
+  mutable std::array<Found, 1024> found_{};
   bool Is(Handle h, Kind k) const {
     const Resource* r = Find(h);
     return r && r->kind == k;
