@@ -1737,7 +1737,25 @@ class Keeper final : public Device {
   bool StreamsHold(uint64_t vertices) const {
     const Resource* d = Find(declaration_);
     if (!d) return false;
-    for (const VertexElement& e : d->elements) {
+    // Up to 2^32 vertices no end below can wrap, so a stream holds all its
+    // elements when it holds the one that ends last: each stream is checked
+    // once, by the extents kept for the declaration (whose elements never
+    // change, and whose handle is never used again).
+    if (vertices == 0 || vertices > (uint64_t(1) << 32)) return EachElementFits(*d, vertices);
+    const StreamExtents& kept = ExtentsOf(declaration_, *d);
+    for (uint32_t i = 0; i < kept.count; ++i) {
+      const StreamExtent& x = kept.streams[i];
+      const Stream& s = streams_[x.stream];
+      const Resource* vb = Find(s.buffer);
+      if (!vb || s.stride == 0) return false;
+      const uint64_t end = s.offset + (vertices - 1) * s.stride + x.extent;
+      if (end > vb->levels[0].size()) return false;
+    }
+    return true;
+  }
+  // The plain rule, element by element.
+  bool EachElementFits(const Resource& d, uint64_t vertices) const {
+    for (const VertexElement& e : d.elements) {
       const Stream& s = streams_[e.stream];
       const Resource* vb = Find(s.buffer);
       if (!vb || s.stride == 0) return false;
@@ -1746,6 +1764,31 @@ class Keeper final : public Device {
     }
     return true;
   }
+  struct StreamExtent {
+    uint32_t stream = 0, extent = 0;
+  };
+  // Each stream a declaration reads, with where its last element ends.
+  struct StreamExtents {
+    Handle declaration = 0;  // 0: none kept
+    uint32_t count = 0;
+    std::array<StreamExtent, kStreamCount> streams{};
+  };
+  const StreamExtents& ExtentsOf(Handle declaration, const Resource& d) const {
+    StreamExtents& kept = extents_[declaration % extents_.size()];
+    if (kept.declaration == declaration) return kept;
+    kept.count = 0;
+    for (const VertexElement& e : d.elements) {
+      const uint32_t end = uint32_t(e.offset) + ElementSize(e.type);
+      uint32_t i = 0;
+      while (i < kept.count && kept.streams[i].stream != e.stream) ++i;
+      if (i == kept.count) kept.streams[kept.count++] = {e.stream, end};
+      kept.streams[i].extent = std::max(kept.streams[i].extent, end);
+    }
+    kept.declaration = declaration;
+    return kept;
+  }
+  // A frame draws with a few declarations in turn.
+  mutable std::array<StreamExtents, 16> extents_{};
 
   Caps caps_;
   PresentParams params_;
