@@ -594,9 +594,39 @@ class Keeper final : public Device {
     uploaded_ += r->lockBytes;
     if (recording_)
       Line("UnlockBuffer %u %016" PRIx64, buffer,
-           HashBytes(r->levels[0].data() + r->lockOffset, r->lockBytes));
+           UploadHash(buffer, r->levels[0].data() + r->lockOffset, r->lockBytes));
     return Result::kOk;
   }
+  // The hash of a buffer's uploaded bytes. The 2D layer fills its few
+  // buffers with the same quads and indices frame after frame: the bytes
+  // last hashed are kept with their hash, by their buffer, size and first
+  // and last words, and the same bytes again take the kept hash.
+  static constexpr size_t kKeptUploads = 64;
+  static constexpr size_t kKeptUploadBytes = 2048;
+  struct KeptUpload {
+    Handle buffer = 0;
+    uint32_t bytes = 0;  // none kept while 0
+    uint64_t hash = 0;
+    uint8_t data[kKeptUploadBytes];
+  };
+  uint64_t UploadHash(Handle buffer, const uint8_t* p, uint32_t n) {
+    if (n < 8 || n > kKeptUploadBytes) return HashBytes(p, n);
+    uint64_t first, last;
+    std::memcpy(&first, p, 8);
+    std::memcpy(&last, p + n - 8, 8);
+    const uint64_t key = ((uint64_t(buffer) << 32 | n) ^ first ^ (last << 1)) * kWideHashStep;
+    if (keptUploads_.empty()) keptUploads_.resize(kKeptUploads);
+    KeptUpload& kept = keptUploads_[size_t(key >> 58) % kKeptUploads];
+    if (kept.bytes == n && kept.buffer == buffer && std::memcmp(kept.data, p, n) == 0)
+      return kept.hash;
+    kept.buffer = buffer;
+    kept.bytes = n;
+    kept.hash = HashBytes(p, n);
+    std::memcpy(kept.data, p, n);
+    return kept.hash;
+  }
+  // Made at the first upload, so a device that uploads nothing carries none.
+  std::vector<KeptUpload> keptUploads_;
   Result SetStreamSource(uint32_t stream, Handle buffer, uint32_t offset,
                          uint32_t stride) override {
     Line("SetStreamSource %u %u %u %u", stream, buffer, offset, stride);

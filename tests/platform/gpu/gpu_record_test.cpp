@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -11,6 +12,7 @@
 #include "platform/faults.h"
 #include "platform/gpu.h"
 #include "platform/gpu_control.h"
+#include "platform/gpu_keeper.h"
 #include "tests/support/case_names.h"
 #include "tests/support/gpu_scenes.h"
 
@@ -752,6 +754,48 @@ TEST(RecordingDevice, DescribesSurfacesAndSampleCounts) {
   EXPECT_EQ(
       system->CheckMultiSample(0, gpu::DeviceKind::kHardware, gpu::fmt::kR5G6B5, true, 2, nullptr),
       Result::kNotAvailable);
+}
+
+// Each upload's line carries the hash of exactly the bytes uploaded, however
+// often the same bytes, or bytes that differ only inside, come again: to one
+// buffer or another, at another place, too short or too long to be kept.
+TEST(RecordingDevice, UploadLinesHashTheBytesUploaded) {
+  auto d = MakeDevice();
+  gpu::Handle vb[2] = {};
+  for (gpu::Handle& h : vb)
+    ASSERT_EQ(d->CreateVertexBuffer(8192, gpu::usage::kDynamic, gpu::Pool::kDefault, &h),
+              Result::kOk);
+  std::vector<uint8_t> quads(960);
+  for (size_t i = 0; i < quads.size(); ++i) quads[i] = uint8_t(i * 7 + 3);
+  std::vector<uint8_t> inside = quads;  // the same first and last words
+  inside[480] ^= 1;
+  std::vector<uint8_t> longer(3000, 0x5A);
+  const std::vector<uint8_t> four = {1, 2, 3, 4};
+  struct Upload {
+    int buffer;
+    uint32_t offset;
+    const std::vector<uint8_t>* bytes;
+  };
+  const Upload uploads[] = {{0, 0, &quads}, {0, 0, &quads},  {0, 0, &inside}, {0, 0, &quads},
+                            {1, 0, &quads}, {0, 96, &quads}, {0, 0, &longer}, {0, 0, &longer},
+                            {0, 0, &four},  {0, 0, &four},   {1, 0, &inside}, {1, 0, &inside},
+                            {0, 0, &quads}};
+  int n = 0;
+  for (const Upload& u : uploads) {
+    void* p = nullptr;
+    const uint32_t size = uint32_t(u.bytes->size());
+    ASSERT_EQ(d->LockBuffer(vb[u.buffer], u.offset, size, gpu::lock::kDiscard, &p), Result::kOk);
+    std::memcpy(p, u.bytes->data(), size);
+    ASSERT_EQ(d->UnlockBuffer(vb[u.buffer]), Result::kOk);
+    const std::string frame = gpu::record::CurrentFrame(*d);
+    const size_t at = frame.rfind("UnlockBuffer ");
+    ASSERT_NE(at, std::string::npos);
+    char want[64];
+    std::snprintf(want, sizeof want, "UnlockBuffer %u %016" PRIx64 "\n", vb[u.buffer],
+                  plat::gpu::keep::HashBytes(u.bytes->data(), size));
+    EXPECT_EQ(frame.substr(at), want) << "upload " << n;
+    ++n;
+  }
 }
 
 // An unlock sends on the range its lock handed out, not the whole buffer;
