@@ -601,7 +601,7 @@ class Keeper final : public Device {
   // buffers with the same quads and indices frame after frame: the bytes
   // last hashed are kept with their hash, by their buffer, size and first
   // and last words, and the same bytes again take the kept hash.
-  static constexpr size_t kKeptUploads = 64;
+  static constexpr size_t kKeptUploads = 256;
   static constexpr size_t kKeptUploadBytes = 2048;
   struct KeptUpload {
     Handle buffer = 0;
@@ -616,7 +616,7 @@ class Keeper final : public Device {
     std::memcpy(&last, p + n - 8, 8);
     const uint64_t key = ((uint64_t(buffer) << 32 | n) ^ first ^ (last << 1)) * kWideHashStep;
     if (keptUploads_.empty()) keptUploads_.resize(kKeptUploads);
-    KeptUpload& kept = keptUploads_[size_t(key >> 58) % kKeptUploads];
+    KeptUpload& kept = keptUploads_[size_t(key >> 56) % kKeptUploads];
     if (kept.bytes == n && kept.buffer == buffer && std::memcmp(kept.data, p, n) == 0)
       return kept.hash;
     kept.buffer = buffer;
