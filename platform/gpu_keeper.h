@@ -594,9 +594,39 @@ class Keeper final : public Device {
     uploaded_ += r->lockBytes;
     if (recording_)
       Line("UnlockBuffer %u %016" PRIx64, buffer,
-           HashBytes(r->levels[0].data() + r->lockOffset, r->lockBytes));
+           UploadHash(buffer, r->levels[0].data() + r->lockOffset, r->lockBytes));
     return Result::kOk;
   }
+  // The hash of a buffer's uploaded bytes. The 2D layer fills its few
+  // buffers with the same quads and indices frame after frame: the bytes
+  // last hashed are kept with their hash, by their buffer, size and first
+  // and last words, and the same bytes again take the kept hash.
+  static constexpr size_t kKeptUploads = 256;
+  static constexpr size_t kKeptUploadBytes = 2048;
+  struct KeptUpload {
+    Handle buffer = 0;
+    uint32_t bytes = 0;  // none kept while 0
+    uint64_t hash = 0;
+    uint8_t data[kKeptUploadBytes];
+  };
+  uint64_t UploadHash(Handle buffer, const uint8_t* p, uint32_t n) {
+    if (n < 8 || n > kKeptUploadBytes) return HashBytes(p, n);
+    uint64_t first, last;
+    std::memcpy(&first, p, 8);
+    std::memcpy(&last, p + n - 8, 8);
+    const uint64_t key = ((uint64_t(buffer) << 32 | n) ^ first ^ (last << 1)) * kWideHashStep;
+    if (keptUploads_.empty()) keptUploads_.resize(kKeptUploads);
+    KeptUpload& kept = keptUploads_[size_t(key >> 56) % kKeptUploads];
+    if (kept.bytes == n && kept.buffer == buffer && std::memcmp(kept.data, p, n) == 0)
+      return kept.hash;
+    kept.buffer = buffer;
+    kept.bytes = n;
+    kept.hash = HashBytes(p, n);
+    std::memcpy(kept.data, p, n);
+    return kept.hash;
+  }
+  // Made at the first upload, so a device that uploads nothing carries none.
+  std::vector<KeptUpload> keptUploads_;
   Result SetStreamSource(uint32_t stream, Handle buffer, uint32_t offset,
                          uint32_t stride) override {
     Line("SetStreamSource %u %u %u %u", stream, buffer, offset, stride);
@@ -1583,7 +1613,9 @@ class Keeper final : public Device {
   }
   // A draw finds its streams, indices, textures and programs: the last ones
   // found are kept by handle (entries stay put while others come and go; an
-  // entry is forgotten when it leaves).
+  // entry is forgotten when it leaves). With the few hundred resources a
+  // frame uses spread over a few thousand handles, 128 places left a frame
+  // some forty look-ups in the map; 1024 leave a few.
   Resource* Find(Handle h) const {
     Found& f = found_[h % found_.size()];
     if (f.handle == h && h) return f.resource;
@@ -1603,7 +1635,7 @@ class Keeper final : public Device {
     Handle handle = 0;
     Resource* resource = nullptr;
   };
-  mutable std::array<Found, 128> found_{};
+  mutable std::array<Found, 1024> found_{};
   bool Is(Handle h, Kind k) const {
     const Resource* r = Find(h);
     return r && r->kind == k;
@@ -1735,7 +1767,25 @@ class Keeper final : public Device {
   bool StreamsHold(uint64_t vertices) const {
     const Resource* d = Find(declaration_);
     if (!d) return false;
-    for (const VertexElement& e : d->elements) {
+    // Up to 2^32 vertices no end below can wrap, so a stream holds all its
+    // elements when it holds the one that ends last: each stream is checked
+    // once, by the extents kept for the declaration (whose elements never
+    // change, and whose handle is never used again).
+    if (vertices == 0 || vertices > (uint64_t(1) << 32)) return EachElementFits(*d, vertices);
+    const StreamExtents& kept = ExtentsOf(declaration_, *d);
+    for (uint32_t i = 0; i < kept.count; ++i) {
+      const StreamExtent& x = kept.streams[i];
+      const Stream& s = streams_[x.stream];
+      const Resource* vb = Find(s.buffer);
+      if (!vb || s.stride == 0) return false;
+      const uint64_t end = s.offset + (vertices - 1) * s.stride + x.extent;
+      if (end > vb->levels[0].size()) return false;
+    }
+    return true;
+  }
+  // The plain rule, element by element.
+  bool EachElementFits(const Resource& d, uint64_t vertices) const {
+    for (const VertexElement& e : d.elements) {
       const Stream& s = streams_[e.stream];
       const Resource* vb = Find(s.buffer);
       if (!vb || s.stride == 0) return false;
@@ -1744,6 +1794,31 @@ class Keeper final : public Device {
     }
     return true;
   }
+  struct StreamExtent {
+    uint32_t stream = 0, extent = 0;
+  };
+  // Each stream a declaration reads, with where its last element ends.
+  struct StreamExtents {
+    Handle declaration = 0;  // 0: none kept
+    uint32_t count = 0;
+    std::array<StreamExtent, kStreamCount> streams{};
+  };
+  const StreamExtents& ExtentsOf(Handle declaration, const Resource& d) const {
+    StreamExtents& kept = extents_[declaration % extents_.size()];
+    if (kept.declaration == declaration) return kept;
+    kept.count = 0;
+    for (const VertexElement& e : d.elements) {
+      const uint32_t end = uint32_t(e.offset) + ElementSize(e.type);
+      uint32_t i = 0;
+      while (i < kept.count && kept.streams[i].stream != e.stream) ++i;
+      if (i == kept.count) kept.streams[kept.count++] = {e.stream, end};
+      kept.streams[i].extent = std::max(kept.streams[i].extent, end);
+    }
+    kept.declaration = declaration;
+    return kept;
+  }
+  // A frame draws with a few declarations in turn.
+  mutable std::array<StreamExtents, 16> extents_{};
 
   Caps caps_;
   PresentParams params_;

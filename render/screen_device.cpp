@@ -34,6 +34,12 @@ ScreenState& S() {
 
 // Every call the renderer makes of its device, counted on its way to the
 // back end's device, so the figure does not depend on the back end.
+// The compiler would otherwise guess that the inner device is another of
+// these and test for it some eight times deep before each forwarded call.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC optimize("no-devirtualize-speculatively")
+#endif
 class CountingDevice final : public gpu::Device {
  public:
   explicit CountingDevice(std::unique_ptr<gpu::Device> inner) : d_(std::move(inner)) {}
@@ -198,6 +204,9 @@ class CountingDevice final : public gpu::Device {
   // The state is never destroyed: its counts are found once, not at each call.
   ScreenDeviceCalls& calls_ = S().calls;
 };
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
 
 // The back end's device system, its devices wrapped in the count.
 class CountingSystem final : public gpu::System {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -11,6 +12,7 @@
 #include "platform/faults.h"
 #include "platform/gpu.h"
 #include "platform/gpu_control.h"
+#include "platform/gpu_keeper.h"
 #include "tests/support/case_names.h"
 #include "tests/support/gpu_scenes.h"
 
@@ -469,6 +471,92 @@ TEST(RecordingDevice, RefusesMisuse) {
   ASSERT_EQ(d->EndScene(), Result::kOk);
 }
 
+// A draw is taken exactly when every element of the declaration lies inside
+// its stream's buffer for the last vertex: checked here against that rule
+// element by element, over two streams, each with elements that end at
+// different places, at and around each stream's limit, and with the
+// declaration changed between draws.
+TEST(RecordingDevice, DrawFitsEveryElementOfItsStreams) {
+  namespace decl = gpu::decl;
+  auto d = MakeDevice();
+  // Stream 0: a position (12 bytes) then a colour at 12; stream 1: a
+  // texture coordinate at 8 and a colour at 0, so its last element comes first.
+  const gpu::VertexElement two[] = {{0, 0, decl::kFloat3, 0, decl::kPosition, 0},
+                                    {1, 8, decl::kFloat2, 0, decl::kTexCoord, 0},
+                                    {0, 12, decl::kColor, 0, decl::kColorUsage, 0},
+                                    {1, 0, decl::kColor, 0, decl::kColorUsage, 1},
+                                    {0xFF, 0, decl::kUnused, 0, 0, 0}};
+  const gpu::VertexElement one[] = {{0, 0, decl::kFloat3, 0, decl::kPosition, 0},
+                                    {0xFF, 0, decl::kUnused, 0, 0, 0}};
+  gpu::Handle declTwo = 0, declOne = 0, vb0 = 0, vb1 = 0, ib = 0;
+  ASSERT_EQ(d->CreateVertexDeclaration(two, &declTwo), Result::kOk);
+  ASSERT_EQ(d->CreateVertexDeclaration(one, &declOne), Result::kOk);
+  ASSERT_EQ(d->CreateVertexBuffer(200, 0, gpu::Pool::kManaged, &vb0), Result::kOk);
+  ASSERT_EQ(d->CreateVertexBuffer(100, 0, gpu::Pool::kManaged, &vb1), Result::kOk);
+  ASSERT_EQ(d->CreateIndexBuffer(4096, 0, gpu::fmt::kIndex16, gpu::Pool::kManaged, &ib),
+            Result::kOk);
+  ASSERT_EQ(d->SetIndices(ib), Result::kOk);
+  ASSERT_EQ(d->BeginScene(), Result::kOk);
+  struct Layout {
+    gpu::Handle declaration;
+    uint32_t offset0, stride0, offset1, stride1;
+  };
+  const Layout layouts[] = {{declTwo, 0, 16, 0, 16},  {declTwo, 4, 20, 8, 12},
+                            {declOne, 0, 16, 0, 16},  {declTwo, 0, 16, 0, 0},
+                            {declOne, 0, 0, 0, 16},   {declTwo, 0, 16, 0, 16},
+                            {declTwo, 188, 4, 92, 4}, {declOne, 190, 1, 0, 0}};
+  for (const Layout& l : layouts) {
+    ASSERT_EQ(d->SetVertexDeclaration(l.declaration), Result::kOk);
+    ASSERT_EQ(d->SetStreamSource(0, vb0, l.offset0, l.stride0), Result::kOk);
+    ASSERT_EQ(d->SetStreamSource(1, vb1, l.offset1, l.stride1), Result::kOk);
+    const gpu::VertexElement* elements = l.declaration == declTwo ? two : one;
+    for (uint32_t vertices = 1; vertices <= 20; ++vertices) {
+      bool fits = true;
+      for (const gpu::VertexElement* e = elements; e->type != decl::kUnused; ++e) {
+        const uint32_t offset = e->stream == 0 ? l.offset0 : l.offset1;
+        const uint32_t stride = e->stream == 0 ? l.stride0 : l.stride1;
+        const uint64_t size = e->stream == 0 ? 200 : 100;
+        fits = fits && stride != 0 &&
+               offset + uint64_t(vertices - 1) * stride + e->offset + gpu::ElementSize(e->type) <=
+                   size;
+      }
+      const Result want = fits ? Result::kOk : Result::kInvalidCall;
+      EXPECT_EQ(d->DrawPrimitive(gpu::Primitive::kPointList, 0, vertices), want)
+          << "layout at " << l.offset0 << "/" << l.stride0 << " " << l.offset1 << "/" << l.stride1
+          << ", " << vertices << " vertices";
+      EXPECT_EQ(d->DrawIndexedPrimitive(gpu::Primitive::kPointList, 0, 0, vertices, 0, 1), want)
+          << "indexed, " << vertices << " vertices";
+    }
+  }
+  // Many declarations in turn, each with its element at another place: each
+  // draw is checked by its own declaration's elements.
+  std::vector<gpu::Handle> many;
+  for (uint16_t at = 0; at < 160; at += 4) {
+    const gpu::VertexElement shifted[] = {{0, at, decl::kFloat3, 0, decl::kPosition, 0},
+                                          {0xFF, 0, decl::kUnused, 0, 0, 0}};
+    ASSERT_EQ(d->CreateVertexDeclaration(shifted, &many.emplace_back()), Result::kOk);
+  }
+  ASSERT_EQ(d->SetStreamSource(0, vb0, 0, 16), Result::kOk);
+  for (int pass = 0; pass < 2; ++pass)
+    for (size_t i = 0; i < many.size(); ++i) {
+      ASSERT_EQ(d->SetVertexDeclaration(many[i]), Result::kOk);
+      for (uint32_t vertices = 1; vertices <= 13; ++vertices) {
+        const bool fits = (vertices - 1) * 16 + i * 4 + 12 <= 200;
+        EXPECT_EQ(d->DrawPrimitive(gpu::Primitive::kPointList, 0, vertices),
+                  fits ? Result::kOk : Result::kInvalidCall)
+            << "declaration " << i << ", " << vertices << " vertices";
+      }
+    }
+  // A buffer let go is no stream, even for a declaration checked before.
+  ASSERT_EQ(d->SetVertexDeclaration(declTwo), Result::kOk);
+  ASSERT_EQ(d->SetStreamSource(0, vb0, 0, 16), Result::kOk);
+  ASSERT_EQ(d->SetStreamSource(1, vb1, 0, 16), Result::kOk);
+  ASSERT_EQ(d->DrawPrimitive(gpu::Primitive::kPointList, 0, 2), Result::kOk);
+  ASSERT_EQ(d->Release(vb1), Result::kOk);
+  EXPECT_EQ(d->DrawPrimitive(gpu::Primitive::kPointList, 0, 2), Result::kInvalidCall);
+  ASSERT_EQ(d->EndScene(), Result::kOk);
+}
+
 TEST(RecordingDevice, ProgramsFromTextAndBlob) {
   auto d = MakeDevice(gpu::Profile::kShaderModel2);
   std::vector<uint8_t> blob;
@@ -666,6 +754,48 @@ TEST(RecordingDevice, DescribesSurfacesAndSampleCounts) {
   EXPECT_EQ(
       system->CheckMultiSample(0, gpu::DeviceKind::kHardware, gpu::fmt::kR5G6B5, true, 2, nullptr),
       Result::kNotAvailable);
+}
+
+// Each upload's line carries the hash of exactly the bytes uploaded, however
+// often the same bytes, or bytes that differ only inside, come again: to one
+// buffer or another, at another place, too short or too long to be kept.
+TEST(RecordingDevice, UploadLinesHashTheBytesUploaded) {
+  auto d = MakeDevice();
+  gpu::Handle vb[2] = {};
+  for (gpu::Handle& h : vb)
+    ASSERT_EQ(d->CreateVertexBuffer(8192, gpu::usage::kDynamic, gpu::Pool::kDefault, &h),
+              Result::kOk);
+  std::vector<uint8_t> quads(960);
+  for (size_t i = 0; i < quads.size(); ++i) quads[i] = uint8_t(i * 7 + 3);
+  std::vector<uint8_t> inside = quads;  // the same first and last words
+  inside[480] ^= 1;
+  std::vector<uint8_t> longer(3000, 0x5A);
+  const std::vector<uint8_t> four = {1, 2, 3, 4};
+  struct Upload {
+    int buffer;
+    uint32_t offset;
+    const std::vector<uint8_t>* bytes;
+  };
+  const Upload uploads[] = {{0, 0, &quads}, {0, 0, &quads},  {0, 0, &inside}, {0, 0, &quads},
+                            {1, 0, &quads}, {0, 96, &quads}, {0, 0, &longer}, {0, 0, &longer},
+                            {0, 0, &four},  {0, 0, &four},   {1, 0, &inside}, {1, 0, &inside},
+                            {0, 0, &quads}};
+  int n = 0;
+  for (const Upload& u : uploads) {
+    void* p = nullptr;
+    const uint32_t size = uint32_t(u.bytes->size());
+    ASSERT_EQ(d->LockBuffer(vb[u.buffer], u.offset, size, gpu::lock::kDiscard, &p), Result::kOk);
+    std::memcpy(p, u.bytes->data(), size);
+    ASSERT_EQ(d->UnlockBuffer(vb[u.buffer]), Result::kOk);
+    const std::string frame = gpu::record::CurrentFrame(*d);
+    const size_t at = frame.rfind("UnlockBuffer ");
+    ASSERT_NE(at, std::string::npos);
+    char want[64];
+    std::snprintf(want, sizeof want, "UnlockBuffer %u %016" PRIx64 "\n", vb[u.buffer],
+                  plat::gpu::keep::HashBytes(u.bytes->data(), size));
+    EXPECT_EQ(frame.substr(at), want) << "upload " << n;
+    ++n;
+  }
 }
 
 // An unlock sends on the range its lock handed out, not the whole buffer;
