@@ -111,35 +111,42 @@ bool RingCloses(MeshFrame& frame, const WalkableLocation& l, int32_t firstEdge, 
 // corners: l's corners, filled here; shared: those of the entry edge are
 // already there (the walk carried them over from the triangle it left).
 template <bool kEntered = false>
-int32_t ExitEdgeIn(MeshFrame& frame, const WalkableLocation& l, const CColLine& segment,
-                   int32_t entryEdge, CVector corners[3], bool shared, CVector& crossing,
-                   bool& blocked, uint8_t flags, uint8_t cls);
+[[gnu::always_inline]] inline int32_t ExitEdgeIn(MeshFrame& frame, const WalkableLocation& l,
+                                                 const CColLine& segment, int32_t entryEdge,
+                                                 CVector corners[3], bool shared, CVector& crossing,
+                                                 bool& blocked, uint8_t flags, uint8_t cls);
 template <bool kEntered = false>
 [[gnu::always_inline]] inline bool StepCore(const WalkableLocation& l, int32_t edge, uint8_t flags,
                                             uint8_t cls, CColModel*& outMesh, int32_t& outTriangle);
 [[gnu::always_inline]] inline int32_t BackEdge(const WalkableLocation& n,
                                                const WalkableLocation& from);
 
-// col_line::GetLength and DistanceToPoint2D, inline for the walks' edges.
-[[gnu::always_inline]] inline float Length(const CColLine& l) {
-  return (l.end - l.start).Magnitude();
+// col_line::GetLength and DistanceToPoint2D, inline for the walks' edges;
+// an edge is read from its two corners where they lie, not from a copy.
+[[gnu::always_inline]] inline float Length(const CVector& start, const CVector& end) {
+  return (end - start).Magnitude();
 }
-[[gnu::always_inline]] inline float Distance2D(const CColLine& l, const CVector& p) {
-  const float dx = l.end.x - l.start.x, dy = l.end.y - l.start.y;
+[[gnu::always_inline]] inline float Length(const CColLine& l) { return Length(l.start, l.end); }
+[[gnu::always_inline]] inline float Distance2D(const CVector& start, const CVector& end,
+                                               const CVector& p) {
+  const float dx = end.x - start.x, dy = end.y - start.y;
   const float len2 = dx * dx + dy * dy;
   float t = 0.0f;
-  if (len2 > 0.0f)
-    t = std::clamp(((p.x - l.start.x) * dx + (p.y - l.start.y) * dy) / len2, 0.0f, 1.0f);
-  const float fx = l.start.x + dx * t - p.x, fy = l.start.y + dy * t - p.y;
+  if (len2 > 0.0f) t = std::clamp(((p.x - start.x) * dx + (p.y - start.y) * dy) / len2, 0.0f, 1.0f);
+  const float fx = start.x + dx * t - p.x, fy = start.y + dy * t - p.y;
   return std::sqrt(fx * fx + fy * fy);
+}
+[[gnu::always_inline]] inline float Distance2D(const CColLine& l, const CVector& p) {
+  return Distance2D(l.start, l.end, p);
 }
 
 // The fraction col_line::ProjectPoint gives, without the point it also builds.
-[[gnu::always_inline]] inline float ProjectedFraction(const CColLine& l, const CVector& p) {
-  const CVector d = l.end - l.start;
+[[gnu::always_inline]] inline float ProjectedFraction(const CVector& start, const CVector& end,
+                                                      const CVector& p) {
+  const CVector d = end - start;
   const float lengthXY = std::sqrt(d.x * d.x + d.y * d.y);
   const float projected =
-      lengthXY > 0.0f ? ((p.x - l.start.x) * d.x + (p.y - l.start.y) * d.y) / lengthXY : 0.0f;
+      lengthXY > 0.0f ? ((p.x - start.x) * d.x + (p.y - start.y) * d.y) / lengthXY : 0.0f;
   return lengthXY > 0.0f && projected != 0.0f ? projected / lengthXY : 0.0f;
 }
 
@@ -178,16 +185,17 @@ bool ClearanceAt(MeshFrame& frame, const WalkableLocation& l, const CVector& p, 
   for (int32_t i = 0; i < 3; ++i) {
     if (i == c) continue;
     const int32_t j = NextEdge(i);
-    const CColLine edge(corners[i], corners[j]);
-    const float u = Distance2D(edge, p);
+    const CVector& a = corners[i];
+    const CVector& b = corners[j];
+    const float u = Distance2D(a, b, p);
     if (!(r > u)) continue;
-    const float length = Length(edge);
+    const float length = Length(a, b);
     const float h = length > 0.0f ? std::sqrt(r * r - u * u) / length : 1e30f;
-    const float t = ProjectedFraction(edge, p);
+    const float t = ProjectedFraction(a, b, p);
     if ((c < 0 || v == i) && h > t && !RingCloses(frame, l, i, -1, flags, cls)) return false;
     if ((c < 0 || v == j) && h > 1.0f - t && !RingCloses(frame, l, i, +1, flags, cls)) return false;
-    const CVector d = edge.end - edge.start;
-    const bool inner = (edge.start.x - p.x) * -d.y + (edge.start.y - p.y) * d.x > 0.0f;
+    const CVector d = b - a;
+    const bool inner = (a.x - p.x) * -d.y + (a.y - p.y) * d.x > 0.0f;
     if (c < 0 || inner) {
       CColModel* mesh = nullptr;
       int32_t triangle = -1;
@@ -205,19 +213,20 @@ bool ClearanceAt(MeshFrame& frame, const WalkableLocation& l, const CVector& p, 
   return true;
 }
 
-// col_line::Intersect2D, inline for the walks' three edges a triangle.
-[[gnu::always_inline]] inline bool Crossing2D(const CColLine& l, const CColLine& o, float* t,
-                                              CVector* point) {
-  const float dx = l.end.x - l.start.x, dy = l.end.y - l.start.y;
+// col_line::Intersect2D, inline for the walks' three edges a triangle, the
+// first line given by its two ends.
+[[gnu::always_inline]] inline bool Crossing2D(const CVector& start, const CVector& end,
+                                              const CColLine& o, float* t, CVector* point) {
+  const float dx = end.x - start.x, dy = end.y - start.y;
   const float ex = o.end.x - o.start.x, ey = o.end.y - o.start.y;
   const float denom = Cross2D(dx, dy, ex, ey);
   if (denom == 0.0f) return false;
-  const float sx = o.start.x - l.start.x, sy = o.start.y - l.start.y;
+  const float sx = o.start.x - start.x, sy = o.start.y - start.y;
   const float s = Cross2D(sx, sy, ex, ey) / denom;
   const float u = Cross2D(sx, sy, dx, dy) / denom;
   if (!(s > 0.0f && s < 1.0f && u > 0.0f && u < 1.0f)) return false;
   if (t) *t = s;
-  if (point) *point = l.start + (l.end - l.start) * s;
+  if (point) *point = start + (end - start) * s;
   return true;
 }
 
@@ -285,7 +294,7 @@ CVector GetPerpendicular(const CColLine& l) {
 }
 
 bool Intersect2D(const CColLine& l, const CColLine& o, float* t, CVector* point) {
-  return Crossing2D(l, o, t, point);
+  return Crossing2D(l.start, l.end, o, t, point);
 }
 
 float DistanceToPoint2D(const CColLine& l, const CVector& p) { return Distance2D(l, p); }
@@ -443,9 +452,10 @@ int32_t FindExitEdge(const WalkableLocation& l, const CColLine& segment, int32_t
 namespace {
 
 template <bool kEntered>
-int32_t ExitEdgeIn(MeshFrame& frame, const WalkableLocation& l, const CColLine& segment,
-                   int32_t entryEdge, CVector corners[3], bool shared, CVector& crossing,
-                   bool& blocked, uint8_t flags, uint8_t cls) {
+[[gnu::always_inline]] inline int32_t ExitEdgeIn(MeshFrame& frame, const WalkableLocation& l,
+                                                 const CColLine& segment, int32_t entryEdge,
+                                                 CVector corners[3], bool shared, CVector& crossing,
+                                                 bool& blocked, uint8_t flags, uint8_t cls) {
   blocked = false;
   if (!kEntered && !Usable(l)) return -1;
   if (kEntered && shared && frame.Holds(*l.mesh))
@@ -454,12 +464,13 @@ int32_t ExitEdgeIn(MeshFrame& frame, const WalkableLocation& l, const CColLine& 
     frame.Corners(*l.mesh, l.triangle, corners);
   for (int32_t i = 0; i < 3; ++i) {
     if (i == entryEdge) continue;
-    const CColLine edge(corners[i], corners[NextEdge(i)]);
+    const CVector& a = corners[i];
+    const CVector& b = corners[NextEdge(i)];
     float t = 0.0f;
     CVector point;
-    if (!Crossing2D(edge, segment, &t, &point)) continue;
+    if (!Crossing2D(a, b, segment, &t, &point)) continue;
     crossing = point;
-    const float length = Length(edge);
+    const float length = Length(a, b);
     const int32_t step = t > 0.5f ? +1 : -1;
     const float m = t > 0.5f ? (1.0f - t) * length : t * length;
     if (m < g_clearance && !RingCloses<kEntered>(frame, l, i, step, flags, cls)) {
