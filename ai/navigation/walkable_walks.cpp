@@ -398,11 +398,11 @@ template <bool kEntered>
   const CColData& to = *mesh->data;
   if (t >= to.numTriangles) return false;
   // Without triangles or vertices the neighbour reads as open ground of class 0.
-  const CColTriangle* into = known || (to.triangles && to.vertices) ? &to.triangles[t] : nullptr;
-  if (into && (into->flags & kTriangleBlocked)) return false;
+  const bool records = known || (to.triangles && to.vertices);
+  if (records && (to.triangles[t].flags & kTriangleBlocked)) return false;
   const uint8_t lc = from.triangles[l.triangle].surface;
   if ((flags & kWalkDropDownOnly) && lc == kWalkClassDrop && !IsLowEdge(l, edge)) return false;
-  const uint8_t nc = into ? into->surface : 0;
+  const uint8_t nc = records ? to.triangles[t].surface : 0;
   if (nc == kWalkClassClimb || nc == kWalkClassDrop) {
     const WalkableLocation n{mesh, t, l.point};
     const int32_t back = CWalkableMeshQueryService::GetEdgeToward(n, l);
@@ -415,11 +415,12 @@ template <bool kEntered>
 }
 
 // GetEdgeToward for a triangle StepCore has just stepped into from `from`:
-// both meshes, the neighbour's record and its triangle's range are checked.
+// both meshes, the neighbour's record and its triangle's range are checked,
+// and `from`'s mesh has its triangles and vertices (a step out of it found them).
 [[gnu::always_inline]] inline int32_t BackEdge(const WalkableLocation& n,
                                                const WalkableLocation& from) {
   const CColData& d = *n.mesh->data;
-  if (!d.triangles || !d.vertices) return -1;
+  if (n.mesh != from.mesh && (!d.triangles || !d.vertices)) return -1;
   const uint32_t* words = d.walkable[n.triangle].words;
   for (int32_t e = 0; e < 3; ++e) {
     // `from` is a triangle in range, below 0x7FFF, so a word naming it is never kNoNeighbour.
