@@ -72,8 +72,10 @@ float SegmentDistance2D(const CVector& a, const CVector& b, const CVector& p, CV
 }
 
 // The two-sided crossing of segment s-e with a triangle, as a fraction of the segment.
-bool SegmentTriangle(const CVector& s, const CVector& e, const CVector& a, const CVector& b,
-                     const CVector& c, float& fraction) {
+// Inline: a cast tests a few triangles, and their corners need not be passed down.
+[[gnu::always_inline]] inline bool SegmentTriangle(const CVector& s, const CVector& e,
+                                                   const CVector& a, const CVector& b,
+                                                   const CVector& c, float& fraction) {
   const CVector d = e - s;
   const CVector e1 = b - a, e2 = c - a;
   const CVector p(d.y * e2.z - d.z * e2.y, d.z * e2.x - d.x * e2.z, d.x * e2.y - d.y * e2.x);

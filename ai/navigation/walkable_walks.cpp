@@ -43,21 +43,17 @@ bool Usable(const WalkableLocation& l) {
 class MeshFrame {
  public:
   [[gnu::always_inline]] void Corners(const CColModel& mesh, int32_t triangle, CVector out[3]) {
-    if (&mesh != mesh_) {
-      mesh_ = &mesh;
-      matrix_ = MeshMatrix(mesh);
-      const CMatrix& m = matrix_;
-      unrotated_ = m.right.x == 1.0f && m.right.y == 0.0f && m.right.z == 0.0f &&
-                   m.forward.x == 0.0f && m.forward.y == 1.0f && m.forward.z == 0.0f &&
-                   m.up.x == 0.0f && m.up.y == 0.0f && m.up.z == 1.0f;
-    }
+    Take(mesh);
+    for (int32_t k = 0; k < 3; ++k) out[k] = Corner(mesh, triangle, k);
+  }
+  bool Holds(const CColModel& mesh) const { return &mesh == mesh_; }
+  // Corner k of a triangle of the mesh Corners was last asked about.
+  [[gnu::always_inline]] CVector Corner(const CColModel& mesh, int32_t triangle, int32_t k) const {
     // A vertex off the model's 16-bit grid is finite and never -0, so under
     // an owner that is only moved the rotation adds signed zeros to each
     // coordinate and leaves it as it is: the same point, bit for bit.
-    for (int32_t k = 0; k < 3; ++k) {
-      const CVector v = TriangleVertex(mesh, triangle, k);
-      out[k] = unrotated_ ? v + matrix_.position : TransformPoint(matrix_, v);
-    }
+    const CVector v = TriangleVertex(mesh, triangle, k);
+    return unrotated_ ? v + matrix_.position : TransformPoint(matrix_, v);
   }
 
   struct RingStep {
@@ -87,6 +83,16 @@ class MeshFrame {
   }
 
  private:
+  [[gnu::always_inline]] void Take(const CColModel& mesh) {
+    if (&mesh == mesh_) return;
+    mesh_ = &mesh;
+    matrix_ = MeshMatrix(mesh);
+    const CMatrix& m = matrix_;
+    unrotated_ = m.right.x == 1.0f && m.right.y == 0.0f && m.right.z == 0.0f &&
+                 m.forward.x == 0.0f && m.forward.y == 1.0f && m.forward.z == 0.0f &&
+                 m.up.x == 0.0f && m.up.y == 0.0f && m.up.z == 1.0f;
+  }
+
   const CColModel* mesh_ = nullptr;
   CMatrix matrix_;
   bool unrotated_ = false;
@@ -97,87 +103,130 @@ class MeshFrame {
   RingStep ring_[kMaxRingSteps];
 };
 
+// kEntered as for StepCore, for l.
+template <bool kEntered = false>
 bool RingCloses(MeshFrame& frame, const WalkableLocation& l, int32_t firstEdge, int32_t step,
                 uint8_t flags, uint8_t cls);
 // kEntered as for StepCore.
+// corners: l's corners, filled here; shared: those of the entry edge are
+// already there (the walk carried them over from the triangle it left).
 template <bool kEntered = false>
-int32_t ExitEdgeIn(MeshFrame& frame, const WalkableLocation& l, const CColLine& segment,
-                   int32_t entryEdge, CVector& crossing, bool& blocked, uint8_t flags, uint8_t cls);
+[[gnu::always_inline]] inline int32_t ExitEdgeIn(MeshFrame& frame, const WalkableLocation& l,
+                                                 const CColLine& segment, int32_t entryEdge,
+                                                 CVector corners[3], bool shared, CVector& crossing,
+                                                 bool& blocked, uint8_t flags, uint8_t cls);
 template <bool kEntered = false>
 [[gnu::always_inline]] inline bool StepCore(const WalkableLocation& l, int32_t edge, uint8_t flags,
                                             uint8_t cls, CColModel*& outMesh, int32_t& outTriangle);
 [[gnu::always_inline]] inline int32_t BackEdge(const WalkableLocation& n,
                                                const WalkableLocation& from);
 
-// col_line::GetLength and DistanceToPoint2D, inline for the walks' edges.
-[[gnu::always_inline]] inline float Length(const CColLine& l) {
-  return (l.end - l.start).Magnitude();
+// col_line::GetLength and DistanceToPoint2D, inline for the walks' edges;
+// an edge is read from its two corners where they lie, not from a copy.
+[[gnu::always_inline]] inline float Length(const CVector& start, const CVector& end) {
+  return (end - start).Magnitude();
 }
-[[gnu::always_inline]] inline float Distance2D(const CColLine& l, const CVector& p) {
-  const float dx = l.end.x - l.start.x, dy = l.end.y - l.start.y;
+[[gnu::always_inline]] inline float Length(const CColLine& l) { return Length(l.start, l.end); }
+[[gnu::always_inline]] inline float Distance2D(const CVector& start, const CVector& end,
+                                               const CVector& p) {
+  const float dx = end.x - start.x, dy = end.y - start.y;
   const float len2 = dx * dx + dy * dy;
   float t = 0.0f;
-  if (len2 > 0.0f)
-    t = std::clamp(((p.x - l.start.x) * dx + (p.y - l.start.y) * dy) / len2, 0.0f, 1.0f);
-  const float fx = l.start.x + dx * t - p.x, fy = l.start.y + dy * t - p.y;
+  if (len2 > 0.0f) t = std::clamp(((p.x - start.x) * dx + (p.y - start.y) * dy) / len2, 0.0f, 1.0f);
+  const float fx = start.x + dx * t - p.x, fy = start.y + dy * t - p.y;
   return std::sqrt(fx * fx + fy * fy);
+}
+[[gnu::always_inline]] inline float Distance2D(const CColLine& l, const CVector& p) {
+  return Distance2D(l.start, l.end, p);
 }
 
 // The fraction col_line::ProjectPoint gives, without the point it also builds.
-[[gnu::always_inline]] inline float ProjectedFraction(const CColLine& l, const CVector& p) {
-  const CVector d = l.end - l.start;
+[[gnu::always_inline]] inline float ProjectedFraction(const CVector& start, const CVector& end,
+                                                      const CVector& p) {
+  const CVector d = end - start;
   const float lengthXY = std::sqrt(d.x * d.x + d.y * d.y);
   const float projected =
-      lengthXY > 0.0f ? ((p.x - l.start.x) * d.x + (p.y - l.start.y) * d.y) / lengthXY : 0.0f;
+      lengthXY > 0.0f ? ((p.x - start.x) * d.x + (p.y - start.y) * d.y) / lengthXY : 0.0f;
   return lengthXY > 0.0f && projected != 0.0f ? projected / lengthXY : 0.0f;
 }
 
+[[gnu::always_inline]] inline uint16_t VertexOf(const CColTriangle& t, int32_t k) {
+  return k == 0 ? t.a : k == 1 ? t.b : t.c;
+}
+
+// A step from triangle `from` across its edge `exit` into `into` of the same
+// mesh, entered by its edge `entry`: when both edges name the same two
+// vertices, the next triangle's corners at its entry edge are those of the
+// exit edge (the same vertex under the same owner gives the same point).
+[[gnu::always_inline]] inline bool SameEdgeVertices(const CColData& data, int32_t from,
+                                                    int32_t exit, int32_t into, int32_t entry) {
+  const CColTriangle& f = data.triangles[from];
+  const CColTriangle& n = data.triangles[into];
+  return VertexOf(n, entry) == VertexOf(f, NextEdge(exit)) &&
+         VertexOf(n, NextEdge(entry)) == VertexOf(f, exit);
+}
+
+// carried: when not null, l's corners c and NextEdge(c), those of the
+// triangle it was entered from (SameEdgeVertices).
 bool ClearanceAt(MeshFrame& frame, const WalkableLocation& l, const CVector& p, int32_t c,
-                 uint8_t flags, uint8_t cls, int32_t depth) {
+                 uint8_t flags, uint8_t cls, int32_t depth, const CVector* carried = nullptr) {
   const float r = g_clearance;
   if (r <= 0.00001f) return true;
   if (!Usable(l) || depth > kMaxClearanceDepth) return false;
   const int32_t v = c >= 0 ? PrevEdge(c) : -1;
   CVector corners[3];
-  frame.Corners(*l.mesh, l.triangle, corners);
+  if (carried && frame.Holds(*l.mesh)) {
+    corners[c] = carried[0];
+    corners[NextEdge(c)] = carried[1];
+    corners[v] = frame.Corner(*l.mesh, l.triangle, v);
+  } else {
+    frame.Corners(*l.mesh, l.triangle, corners);
+  }
   for (int32_t i = 0; i < 3; ++i) {
     if (i == c) continue;
     const int32_t j = NextEdge(i);
-    const CColLine edge(corners[i], corners[j]);
-    const float u = Distance2D(edge, p);
+    const CVector& a = corners[i];
+    const CVector& b = corners[j];
+    const float u = Distance2D(a, b, p);
     if (!(r > u)) continue;
-    const float length = Length(edge);
+    const float length = Length(a, b);
     const float h = length > 0.0f ? std::sqrt(r * r - u * u) / length : 1e30f;
-    const float t = ProjectedFraction(edge, p);
+    const float t = ProjectedFraction(a, b, p);
     if ((c < 0 || v == i) && h > t && !RingCloses(frame, l, i, -1, flags, cls)) return false;
     if ((c < 0 || v == j) && h > 1.0f - t && !RingCloses(frame, l, i, +1, flags, cls)) return false;
-    const CVector d = edge.end - edge.start;
-    const bool inner = (edge.start.x - p.x) * -d.y + (edge.start.y - p.y) * d.x > 0.0f;
+    const CVector d = b - a;
+    const bool inner = (a.x - p.x) * -d.y + (a.y - p.y) * d.x > 0.0f;
     if (c < 0 || inner) {
       CColModel* mesh = nullptr;
       int32_t triangle = -1;
       if (!StepCore(l, i, flags, cls, mesh, triangle)) return false;
       const WalkableLocation n{mesh, triangle, l.point};
       const int32_t back = BackEdge(n, l);
-      if (back < 0 || !ClearanceAt(frame, n, p, back, flags, cls, depth + 1)) return false;
+      if (back < 0) return false;
+      const CVector edgeCorners[2] = {corners[j], corners[i]};
+      const bool carry =
+          mesh == l.mesh && SameEdgeVertices(*mesh->data, l.triangle, i, triangle, back);
+      if (!ClearanceAt(frame, n, p, back, flags, cls, depth + 1, carry ? edgeCorners : nullptr))
+        return false;
     }
   }
   return true;
 }
 
-// col_line::Intersect2D, inline for the walks' three edges a triangle.
-[[gnu::always_inline]] inline bool Crossing2D(const CColLine& l, const CColLine& o, float* t,
-                                              CVector* point) {
-  const float dx = l.end.x - l.start.x, dy = l.end.y - l.start.y;
+// col_line::Intersect2D, inline for the walks' three edges a triangle, the
+// first line given by its two ends.
+[[gnu::always_inline]] inline bool Crossing2D(const CVector& start, const CVector& end,
+                                              const CColLine& o, float* t, CVector* point) {
+  const float dx = end.x - start.x, dy = end.y - start.y;
   const float ex = o.end.x - o.start.x, ey = o.end.y - o.start.y;
   const float denom = Cross2D(dx, dy, ex, ey);
   if (denom == 0.0f) return false;
-  const float sx = o.start.x - l.start.x, sy = o.start.y - l.start.y;
+  const float sx = o.start.x - start.x, sy = o.start.y - start.y;
   const float s = Cross2D(sx, sy, ex, ey) / denom;
   const float u = Cross2D(sx, sy, dx, dy) / denom;
   if (!(s > 0.0f && s < 1.0f && u > 0.0f && u < 1.0f)) return false;
   if (t) *t = s;
-  if (point) *point = l.start + (l.end - l.start) * s;
+  if (point) *point = start + (end - start) * s;
   return true;
 }
 
@@ -190,15 +239,18 @@ template <typename Done>
 WalkEnd FollowSegment(MeshFrame& frame, WalkableLocation& current, CColLine segment, uint8_t flags,
                       uint8_t cls, WalkableLocation* climb, Done&& done) {
   int32_t entry = -1;
+  CVector corners[3];
+  bool shared = false;
   for (int32_t steps = 0; steps < kMaxWalkSteps; ++steps) {
     if (done(current)) return WalkEnd::kReached;
     CVector crossing;
     bool blocked = false;
     // A triangle entered with its way back found is known good (StepCore).
     const bool entered = entry >= 0;
-    const int32_t x =
-        entered ? ExitEdgeIn<true>(frame, current, segment, entry, crossing, blocked, flags, cls)
-                : ExitEdgeIn(frame, current, segment, entry, crossing, blocked, flags, cls);
+    const int32_t x = entered ? ExitEdgeIn<true>(frame, current, segment, entry, corners, shared,
+                                                 crossing, blocked, flags, cls)
+                              : ExitEdgeIn(frame, current, segment, entry, corners, false, crossing,
+                                           blocked, flags, cls);
     if (x < 0) return blocked ? WalkEnd::kBlocked : WalkEnd::kEnded;
     CColModel* mesh = nullptr;
     int32_t t = -1;
@@ -207,6 +259,13 @@ WalkEnd FollowSegment(MeshFrame& frame, WalkableLocation& current, CColLine segm
       return WalkEnd::kFailed;
     const WalkableLocation n{mesh, t, current.point};
     entry = BackEdge(n, current);
+    shared = entry >= 0 && mesh == current.mesh &&
+             SameEdgeVertices(*mesh->data, current.triangle, x, t, entry);
+    if (shared) {
+      const CVector a = corners[x], b = corners[NextEdge(x)];
+      corners[entry] = b;
+      corners[NextEdge(entry)] = a;
+    }
     if (climb && !climb->mesh && TriangleWalkClass(*n.mesh, n.triangle) == kWalkClassClimb &&
         TriangleWalkClass(*current.mesh, current.triangle) != kWalkClassClimb && entry >= 0 &&
         IsLowEdge(n, entry))
@@ -235,7 +294,7 @@ CVector GetPerpendicular(const CColLine& l) {
 }
 
 bool Intersect2D(const CColLine& l, const CColLine& o, float* t, CVector* point) {
-  return Crossing2D(l, o, t, point);
+  return Crossing2D(l.start, l.end, o, t, point);
 }
 
 float DistanceToPoint2D(const CColLine& l, const CVector& p) { return Distance2D(l, p); }
@@ -339,11 +398,11 @@ template <bool kEntered>
   const CColData& to = *mesh->data;
   if (t >= to.numTriangles) return false;
   // Without triangles or vertices the neighbour reads as open ground of class 0.
-  const CColTriangle* into = known || (to.triangles && to.vertices) ? &to.triangles[t] : nullptr;
-  if (into && (into->flags & kTriangleBlocked)) return false;
+  const bool records = known || (to.triangles && to.vertices);
+  if (records && (to.triangles[t].flags & kTriangleBlocked)) return false;
   const uint8_t lc = from.triangles[l.triangle].surface;
   if ((flags & kWalkDropDownOnly) && lc == kWalkClassDrop && !IsLowEdge(l, edge)) return false;
-  const uint8_t nc = into ? into->surface : 0;
+  const uint8_t nc = records ? to.triangles[t].surface : 0;
   if (nc == kWalkClassClimb || nc == kWalkClassDrop) {
     const WalkableLocation n{mesh, t, l.point};
     const int32_t back = CWalkableMeshQueryService::GetEdgeToward(n, l);
@@ -356,15 +415,17 @@ template <bool kEntered>
 }
 
 // GetEdgeToward for a triangle StepCore has just stepped into from `from`:
-// both meshes, the neighbour's record and its triangle's range are checked.
+// both meshes, the neighbour's record and its triangle's range are checked,
+// and `from`'s mesh has its triangles and vertices (a step out of it found them).
 [[gnu::always_inline]] inline int32_t BackEdge(const WalkableLocation& n,
                                                const WalkableLocation& from) {
   const CColData& d = *n.mesh->data;
-  if (!d.triangles || !d.vertices) return -1;
+  if (n.mesh != from.mesh && (!d.triangles || !d.vertices)) return -1;
   const uint32_t* words = d.walkable[n.triangle].words;
   for (int32_t e = 0; e < 3; ++e) {
+    // `from` is a triangle in range, below 0x7FFF, so a word naming it is never kNoNeighbour.
     const uint32_t entry = words[e];
-    if (entry == kNoNeighbour || static_cast<int32_t>(entry & 0xFFFF) != from.triangle) continue;
+    if (static_cast<int32_t>(entry & 0xFFFF) != from.triangle) continue;
     const uint16_t id = static_cast<uint16_t>(entry >> 16);
     if (id == 0 ? from.mesh == n.mesh : from.mesh->walkableKey == id) return e;
   }
@@ -385,30 +446,35 @@ bool StepToNeighbour(const WalkableLocation& l, int32_t edge, uint8_t flags, uin
 int32_t FindExitEdge(const WalkableLocation& l, const CColLine& segment, int32_t entryEdge,
                      CVector& crossing, bool& blocked, uint8_t flags, uint8_t cls) {
   MeshFrame frame;
-  return ExitEdgeIn(frame, l, segment, entryEdge, crossing, blocked, flags, cls);
+  CVector corners[3];
+  return ExitEdgeIn(frame, l, segment, entryEdge, corners, false, crossing, blocked, flags, cls);
 }
 
 namespace {
 
 template <bool kEntered>
-int32_t ExitEdgeIn(MeshFrame& frame, const WalkableLocation& l, const CColLine& segment,
-                   int32_t entryEdge, CVector& crossing, bool& blocked, uint8_t flags,
-                   uint8_t cls) {
+[[gnu::always_inline]] inline int32_t ExitEdgeIn(MeshFrame& frame, const WalkableLocation& l,
+                                                 const CColLine& segment, int32_t entryEdge,
+                                                 CVector corners[3], bool shared, CVector& crossing,
+                                                 bool& blocked, uint8_t flags, uint8_t cls) {
   blocked = false;
   if (!kEntered && !Usable(l)) return -1;
-  CVector corners[3];
-  frame.Corners(*l.mesh, l.triangle, corners);
+  if (kEntered && shared && frame.Holds(*l.mesh))
+    corners[PrevEdge(entryEdge)] = frame.Corner(*l.mesh, l.triangle, PrevEdge(entryEdge));
+  else
+    frame.Corners(*l.mesh, l.triangle, corners);
   for (int32_t i = 0; i < 3; ++i) {
     if (i == entryEdge) continue;
-    const CColLine edge(corners[i], corners[NextEdge(i)]);
+    const CVector& a = corners[i];
+    const CVector& b = corners[NextEdge(i)];
     float t = 0.0f;
     CVector point;
-    if (!Crossing2D(edge, segment, &t, &point)) continue;
+    if (!Crossing2D(a, b, segment, &t, &point)) continue;
     crossing = point;
-    const float length = Length(edge);
+    const float length = Length(a, b);
     const int32_t step = t > 0.5f ? +1 : -1;
     const float m = t > 0.5f ? (1.0f - t) * length : t * length;
-    if (m < g_clearance && !RingCloses(frame, l, i, step, flags, cls)) {
+    if (m < g_clearance && !RingCloses<kEntered>(frame, l, i, step, flags, cls)) {
       blocked = true;
       return -1;
     }
@@ -454,6 +520,7 @@ namespace {
 // closed ring takes the same steps in turn and comes back to where it began
 // within as many steps, once the step back into its start goes on across the
 // start's first edge; so each of those steps is kept as closing too.
+template <bool kEntered>
 bool RingCloses(MeshFrame& frame, const WalkableLocation& l, int32_t firstEdge, int32_t step,
                 uint8_t flags, uint8_t cls) {
   const int32_t first = StepEdge(firstEdge, step);
@@ -465,7 +532,7 @@ bool RingCloses(MeshFrame& frame, const WalkableLocation& l, int32_t firstEdge, 
     passed[i] = MeshFrame::RingStep{current.mesh, current.triangle, edge};
     CColModel* mesh = nullptr;
     int32_t t = -1;
-    if (!(i == 0 ? StepCore(current, edge, flags, cls, mesh, t)
+    if (!(i == 0 ? StepCore<kEntered>(current, edge, flags, cls, mesh, t)
                  : StepCore<true>(current, edge, flags, cls, mesh, t)))
       return false;
     if (mesh == l.mesh && t == l.triangle) {
