@@ -477,12 +477,12 @@ int32_t CPed::ProcessEntityCollision(const CMatrix& testMatrix, CEntity* other,
   CColModel* theirs = ModelOf(other);
   if (otherPed && otherPed->IsPlayer() && !GetPedFlag(56)) theirs = StandardPedModel();
   if (!own || !theirs || !theirs->data) return 0;
-  const CMatrix at = other->GetMatrix();
-  const bool car = other->IsAutomobile() && !vehicle;
-  const uint32_t flags = car ? kQueryFlagsCar : kQueryFlagsAll;
 
   if (groundPass) {
     if (!g_groundLine) return 0;
+    const CMatrix at = other->GetMatrix();
+    const bool car = other->IsAutomobile() && !vehicle;
+    const uint32_t flags = car ? kQueryFlagsCar : kQueryFlagsAll;
     float fraction = 1.0f;
     CColContact hit;
     if (!ProcessLineOfSightModel(*g_groundLine, at, *theirs, hit, fraction, flags, false)) return 0;
@@ -498,8 +498,9 @@ int32_t CPed::ProcessEntityCollision(const CMatrix& testMatrix, CEntity* other,
   // The ped's spheres against the entity where the ped stands now. Most
   // pairs are turned away by their bounds, so the records are made only for
   // a pair that may touch; the model's lines are not asked, as nothing here
-  // reads their hits.
-  if (!ListColModelPair(testMatrix, *own, at, *theirs)) return 0;
+  // reads their hits. The pair keeps its own copy of the matrix, which may
+  // be the placeables' shared one.
+  if (!ListColModelPair(testMatrix, *own, other->GetMatrix(), *theirs)) return 0;
   // Records only for the spheres listed and the mark after them: the rest of
   // the 32 would never be touched.
   const int32_t listed = ListedSphereCount();
