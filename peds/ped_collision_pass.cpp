@@ -269,7 +269,8 @@ void CPed::ApplyGravity() {
 
 void CPed::ApplyMoveSpeed() {
   const float step = CFrameTimer::m_timeStep;
-  if (!GetPedFlag(kPedFlagAirborne) && !isDead) SetHeading(facts.Heading);
+  const bool turned = !GetPedFlag(kPedFlagAirborne) && !isDead;
+  if (turned) SetHeading(facts.Heading);
   if (GetPedFlag(kPedFlagBoardPhysics)) {
     // The board's forces move the ped: the cycles' root motion is not kept for after the ride.
     rootMotionDelta = CVector();
@@ -294,7 +295,8 @@ void CPed::ApplyMoveSpeed() {
     rootMotionPending = 0;
     ownVelocity = CVector();
     p = to;
-    SetHeading(facts.Heading);
+    // Turning to the same heading again would give the same matrix.
+    if (!turned) SetHeading(facts.Heading);
   } else if (!noVelocity) {
     if (hasStoredVelocity) {
       moveSpeed.x = storedVelocity.x;
