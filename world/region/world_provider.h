@@ -26,7 +26,7 @@ class WorldProvider : public WorldService {
   bool IsAreaTransitionRunning() override;
   // The world's entities ask of the collision models and the collision store:
   // Final: the entities read the model's bounds in place for this answer.
-  bool ColModelBoundsOf(const CColModel* model, ColModelBounds& out) final;
+  bool ColModelBoundsOf(const CColModel* model, ColModelBounds& out) override final;
   bool ColModelCollides(const CColModel* model) override;
   bool IsSharedEmptyColModel(const CColModel* model) override;
   bool ColModelHasWalkable(const CColModel* model) override;
