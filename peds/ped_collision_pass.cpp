@@ -3,6 +3,7 @@
 // bookkeeping the locomotion tracks read.
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "app/core/frame_timer.h"
@@ -89,13 +90,15 @@ bool HasParts(const CColModel* m) {
 // The entities of one sector list within `radius` of `point`, once a scan.
 // `passBy` turns an entity away before the costlier bounds test; it and
 // `visit` only read, so the order of their tests is free.
-template <class P, class F>
-void VisitList(PtrNode* list, const CVector& point, float radius, P&& passBy, F&& visit) {
+// `keep`, when not null, is told each entity stamped and whether it passed.
+template <class P, class F, class K>
+void VisitList(PtrNode* list, const CVector& point, float radius, P&& passBy, F&& visit, K&& keep) {
   for (PtrNode* n = list; n; n = WalkNextPtrNode(n)) {
     CEntity* e = WalkPtrNodeEntity(n);
     if (!e || !WalkStampEntity(e)) continue;
-    if (passBy(e) || !e->IsPointNearBounds(point, radius)) continue;
-    visit(e);
+    const bool near = !passBy(e) && e->IsPointNearBounds(point, radius);
+    keep(e, near);
+    if (near) visit(e);
   }
 }
 
@@ -122,9 +125,43 @@ struct ColliderKeep {
 };
 ColliderKeep g_colliderKeep;
 
+// The entities the last sector walk of one ped's passes stamped, in order,
+// and whether each passed the pass-by and bounds tests. After an entity pass
+// that moved nothing, the ground walk asks the same point and radius of the
+// same lists, so it replays them instead of walking and testing again.
+constexpr int32_t kSectorWalkKeepMax = 32;
+struct SectorWalkKeep {
+  const CPed* ped = nullptr;  // whose passes are running; null: none kept
+  bool filled = false;
+  CVector point;
+  float radius = 0.0f;
+  bool buildings = false;
+  bool ignorePeds = false;
+  int32_t count = 0;
+  CEntity* entity[kSectorWalkKeepMax];
+  bool near[kSectorWalkKeepMax];
+};
+SectorWalkKeep g_walkKeep;
+
+void ForgetSectorWalk() {
+  g_walkKeep.ped = nullptr;
+  g_walkKeep.filled = false;
+}
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool KeptWalkAnswers(const CPed* ped, const CVector& point, float radius, bool buildings,
+                     bool ignorePeds) {
+  const SectorWalkKeep& k = g_walkKeep;
+  return k.ped == ped && k.filled && k.buildings == buildings && k.ignorePeds == ignorePeds &&
+         SameBits(k.point.x, point.x) && SameBits(k.point.y, point.y) &&
+         SameBits(k.point.z, point.z) && SameBits(k.radius, radius);
+}
+
 void ForgetColliderBounds() {
   g_colliderKeep.ped = nullptr;
   g_colliderKeep.filled = false;
+  ForgetSectorWalk();
 }
 
 // The bounds test of IsPointNearBounds on kept figures: the same sums.
@@ -232,7 +269,8 @@ void CPed::ApplyGravity() {
 
 void CPed::ApplyMoveSpeed() {
   const float step = CFrameTimer::m_timeStep;
-  if (!GetPedFlag(kPedFlagAirborne) && !isDead) SetHeading(facts.Heading);
+  const bool turned = !GetPedFlag(kPedFlagAirborne) && !isDead;
+  if (turned) SetHeading(facts.Heading);
   if (GetPedFlag(kPedFlagBoardPhysics)) {
     // The board's forces move the ped: the cycles' root motion is not kept for after the ride.
     rootMotionDelta = CVector();
@@ -257,7 +295,8 @@ void CPed::ApplyMoveSpeed() {
     rootMotionPending = 0;
     ownVelocity = CVector();
     p = to;
-    SetHeading(facts.Heading);
+    // Turning to the same heading again would give the same matrix.
+    if (!turned) SetHeading(facts.Heading);
   } else if (!noVelocity) {
     if (hasStoredVelocity) {
       moveSpeed.x = storedVelocity.x;
@@ -364,6 +403,8 @@ void CPed::ResolveCollisions(bool force, bool applyMove) {
   ScanNearbyColliders();
   g_colliderKeep.ped = this;
   g_colliderKeep.filled = false;
+  g_walkKeep.ped = this;
+  g_walkKeep.filled = false;
 
   // Entity passes: push out of what the ped's spheres overlap.
   bool contactMade = false;
@@ -376,6 +417,9 @@ void CPed::ResolveCollisions(bool force, bool applyMove) {
     CColContact contact;
     const CColLine none(centre, centre);
     if (!NearestContact(this, none, centre, radius, contact, false)) break;
+    // The ped has moved: the kept walk no longer answers, but the next
+    // pass's walk may be kept.
+    g_walkKeep.filled = false;
     contactMade = true;
     const bool cornered = player && g_playerWall.cornerFrames > 12 && g_playerWall.wallFrames > 0 &&
                           !IsRisingInAir(this);
@@ -477,12 +521,12 @@ int32_t CPed::ProcessEntityCollision(const CMatrix& testMatrix, CEntity* other,
   CColModel* theirs = ModelOf(other);
   if (otherPed && otherPed->IsPlayer() && !GetPedFlag(56)) theirs = StandardPedModel();
   if (!own || !theirs || !theirs->data) return 0;
-  const CMatrix at = other->GetMatrix();
-  const bool car = other->IsAutomobile() && !vehicle;
-  const uint32_t flags = car ? kQueryFlagsCar : kQueryFlagsAll;
 
   if (groundPass) {
     if (!g_groundLine) return 0;
+    const CMatrix at = other->GetMatrix();
+    const bool car = other->IsAutomobile() && !vehicle;
+    const uint32_t flags = car ? kQueryFlagsCar : kQueryFlagsAll;
     float fraction = 1.0f;
     CColContact hit;
     if (!ProcessLineOfSightModel(*g_groundLine, at, *theirs, hit, fraction, flags, false)) return 0;
@@ -498,8 +542,9 @@ int32_t CPed::ProcessEntityCollision(const CMatrix& testMatrix, CEntity* other,
   // The ped's spheres against the entity where the ped stands now. Most
   // pairs are turned away by their bounds, so the records are made only for
   // a pair that may touch; the model's lines are not asked, as nothing here
-  // reads their hits.
-  if (!ListColModelPair(testMatrix, *own, at, *theirs)) return 0;
+  // reads their hits. The pair keeps its own copy of the matrix, which may
+  // be the placeables' shared one.
+  if (!ListColModelPair(testMatrix, *own, other->GetMatrix(), *theirs)) return 0;
   // Records only for the spheres listed and the mark after them: the rest of
   // the 32 would never be touched.
   const int32_t listed = ListedSphereCount();
@@ -573,14 +618,17 @@ bool CPed::FindNearestEntityCollision(const CColLine& line, const CVector& point
 bool CPed::WalkSectors(const CColLine& line, const CVector& point, float radius,
                        CColContact& contact, bool skipPeds, bool buildings) {
   if (noAIUpdate) return false;
-  CRect rect(point.x - radius, point.y + radius, point.x + radius, point.y - radius);
+  const bool ignorePeds = skipPeds || svc::Peds().PedPedCollisionOff();
+  const bool replay = KeptWalkAnswers(this, point, radius, buildings, ignorePeds);
   SectorRange range;
-  if (!GetSectorRange(rect, range)) return false;
+  if (!replay) {
+    CRect rect(point.x - radius, point.y + radius, point.x + radius, point.y - radius);
+    if (!GetSectorRange(rect, range)) return false;
+  }
   const CVector span = line.end - line.start;
   const bool groundPass = span.MagnitudeSqr() > 0.0f;
   const CColLine* previous = g_groundLine;
   if (groundPass) g_groundLine = &line;
-  const bool ignorePeds = skipPeds || svc::Peds().PedPedCollisionOff();
   CMatrix here;
   GetMatrixCopy(here);
   bool hit = false;
@@ -602,15 +650,50 @@ bool CPed::WalkSectors(const CColLine& line, const CVector& point, float radius,
       hit = true;
     }
   };
+  if (replay) {
+    // The same stamps and the same visits, in the same order.
+    const uint16_t stamp = GetQueryStamp();
+    for (int32_t i = 0; i < g_walkKeep.count; ++i) {
+      CEntity* e = g_walkKeep.entity[i];
+      e->scanStamp = stamp;
+      if (g_walkKeep.near[i]) test(e);
+    }
+    g_groundLine = previous;
+    return hit;
+  }
+  SectorWalkKeep* keep = g_walkKeep.ped == this ? &g_walkKeep : nullptr;
+  if (keep) {
+    keep->filled = false;
+    keep->count = 0;
+  }
+  bool kept = true;
+  auto note = [&](CEntity* e, bool near) {
+    if (!keep) return;
+    if (keep->count == kSectorWalkKeepMax) {
+      kept = false;
+      return;
+    }
+    keep->entity[keep->count] = e;
+    keep->near[keep->count] = near;
+    ++keep->count;
+  };
   for (int32_t y = range.y0; y <= range.y1; ++y)
     for (int32_t x = range.x0; x <= range.x1; ++x) {
       CSector* s = GetSector(x, y);
       if (!s) continue;
-      if (buildings) VisitList(s->lists[kSectorListBuildings], point, radius, passBy, test);
-      VisitList(s->lists[kSectorListObjects], point, radius, passBy, test);
-      VisitList(s->lists[kSectorListVehicles], point, radius, passBy, test);
-      if (!ignorePeds) VisitList(s->lists[kSectorListPeds], point, radius, passBy, test);
+      if (buildings) VisitList(s->lists[kSectorListBuildings], point, radius, passBy, test, note);
+      VisitList(s->lists[kSectorListObjects], point, radius, passBy, test, note);
+      VisitList(s->lists[kSectorListVehicles], point, radius, passBy, test, note);
+      if (!ignorePeds) VisitList(s->lists[kSectorListPeds], point, radius, passBy, test, note);
     }
+  // Kept only for a walk that no bump ended part way.
+  if (keep && g_walkKeep.ped == this && kept) {
+    keep->filled = true;
+    keep->point = point;
+    keep->radius = radius;
+    keep->buildings = buildings;
+    keep->ignorePeds = ignorePeds;
+  }
   g_groundLine = previous;
   return hit;
 }

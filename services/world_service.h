@@ -134,6 +134,9 @@ class WorldService {
   virtual bool ColModelBoundsOf(const CColModel* /*model*/, ColModelBounds& /*out*/) {
     return false;
   }
+  // True when ColModelBoundsOf answers with the model's own box and sphere,
+  // so the entities' bounds tests read them in place.
+  bool ColModelBoundsAreModels() const { return boundsAreModels_; }
   // Whether a model collides at all.
   virtual bool ColModelCollides(const CColModel* /*model*/) { return true; }
   // Whether a model is the shared empty one.
@@ -333,6 +336,9 @@ class WorldService {
   virtual int32_t PropTriggerIndex(const CEntity* /*prop*/) { return -1; }
   // The next area transition's fade settings.
   virtual void SetNextTransitionFade(bool /*use*/, int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) {}
+
+ protected:
+  bool boundsAreModels_ = false;
 };
 
 namespace svc {

@@ -14,6 +14,7 @@
 #include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
 #include "world/collision/builtin_col_models.h"
+#include "world/entities/object.h"
 #include "world/entities/world_collision.h"
 
 namespace {
@@ -51,6 +52,21 @@ class PedCollisionPassTest : public WorldTest {
     b->SetFlag(kEfCollidable, true);
     CWorld::Add(b);
     return b;
+  }
+  // An object of one solid box spanning min..max about its position: the
+  // sector walks meet it, not the collider cache.
+  CObject* BoxObject(int32_t index, const CVector& at, const CVector& min, const CVector& max) {
+    CBuilding* b = Box(index, CVector(1000, 1000, 0), min, max);
+    CWorld::Remove(b);
+    delete b;
+    auto* o = new CObject;
+    o->SetModelIndexNoCreate(index);
+    o->SetPositionXYZ(at.x, at.y, at.z);
+    o->physFlagsA = 0;
+    o->SetFlag(kEfCollidable, true);
+    o->SetFlag(kEfUsesCollision, true);
+    CWorld::Add(o);
+    return o;
   }
   // Another building of a model already made.
   CBuilding* Copy(int32_t index, const CVector& at) {
@@ -427,6 +443,48 @@ TEST_F(PedCollisionPassTest, AStaleHandleNeverNamesALaterOccupant) {
     delete next;
   }
   ResetPedHandleEras();
+}
+
+// A ped's ground walk may answer from the sector walk of the pass before it
+// when that pass left the ped where it was: it meets the objects where the
+// ped stands then, after a push too, and the next passes walk again.
+TEST_F(PedCollisionPassTest, TheGroundWalkMeetsTheObjectsWhereThePedStandsThen) {
+  CObject* floor = BoxObject(140, CVector(), CVector(-10, -10, -1), CVector(10, 10, 0));
+  CPed* p = Ped(CVector(0, 0, 0.02f));
+  ASSERT_NE(p, nullptr);
+  p->ResolveCollisions(false, false);
+  EXPECT_FALSE(p->GetPedFlag(kPedFlagAirborne));
+  EXPECT_EQ(p->groundContact.entity, floor);
+  EXPECT_EQ(p->GetPosition().z, 0.0f);
+  // A wall object the ped stands in pushes it out; the floor stays its ground.
+  CObject* wall = BoxObject(141, CVector(), CVector(0.2f, -5, 0), CVector(1.2f, 5, 3));
+  p->SetPositionXYZ(0, 0, 0.02f);
+  p->ResolveCollisions(false, false);
+  EXPECT_LT(p->GetPosition().x, 0.2f - kPedColRadius + 0.01f);
+  EXPECT_EQ(p->groundContact.entity, floor);
+  EXPECT_FALSE(p->GetPedFlag(kPedFlagAirborne));
+  // A floor raised where the ped was pushed to is met as it stands now.
+  CObject* step = BoxObject(142, CVector(p->GetPosition().x, 0, 0), CVector(-0.05f, -0.05f, 0),
+                            CVector(0.05f, 0.05f, 0.01f));
+  p->SetPositionXYZ(0, 0, 0.02f);
+  p->ResolveCollisions(false, false);
+  EXPECT_EQ(p->groundContact.entity, step);
+  EXPECT_NEAR(p->GetPosition().z, 0.01f, 1e-6f);
+  // Passes from one place, the floor taken away between them: the second
+  // walks again and finds no ground.
+  for (CObject* o : {step, wall}) {
+    CWorld::Remove(o);
+    delete o;
+  }
+  p->SetPositionXYZ(0, 0, 0.02f);
+  p->ResolveCollisions(false, false);
+  EXPECT_EQ(p->groundContact.entity, floor);
+  CWorld::Remove(floor);
+  delete floor;
+  p->SetPositionXYZ(0, 0, 0.02f);
+  p->ResolveCollisions(false, false);
+  EXPECT_EQ(p->groundContact.entity, nullptr);
+  EXPECT_TRUE(p->GetPedFlag(kPedFlagAirborne));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "services/render_service.h"
 #include "services/vehicle_service.h"
 #include "services/world_service.h"
+#include "world/collision/col_model.h"
 #include "world/entities/accessories.h"
 #include "world/entities/building.h"
 #include "world/entities/dummy.h"
@@ -174,18 +175,30 @@ inline CColModel* ColModelOf(const CEntity& e) {
 }
 
 inline bool ColBoundsOf(const CEntity& e, ColModelBounds& out) {
-  out = ColModelBounds{};
   CColModel* col = ColModelOf(e);
-  return col && svc::World().ColModelBoundsOf(col, out);
+  WorldService& world = svc::World();
+  if (col && world.ColModelBoundsAreModels()) {
+    out.boxMin = col->boundingMin;
+    out.boxMax = col->boundingMax;
+    out.sphereCentre = col->boundingSphere.centre;
+    out.sphereRadius = col->boundingSphere.radius;
+    return true;
+  }
+  out = ColModelBounds{};
+  return col && world.ColModelBoundsOf(col, out);
+}
+
+inline void BoundCentreOf(const CEntity& e, CVector& out, const CVector& sphereCentre) {
+  if (e.matrix)
+    out = TransformPoint(e.matrix->matrix, sphereCentre);
+  else if (e.placement.heading == 0.0f)  // most placed models: no turn, only the offset
+    out = sphereCentre + e.placement.position;
+  else
+    CSimplePlacement::TransformPoint(out, e.placement, sphereCentre);
 }
 
 inline void BoundCentreOf(const CEntity& e, CVector& out, const ColModelBounds& bounds) {
-  if (e.matrix)
-    out = TransformPoint(e.matrix->matrix, bounds.sphereCentre);
-  else if (e.placement.heading == 0.0f)  // most placed models: no turn, only the offset
-    out = bounds.sphereCentre + e.placement.position;
-  else
-    CSimplePlacement::TransformPoint(out, e.placement, bounds.sphereCentre);
+  BoundCentreOf(e, out, bounds.sphereCentre);
 }
 
 }  // namespace
@@ -263,11 +276,23 @@ bool CEntity::IsPointNearBounds(const CVector& point, float margin) const {
     const CVector& m = static_cast<const CPhysical*>(this)->moveSpeed;
     margin += std::fabs(m.x) + std::fabs(m.y) + std::fabs(m.z);
   }
-  ColModelBounds b;
-  ColBoundsOf(*this, b);
+  // Only the sphere is read: from the model in place when the world answers
+  // with the model's own bounds.
+  const CColModel* col = ColModelOf(*this);
+  CVector centre;
+  float radius = 0.0f;
+  if (col && svc::World().ColModelBoundsAreModels()) {
+    centre = col->boundingSphere.centre;
+    radius = col->boundingSphere.radius;
+  } else {
+    ColModelBounds b;
+    ColBoundsOf(*this, b);
+    centre = b.sphereCentre;
+    radius = b.sphereRadius;
+  }
   CVector c;
-  BoundCentreOf(*this, c, b);
-  return (point - c).Magnitude() < b.sphereRadius + margin;
+  BoundCentreOf(*this, c, centre);
+  return (point - c).Magnitude() < radius + margin;
 }
 
 bool CEntity::IsPointInBoundSphere(const CVector& point, float margin) const {

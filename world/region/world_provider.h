@@ -4,6 +4,7 @@
 
 class WorldProvider : public WorldService {
  public:
+  WorldProvider() { boundsAreModels_ = true; }
   // A melee swing's objects (swing_sweep.cpp).
   int32_t TouchedObjects(const CVector& bone, const CVector& start, float radius, float reach,
                          CEntity** out, int32_t max) override;
@@ -24,7 +25,8 @@ class WorldProvider : public WorldService {
 
   bool IsAreaTransitionRunning() override;
   // The world's entities ask of the collision models and the collision store:
-  bool ColModelBoundsOf(const CColModel* model, ColModelBounds& out) override;
+  // Final: the entities read the model's bounds in place for this answer.
+  bool ColModelBoundsOf(const CColModel* model, ColModelBounds& out) override final;
   bool ColModelCollides(const CColModel* model) override;
   bool IsSharedEmptyColModel(const CColModel* model) override;
   bool ColModelHasWalkable(const CColModel* model) override;

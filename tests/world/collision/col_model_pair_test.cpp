@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "tests/world/collision/col_test_support.h"
 #include "world/collision/collision_tests.h"
@@ -150,51 +152,77 @@ TEST(ProcessColModels, TheListedSphereCountIsOfThePairListedLast) {
 }
 
 // Over many placements, both models turned and moved, the spheres listed
-// are those the plain inverse, product and box test take into B's box.
+// are those the plain inverse, product and box test take into B's box, and
+// their contacts those of the plain transform: for a model of a few spheres
+// and one whose spheres are also taken four at a time.
 TEST(ProcessColModels, TheSpheresListedAreThoseThePlainTransformPutsInTheBox) {
-  ColModelPtr a =
-      ReadModel(Spheres({{0, 0, 0.3f}, {0.2f, -0.1f, 1.0f}, {-0.3f, 0.4f, 1.6f}}, 0.4f));
-  ColModelPtr b = ReadModel(FlatBox());
-  ASSERT_TRUE(a && b);
-  auto placed = [](float heading, float tilt, const CVector& at) {
-    CMatrix m;
-    m.SetRotationZ(heading);
-    m.RotateX(tilt);
-    m.position = at;
-    return m;
-  };
-  uint32_t seed = 12345;
-  auto next = [&seed](float lo, float hi) {
-    seed = seed * 1664525u + 1013904223u;
-    return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
-  };
-  int32_t listed = 0, turnedAway = 0;
-  for (int32_t i = 0; i < 2000; ++i) {
-    const CMatrix atB =
-        placed(next(-3, 3), next(-0.3f, 0.3f), {next(-5, 5), next(-5, 5), next(-2, 2)});
-    // A near one of B's faces, so that some spheres reach in and some do not.
-    const CVector local(next(-21.5f, 21.5f), next(-21.5f, 21.5f), next(-2.5f, 1.5f));
-    const CMatrix atA = placed(next(-3, 3), next(-0.5f, 0.5f), TransformPoint(atB, local));
-    CMatrix invB;
-    InvertOrthonormal(atB, invB);
-    const CMatrix aToB = atA * invB;
-    int32_t inBox = 0;
-    for (int32_t k = 0; k < a->data->numSpheres; ++k) {
-      CSphere s;
-      s.Set(a->data->spheres[k].radius, TransformPoint(aToB, a->data->spheres[k].centre));
-      inBox += SphereOverlapsBox(s, b->boundingMin, b->boundingMax) ? 1 : 0;
+  const std::vector<CVector> few = {{0, 0, 0.3f}, {0.2f, -0.1f, 1.0f}, {-0.3f, 0.4f, 1.6f}};
+  std::vector<CVector> many = few;
+  for (int k = 0; k < 7; ++k) many.push_back({0.1f * k - 0.3f, 0.05f * k, 0.25f * k});
+  for (const std::vector<CVector>* centres :
+       {&few, static_cast<const std::vector<CVector>*>(&many)}) {
+    ColModelPtr a = ReadModel(Spheres(*centres, 0.4f));
+    ColModelPtr b = ReadModel(FlatBox());
+    ASSERT_TRUE(a && b);
+    auto placed = [](float heading, float tilt, const CVector& at) {
+      CMatrix m;
+      m.SetRotationZ(heading);
+      m.RotateX(tilt);
+      m.position = at;
+      return m;
+    };
+    uint32_t seed = 12345;
+    auto next = [&seed](float lo, float hi) {
+      seed = seed * 1664525u + 1013904223u;
+      return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    int32_t listed = 0, turnedAway = 0;
+    for (int32_t i = 0; i < 2000; ++i) {
+      const CMatrix atB =
+          placed(next(-3, 3), next(-0.3f, 0.3f), {next(-5, 5), next(-5, 5), next(-2, 2)});
+      // A near one of B's faces, so that some spheres reach in and some do not.
+      const CVector local(next(-21.5f, 21.5f), next(-21.5f, 21.5f), next(-2.5f, 1.5f));
+      const CMatrix atA = placed(next(-3, 3), next(-0.5f, 0.5f), TransformPoint(atB, local));
+      CMatrix invB;
+      InvertOrthonormal(atB, invB);
+      const CMatrix aToB = atA * invB;
+      int32_t inBox = 0;
+      // The plain path's contacts: the listed spheres in order, one shared best.
+      CColContact plain[kColMaxContacts];
+      int32_t plainCount = 0;
+      float best = 1e24f;
+      for (int32_t k = 0; k < a->data->numSpheres; ++k) {
+        CColSphere s = a->data->spheres[k];
+        s.centre = TransformPoint(aToB, s.centre);
+        if (!SphereOverlapsBox(s, b->boundingMin, b->boundingMax)) continue;
+        ++inBox;
+        if (ProcessSphereBox(s, b->data->boxes[0], plain[plainCount], best)) ++plainCount;
+      }
+      CSphere bound;
+      bound.Set(a->boundingSphere.radius, TransformPoint(aToB, a->boundingSphere.centre));
+      const bool boundIn = SphereOverlapsBox(bound, b->boundingMin, b->boundingMax);
+      const bool boxListed = SphereOverlapsBox(bound, b->data->boxes[0].min, b->data->boxes[0].max);
+      const bool want = boundIn && inBox > 0 && boxListed;
+      ASSERT_EQ(ListColModelPair(atA, *a, atB, *b), want) << i;
+      if (boundIn) ASSERT_EQ(ListedSphereCount(), want ? inBox : 0) << i;
+      (want ? listed : turnedAway) += 1;
+      if (!want) continue;
+      CColContact contacts[kColMaxContacts];
+      int32_t count = 0;
+      ASSERT_EQ(ProcessListedColModels(contacts, kColMaxContacts, nullptr, nullptr, count),
+                plainCount)
+          << i;
+      for (int32_t k = 0; k < plainCount; ++k) {
+        const CVector point = TransformPoint(atB, plain[k].point);
+        const CVector normal = TransformDirection(atB, plain[k].normal);
+        EXPECT_EQ(std::memcmp(&contacts[k].point, &point, sizeof point), 0) << i;
+        EXPECT_EQ(std::memcmp(&contacts[k].normal, &normal, sizeof normal), 0) << i;
+        EXPECT_EQ(std::memcmp(&contacts[k].depth, &plain[k].depth, sizeof(float)), 0) << i;
+      }
     }
-    CSphere bound;
-    bound.Set(a->boundingSphere.radius, TransformPoint(aToB, a->boundingSphere.centre));
-    const bool boundIn = SphereOverlapsBox(bound, b->boundingMin, b->boundingMax);
-    const bool boxListed = SphereOverlapsBox(bound, b->data->boxes[0].min, b->data->boxes[0].max);
-    const bool want = boundIn && inBox > 0 && boxListed;
-    ASSERT_EQ(ListColModelPair(atA, *a, atB, *b), want) << i;
-    if (boundIn) ASSERT_EQ(ListedSphereCount(), want ? inBox : 0) << i;
-    (want ? listed : turnedAway) += 1;
+    EXPECT_GT(listed, 100);
+    EXPECT_GT(turnedAway, 100);
   }
-  EXPECT_GT(listed, 100);
-  EXPECT_GT(turnedAway, 100);
 }
 
 TEST(ProcessColModels, ManyPossibleContactsStayInsideTheArray) {

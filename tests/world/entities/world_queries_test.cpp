@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -380,6 +381,55 @@ TEST_F(PedSphereTestTest, SweptSphereSkipsDeadPedsUnlessIncluded) {
   EXPECT_TRUE(
       CWorld::TestSweptSphere(CVector(1, 10, 1), CVector(9, 10, 1), 0.3f, c, e, 0x4, 15, 1));
   CWorld::ms_includePeds1 = 0;
+}
+
+// The world provider answers with a model's own bounds, which the entities'
+// bounds tests then read in place: the same answers as asking it, and a
+// stand-in world's answers still win.
+TEST_F(WorldQueriesTest, BoundsTestsReadTheModelsOwnBoundsAsTheWorldAnswers) {
+  CBuilding* plain = Building(32, CVector(10, 10, 0));
+  CBuilding* turned = Building(30, CVector(-30, 20, 2));
+  turned->SetHeading(0.7f);
+  CObject* moving = Object(31, CVector(5, -5, 1));
+  moving->moveSpeed = CVector(0.25f, -0.5f, 0.125f);
+  struct Case {
+    CEntity* entity;
+    float speedSum;
+  };
+  const Case cases[] = {{plain, 0.0f}, {turned, 0.0f}, {moving, 0.875f}};
+  const float margins[] = {0.0f, 0.3f, 1.0f};
+  for (const Case& c : cases) {
+    const CColModel* model = c.entity->GetColModel();
+    ASSERT_NE(model, nullptr);
+    ColModelBounds asked, read;
+    ASSERT_TRUE(svc::World().ColModelBoundsOf(model, asked));
+    ASSERT_TRUE(c.entity->GetColBounds(read));
+    EXPECT_EQ(std::memcmp(&asked, &read, sizeof asked), 0);
+    CVector centre;
+    c.entity->GetBoundCentre(centre);
+    for (float margin : margins)
+      for (float step = -1.5f; step <= 1.5f; step += 0.25f) {
+        const float reach = asked.sphereRadius + margin + c.speedSum;
+        const CVector p = centre + CVector(reach + step * 0.01f, step, 0.0f);
+        EXPECT_EQ(c.entity->IsPointNearBounds(p, margin),
+                  (p - centre).Magnitude() < asked.sphereRadius + (margin + c.speedSum))
+            << margin << " " << step;
+      }
+  }
+  // A world that gives every model a sphere of radius 4 at its origin.
+  struct Fours : WorldService {
+    bool ColModelBoundsOf(const CColModel*, ColModelBounds& out) override {
+      out.sphereRadius = 4.0f;
+      return true;
+    }
+  } fours;
+  ScopedService<WorldService> guard{&fours};
+  ColModelBounds b;
+  ASSERT_TRUE(plain->GetColBounds(b));
+  EXPECT_EQ(b.sphereRadius, 4.0f);
+  EXPECT_EQ(b.boxMax.x, 0.0f);
+  EXPECT_TRUE(plain->IsPointNearBounds(CVector(13.9f, 10, 0), 0.0f));
+  EXPECT_FALSE(plain->IsPointNearBounds(CVector(14.1f, 10, 0), 0.0f));
 }
 
 }  // namespace
