@@ -1283,19 +1283,19 @@ class TextEffect final : public Effect {
   // worked on.
   static void Transpose4x4(const float* m, float* out) {
     using Lanes = float __attribute__((vector_size(16)));
-    using Picks = int32_t __attribute__((vector_size(16)));
     Lanes a, b, c, d;
     std::memcpy(&a, m, sizeof a);
     std::memcpy(&b, m + 4, sizeof b);
     std::memcpy(&c, m + 8, sizeof c);
     std::memcpy(&d, m + 12, sizeof d);
-    constexpr Picks kLow = {0, 4, 1, 5}, kHigh = {2, 6, 3, 7};
-    constexpr Picks kFront = {0, 1, 4, 5}, kBack = {2, 3, 6, 7};
-    const Lanes ab0 = __builtin_shuffle(a, b, kLow), ab1 = __builtin_shuffle(a, b, kHigh);
-    const Lanes cd0 = __builtin_shuffle(c, d, kLow), cd1 = __builtin_shuffle(c, d, kHigh);
-    const Lanes columns[4] = {
-        __builtin_shuffle(ab0, cd0, kFront), __builtin_shuffle(ab0, cd0, kBack),
-        __builtin_shuffle(ab1, cd1, kFront), __builtin_shuffle(ab1, cd1, kBack)};
+    const Lanes ab0 = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+    const Lanes ab1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+    const Lanes cd0 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+    const Lanes cd1 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+    const Lanes columns[4] = {__builtin_shufflevector(ab0, cd0, 0, 1, 4, 5),
+                              __builtin_shufflevector(ab0, cd0, 2, 3, 6, 7),
+                              __builtin_shufflevector(ab1, cd1, 0, 1, 4, 5),
+                              __builtin_shufflevector(ab1, cd1, 2, 3, 6, 7)};
     std::memcpy(out, columns, sizeof columns);
   }
 
