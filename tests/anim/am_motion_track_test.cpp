@@ -126,7 +126,7 @@ struct MotionFixture : testing::Test {
   }
   void Steer(float angle) { ped.steeringDirection = CVector(std::sin(angle), std::cos(angle), 0); }
   // Two still joints and a root that goes from (1, 2, 3) to `to` over one second.
-  static KeyBlockSpec RootWalkSpec(std::array<float, 3> to) {
+  static KeyBlockSpec RootWalkKeys(std::array<float, 3> to) {
     KeyBlockSpec spec;
     spec.format = 1000;
     spec.keys = ChainedKeys(
@@ -142,7 +142,7 @@ struct MotionFixture : testing::Test {
   }
   // Animation 0 walks 3 m sideways and 3 m ahead over its one second.
   void GiveWalkKeys() {
-    KeyBlockSpec spec = RootWalkSpec({4, 5, 6});
+    KeyBlockSpec spec = RootWalkKeys({4, 5, 6});
     keys = std::make_unique<KeyDataImage>(WriteKeyBlock(spec));
     AM_Animation& a = h->animations[0];
     a.flags = kAnimSeparateTranslations;
@@ -244,7 +244,7 @@ TEST_F(MotionFixture, TheGroundSpeedFollowsTheAnimationsKeysWhenTheyChange) {
   ASSERT_TRUE(t->Update(0.0f));
   EXPECT_NEAR(t->layers[0].speed, 2.0f / std::sqrt(18.0f), 1e-5f);
   // Other keys for the same animation: twice the stride.
-  KeyDataImage longer(WriteKeyBlock(RootWalkSpec({7, 8, 9})));
+  KeyDataImage longer(WriteKeyBlock(RootWalkKeys({7, 8, 9})));
   h->animations[0].keyData = longer.data;
   ASSERT_TRUE(t->Update(0.0f));
   EXPECT_NEAR(t->layers[0].speed, 2.0f / std::sqrt(72.0f), 1e-5f);
