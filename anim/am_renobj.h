@@ -30,6 +30,7 @@ constexpr uint32_t kLayerFlag8 = 0x8;
 struct AM_RootSample {
   const AM_Animation* animation = nullptr;  // none: nothing kept
   const AM_Model* model = nullptr;
+  const void* keyData = nullptr;  // the keys it was sampled from
   float time = 0.0f;
   float translation[3] = {0.0f, 0.0f, 0.0f};
 };

@@ -139,7 +139,7 @@ CVector RootDelta(AM_RenObj* instance, const AM_AnimLayer& l, const CVector& p,
   const int32_t j = RootDeltaJoint(a);
   CVector q;
   if (kept && kept->animation == a && kept->model == instance->model &&
-      kept->time == l.previousTime)
+      kept->keyData == a->keyData && kept->time == l.previousTime)
     q = CVector(kept->translation[0], kept->translation[1], kept->translation[2]);
   else
     AM_Manager::SampleJoint(a, l.previousTime, j, instance->model, &q, nullptr);
@@ -373,6 +373,7 @@ bool AM_AnimTrack::SampleLayer(AM_RenObj* instance, AM_PoseBuffer& pose, CVector
     if (j >= 0 && static_cast<uint32_t>(j) < pose.jointCount) {
       l.rootSample.animation = a;
       l.rootSample.model = instance->model;
+      l.rootSample.keyData = a->keyData;
       l.rootSample.time = l.time;
       std::memcpy(l.rootSample.translation, pose.keys[j].translation,
                   sizeof l.rootSample.translation);

@@ -135,4 +135,30 @@ TEST_F(RootSampleFixture, ASampledLayerKeepsItsJointForTheNextFrame) {
   EXPECT_EQ(kept.translation[2], mover.z);
 }
 
+// A layer whose animation loses its keys between two frames (its group let
+// go) moves as sampling afresh would move it, not by what was kept.
+TEST_F(RootSampleFixture, AKeptSampleIsNotUsedOnceItsKeysAreGone) {
+  AM_KeyData* const keys = h->animations[1].keyData;
+  std::array<uint32_t, 3> after[2];
+  for (int reuse = 0; reuse < 2; ++reuse) {
+    AM_AnimTrack::ms_reuseRootSample = reuse != 0;
+    h->animations[1].keyData = keys;
+    ASSERT_EQ(AM_Manager::PlayAnim(&r, 0, 1, 0x2, 1.0f, 0.0f), 0);
+    AM_AnimTrack* t = r.channels[0];
+    auto pose = std::make_unique<AM_PoseBuffer>();
+    CVector motion;
+    for (int n = 0; n < 3; ++n) {
+      t->Update(0.1f);
+      t->SamplePose(&r, *pose, &motion, nullptr);
+    }
+    h->animations[1].keyData = nullptr;
+    t->Update(0.1f);
+    t->SamplePose(&r, *pose, &motion, nullptr);
+    std::memcpy(after[reuse].data(), &motion.x, sizeof after[reuse]);
+    AM_Manager::StopTrack(&r, 0);
+  }
+  h->animations[1].keyData = keys;
+  EXPECT_EQ(after[0], after[1]);
+}
+
 }  // namespace
