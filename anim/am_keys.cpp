@@ -112,10 +112,6 @@ AM_DecodedKey DecodeKey(uint32_t format, const uint8_t* keys, uint32_t key) {
   const uint32_t t = KeyTimeRaw(format, k);
   d.time = static_cast<float>(t) * (IsPackedFormat(format) ? k9BitTime : k16BitTime);
   switch (format) {
-    case 999:
-      d.rotation = RotationFloats(k + 4);
-      d.translation = CVector(F32(k + 20), F32(k + 24), F32(k + 28));
-      break;
     case 1000:
       d.rotation = RotationFloats(k + 4);
       break;
