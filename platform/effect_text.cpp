@@ -687,10 +687,7 @@ class TextEffect final : public Effect {
   bool SetFloatArray(Handle h, const float* values, uint32_t count) override {
     Node* n = const_cast<Node*>(Numeric(h, count));
     if (!n || !values) return false;
-    if (std::memcmp(n->values.data(), values, count * sizeof(float)) != 0) {
-      std::memcpy(n->values.data(), values, count * sizeof(float));
-      n->packedFresh = false;
-    }
+    PutRun(*n, 0, values, count);
     return true;
   }
   bool SetVector(Handle h, const float v[4]) override { return SetVectorArray(h, v, 1); }

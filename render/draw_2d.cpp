@@ -238,32 +238,49 @@ void DrawThickLine(float x0, float y0, float x1, float y1, const float& halfWidt
 }
 
 namespace {
-// The radar's shapes are circles of a few sizes of segment frame after
-// frame: the cosines and sines of a circle's steps are kept by its count.
-constexpr int32_t kKeptCircles = 8;
-constexpr int32_t kMostCircleSegments = 64;
+// The radar's shapes and the ring meters draw the same few circles and arcs
+// frame after frame: the cosines and sines of a shape's steps are kept by
+// the bits it is made from, the oldest given up first.
+constexpr int32_t kMostKeptSegments = 64;
 
-struct KeptCircle {
-  int32_t segments = 0;
-  float steps[2 * (kMostCircleSegments + 1)];
+struct KeptSteps {
+  uint32_t from = 0, to = 0;  // an arc's angles' bits; 0 for a whole circle
+  int32_t segments = 0;       // none kept while 0
+  float steps[2 * (kMostKeptSegments + 1)];
 };
 
-struct KeptCircles {
-  KeptCircle circles[kKeptCircles];
+template <int32_t N>
+struct KeptStepRing {
+  KeptSteps sets[N];
   int32_t used = 0, next = 0;
+
+  // The kept (cos, sin) pairs of steps 0..segments, or null.
+  const float* Find(uint32_t from, uint32_t to, int32_t segments) const {
+    for (int32_t k = 0; k < used; ++k) {
+      const KeptSteps& set = sets[k];
+      if (set.from == from && set.to == to && set.segments == segments) return set.steps;
+    }
+    return nullptr;
+  }
+  // The oldest set, given to these inputs for its steps to be worked out.
+  KeptSteps& Take(uint32_t from, uint32_t to, int32_t segments) {
+    KeptSteps& set = sets[next];
+    next = (next + 1) % N;
+    used = std::min(used + 1, N);
+    set.from = from;
+    set.to = to;
+    set.segments = segments;
+    return set;
+  }
 };
 
 // (cos, sin) of steps 0..segments round the circle, or null for one too
 // fine to keep.
 const float* KeptCircleSteps(int32_t segments) {
-  if (segments > kMostCircleSegments) return nullptr;
-  static KeptCircles* kept = new KeptCircles();
-  for (int32_t k = 0; k < kept->used; ++k)
-    if (kept->circles[k].segments == segments) return kept->circles[k].steps;
-  KeptCircle& circle = kept->circles[kept->next];
-  kept->next = (kept->next + 1) % kKeptCircles;
-  kept->used = std::min(kept->used + 1, kKeptCircles);
-  circle.segments = segments;
+  if (segments > kMostKeptSegments) return nullptr;
+  static auto* kept = new KeptStepRing<8>();
+  if (const float* steps = kept->Find(0, 0, segments)) return steps;
+  KeptSteps& circle = kept->Take(0, 0, segments);
   const float step = 6.2831855f / float(segments);
   for (int32_t i = 0; i <= segments; ++i) {
     const float a = float(i) * step;
@@ -293,7 +310,7 @@ void DrawFilledCircle(const float* centre, float radius, const CColourRGBA& colo
       return;
     }
     const float xRadius = Sx() * radius, yRadius = Sy() * radius;
-    float xy[2 * (kMostCircleSegments + 1)];
+    float xy[2 * (kMostKeptSegments + 1)];
     for (int32_t i = 0; i <= segments; ++i) {
       xy[2 * i] = centre[0] + xRadius * kept[2 * i];
       xy[2 * i + 1] = centre[1] + yRadius * kept[2 * i + 1];
@@ -326,43 +343,20 @@ void ArcStep(float from, float to, int32_t segments, int32_t i, float& c, float&
   s = std::sin(a);
 }
 
-// The ring meters draw the same few arcs frame after frame, so the cosines
-// and sines of an arc's steps are kept by its bits as first worked out.
-constexpr int32_t kKeptArcs = 24;
-constexpr int32_t kMostKeptSegments = 64;
-
-struct KeptArc {
-  uint32_t from = 0, to = 0;
-  int32_t segments = 0;
-  float steps[2 * (kMostKeptSegments + 1)];
-};
-
-struct KeptArcs {
-  KeptArc arcs[kKeptArcs];
-  int32_t used = 0, next = 0;
-};
-
 uint32_t Bits(float f) {
   uint32_t b = 0;
   std::memcpy(&b, &f, sizeof b);
   return b;
 }
 
-// (cos, sin) of steps 0..segments, or null for an arc too fine to keep.
+// (cos, sin) of an arc's steps 0..segments, or null for one too fine to
+// keep.
 const float* KeptArcSteps(float from, float to, int32_t segments) {
   if (segments > kMostKeptSegments) return nullptr;
-  static KeptArcs* kept = new KeptArcs();
+  static auto* kept = new KeptStepRing<24>();
   const uint32_t f = Bits(from), t = Bits(to);
-  for (int32_t k = 0; k < kept->used; ++k) {
-    const KeptArc& arc = kept->arcs[k];
-    if (arc.from == f && arc.to == t && arc.segments == segments) return arc.steps;
-  }
-  KeptArc& arc = kept->arcs[kept->next];
-  kept->next = (kept->next + 1) % kKeptArcs;
-  kept->used = std::min(kept->used + 1, kKeptArcs);
-  arc.from = f;
-  arc.to = t;
-  arc.segments = segments;
+  if (const float* steps = kept->Find(f, t, segments)) return steps;
+  KeptSteps& arc = kept->Take(f, t, segments);
   for (int32_t i = 0; i <= segments; ++i)
     ArcStep(from, to, segments, i, arc.steps[2 * i], arc.steps[2 * i + 1]);
   return arc.steps;

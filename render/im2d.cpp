@@ -241,9 +241,6 @@ uint32_t AddressMode(int state) {
   }
 }
 
-// out = transpose(a * b), row-vector matrices of 16 floats. Every 2D draw
-// asks it of the same screen camera, so the last product is kept by its
-// inputs' bits.
 // Whether two matrices hold the same bits: the test memcmp makes, in four
 // wide compares with no call.
 bool SameBits(const float* a, const float* b) {
@@ -259,6 +256,9 @@ bool SameBits(const float* a, const float* b) {
   return (diff[0] | diff[1]) == 0;
 }
 
+// out = transpose(a * b), row-vector matrices of 16 floats. Every 2D draw
+// asks it of the same screen camera, so the last product is kept by its
+// inputs' bits.
 void TransposedProduct(const float* a, const float* b, float out[16]) {
   KeptProduct& k = S().product;
   if (k.valid && SameBits(k.a, a) && SameBits(k.b, b)) {

@@ -198,23 +198,25 @@ bool BeginFrameAndBackBuffer() {
 }
 
 namespace {
-bool TargetOperationsAllowed() {
-  return IsRenderTargetInUse() || GetRendererFrameState() == kFrameInternal;
+// A target may be worked on while one is in use or in the internal frame.
+// `r` is the frame's renderer, found once by the caller: every 2D draw asks.
+bool TargetOperationsAllowed(NiRenderer* r) {
+  const int32_t state = r ? int32_t(r->GetFrameState()) : g.state;
+  const bool inUse = Drawing(state) && (r ? r->IsRenderTargetGroupActive() : g.inUse);
+  return inUse || state == kFrameInternal;
 }
 }  // namespace
 
 bool ClearRenderTarget(uint32_t mask) {
-  if (!TargetOperationsAllowed()) return false;
-  if (NiRenderer* r = GetFrameRenderer()) r->ClearBuffer(nullptr, mask);
+  NiRenderer* r = GetFrameRenderer();
+  if (!TargetOperationsAllowed(r)) return false;
+  if (r) r->ClearBuffer(nullptr, mask);
   return true;
 }
 
 bool SetScreenSpaceCamera() {
-  // TargetOperationsAllowed with the renderer found once: every 2D draw asks.
   NiRenderer* r = GetFrameRenderer();
-  const int32_t state = r ? int32_t(r->GetFrameState()) : g.state;
-  const bool inUse = Drawing(state) && (r ? r->IsRenderTargetGroupActive() : g.inUse);
-  if (!inUse && state != kFrameInternal) return false;
+  if (!TargetOperationsAllowed(r)) return false;
   if (r) r->SetScreenSpaceCameraData(nullptr);
   return true;
 }

@@ -437,15 +437,17 @@ void RequestShadows(const NiDynamicEffectState& state) {
       if (!generator->GetStatic()) generator->MarkShadowMapsDirty();
     }
 }
+// A node that adds no effect and is left out of none hands the state on as
+// it came (with its shadow requests made).
+bool HandsStateOn(const NiNode& node, const NiDynamicEffectState* state) {
+  if (!state || !node.GetEffectList().empty() || LeavesOutAny(*state, &node)) return false;
+  RequestShadows(*state);
+  return true;
+}
 }  // namespace
 
 NiDynamicEffectStatePtr NiNode::PushLocalEffects(NiDynamicEffectState* state, bool inPlace) const {
-  // A node that adds no effect and is left out of none hands the state on
-  // as it came.
-  if (state && m_kEffectList.empty() && !LeavesOutAny(*state, this)) {
-    RequestShadows(*state);
-    return state;
-  }
+  if (HandsStateOn(*this, state)) return state;
   NiDynamicEffectStatePtr result = state;
   bool copied = inPlace;
   auto leaveOut = [&](NiDynamicEffect* effect) {
@@ -505,13 +507,8 @@ NiDynamicEffectStatePtr NiNode::GatherEffectsUpward() const {
 
 void NiNode::UpdateEffectsDown(NiDynamicEffectState* state) {
   // The common case of PushLocalEffects without its call.
-  NiDynamicEffectStatePtr local;
-  if (state && m_kEffectList.empty() && !LeavesOutAny(*state, this)) {
-    RequestShadows(*state);
-    local = state;
-  } else {
-    local = PushLocalEffects(state, false);
-  }
+  NiDynamicEffectStatePtr local =
+      HandsStateOn(*this, state) ? NiDynamicEffectStatePtr(state) : PushLocalEffects(state, false);
   for (uint32_t i = 0; i < m_usSize; ++i)
     if (m_pspChildren[i]) m_pspChildren[i]->UpdateEffectsDown(local);
 }
