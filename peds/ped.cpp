@@ -70,7 +70,6 @@ std::vector<PedByEntity>::iterator IndexSlot(const CEntity* entity) {
 constexpr uint32_t kPedHashSlots = 1024;
 PedByEntity g_pedHash[kPedHashSlots];
 uint32_t g_pedHashMask = 0;  // 0: not in use
-bool g_pedHashOn = false;
 
 uint32_t PedHashAt(const CEntity* entity) {
   const uint64_t a = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(entity)) >> 4;
@@ -82,9 +81,8 @@ void RebuildPedHash() {
   for (uint32_t i = 0; i <= g_pedHashMask; ++i) g_pedHash[i] = PedByEntity{nullptr, nullptr};
   uint32_t size = 16;
   while (size < 2 * index.size()) size <<= 1;
-  g_pedHashOn = size <= kPedHashSlots;
-  g_pedHashMask = g_pedHashOn ? size - 1 : 0;
-  if (!g_pedHashOn) return;
+  g_pedHashMask = size <= kPedHashSlots ? size - 1 : 0;
+  if (g_pedHashMask == 0) return;
   // In index order, the first of equal entities kept, as the index's search finds it.
   for (const PedByEntity& p : index) {
     uint32_t at = PedHashAt(p.first);
@@ -350,7 +348,7 @@ void ForgetPropInAllPeds(const CEntity* prop) {
 }
 
 CPed* LivePed(CEntity* entity) {
-  if (g_pedHashOn) {
+  if (g_pedHashMask != 0) {
     if (!entity) return nullptr;
     for (uint32_t at = PedHashAt(entity);; at = (at + 1) & g_pedHashMask) {
       const PedByEntity& p = g_pedHash[at];

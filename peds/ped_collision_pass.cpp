@@ -90,7 +90,7 @@ bool HasParts(const CColModel* m) {
 // The entities of one sector list within `radius` of `point`, once a scan.
 // `passBy` turns an entity away before the costlier bounds test; it and
 // `visit` only read, so the order of their tests is free.
-// `keep`, when not null, is told each entity stamped and whether it passed.
+// `keep` is told each entity stamped and whether it passed.
 template <class P, class F, class K>
 void VisitList(PtrNode* list, const CVector& point, float radius, P&& passBy, F&& visit, K&& keep) {
   for (PtrNode* n = list; n; n = WalkNextPtrNode(n)) {

@@ -56,18 +56,18 @@ bool IsAuthorityType(int32_t pedType) {
 }
 
 namespace {
-// Hostile: an attitude below abhorrence or, for an authority, the other's
-// punishment points at its threshold (asked only when needed).
+// Hostile: abhorring the other or, for an authority, the other's punishment
+// points at its threshold (asked only when needed).
 template <typename Threshold>
-bool HostileBy(int32_t attitude, bool authority, const CPed* other, Threshold threshold) {
-  return attitude < kAttitudeAbhor || (authority && other->punishmentPoints >= threshold());
+bool HostileBy(bool abhors, bool authority, const CPed* other, Threshold threshold) {
+  return abhors || (authority && other->punishmentPoints >= threshold());
 }
 
 // The hostility test with the attitude asked only when it is needed.
 template <typename AttitudeOf>
 bool HostileWith(const CPed* self, const CPed* other, AttitudeOf attitudeOf) {
   if (!other || other == self || Dead(other)) return false;
-  return HostileBy(attitudeOf(other), IsAuthorityType(self->facts.Faction), other,
+  return HostileBy(attitudeOf(other) < kAttitudeAbhor, IsAuthorityType(self->facts.Faction), other,
                    [self] { return Butes(self).punishThreshold; });
 }
 
@@ -253,18 +253,13 @@ void CPed::SeekTarget() {
   const int32_t punishThreshold = authority ? Butes(this).punishThreshold : 0;
   // The pool's own slots hold live peds: no look-up in the live-ped index.
   // Every test is a plain read, so they go cheapest and most often failed
-  // first: most peds abhor nobody about them. Nothing the search asks makes
-  // or frees a ped, so the pool's storage is read once; each slot's status
-  // is still read as it comes.
+  // first: most peds abhor nobody about them.
   const int32_t cap = pool ? pool->GetCapacity() : 0;
-  uint8_t* const slots = pool ? pool->GetStorage() : nullptr;
-  const size_t stride = pool ? static_cast<size_t>(pool->GetObjectSize()) : 0;
   for (int32_t i = 0; i < cap; ++i) {
-    if (pool->IsFreeSlot(i)) continue;
-    CPed* other = static_cast<CPed*>(static_cast<void*>(slots + static_cast<size_t>(i) * stride));
-    if (other == this || other == building) continue;
-    if (!attitudes.Abhors(this, other) &&
-        !(authority && other->punishmentPoints >= punishThreshold))
+    CPed* other = static_cast<CPed*>(pool->GetAt(i));
+    if (!other || other == this || other == building) continue;
+    if (!HostileBy(attitudes.Abhors(this, other), authority, other,
+                   [&] { return punishThreshold; }))
       continue;
     const float d2 = (other->GetPosition() - here).MagnitudeSqr();
     if (d2 > kSearchRange2 || Dead(other)) continue;
