@@ -146,7 +146,8 @@ int32_t HUDRadar::GetLevel(float x, float y, float z) {
 }
 
 int32_t HUDRadar::GetLevelInArea(int32_t area, float z) {
-  if (area == 0) return 0;
+  // Area 0 is outdoors; one outside the table is taken as outdoors too.
+  if (area <= 0 || area >= kRadarAreaCount) return 0;
   const RadarAreaBox& b = RadarAreaBoxes()[area];
   if (b.type != kAreaIndoorMultiFloor) return b.type;
   const float height = b.zMax - b.zMin;
@@ -161,6 +162,7 @@ CVector HUDRadar::GetBlipDisplayPosition(const CVector& point) const {
 }
 
 CVector HUDRadar::GetBlipDisplayPosition(const CVector& point, int32_t area) const {
+  if (area < 0 || area >= kRadarAreaCount) return point;  // no area: where it is
   // A route naming no exit shows the blip where it is.
   const auto exitOf = [this, &point](int32_t from, int32_t to) {
     const int32_t exit = blipRoutes[from][to];
