@@ -357,8 +357,28 @@ void ScanSector(CSector* sector, bool nearSweep) {
   }
 }
 
-void VisitSector(CSector* s) { CWorldRenderLists::ScanSectorLists(s); }
-void VisitSectorNear(CSector* s) { CWorldRenderLists::ScanSectorListsNear(s); }
+// The sectors one camera walk has scanned. A second visit in the same walk
+// would find every entity there already stamped (a scan adds no entity to a
+// sector), so it is passed over.
+struct WalkedSectors {
+  uint64_t bits[(kSectorCount + 63) / 64] = {};
+  // Marks the sector; false when it was marked already.
+  bool Mark(const CSector* s) {
+    const auto i = static_cast<size_t>(s - GetSector(0, 0));
+    const uint64_t bit = uint64_t(1) << (i & 63);
+    if (bits[i >> 6] & bit) return false;
+    bits[i >> 6] |= bit;
+    return true;
+  }
+};
+WalkedSectors g_walked;
+
+void VisitSector(CSector* s) {
+  if (s && g_walked.Mark(s)) CWorldRenderLists::ScanSectorLists(s);
+}
+void VisitSectorNear(CSector* s) {
+  if (s && g_walked.Mark(s)) CWorldRenderLists::ScanSectorListsNear(s);
+}
 
 CVector ToWorld(const WorldScanCamera& c, float x, float y, float z) {
   return c.position + c.left * x + c.up * y + c.ahead * z;
@@ -598,6 +618,7 @@ void CWorldRenderLists::ScanCamera(const WorldScanCamera& camera) {
   if (InMirrorPass()) {
     ScanMirrorRoom();
   } else if (m > -0.95f) {
+    g_walked = WalkedSectors{};
     if (f > kLodRange) {
       WalkTriangle(p0, p7, p8, &VisitSectorNear);
       WalkTriangle(p0, p5, p6, &VisitSector);
@@ -607,7 +628,7 @@ void CWorldRenderLists::ScanCamera(const WorldScanCamera& camera) {
     CVector player;
     if (!svc::Story().CutsceneRunning() && svc::Peds().PlayerPosition(player)) {
       const int32_t x = CellIndex(player.x), y = CellIndex(player.y);
-      if (x >= 0 && x < kSectorsX && y >= 0 && y < kSectorsY) ScanSectorLists(GetSector(x, y));
+      if (x >= 0 && x < kSectorsX && y >= 0 && y < kSectorsY) VisitSector(GetSector(x, y));
     }
   } else {
     // Looking steeply down: the ground rectangle the far corners reach.
