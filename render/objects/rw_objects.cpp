@@ -230,6 +230,7 @@ RwTransform RwTransform::Compose(const RwTransform& a, const RwTransform& b) {
   const float* rb = &b.rotation[0][0];
   const __m128 b0 = _mm_loadu_ps(rb), b1 = _mm_loadu_ps(rb + 3), b2 = _mm_loadu_ps(rb + 6);
   float rows[12];
+#pragma GCC unroll 3
   for (int i = 0; i < 3; ++i) {
     const __m128 row = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(a.rotation[i][0]), b0),
                                              _mm_mul_ps(_mm_set1_ps(a.rotation[i][1]), b1)),
