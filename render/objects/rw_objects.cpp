@@ -98,12 +98,13 @@ void UpdateBelow(RwTransformFrame* frame, uint8_t inherited, bool sync) {
     if ((flags & kFrameLocalChanged) && !child->worldSupplied)
       child->world = RwTransform::Compose(frame->world, child->transform);
     if (sync) {
-      SyncObjects(child);
+      if (!child->objects.empty()) SyncObjects(child);
       child->syncFlags &= static_cast<uint8_t>(~kOwnBits);
     } else {
       child->syncFlags &= static_cast<uint8_t>(~kFrameLocalChanged);
     }
-    UpdateBelow(child, flags, sync);
+    // Most frames are leaves: no call for an empty list.
+    if (!child->children.empty()) UpdateBelow(child, flags, sync);
   }
 }
 
