@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "anim/am_manager.h"
 #include "anim/am_renobj.h"
