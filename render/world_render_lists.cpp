@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "anim/am_manager.h"
 #include "anim/am_renobj.h"
@@ -357,25 +358,96 @@ void ScanSector(CSector* sector, bool nearSweep) {
   }
 }
 
-void VisitSector(CSector* s) { CWorldRenderLists::ScanSectorLists(s); }
-void VisitSectorNear(CSector* s) { CWorldRenderLists::ScanSectorListsNear(s); }
+// The cells a polygon covers, row by row: one span of columns a row, rows
+// in order. Nothing is walked when a point is far off the grid (or not a
+// number), as the walk could be endless.
+template <class Span>
+void ForEachRowSpan(const float* points, int32_t count, const Span& span) {
+  float minY = points[1], maxY = points[1];
+  for (int32_t i = 0; i < count; ++i) {
+    const float x = points[2 * i], y = points[2 * i + 1];
+    if (!(std::fabs(x) < 1.0e6f) || !(std::fabs(y) < 1.0e6f)) return;
+    minY = std::min(minY, y);
+    maxY = std::max(maxY, y);
+  }
+  const int32_t rowFirst = std::max(0, static_cast<int32_t>(minY));
+  const int32_t rowLast = std::min(kSectorsY - 1, static_cast<int32_t>(maxY));
+  for (int32_t row = rowFirst; row <= rowLast; ++row) {
+    // The polygon's extent in x over the row's band [row, row + 1].
+    const float bandLow = std::max(static_cast<float>(row), minY);
+    const float bandHigh = std::min(static_cast<float>(row + 1), maxY);
+    float left = 9999.0f, right = -9999.0f;
+    for (int32_t i = 0; i < count; ++i) {
+      const float ax = points[2 * i], ay = points[2 * i + 1];
+      const int32_t j = (i + 1) % count;
+      const float bx = points[2 * j], by = points[2 * j + 1];
+      const float lo = std::max(std::min(ay, by), bandLow);
+      const float hi = std::min(std::max(ay, by), bandHigh);
+      if (lo > hi) continue;
+      if (ay == by) {
+        left = std::min({left, ax, bx});
+        right = std::max({right, ax, bx});
+        continue;
+      }
+      const float slope = (bx - ax) / (by - ay);
+      const float x0 = ax + (lo - ay) * slope, x1 = ax + (hi - ay) * slope;
+      left = std::min({left, x0, x1});
+      right = std::max({right, x0, x1});
+    }
+    if (left > right) continue;
+    const int32_t first = std::max(0, static_cast<int32_t>(left));
+    const int32_t last = std::min(kSectorsX - 1, static_cast<int32_t>(right));
+    if (first <= last) span(row, first, last);
+  }
+}
+
+// The columns a camera walk has scanned in each row. A second visit of a
+// sector in the same walk would find every entity there stamped already (a
+// scan adds no entity to a sector), so the walk passes such sectors over.
+struct WalkedSpans {
+  int32_t first[kSectorsY];
+  int32_t last[kSectorsY];
+  WalkedSpans() {
+    std::fill(std::begin(first), std::end(first), 0);
+    std::fill(std::begin(last), std::end(last), -1);
+  }
+  bool Holds(int32_t x, int32_t row) const { return x >= first[row] && x <= last[row]; }
+  // Kept as one span a row: the walks' spans in a row meet or overlap (the
+  // triangles share the camera's corner and widen away from it); where they
+  // would not, the span is left as it was, which only walks more.
+  void Add(int32_t row, int32_t a, int32_t b) {
+    if (last[row] < first[row]) {
+      first[row] = a;
+      last[row] = b;
+    } else if (a <= last[row] + 1 && b >= first[row] - 1) {
+      first[row] = std::min(first[row], a);
+      last[row] = std::max(last[row], b);
+    }
+  }
+};
+
+float Cell(float c) { return c * kCellsPerUnit + kCellOffset; }
+
+// Scans the triangle's sectors not in `walked`, and adds its spans there.
+void WalkTriangle(const CVector& a, const CVector& b, const CVector& c, bool nearSweep,
+                  WalkedSpans& walked) {
+  const float points[6] = {Cell(a.x), Cell(a.y), Cell(b.x), Cell(b.y), Cell(c.x), Cell(c.y)};
+  ForEachRowSpan(points, 3, [&](int32_t row, int32_t first, int32_t last) {
+    for (int32_t x = first; x <= last; ++x)
+      if (!walked.Holds(x, row)) ScanSector(GetSector(x, row), nearSweep);
+    walked.Add(row, first, last);
+  });
+}
 
 CVector ToWorld(const WorldScanCamera& c, float x, float y, float z) {
   return c.position + c.left * x + c.up * y + c.ahead * z;
 }
-
-float Cell(float c) { return c * kCellsPerUnit + kCellOffset; }
 
 int32_t CellIndex(float c) {
   const float v = Cell(c);
   if (!(v > -1000.0f)) return -1000;
   if (v > 1000.0f) return 1000;
   return static_cast<int32_t>(v);
-}
-
-void WalkTriangle(const CVector& a, const CVector& b, const CVector& c, void (*visit)(CSector*)) {
-  const float points[6] = {Cell(a.x), Cell(a.y), Cell(b.x), Cell(b.y), Cell(c.x), Cell(c.y)};
-  CWorldRenderLists::ForEachCellInPolygon(points, 3, visit);
 }
 
 uint8_t RenderObjectAlpha(const CEntity* e) {
@@ -598,16 +670,18 @@ void CWorldRenderLists::ScanCamera(const WorldScanCamera& camera) {
   if (InMirrorPass()) {
     ScanMirrorRoom();
   } else if (m > -0.95f) {
+    WalkedSpans walked;
     if (f > kLodRange) {
-      WalkTriangle(p0, p7, p8, &VisitSectorNear);
-      WalkTriangle(p0, p5, p6, &VisitSector);
+      WalkTriangle(p0, p7, p8, true, walked);
+      WalkTriangle(p0, p5, p6, false, walked);
     } else {
-      WalkTriangle(p0, w[0], w[1], &VisitSector);
+      WalkTriangle(p0, w[0], w[1], false, walked);
     }
     CVector player;
     if (!svc::Story().CutsceneRunning() && svc::Peds().PlayerPosition(player)) {
       const int32_t x = CellIndex(player.x), y = CellIndex(player.y);
-      if (x >= 0 && x < kSectorsX && y >= 0 && y < kSectorsY) ScanSectorLists(GetSector(x, y));
+      if (x >= 0 && x < kSectorsX && y >= 0 && y < kSectorsY && !walked.Holds(x, y))
+        ScanSectorLists(GetSector(x, y));
     }
   } else {
     // Looking steeply down: the ground rectangle the far corners reach.
@@ -642,44 +716,9 @@ void CWorldRenderLists::ScanCamera(const WorldScanCamera& camera) {
 void CWorldRenderLists::ForEachCellInPolygon(const float* points, int32_t count,
                                              void (*visit)(CSector*)) {
   if (!points || count < 1 || !visit) return;
-  float minY = points[1], maxY = points[1];
-  for (int32_t i = 0; i < count; ++i) {
-    const float x = points[2 * i], y = points[2 * i + 1];
-    // A point far off the grid (or not a number) could make the walk
-    // endless; such a polygon is not walked.
-    if (!(std::fabs(x) < 1.0e6f) || !(std::fabs(y) < 1.0e6f)) return;
-    minY = std::min(minY, y);
-    maxY = std::max(maxY, y);
-  }
-  const int32_t rowFirst = std::max(0, static_cast<int32_t>(minY));
-  const int32_t rowLast = std::min(kSectorsY - 1, static_cast<int32_t>(maxY));
-  for (int32_t row = rowFirst; row <= rowLast; ++row) {
-    // The polygon's extent in x over the row's band [row, row + 1].
-    const float bandLow = std::max(static_cast<float>(row), minY);
-    const float bandHigh = std::min(static_cast<float>(row + 1), maxY);
-    float left = 9999.0f, right = -9999.0f;
-    for (int32_t i = 0; i < count; ++i) {
-      const float ax = points[2 * i], ay = points[2 * i + 1];
-      const int32_t j = (i + 1) % count;
-      const float bx = points[2 * j], by = points[2 * j + 1];
-      const float lo = std::max(std::min(ay, by), bandLow);
-      const float hi = std::min(std::max(ay, by), bandHigh);
-      if (lo > hi) continue;
-      if (ay == by) {
-        left = std::min({left, ax, bx});
-        right = std::max({right, ax, bx});
-        continue;
-      }
-      const float slope = (bx - ax) / (by - ay);
-      const float x0 = ax + (lo - ay) * slope, x1 = ax + (hi - ay) * slope;
-      left = std::min({left, x0, x1});
-      right = std::max({right, x0, x1});
-    }
-    if (left > right) continue;
-    const int32_t first = std::max(0, static_cast<int32_t>(left));
-    const int32_t last = std::min(kSectorsX - 1, static_cast<int32_t>(right));
+  ForEachRowSpan(points, count, [visit](int32_t row, int32_t first, int32_t last) {
     for (int32_t x = first; x <= last; ++x) visit(GetSector(x, row));
-  }
+  });
 }
 
 void CWorldRenderLists::ScanSectorLists(CSector* sector) { ScanSector(sector, false); }

@@ -122,10 +122,6 @@ constexpr auto kStateSets = [] {
 // A state number already checked to lie in [1, kStateCount).
 uint32_t DeviceState(int state) { return kStateSets[size_t(state)].device; }
 
-void SendWhenDifferent(NiDX9RenderStateManager* cache, uint32_t state, uint32_t value) {
-  if (cache && cache->GetRenderState(state) != value) cache->SetRenderState(state, value);
-}
-
 // The raster a texture holds, named "RwTexRaster" among its extra data.
 class RwTexRasterData final : public NiBinaryExtraData {
   NiDeclareRTTI;
@@ -310,15 +306,16 @@ int RwGetRenderState(int state, int* out) {
   if (!out) return 1;
   if (state < 1 || state >= kStateCount) return 1;
   int* s = States();
-  NiDX9RenderStateManager* cache = Cache();
   switch (state) {
     case kRsTextureMode:
       *out = s[kRsTextureAddressU];
       return 1;
     case kRsVertexAlpha:
-      SendWhenDifferent(cache, plat::gpu::rs::kAlphaBlendEnable, uint32_t(s[state]));
-      // Reading the blend switch also turns the alpha test off.
-      SendWhenDifferent(cache, plat::gpu::rs::kAlphaTestEnable, 0);
+      if (NiDX9RenderStateManager* cache = Cache()) {
+        cache->SetRenderState(plat::gpu::rs::kAlphaBlendEnable, uint32_t(s[state]));
+        // Reading the blend switch also turns the alpha test off.
+        cache->SetRenderState(plat::gpu::rs::kAlphaTestEnable, 0);
+      }
       *out = s[state];
       return 1;
     case kRsFog:
@@ -339,12 +336,19 @@ int RwGetRenderState(int state, int* out) {
     default:
       break;
   }
-  if (state >= kRsStencilEnable && state <= kRsStencilWriteMask) {
-    *out = cache ? int(cache->GetRenderState(DeviceState(state))) : s[state];
+  // The cache is asked only for the states the device holds; the cache's
+  // own setter sends only a value it does not hold already.
+  const uint32_t device = DeviceState(state);
+  if (!device) {
+    *out = s[state];
     return 1;
   }
-  if (const uint32_t device = DeviceState(state))
-    SendWhenDifferent(cache, device, uint32_t(s[state]));
+  NiDX9RenderStateManager* cache = Cache();
+  if (state >= kRsStencilEnable && state <= kRsStencilWriteMask) {
+    *out = cache ? int(cache->GetRenderState(device)) : s[state];
+    return 1;
+  }
+  if (cache) cache->SetRenderState(device, uint32_t(s[state]));
   *out = s[state];
   return 1;
 }

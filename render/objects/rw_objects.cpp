@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include "engine/core/ni_clone_restore.h"
 #include "engine/core/ni_geometry.h"
 #include "engine/core/ni_matrix3.h"
@@ -94,12 +98,13 @@ void UpdateBelow(RwTransformFrame* frame, uint8_t inherited, bool sync) {
     if ((flags & kFrameLocalChanged) && !child->worldSupplied)
       child->world = RwTransform::Compose(frame->world, child->transform);
     if (sync) {
-      SyncObjects(child);
+      if (!child->objects.empty()) SyncObjects(child);
       child->syncFlags &= static_cast<uint8_t>(~kOwnBits);
     } else {
       child->syncFlags &= static_cast<uint8_t>(~kFrameLocalChanged);
     }
-    UpdateBelow(child, flags, sync);
+    // Most frames are leaves: no call for an empty list.
+    if (!child->children.empty()) UpdateBelow(child, flags, sync);
   }
 }
 
@@ -217,6 +222,24 @@ RwSkin* CopiedSkin(const RwTransformFrame* frame, const RwSkin* skin) {
 
 RwTransform RwTransform::Compose(const RwTransform& a, const RwTransform& b) {
   RwTransform out;
+#if defined(__SSE2__)
+  // A row of the product is a's row weighing b's three rows, four lanes at a
+  // time: each lane takes the same products summed in the same order as the
+  // plain form below, so the same bits. The fourth lane (the next value in
+  // the record) is worked and dropped.
+  static_assert(sizeof(RwTransform) == 13 * sizeof(float));
+  const float* rb = &b.rotation[0][0];
+  const __m128 b0 = _mm_loadu_ps(rb), b1 = _mm_loadu_ps(rb + 3), b2 = _mm_loadu_ps(rb + 6);
+  float rows[12];
+#pragma GCC unroll 3
+  for (int i = 0; i < 3; ++i) {
+    const __m128 row = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(a.rotation[i][0]), b0),
+                                             _mm_mul_ps(_mm_set1_ps(a.rotation[i][1]), b1)),
+                                  _mm_mul_ps(_mm_set1_ps(a.rotation[i][2]), b2));
+    _mm_storeu_ps(rows + 3 * i, row);
+  }
+  std::memcpy(out.rotation, rows, sizeof out.rotation);
+#else
   // Unrolled: the same products and sums in the same order, without the loops.
 #pragma GCC unroll 3
   for (int i = 0; i < 3; ++i)
@@ -225,6 +248,7 @@ RwTransform RwTransform::Compose(const RwTransform& a, const RwTransform& b) {
       out.rotation[i][k] = a.rotation[i][0] * b.rotation[0][k] +
                            a.rotation[i][1] * b.rotation[1][k] +
                            a.rotation[i][2] * b.rotation[2][k];
+#endif
   const CVector& t = b.translation;
   out.translation = CVector(
       a.translation.x +
@@ -736,13 +760,18 @@ RwMeshInstance* RwMeshInstance::DefaultRender(RwMeshInstance* atomic) {
   object->m_fRenderValue = static_cast<float>(atomic->alpha) / 255.0f;
   const NiRenderer* renderer = NiRenderer::GetRenderer();
   const int32_t frameNumber = renderer ? static_cast<int32_t>(renderer->GetFrameID()) : 0;
+  const uint32_t bit = render.MirrorViewBeingBuilt() ? 4u : 8u;
   if (frameNumber != atomic->lastSubmittedFrame) {
-    ForEachGeometry(object, [](NiGeometry* g) { g->m_uiRenderFlags &= 0xF0000000u; });
+    // The frame's first submission clears the pass bits and sets this pass's
+    // in one walk: joining the lit objects touches no geometry's flags.
+    ForEachGeometry(object, [bit](NiGeometry* g) {
+      g->m_uiRenderFlags = (g->m_uiRenderFlags & 0xF0000000u) | bit;
+    });
     atomic->lastSubmittedFrame = frameNumber;
     render.AddLitObject(object);
     ++g_atomicsSubmitted;
+    return atomic;
   }
-  const uint32_t bit = render.MirrorViewBeingBuilt() ? 4u : 8u;
   ForEachGeometry(object, [bit](NiGeometry* g) { g->m_uiRenderFlags |= bit; });
   return atomic;
 }

@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "anim/am_hierarchy.h"
 #include "anim/am_manager.h"
@@ -675,4 +678,74 @@ TEST_F(VisibilityScanTest, CoinsAreLitModelsAndOtherModelsAreNot) {
   CModelInfo::RenameModel(again->modelIndex, "coin_penny");
   EXPECT_FALSE(render.IsLitModel(again));
   EXPECT_FALSE(render.IsLitModel(nullptr));
+}
+
+namespace {
+// The scan's sectors by the plain rule: every cell of the camera's triangles
+// (the near and the far one past the level-of-detail range), each once.
+std::set<CSector*>* g_cells = nullptr;
+void CollectCell(CSector* s) { g_cells->insert(s); }
+
+std::set<CSector*> CellsOfCamera(const WorldScanCamera& c) {
+  const float f = c.farClip;
+  const float wx = c.windowX * f, wy = c.windowY * f;
+  const CVector far[4] = {{-wx, wy, f}, {wx, wy, f}, {wx, -wy, f}, {-wx, -wy, f}};
+  const float s = 300.0f / f;
+  const CVector lod0 = (c.ahead.z <= 0.0f ? far[0] : far[3]) * s;
+  const CVector lod1 = (c.ahead.z <= 0.0f ? far[1] : far[2]) * s;
+  const CVector pri0(0.2f * lod0.x, 0.2f * lod0.y, lod0.z);
+  const CVector pri1(0.2f * lod1.x, 0.2f * lod1.y, lod1.z);
+  auto world = [&](const CVector& v) {
+    return c.position + c.left * v.x + c.up * v.y + c.ahead * v.z;
+  };
+  auto cell = [](float v) { return v * (1.0f / kSectorSize) + 18.0f; };
+  std::set<CSector*> cells;
+  g_cells = &cells;
+  for (const auto& [a, b] : {std::pair{pri0, pri1}, std::pair{lod0, lod1}}) {
+    const CVector p = c.position, q = world(a), r = world(b);
+    const float points[6] = {cell(p.x), cell(p.y), cell(q.x), cell(q.y), cell(r.x), cell(r.y)};
+    CWorldRenderLists::ForEachCellInPolygon(points, 3, &CollectCell);
+  }
+  g_cells = nullptr;
+  return cells;
+}
+}  // namespace
+
+// Where the near and the far triangle overlap a sector is scanned once, and
+// no sector of either is left out, whichever way the camera looks.
+TEST_F(VisibilityScanTest, TheCameraWalkScansEachSectorOfItsTrianglesOnce) {
+  // One small building in the middle of each sector around the camera.
+  std::map<CSector*, CBuilding*> placed;
+  for (int32_t y = 10; y <= 26; ++y)
+    for (int32_t x = 10; x <= 26; ++x)
+      placed[GetSector(x, y)] =
+          Place(1.0f, CVector(float(x - 18) * 50.0f + 25.0f, float(y - 18) * 50.0f + 25.0f, 0.0f));
+  struct View {
+    float heading, pitch;
+  };
+  const View views[] = {{0.0f, 0.0f},   {37.0f, 0.0f},   {90.0f, -0.3f},
+                        {145.0f, 0.2f}, {200.0f, -0.6f}, {290.0f, 0.0f}};
+  for (const View& v : views) {
+    const float h = v.heading * 3.14159265f / 180.0f;
+    WorldScanCamera c;
+    c.position = CVector(10.0f, -5.0f, 2.0f);
+    c.ahead = CVector(std::sin(h) * std::cos(v.pitch), std::cos(h) * std::cos(v.pitch),
+                      std::sin(v.pitch));
+    c.left = CrossProduct(CVector(0.0f, 0.0f, 1.0f), c.ahead);
+    c.left.Normalise();
+    c.up = CrossProduct(c.ahead, c.left);
+    c.farClip = 500.0f;
+    std::set<CSector*> cells = CellsOfCamera(c);
+    CVector player;
+    if (svc::Peds().PlayerPosition(player))
+      cells.insert(GetSector(int32_t(player.x / kSectorSize + 18.0f),
+                             int32_t(player.y / kSectorSize + 18.0f)));
+    CWorldRenderLists::BuildForCamera(c);
+    SCOPED_TRACE("heading " + std::to_string(v.heading));
+    ASSERT_TRUE(cells.count(GetSector(18, 17)));  // the camera's own
+    EXPECT_EQ(CWorldRenderLists::GetClassifiedCount(), int32_t(cells.size()));
+    const uint16_t stamp = placed[GetSector(18, 17)]->renderStamp;
+    for (const auto& [sector, building] : placed)
+      EXPECT_EQ(building->renderStamp == stamp, cells.count(sector) == 1);
+  }
 }

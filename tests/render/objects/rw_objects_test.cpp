@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <random>
+
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_texturing_property.h"
 #include "engine/core/ni_tri_shape.h"
@@ -257,6 +263,70 @@ INSTANTIATE_TEST_SUITE_P(
                       CombineCase{"given_last", rwCOMBINEPOSTCONCAT, EngineTurn().m[0][0],
                                   EngineTurn().m[1][0]}),
     [](const ::testing::TestParamInfo<CombineCase>& i) { return std::string(i.param.name); });
+
+// The product written out as the sums of three products, left to right.
+RwTransform PlainCompose(const RwTransform& a, const RwTransform& b) {
+  RwTransform out;
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k)
+      out.rotation[i][k] = a.rotation[i][0] * b.rotation[0][k] +
+                           a.rotation[i][1] * b.rotation[1][k] +
+                           a.rotation[i][2] * b.rotation[2][k];
+  const CVector& t = b.translation;
+  out.translation = CVector(
+      a.translation.x +
+          a.scale * (a.rotation[0][0] * t.x + a.rotation[0][1] * t.y + a.rotation[0][2] * t.z),
+      a.translation.y +
+          a.scale * (a.rotation[1][0] * t.x + a.rotation[1][1] * t.y + a.rotation[1][2] * t.z),
+      a.translation.z +
+          a.scale * (a.rotation[2][0] * t.x + a.rotation[2][1] * t.y + a.rotation[2][2] * t.z));
+  out.scale = a.scale * b.scale;
+  return out;
+}
+
+TEST(RwTransformTest, ComposeGivesThePlainProductsBitForBit) {
+  // Values whose sums round differently by order, tiny and huge ones, signed
+  // zeros and the non-finite, mixed at random.
+  const float special[] = {0.0f,
+                           -0.0f,
+                           1.0f,
+                           -1.0f,
+                           1e-40f,
+                           -3e-39f,
+                           1e30f,
+                           -3.4e38f,
+                           0.1f,
+                           1.0f / 3.0f,
+                           std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN()};
+  std::mt19937 random(77);
+  std::uniform_real_distribution<float> spread(-1000.0f, 1000.0f);
+  std::uniform_int_distribution<int> pick(0, 3 * int(std::size(special)));
+  auto value = [&] {
+    const int i = pick(random);
+    return i < int(std::size(special)) ? special[i] : spread(random) * (i % 2 ? 1e-3f : 1.0f);
+  };
+  auto fill = [&](RwTransform& t) {
+    for (auto& row : t.rotation)
+      for (float& v : row) v = value();
+    t.translation = CVector(value(), value(), value());
+    t.scale = value();
+  };
+  for (int n = 0; n < 20000; ++n) {
+    RwTransform a, b;
+    fill(a);
+    fill(b);
+    const RwTransform got = RwTransform::Compose(a, b), want = PlainCompose(a, b);
+    const float* g = &got.rotation[0][0];
+    const float* w = &want.rotation[0][0];
+    // Where two NaNs meet, which one comes out rests on the operands' order,
+    // which the compiler may swap: any NaN stands for a NaN.
+    for (int k = 0; k < 13; ++k)
+      ASSERT_TRUE(std::memcmp(g + k, w + k, sizeof(float)) == 0 ||
+                  (std::isnan(g[k]) && std::isnan(w[k])))
+          << "case " << n << ", value " << k << ": " << g[k] << " against " << w[k];
+  }
+}
 
 TEST_F(RwObjectsTest, ScaleAndOrthonormalizeWorkOnTheLocalRotation) {
   RwTransformFrame* f = RwTransformFrame::Create();
