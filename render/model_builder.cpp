@@ -461,13 +461,34 @@ void BuildBoneIndexMap(NiGeometry* geometry, const rw::AM_Hierarchy* hierarchy) 
   geometry->AddExtraData(kBoneMapName, new NiIntegersExtraData(count, map.data()));
 }
 
+namespace {
+// The object's own search of its sorted names, by the plain text: the
+// palettes are refreshed every frame, and a fixed string made for the
+// look-up would be hashed each time.
+NiIntegersExtraData* BoneMapOf(const NiGeometry* geometry) {
+  int32_t low = 0, high = int32_t(geometry->GetExtraDataSize()) - 1;
+  while (high >= low) {
+    const int32_t middle = (low + high) / 2;
+    NiExtraData* extra = geometry->GetExtraDataAt(uint32_t(middle));
+    const char* name = extra->GetName();
+    const int cmp = name ? std::strcmp(kBoneMapName, name) : 1;
+    if (cmp == 0) return NiDynamicCast<NiIntegersExtraData>(extra);
+    if (cmp < 0)
+      high = middle - 1;
+    else
+      low = middle + 1;
+  }
+  return nullptr;
+}
+}  // namespace
+
 void UpdateSkinPalette(NiGeometry* geometry, const rw::AM_Hierarchy* hierarchy) {
   NiSkinInstance* skin = geometry ? geometry->GetSkinInstance() : nullptr;
   if (!skin || !skin->GetSkinData() || !hierarchy) return;
-  auto* map = NiDynamicCast<NiIntegersExtraData>(geometry->GetExtraData(kBoneMapName));
+  auto* map = BoneMapOf(geometry);
   if (!map) {
     BuildBoneIndexMap(geometry, hierarchy);
-    map = NiDynamicCast<NiIntegersExtraData>(geometry->GetExtraData(kBoneMapName));
+    map = BoneMapOf(geometry);
   }
   if (!map || map->GetSize() == 0) return;
   NiSkinInstance::RendererPalette& palette = skin->GetRendererPalette();
