@@ -175,6 +175,11 @@ void BlendDriverGroup::Update(float dt) {
     previousPosition_ = CVector(kInvalidPosition, kInvalidPosition, kInvalidPosition);
     previousTimeMs_ = 0;
   }
+  // Most groups hold none: no slot to update or drop.
+  if (held_ == 0) {
+    hasDrivers_ = false;
+    return;
+  }
   for (IBlendDriver* d : drivers_)
     if (d) d->Update(dt);
   hasDrivers_ = false;
