@@ -218,9 +218,16 @@ void WanderTrack::GetNodePoint(CVector& out, const void* node) const {
   PathNodeView v;
   View(node, v);
   const uint16_t r = svc::Peds().PedRandomNumber(Ped());
-  const float angle = static_cast<float>(r & 0xFF) / 256.0f * 2.0f * kPi;
-  const float radius = std::sqrt(static_cast<float>(r >> 8) / 255.0f) * v.width * 0.1f;
-  out = CVector(v.position.x + radius * std::cos(angle), v.position.y + radius * std::sin(angle),
+  if (!m_spreadKept || r != m_spreadNumber) {
+    const float angle = static_cast<float>(r & 0xFF) / 256.0f * 2.0f * kPi;
+    m_spreadRoot = std::sqrt(static_cast<float>(r >> 8) / 255.0f);
+    m_spreadCos = std::cos(angle);
+    m_spreadSin = std::sin(angle);
+    m_spreadNumber = r;
+    m_spreadKept = true;
+  }
+  const float radius = m_spreadRoot * v.width * 0.1f;
+  out = CVector(v.position.x + radius * m_spreadCos, v.position.y + radius * m_spreadSin,
                 v.position.z);
 }
 

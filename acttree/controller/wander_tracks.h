@@ -61,6 +61,15 @@ class WanderTrack : public CirculateTrack {
   bool UsesSidewalkNodes() const override { return true; }
   void GetNodePoint(CVector& out, const void* node) const override;
   float GetMoveSpeed() const override;
+
+ private:
+  // The turn and spread of a node point from the ped's own number, kept
+  // while the number stays: a node point is asked twice a frame.
+  mutable bool m_spreadKept = false;
+  mutable uint16_t m_spreadNumber = 0;
+  mutable float m_spreadRoot = 0.0f;
+  mutable float m_spreadCos = 0.0f;
+  mutable float m_spreadSin = 0.0f;
 };
 
 class RideAroundTrack : public CirculateTrack {
