@@ -131,7 +131,7 @@ bool CirculateTrack::GetSteerPoint(CVector& out) {
   PathNodeView to;
   View(m_to, to);
   CVector p1;
-  GetNodePoint(p1, m_to);
+  NodePoint(p1, m_to, to);
   const float w1 = to.width * 0.1f;
   const CVector ped = PedPosition();
   if (!m_from) {
@@ -142,7 +142,7 @@ bool CirculateTrack::GetSteerPoint(CVector& out) {
   PathNodeView from;
   View(m_from, from);
   CVector p2;
-  GetNodePoint(p2, m_from);
+  NodePoint(p2, m_from, from);
   const float w2 = from.width * 0.1f;
   const bool bike = svc::Peds().RidesBike(Ped());
   const float ahead = (w1 + w2) * 0.5f + (Radius() + 1.0f) + GetMoveSpeed() * (bike ? 12.0f : 3.0f);
@@ -217,6 +217,10 @@ float WanderTrack::GetMoveSpeed() const {
 void WanderTrack::GetNodePoint(CVector& out, const void* node) const {
   PathNodeView v;
   View(node, v);
+  NodePoint(out, node, v);
+}
+
+void WanderTrack::NodePoint(CVector& out, const void*, const PathNodeView& v) const {
   const uint16_t r = svc::Peds().PedRandomNumber(Ped());
   if (!m_spreadKept || r != m_spreadNumber) {
     const float angle = static_cast<float>(r & 0xFF) / 256.0f * 2.0f * kPi;
@@ -265,6 +269,10 @@ void RideAroundTrack::SetNextNode(const void* node) {
 void RideAroundTrack::GetNodePoint(CVector& out, const void* node) const {
   PathNodeView v;
   View(node, v);
+  NodePoint(out, node, v);
+}
+
+void RideAroundTrack::NodePoint(CVector& out, const void* node, const PathNodeView& v) const {
   out = v.position;
   const void* partner = node == m_to ? m_from : (node == m_from ? m_beforeFrom : nullptr);
   PathNodeView pv;
