@@ -131,7 +131,7 @@ bool CirculateTrack::GetSteerPoint(CVector& out) {
   PathNodeView to;
   View(m_to, to);
   CVector p1;
-  GetNodePoint(p1, m_to);
+  NodePoint(p1, m_to, to);
   const float w1 = to.width * 0.1f;
   const CVector ped = PedPosition();
   if (!m_from) {
@@ -142,7 +142,7 @@ bool CirculateTrack::GetSteerPoint(CVector& out) {
   PathNodeView from;
   View(m_from, from);
   CVector p2;
-  GetNodePoint(p2, m_from);
+  NodePoint(p2, m_from, from);
   const float w2 = from.width * 0.1f;
   const bool bike = svc::Peds().RidesBike(Ped());
   const float ahead = (w1 + w2) * 0.5f + (Radius() + 1.0f) + GetMoveSpeed() * (bike ? 12.0f : 3.0f);
@@ -217,10 +217,21 @@ float WanderTrack::GetMoveSpeed() const {
 void WanderTrack::GetNodePoint(CVector& out, const void* node) const {
   PathNodeView v;
   View(node, v);
+  NodePoint(out, node, v);
+}
+
+void WanderTrack::NodePoint(CVector& out, const void*, const PathNodeView& v) const {
   const uint16_t r = svc::Peds().PedRandomNumber(Ped());
-  const float angle = static_cast<float>(r & 0xFF) / 256.0f * 2.0f * kPi;
-  const float radius = std::sqrt(static_cast<float>(r >> 8) / 255.0f) * v.width * 0.1f;
-  out = CVector(v.position.x + radius * std::cos(angle), v.position.y + radius * std::sin(angle),
+  if (!m_spreadKept || r != m_spreadNumber) {
+    const float angle = static_cast<float>(r & 0xFF) / 256.0f * 2.0f * kPi;
+    m_spreadRoot = std::sqrt(static_cast<float>(r >> 8) / 255.0f);
+    m_spreadCos = std::cos(angle);
+    m_spreadSin = std::sin(angle);
+    m_spreadNumber = r;
+    m_spreadKept = true;
+  }
+  const float radius = m_spreadRoot * v.width * 0.1f;
+  out = CVector(v.position.x + radius * m_spreadCos, v.position.y + radius * m_spreadSin,
                 v.position.z);
 }
 
@@ -258,6 +269,10 @@ void RideAroundTrack::SetNextNode(const void* node) {
 void RideAroundTrack::GetNodePoint(CVector& out, const void* node) const {
   PathNodeView v;
   View(node, v);
+  NodePoint(out, node, v);
+}
+
+void RideAroundTrack::NodePoint(CVector& out, const void* node, const PathNodeView& v) const {
   out = v.position;
   const void* partner = node == m_to ? m_from : (node == m_from ? m_beforeFrom : nullptr);
   PathNodeView pv;

@@ -45,6 +45,8 @@ class CirculateTrack : public Track {
   CVector PedPosition() const;
   void SetRadius(float r) { Image().Set<float>(offsetof(CirculateTrackImage, arrivalRadius), r); }
   float Radius() const { return Image().Get<float>(offsetof(CirculateTrackImage, arrivalRadius)); }
+  // GetNodePoint for a node whose view the caller has just read.
+  virtual void NodePoint(CVector& out, const void* node, const PathNodeView& view) const = 0;
   void Fail();
   void ClearFailures() { Image().Set<uint8_t>(offsetof(CirculateTrackImage, failures), 0); }
 
@@ -61,6 +63,18 @@ class WanderTrack : public CirculateTrack {
   bool UsesSidewalkNodes() const override { return true; }
   void GetNodePoint(CVector& out, const void* node) const override;
   float GetMoveSpeed() const override;
+
+ protected:
+  void NodePoint(CVector& out, const void* node, const PathNodeView& view) const override;
+
+ private:
+  // The turn and spread of a node point from the ped's own number, kept
+  // while the number stays: a node point is asked twice a frame.
+  mutable bool m_spreadKept = false;
+  mutable uint16_t m_spreadNumber = 0;
+  mutable float m_spreadRoot = 0.0f;
+  mutable float m_spreadCos = 0.0f;
+  mutable float m_spreadSin = 0.0f;
 };
 
 class RideAroundTrack : public CirculateTrack {
@@ -72,6 +86,9 @@ class RideAroundTrack : public CirculateTrack {
   void GetNodePoint(CVector& out, const void* node) const override;
   void SetNextNode(const void* node) override;
   float GetMoveSpeed() const override;
+
+ protected:
+  void NodePoint(CVector& out, const void* node, const PathNodeView& view) const override;
 
  private:
   const void* m_beforeFrom = nullptr;

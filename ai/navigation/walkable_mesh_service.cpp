@@ -470,9 +470,11 @@ bool CWalkableMeshQueryService::AreMeshesConnected(int32_t a, int32_t b) {
   return connected;
 }
 
-bool CWalkableMeshQueryService::CastDownToWalkableMesh(float x, float y, float top, float depth,
-                                                       MeshLocateHint* hint) {
-  MeshLocateHint& h = hint ? *hint : g.hint;
+namespace {
+
+// The cast, with the mesh it ended on (null when it found none), so that a
+// caller that wants it does not ask the owner for it again.
+CColModel* CastDown(float x, float y, float top, float depth, MeshLocateHint& h) {
   const CVector start(x, y, top), end(x, y, top - depth);
   CColModel* hintMesh = nullptr;
   if (h.owner) {
@@ -482,7 +484,7 @@ bool CWalkableMeshQueryService::CastDownToWalkableMesh(float x, float y, float t
       int32_t t = h.triangle;
       if (hintMesh && SegmentHitsMesh(start, end, *hintMesh, f, t)) {
         h.triangle = t;
-        return true;
+        return hintMesh;
       }
     } else {
       h = MeshLocateHint{};
@@ -495,19 +497,26 @@ bool CWalkableMeshQueryService::CastDownToWalkableMesh(float x, float y, float t
     int32_t t = h.triangle;
     if (SegmentHitsMesh(start, end, *m, f, t)) {
       h = MeshLocateHint{g.registered[i], t};
-      return true;
+      return m;
     }
   }
   h = MeshLocateHint{};
-  return false;
+  return nullptr;
+}
+
+}  // namespace
+
+bool CWalkableMeshQueryService::CastDownToWalkableMesh(float x, float y, float top, float depth,
+                                                       MeshLocateHint* hint) {
+  return CastDown(x, y, top, depth, hint ? *hint : g.hint) != nullptr;
 }
 
 bool CWalkableMeshQueryService::LocateOnWalkableMesh(const CVector& point, WalkableLocation& out,
                                                      float depth, MeshLocateHint* hint,
                                                      bool* snapped, float fallbackHeight) {
   MeshLocateHint& h = hint ? *hint : g.hint;
-  if (CastDownToWalkableMesh(point.x, point.y, point.z + 0.5f, depth + 0.5f, &h)) {
-    out = WalkableLocation{MeshOf(h.owner), h.triangle, point};
+  if (CColModel* mesh = CastDown(point.x, point.y, point.z + 0.5f, depth + 0.5f, h)) {
+    out = WalkableLocation{mesh, h.triangle, point};
     if (snapped) *snapped = false;
     return true;
   }

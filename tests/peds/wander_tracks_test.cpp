@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "peds/ped.h"
@@ -158,6 +159,23 @@ TEST_F(WanderTrackTest, EachPedKeepsItsOwnLineWithinTheWidth) {
   EXPECT_GT((a - b).Magnitude(), 0.1f);
   for (const CVector& p : {a, b})
     EXPECT_LE((p - CVector(20.0f, 0.0f, 0.0f)).Magnitude(), 2.0f + 1e-5f);
+}
+
+TEST_F(WanderTrackTest, ANodePointFollowsThePedsNumberAsItChanges) {
+  WanderTrack t, fresh;
+  t.Start(Context());
+  fresh.Start(Context());
+  CVector first, other, again, unasked;
+  g_random = 0x40C0;
+  t.GetNodePoint(first, Handle(1));
+  g_random = 0xFF10;
+  t.GetNodePoint(other, Handle(1));
+  g_random = 0x40C0;
+  t.GetNodePoint(again, Handle(1));
+  fresh.GetNodePoint(unasked, Handle(1));
+  EXPECT_NE(std::memcmp(&first, &other, sizeof(CVector)), 0);
+  EXPECT_EQ(std::memcmp(&first, &again, sizeof(CVector)), 0);
+  EXPECT_EQ(std::memcmp(&first, &unasked, sizeof(CVector)), 0);
 }
 
 TEST_F(WanderTrackTest, LookAheadGrowsOnABike) {
