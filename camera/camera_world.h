@@ -66,6 +66,18 @@ const CameraCollisionQueries& GetCameraCollisionQueries();
 
 bool CameraSweepSphere(const CVector& start, const CVector& end, float radius,
                        const CameraIgnoreList& ignore, float* fraction);
+// While one lives, the world's sphere contacts asked again with the same
+// centre, radius, ignore list and room are answered from the first asking
+// (the query stamp still steps as the walk would step it): nothing a camera's
+// update does moves what the probe sees, and a settled camera asks from one
+// point in each of its substeps. Scopes do not nest.
+class CameraContactsScope {
+ public:
+  CameraContactsScope();
+  ~CameraContactsScope();
+  CameraContactsScope(const CameraContactsScope&) = delete;
+  CameraContactsScope& operator=(const CameraContactsScope&) = delete;
+};
 int32_t CameraSphereContacts(const CVector& centre, float radius, const CameraIgnoreList& ignore,
                              CameraContact* out, int32_t max, int32_t* entityContacts);
 // Buildings and objects only, the query-skippable ones left out.

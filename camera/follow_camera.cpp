@@ -670,8 +670,8 @@ void FollowCameraBase::ResolveCollision() {
     smoothedTurn = 0.0f;
   }
   turnInputCopy = turn;
-  const CEntity* followed = Followed();
-  if (const auto* physical = dynamic_cast<const CPhysical*>(followed)) {
+  const auto* physical = dynamic_cast<const CPhysical*>(Followed());
+  if (physical) {
     const float step = CFrameTimer::m_timeStep > 0.0f ? CFrameTimer::m_timeStep : 1.0f;
     const float speed = physical->moveSpeed.Magnitude() / step;
     smoothedTurn *= Clamp(1.0f - speed / 0.1f, 0.0f, 1.0f);
@@ -728,8 +728,7 @@ void FollowCameraBase::ResolveCollision() {
     const float towards = std::fmax(DotProduct(motion, toPivot), 0.0f);
     const float g = towards * towards + 0.4f;
     float hspeed = 0.0f;
-    if (const auto* physical = dynamic_cast<const CPhysical*>(followed))
-      hspeed = Horizontal(physical->moveSpeed).MagnitudeSqr();
+    if (physical) hspeed = Horizontal(physical->moveSpeed).MagnitudeSqr();
     const float s = (0.2f - hspeed) / 0.2f;
     a *= Clamp(1.0f - working.F(kFsObstructionTarget) * 0.1f * g * s * o, 0.05f, 1.0f);
     b *= Clamp(1.0f - working.F(kFsObstructionCamera) * 0.1f * g * s * o, 0.05f, 1.0f);
@@ -1075,6 +1074,7 @@ void FollowCameraController3::ApplyLookOver() {
 void FollowCameraController3::Process() {
   if (!Followed()) return;
   const CameraPedReadScope heldRead(Followed());
+  const CameraContactsScope heldContacts;
   UpdateVehicleMode();
   SelectShot();
   ScanForFight();
