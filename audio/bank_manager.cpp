@@ -6,6 +6,7 @@
 #include <string>
 #include <strings.h>
 
+#include "app/core/const_name_hash.h"
 #include "app/core/file_buffer.h"
 #include "app/core/file_mgr.h"
 #include "app/core/frame_timer.h"
@@ -739,7 +740,7 @@ bool cSNDBankManager::AreTriggerBanksLoaded(uint32_t triggerKey) const {
 
 void cSNDBankManager::Update() {
   if (m_currentArea == kNoArea) return;
-  if (m_updateCalls++ % 10 == 0 && svc::Peds().PlayerWearingOutfit(ComputeNameHash("mascot")))
+  if (m_updateCalls++ % 10 == 0 && svc::Peds().PlayerWearingOutfit(ConstNameHash("mascot")))
     RequestBankFor(FindBankByFileName("MISSION\\CowDance.bnk"), 3000, false);
   if (m_queueCount > 0) {
     if (m_headPending) LoadBankAsync(-2);

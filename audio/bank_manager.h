@@ -101,6 +101,8 @@ class cSNDBankManager {
   const std::vector<TriggerBankEntry>& TriggerBanks(int32_t area) const;
   WeatherBank GetWeatherBank(int32_t season, int32_t weather) const;
   int32_t BankCount() const { return static_cast<int32_t>(m_banks.size()); }
+  // Moves on whenever the bank list changes: a bank index kept with it stays good while it holds.
+  uint32_t BankListKey() const { return m_bankList; }
   BankRecord* Bank(int32_t bank);
   const BankRecord* Bank(int32_t bank) const;
   int32_t CrowdBank() const { return m_crowdBank; }

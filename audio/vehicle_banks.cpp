@@ -23,10 +23,21 @@ bool MissionActive(HashID key) {
   return m >= 0 && svc::Story().IsMissionRunning(m);
 }
 
-void Request(const char* name, uint32_t ms) {
-  const int32_t b = BankManager().FindBankByFileName(name);
-  if (b >= 0) BankManager().RequestBankFor(b, ms, false);
+// Each request's bank, kept with the bank list it was found in: the names are asked every frame.
+struct KeptBank {
+  uint32_t list = 0;
+  int32_t bank = -1;
+};
+
+void Request(const char* name, uint32_t ms, KeptBank& kept) {
+  cSNDBankManager& banks = BankManager();
+  if (kept.list != banks.BankListKey()) {
+    kept.bank = banks.FindBankByFileName(name);
+    kept.list = banks.BankListKey();
+  }
+  if (kept.bank >= 0) banks.RequestBankFor(kept.bank, ms, false);
 }
+KeptBank g_carDamage, g_engine, g_bikeA, g_bikeB, g_bikeBmx, g_bike2;
 }  // namespace
 
 bool IsBikeSoundType(int32_t type) { return type == 2 || type == 9 || (type >= 11 && type <= 14); }
@@ -72,18 +83,18 @@ VehicleBankWalk VehicleBanks::Update() {
     }
   }
   if (w.carsNear) {
-    Request("VEHICLES\\CarDamge.bnk", 5000);
-    Request("Engine.bnk", 5000);
+    Request("VEHICLES\\CarDamge.bnk", 5000, g_carDamage);
+    Request("Engine.bnk", 5000, g_engine);
   }
   if (w.bikeNear && w.playerBike) {
     if (cSNDBankManager::GameAreaCode() != kBmxArea) {
-      Request("VEHICLES\\BikeBnkA.bnk", 5000);
-      Request("VEHICLES\\BikeBnkB.bnk", 5000);
+      Request("VEHICLES\\BikeBnkA.bnk", 5000, g_bikeA);
+      Request("VEHICLES\\BikeBnkB.bnk", 5000, g_bikeB);
     } else {
-      Request("VEHICLES\\BikeBMX.bnk", 5000);
+      Request("VEHICLES\\BikeBMX.bnk", 5000, g_bikeBmx);
     }
   } else if (w.bikeNear) {
-    Request("BikeBank2.bnk", 2000);
+    Request("BikeBank2.bnk", 2000, g_bike2);
   }
   return w;
 }
