@@ -239,6 +239,16 @@ bool ReadCameraPedNow(const CEntity* entity, CameraPedState* out) {
 }
 }  // namespace
 
+bool ReadCameraPedTargeting(const CEntity* entity, const CEntity* target, CameraPedState* out) {
+  const HeldPedRead& h = g_heldPedRead;
+  if (h.active && entity == h.entity) return ReadCameraPed(entity, out) && out->target == target;
+  *out = CameraPedState{};
+  if (!entity || !entity->IsPed() || !svc::Peds().ReadCameraPedState(entity, *out)) return false;
+  if (out->target != target) return false;
+  svc::Peds().ReadCameraPedBody(entity, *out);
+  return true;
+}
+
 CameraPedReadScope::CameraPedReadScope(const CEntity* entity) {
   g_heldPedRead = HeldPedRead{};
   g_heldPedRead.active = true;

@@ -121,6 +121,9 @@ struct CameraPedState {
 // True and the state when the peds read the entity as a ped (their
 // service's ReadCameraPedState, then ReadCameraPedBody).
 bool ReadCameraPed(const CEntity* entity, CameraPedState* out);
+// As ReadCameraPed, for a ped whose target is `target`: false, without the
+// body's read, for any other entity.
+bool ReadCameraPedTargeting(const CEntity* entity, const CEntity* target, CameraPedState* out);
 // While one lives, ReadCameraPed answers for its entity from the first read
 // in the scope: a follow camera's update asks after its ped a dozen times
 // and changes nothing the answer holds. Scopes do not nest.

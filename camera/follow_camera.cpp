@@ -957,8 +957,8 @@ void FollowCameraController3::ScanForFight() {
   for (int32_t i = 0, n = svc::Peds().PedPoolSize(); i < n; ++i) {
     CEntity* p = svc::Peds().PedPoolAt(i);
     CameraPedState other;
-    if (!p || p == followed || !ReadCameraPed(p, &other)) continue;
-    if (other.target != followed || !other.inCombat) continue;
+    if (!p || p == followed || !ReadCameraPedTargeting(p, followed, &other)) continue;
+    if (!other.inCombat) continue;
     const float d2 = (p->GetPosition() - at).MagnitudeSqr();
     if (d2 >= 400.0f) continue;
     fightShotOn = 1;
