@@ -249,13 +249,20 @@ bool ReadCameraPedTargeting(const CEntity* entity, const CEntity* target, Camera
   return true;
 }
 
+// The held state is written whole by the first read before any read of it.
 CameraPedReadScope::CameraPedReadScope(const CEntity* entity) {
-  g_heldPedRead = HeldPedRead{};
   g_heldPedRead.active = true;
+  g_heldPedRead.held = false;
+  g_heldPedRead.isPed = false;
   g_heldPedRead.entity = entity;
 }
 
-CameraPedReadScope::~CameraPedReadScope() { g_heldPedRead = HeldPedRead{}; }
+CameraPedReadScope::~CameraPedReadScope() {
+  g_heldPedRead.active = false;
+  g_heldPedRead.held = false;
+  g_heldPedRead.isPed = false;
+  g_heldPedRead.entity = nullptr;
+}
 
 bool ReadCameraPed(const CEntity* entity, CameraPedState* out) {
   HeldPedRead& h = g_heldPedRead;

@@ -112,6 +112,10 @@ void FollowCameraVehicle::UpdateBlend(float timeFactor) {
 
 CEntity* FollowCameraBase::Followed() const { return TheCamera.GetTarget(); }
 
+const CPhysical* FollowCameraBase::FollowedPhysical() const {
+  return followedPhysicalHeld ? followedPhysical : dynamic_cast<const CPhysical*>(Followed());
+}
+
 void FollowCameraBase::FillIgnore(CameraIgnoreList* ignore) const {
   CEntity* e = Followed();
   ignore->Add(e);
@@ -527,8 +531,7 @@ void FollowCameraBase::UpdateOrbit() {
   // Catch up with the framing faster while the fighters move.
   const uint32_t now = Now();
   float speed = 0.0f;
-  if (const auto* physical = dynamic_cast<const CPhysical*>(followed))
-    speed += physical->moveSpeed.Magnitude();
+  if (const CPhysical* physical = FollowedPhysical()) speed += physical->moveSpeed.Magnitude();
   if (const auto* opponent = dynamic_cast<const CPhysical*>(FollowCameraFight::Opponent()))
     speed += opponent->moveSpeed.Magnitude();
   if (speed > focusSpeed) {
@@ -670,7 +673,7 @@ void FollowCameraBase::ResolveCollision() {
     smoothedTurn = 0.0f;
   }
   turnInputCopy = turn;
-  const auto* physical = dynamic_cast<const CPhysical*>(Followed());
+  const CPhysical* physical = FollowedPhysical();
   if (physical) {
     const float step = CFrameTimer::m_timeStep > 0.0f ? CFrameTimer::m_timeStep : 1.0f;
     const float speed = physical->moveSpeed.Magnitude() / step;
@@ -1095,6 +1098,8 @@ void FollowCameraController3::Process() {
   const CVector rememberedCamera = finalCamera, rememberedLookAt = finalLookAt;
   const CVector from = lastFocus, to = updateFocusPoint;
   const float fullTurn = turn, fullPitch = pitch, fullFactor = timeFactor;
+  followedPhysical = dynamic_cast<const CPhysical*>(Followed());
+  followedPhysicalHeld = true;
   for (int32_t i = 0; i < 3; ++i) {
     focusPoint = from + (static_cast<float>(i + 1) / 3.0f) * (to - from);
     turn = fullTurn / 3.0f;
@@ -1103,6 +1108,8 @@ void FollowCameraController3::Process() {
     substep = i;
     FollowCameraBase::Process();
   }
+  followedPhysicalHeld = false;
+  followedPhysical = nullptr;
   timeFactor = fullFactor;
   substep = 0;
   ApplyLookOver();

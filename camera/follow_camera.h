@@ -17,6 +17,7 @@
 #include "camera/follow_camera_fight.h"
 
 class CEntity;
+class CPhysical;
 
 // A shot: the 248-byte record of the action trees, read by offset.
 class FollowCam3Butes {
@@ -209,6 +210,10 @@ class FollowCameraBase : public CameraController {
 
  protected:
   FollowCam3Butes working;
+  // The followed entity as a physical, found once for a whole update's substeps.
+  bool followedPhysicalHeld = false;
+  const CPhysical* followedPhysical = nullptr;
+  const CPhysical* FollowedPhysical() const;
   CEntity* Followed() const;
   void FillIgnore(CameraIgnoreList* ignore) const;
 };
