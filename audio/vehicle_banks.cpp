@@ -23,19 +23,11 @@ bool MissionActive(HashID key) {
   return m >= 0 && svc::Story().IsMissionRunning(m);
 }
 
-// Each request's bank, kept with the bank list it was found in: the names are asked every frame.
-struct KeptBank {
-  uint32_t list = 0;
-  int32_t bank = -1;
-};
-
+// The names are asked every frame: each request keeps its bank.
 void Request(const char* name, uint32_t ms, KeptBank& kept) {
   cSNDBankManager& banks = BankManager();
-  if (kept.list != banks.BankListKey()) {
-    kept.bank = banks.FindBankByFileName(name);
-    kept.list = banks.BankListKey();
-  }
-  if (kept.bank >= 0) banks.RequestBankFor(kept.bank, ms, false);
+  const int32_t b = banks.FindBankKept(name, kept);
+  if (b >= 0) banks.RequestBankFor(b, ms, false);
 }
 KeptBank g_carDamage, g_engine, g_bikeA, g_bikeB, g_bikeBmx, g_bike2;
 }  // namespace
