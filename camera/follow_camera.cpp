@@ -605,12 +605,12 @@ void FollowCameraBase::ResolveCollision() {
   const float r = working.F(kFsRadius);
   CameraIgnoreList ignore;
   FillIgnore(&ignore);
-  CameraContact found[kCameraContactMax];
+  CameraContact* const found = probeFound;
   int32_t entityContacts = 0;
   const CVector queryAt = cameraPosition;
   const int32_t n =
       CameraSphereContacts(queryAt, r, ignore, found, kCameraContactMax, &entityContacts);
-  CVector normals[kCameraContactMax];
+  CVector* const normals = probeNormals;
   float pushes[kCameraContactMax];
   int32_t listed = 0;
   float opposition = 0.0f, largest = 0.0f, behind = 0.0f;

@@ -210,6 +210,10 @@ class FollowCameraBase : public CameraController {
 
  protected:
   FollowCam3Butes working;
+  // ResolveCollision's working lists, each entry written before it is read: kept so that
+  // each substep does not clear them again.
+  CameraContact probeFound[kCameraContactMax];
+  CVector probeNormals[kCameraContactMax];
   // The followed entity as a physical, found once for a whole update's substeps.
   bool followedPhysicalHeld = false;
   const CPhysical* followedPhysical = nullptr;
