@@ -24,6 +24,30 @@ constexpr float kDegToRad = 0.017453292f;
 
 uint32_t Now() { return CFrameTimer::m_gameTimeMs; }
 float HeadingOf(const CVector& v) { return std::atan2(-v.x, v.y); }
+
+// The last heading asked at one place, kept with its vector's bits: a settled camera asks
+// the same four in each of its substeps.
+class KeptHeading {
+ public:
+  float Of(const CVector& v) {
+    uint32_t x, y;
+    std::memcpy(&x, &v.x, sizeof x);
+    std::memcpy(&y, &v.y, sizeof y);
+    if (!held_ || x != x_ || y != y_) {
+      heading_ = HeadingOf(v);
+      x_ = x;
+      y_ = y;
+      held_ = true;
+    }
+    return heading_;
+  }
+
+ private:
+  bool held_ = false;
+  uint32_t x_ = 0, y_ = 0;
+  float heading_ = 0.0f;
+};
+KeptHeading g_orbitHeading, g_wantHeading, g_turnedHeading, g_resolvedHeading;
 float Ease(float u) { return (std::sin((u - 0.5f) * kPi) + 1.0f) * 0.5f; }
 
 CVector Horizontal(const CVector& v) { return CVector(v.x, v.y, 0.0f); }
@@ -434,7 +458,8 @@ void FollowCameraBase::UpdateOrbit() {
       maxSpeed = weight * working.F(kFsAutoMaxTurn);
       if (ped.hanging || ped.climbing || ped.grabbed || ped.lowStance) rate = 0.0f;
     }
-    float applied = AngleDifference(HeadingOf(orbitDirection), HeadingOf(want)) * rate;
+    float applied =
+        AngleDifference(g_orbitHeading.Of(orbitDirection), g_wantHeading.Of(want)) * rate;
     if (maxSpeed >= 0.0f) {
       const float limit = maxSpeed * kDegToRad * tf;
       applied = Clamp(applied, -limit, limit);
@@ -665,7 +690,8 @@ void FollowCameraBase::ResolveCollision() {
 
   // Smoothed turn: how far collision turned the orbit while the stick turns.
   const float difference =
-      h > 0.0f ? AngleDifference(HeadingOf(orbitBefore), HeadingOf(flat)) : 0.0f;
+      h > 0.0f ? AngleDifference(g_turnedHeading.Of(orbitBefore), g_resolvedHeading.Of(flat))
+               : 0.0f;
   if (std::fabs(turn) >= 0.01f) {
     if (++turnHeldUpdates >= 2) smoothedTurn = 0.5f * smoothedTurn + 0.5f * 50.0f * difference;
   } else {
