@@ -6,6 +6,7 @@
 #include <string>
 #include <strings.h>
 
+#include "app/core/const_name_hash.h"
 #include "app/core/file_buffer.h"
 #include "app/core/file_mgr.h"
 #include "app/core/frame_timer.h"
@@ -25,6 +26,9 @@
 #include "world/region/triggers.h"
 
 namespace {
+// Bank lists are numbered across every manager, so an index kept with one number is never
+// taken for another manager's list.
+uint32_t g_lastBankList = 1;
 
 constexpr uint32_t kLineLimit = 256;
 constexpr uint32_t kQueueTimeoutMs = 4000;
@@ -161,7 +165,7 @@ void cSNDBankManager::ReadBankInfo(const char* text, uint32_t size) {
     r.kind = KindOf(Field(l, 1)) & 0x1F;
     m_banks.push_back(r);
   }
-  ++m_bankList;
+  m_bankList = ++g_lastBankList;
   m_weapons.assign(m_weapons.size(), WeaponEntry{});
   OrderLods(candidates);
   m_failedLogged.assign(m_banks.size(), 0);
@@ -739,7 +743,7 @@ bool cSNDBankManager::AreTriggerBanksLoaded(uint32_t triggerKey) const {
 
 void cSNDBankManager::Update() {
   if (m_currentArea == kNoArea) return;
-  if (m_updateCalls++ % 10 == 0 && svc::Peds().PlayerWearingOutfit(ComputeNameHash("mascot")))
+  if (m_updateCalls++ % 10 == 0 && svc::Peds().PlayerWearingOutfit(ConstNameHash("mascot")))
     RequestBankFor(FindBankByFileName("MISSION\\CowDance.bnk"), 3000, false);
   if (m_queueCount > 0) {
     if (m_headPending) LoadBankAsync(-2);
@@ -816,11 +820,12 @@ void cSNDBankManager::UpdateWeatherBank(bool force, int32_t value) {
                                    static_cast<int32_t>(1024.0f * GetCategoryVolume(4)), 0);
   }
   if (!force && outdoor && season >= 0 && season <= 3) {
+    static KeptBank snowFeet, snowballs, otherFeet;
     if (season == 2) {
-      RequestBankFor(FindBankByFileName("FEET\\FeetSnow.bnk"), 2000, value != 0);
-      RequestBankFor(FindBankByFileName("Weapons\\SnoBall.bnk"), 2000, false);
+      RequestBankFor(FindBankKept("FEET\\FeetSnow.bnk", snowFeet), 2000, value != 0);
+      RequestBankFor(FindBankKept("Weapons\\SnoBall.bnk", snowballs), 2000, false);
     } else {
-      RequestBankFor(FindBankByFileName("FEET\\FeetExtr.bnk"), 2000, value != 0);
+      RequestBankFor(FindBankKept("FEET\\FeetExtr.bnk", otherFeet), 2000, value != 0);
     }
   }
 }
@@ -955,7 +960,7 @@ void cSNDBankManager::Shutdown() {
   for (BankRecord& r : m_banks)
     if (r.fileHandle != -1) plat::CloseOverlappedFile(r.fileHandle);
   m_banks.clear();
-  ++m_bankList;
+  m_bankList = ++g_lastBankList;
   m_failedLogged.clear();
 }
 

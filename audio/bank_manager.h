@@ -74,6 +74,12 @@ struct WeatherBank {
   int16_t bank = -1;
 };
 
+// A bank index found by name and the bank list it was found in (0: none yet).
+struct KeptBank {
+  uint32_t list = 0;
+  int32_t bank = -1;
+};
+
 class cSNDBankManager {
  public:
   // ---- the registry and its files ----
@@ -101,6 +107,16 @@ class cSNDBankManager {
   const std::vector<TriggerBankEntry>& TriggerBanks(int32_t area) const;
   WeatherBank GetWeatherBank(int32_t season, int32_t weather) const;
   int32_t BankCount() const { return static_cast<int32_t>(m_banks.size()); }
+  // Moves on whenever the bank list changes: a bank index kept with it stays good while it holds.
+  uint32_t BankListKey() const { return m_bankList; }
+  // FindBankByFileName for a name asked every frame, its answer kept with the bank list.
+  int32_t FindBankKept(const char* fileName, KeptBank& kept) const {
+    if (kept.list != m_bankList) {
+      kept.bank = FindBankByFileName(fileName);
+      kept.list = m_bankList;
+    }
+    return kept.bank;
+  }
   BankRecord* Bank(int32_t bank);
   const BankRecord* Bank(int32_t bank) const;
   int32_t CrowdBank() const { return m_crowdBank; }
@@ -177,7 +193,8 @@ class cSNDBankManager {
   static constexpr uint32_t kNameAnswerSets = 32;
   mutable NameAnswer m_nameAnswers[kNameAnswerSets][2];
   mutable uint8_t m_nameAnswerLast[kNameAnswerSets] = {};
-  uint32_t m_bankList = 1;  // moves on whenever m_banks changes
+  // Moves on, to a number no manager has had, whenever m_banks changes; 1 is the empty list.
+  uint32_t m_bankList = 1;
   std::vector<std::array<int16_t, kLodGroupSize>> m_lodGroups;
   std::vector<TriggerBankEntry> m_triggerBanks[kAreaCodes];
   std::vector<uint8_t> m_areaMatrix;

@@ -25,7 +25,10 @@ void SetBed(SFXItem* item, int32_t volume, float pitch) {
 }
 }  // namespace
 
-int32_t CrowdBank() { return BankManager().FindBankByFileName(kCrowdBank); }
+int32_t CrowdBank() {
+  static KeptBank kept;
+  return BankManager().FindBankKept(kCrowdBank, kept);
+}
 
 CrowdSound& CrowdSound::Get() {
   static CrowdSound crowd;

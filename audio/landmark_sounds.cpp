@@ -61,7 +61,8 @@ void LandmarkSounds::Update() {
 }
 
 void LandmarkSounds::UpdateSchoolClock() {
-  const int32_t bank = BankManager().FindBankByFileName(kSchoolClockBank);
+  static KeptBank kept;
+  const int32_t bank = BankManager().FindBankKept(kSchoolClockBank, kept);
   const bool time = CGameClock::IsTimeInRange(8, 58, 9, 16) ||
                     CGameClock::IsTimeInRange(14, 58, 15, 7) ||
                     CGameClock::IsTimeInRange(21, 58, 22, 19);
@@ -97,7 +98,8 @@ void LandmarkSounds::UpdateSchoolClock() {
 }
 
 void LandmarkSounds::UpdateTownClock() {
-  const int32_t bank = BankManager().FindBankByFileName(kTownClockBank);
+  static KeptBank kept;
+  const int32_t bank = BankManager().FindBankKept(kTownClockBank, kept);
   const int32_t minute = CGameClock::GetMinutes();
   if (!(minute < 15 || minute > 57) || !(m_state & kLandmarkInBusiness) || bank < 0) {
     if ((m_state & kLandmarkTownBank) && bank >= 0)
@@ -117,7 +119,8 @@ void LandmarkSounds::UpdateTownClock() {
 }
 
 void LandmarkSounds::UpdateHeartbeat() {
-  const int32_t bank = BankManager().FindBankByFileName(kHeartBank);
+  static KeptBank kept;
+  const int32_t bank = BankManager().FindBankKept(kHeartBank, kept);
   if (!svc::Peds().PlayerHeartbeatSounds() || bank < 0) {
     if ((m_state & kLandmarkHeartBank) && bank >= 0)
       BankManager().UnloadManualBank(bank, true, true);

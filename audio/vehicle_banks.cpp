@@ -23,10 +23,13 @@ bool MissionActive(HashID key) {
   return m >= 0 && svc::Story().IsMissionRunning(m);
 }
 
-void Request(const char* name, uint32_t ms) {
-  const int32_t b = BankManager().FindBankByFileName(name);
-  if (b >= 0) BankManager().RequestBankFor(b, ms, false);
+// The names are asked every frame: each request keeps its bank.
+void Request(const char* name, uint32_t ms, KeptBank& kept) {
+  cSNDBankManager& banks = BankManager();
+  const int32_t b = banks.FindBankKept(name, kept);
+  if (b >= 0) banks.RequestBankFor(b, ms, false);
 }
+KeptBank g_carDamage, g_engine, g_bikeA, g_bikeB, g_bikeBmx, g_bike2;
 }  // namespace
 
 bool IsBikeSoundType(int32_t type) { return type == 2 || type == 9 || (type >= 11 && type <= 14); }
@@ -72,18 +75,18 @@ VehicleBankWalk VehicleBanks::Update() {
     }
   }
   if (w.carsNear) {
-    Request("VEHICLES\\CarDamge.bnk", 5000);
-    Request("Engine.bnk", 5000);
+    Request("VEHICLES\\CarDamge.bnk", 5000, g_carDamage);
+    Request("Engine.bnk", 5000, g_engine);
   }
   if (w.bikeNear && w.playerBike) {
     if (cSNDBankManager::GameAreaCode() != kBmxArea) {
-      Request("VEHICLES\\BikeBnkA.bnk", 5000);
-      Request("VEHICLES\\BikeBnkB.bnk", 5000);
+      Request("VEHICLES\\BikeBnkA.bnk", 5000, g_bikeA);
+      Request("VEHICLES\\BikeBnkB.bnk", 5000, g_bikeB);
     } else {
-      Request("VEHICLES\\BikeBMX.bnk", 5000);
+      Request("VEHICLES\\BikeBMX.bnk", 5000, g_bikeBmx);
     }
   } else if (w.bikeNear) {
-    Request("BikeBank2.bnk", 2000);
+    Request("BikeBank2.bnk", 2000, g_bike2);
   }
   return w;
 }

@@ -1,6 +1,8 @@
 #include "camera/camera_world.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <cstring>
 
 #include "app/core/pad.h"
 #include "camera/camera_manager.h"
@@ -124,9 +126,58 @@ bool CameraSweepSphere(const CVector& start, const CVector& end, float radius,
   return true;
 }
 
+namespace {
+struct HeldContacts {
+  bool active = false;
+  bool held = false;
+  // The walk stepped the query stamp once.
+  bool stamped = false;
+  CVector centre;
+  float radius = 0.0f;
+  CameraIgnoreList ignore;
+  int32_t max = 0;
+  int32_t count = 0, second = 0;
+  CameraContact found[kCameraContactMax];
+};
+HeldContacts g_heldContacts;
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool SameQuestion(const HeldContacts& h, const CVector& centre, float radius,
+                  const CameraIgnoreList& ignore, int32_t max) {
+  if (!SameBits(h.centre.x, centre.x) || !SameBits(h.centre.y, centre.y) ||
+      !SameBits(h.centre.z, centre.z) || !SameBits(h.radius, radius) || h.max != max ||
+      h.ignore.count != ignore.count)
+    return false;
+  for (int32_t i = 0; i < ignore.count; ++i)
+    if (h.ignore.entities[i] != ignore.entities[i]) return false;
+  return true;
+}
+}  // namespace
+
+CameraContactsScope::CameraContactsScope() {
+  g_heldContacts.held = false;
+  g_heldContacts.active = true;
+}
+
+CameraContactsScope::~CameraContactsScope() {
+  g_heldContacts.active = false;
+  g_heldContacts.held = false;
+}
+
 int32_t CameraSphereContacts(const CVector& centre, float radius, const CameraIgnoreList& ignore,
                              CameraContact* out, int32_t max, int32_t* entityContacts) {
   if (max > kCameraContactMax) max = kCameraContactMax;
+  HeldContacts& h = g_heldContacts;
+  // Only the world's own walk is held: a test's stand-in may answer differently each time.
+  const bool holding = h.active && !g_queries.sphereContacts && out && max > 0;
+  if (holding && h.held && SameQuestion(h, centre, radius, ignore, max)) {
+    if (h.stamped) AdvanceQueryStamp();
+    std::copy(h.found, h.found + h.count, out);
+    if (entityContacts) *entityContacts = h.second;
+    return h.count;
+  }
+  const uint16_t stampBefore = GetQueryStamp();
   int32_t second = 0;
   int32_t n = g_queries.sphereContacts
                   ? g_queries.sphereContacts(centre, radius, ignore, out, max, &second)
@@ -136,6 +187,20 @@ int32_t CameraSphereContacts(const CVector& centre, float radius, const CameraIg
   if (second < 0) second = 0;
   if (second > n) second = n;
   if (entityContacts) *entityContacts = second;
+  if (holding) {
+    const uint16_t stampAfter = GetQueryStamp();
+    const uint16_t stepped = stampBefore == 0xFFFF ? 1 : static_cast<uint16_t>(stampBefore + 1);
+    // A walk that stepped the stamp any other way is not one a replay can stand in for.
+    h.held = stampAfter == stampBefore || stampAfter == stepped;
+    h.stamped = stampAfter != stampBefore;
+    h.centre = centre;
+    h.radius = radius;
+    h.ignore = ignore;
+    h.max = max;
+    h.count = n;
+    h.second = second;
+    std::copy(out, out + n, h.found);
+  }
   return n;
 }
 
@@ -174,13 +239,30 @@ bool ReadCameraPedNow(const CEntity* entity, CameraPedState* out) {
 }
 }  // namespace
 
+bool ReadCameraPedTargeting(const CEntity* entity, const CEntity* target, CameraPedState* out) {
+  const HeldPedRead& h = g_heldPedRead;
+  if (h.active && entity == h.entity) return ReadCameraPed(entity, out) && out->target == target;
+  *out = CameraPedState{};
+  if (!entity || !entity->IsPed() || !svc::Peds().ReadCameraPedState(entity, *out)) return false;
+  if (out->target != target) return false;
+  svc::Peds().ReadCameraPedBody(entity, *out);
+  return true;
+}
+
+// The held state is written whole by the first read before any read of it.
 CameraPedReadScope::CameraPedReadScope(const CEntity* entity) {
-  g_heldPedRead = HeldPedRead{};
   g_heldPedRead.active = true;
+  g_heldPedRead.held = false;
+  g_heldPedRead.isPed = false;
   g_heldPedRead.entity = entity;
 }
 
-CameraPedReadScope::~CameraPedReadScope() { g_heldPedRead = HeldPedRead{}; }
+CameraPedReadScope::~CameraPedReadScope() {
+  g_heldPedRead.active = false;
+  g_heldPedRead.held = false;
+  g_heldPedRead.isPed = false;
+  g_heldPedRead.entity = nullptr;
+}
 
 bool ReadCameraPed(const CEntity* entity, CameraPedState* out) {
   HeldPedRead& h = g_heldPedRead;

@@ -66,6 +66,18 @@ const CameraCollisionQueries& GetCameraCollisionQueries();
 
 bool CameraSweepSphere(const CVector& start, const CVector& end, float radius,
                        const CameraIgnoreList& ignore, float* fraction);
+// While one lives, the world's sphere contacts asked again with the same
+// centre, radius, ignore list and room are answered from the first asking
+// (the query stamp still steps as the walk would step it): nothing a camera's
+// update does moves what the probe sees, and a settled camera asks from one
+// point in each of its substeps. Scopes do not nest.
+class CameraContactsScope {
+ public:
+  CameraContactsScope();
+  ~CameraContactsScope();
+  CameraContactsScope(const CameraContactsScope&) = delete;
+  CameraContactsScope& operator=(const CameraContactsScope&) = delete;
+};
 int32_t CameraSphereContacts(const CVector& centre, float radius, const CameraIgnoreList& ignore,
                              CameraContact* out, int32_t max, int32_t* entityContacts);
 // Buildings and objects only, the query-skippable ones left out.
@@ -109,6 +121,9 @@ struct CameraPedState {
 // True and the state when the peds read the entity as a ped (their
 // service's ReadCameraPedState, then ReadCameraPedBody).
 bool ReadCameraPed(const CEntity* entity, CameraPedState* out);
+// As ReadCameraPed, for a ped whose target is `target`: false, without the
+// body's read, for any other entity.
+bool ReadCameraPedTargeting(const CEntity* entity, const CEntity* target, CameraPedState* out);
 // While one lives, ReadCameraPed answers for its entity from the first read
 // in the scope: a follow camera's update asks after its ped a dozen times
 // and changes nothing the answer holds. Scopes do not nest.

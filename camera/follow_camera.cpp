@@ -24,6 +24,30 @@ constexpr float kDegToRad = 0.017453292f;
 
 uint32_t Now() { return CFrameTimer::m_gameTimeMs; }
 float HeadingOf(const CVector& v) { return std::atan2(-v.x, v.y); }
+
+// The last heading asked at one place, kept with its vector's bits: a settled camera asks
+// the same four in each of its substeps.
+class KeptHeading {
+ public:
+  float Of(const CVector& v) {
+    uint32_t x, y;
+    std::memcpy(&x, &v.x, sizeof x);
+    std::memcpy(&y, &v.y, sizeof y);
+    if (!held_ || x != x_ || y != y_) {
+      heading_ = HeadingOf(v);
+      x_ = x;
+      y_ = y;
+      held_ = true;
+    }
+    return heading_;
+  }
+
+ private:
+  bool held_ = false;
+  uint32_t x_ = 0, y_ = 0;
+  float heading_ = 0.0f;
+};
+KeptHeading g_orbitHeading, g_wantHeading, g_turnedHeading, g_resolvedHeading;
 float Ease(float u) { return (std::sin((u - 0.5f) * kPi) + 1.0f) * 0.5f; }
 
 CVector Horizontal(const CVector& v) { return CVector(v.x, v.y, 0.0f); }
@@ -111,6 +135,10 @@ void FollowCameraVehicle::UpdateBlend(float timeFactor) {
 // The base.
 
 CEntity* FollowCameraBase::Followed() const { return TheCamera.GetTarget(); }
+
+const CPhysical* FollowCameraBase::FollowedPhysical() const {
+  return followedPhysicalHeld ? followedPhysical : dynamic_cast<const CPhysical*>(Followed());
+}
 
 void FollowCameraBase::FillIgnore(CameraIgnoreList* ignore) const {
   CEntity* e = Followed();
@@ -430,7 +458,8 @@ void FollowCameraBase::UpdateOrbit() {
       maxSpeed = weight * working.F(kFsAutoMaxTurn);
       if (ped.hanging || ped.climbing || ped.grabbed || ped.lowStance) rate = 0.0f;
     }
-    float applied = AngleDifference(HeadingOf(orbitDirection), HeadingOf(want)) * rate;
+    float applied =
+        AngleDifference(g_orbitHeading.Of(orbitDirection), g_wantHeading.Of(want)) * rate;
     if (maxSpeed >= 0.0f) {
       const float limit = maxSpeed * kDegToRad * tf;
       applied = Clamp(applied, -limit, limit);
@@ -527,8 +556,7 @@ void FollowCameraBase::UpdateOrbit() {
   // Catch up with the framing faster while the fighters move.
   const uint32_t now = Now();
   float speed = 0.0f;
-  if (const auto* physical = dynamic_cast<const CPhysical*>(followed))
-    speed += physical->moveSpeed.Magnitude();
+  if (const CPhysical* physical = FollowedPhysical()) speed += physical->moveSpeed.Magnitude();
   if (const auto* opponent = dynamic_cast<const CPhysical*>(FollowCameraFight::Opponent()))
     speed += opponent->moveSpeed.Magnitude();
   if (speed > focusSpeed) {
@@ -602,12 +630,12 @@ void FollowCameraBase::ResolveCollision() {
   const float r = working.F(kFsRadius);
   CameraIgnoreList ignore;
   FillIgnore(&ignore);
-  CameraContact found[kCameraContactMax];
+  CameraContact* const found = probeFound;
   int32_t entityContacts = 0;
   const CVector queryAt = cameraPosition;
   const int32_t n =
       CameraSphereContacts(queryAt, r, ignore, found, kCameraContactMax, &entityContacts);
-  CVector normals[kCameraContactMax];
+  CVector* const normals = probeNormals;
   float pushes[kCameraContactMax];
   int32_t listed = 0;
   float opposition = 0.0f, largest = 0.0f, behind = 0.0f;
@@ -662,7 +690,8 @@ void FollowCameraBase::ResolveCollision() {
 
   // Smoothed turn: how far collision turned the orbit while the stick turns.
   const float difference =
-      h > 0.0f ? AngleDifference(HeadingOf(orbitBefore), HeadingOf(flat)) : 0.0f;
+      h > 0.0f ? AngleDifference(g_turnedHeading.Of(orbitBefore), g_resolvedHeading.Of(flat))
+               : 0.0f;
   if (std::fabs(turn) >= 0.01f) {
     if (++turnHeldUpdates >= 2) smoothedTurn = 0.5f * smoothedTurn + 0.5f * 50.0f * difference;
   } else {
@@ -670,8 +699,8 @@ void FollowCameraBase::ResolveCollision() {
     smoothedTurn = 0.0f;
   }
   turnInputCopy = turn;
-  const CEntity* followed = Followed();
-  if (const auto* physical = dynamic_cast<const CPhysical*>(followed)) {
+  const CPhysical* physical = FollowedPhysical();
+  if (physical) {
     const float step = CFrameTimer::m_timeStep > 0.0f ? CFrameTimer::m_timeStep : 1.0f;
     const float speed = physical->moveSpeed.Magnitude() / step;
     smoothedTurn *= Clamp(1.0f - speed / 0.1f, 0.0f, 1.0f);
@@ -728,8 +757,7 @@ void FollowCameraBase::ResolveCollision() {
     const float towards = std::fmax(DotProduct(motion, toPivot), 0.0f);
     const float g = towards * towards + 0.4f;
     float hspeed = 0.0f;
-    if (const auto* physical = dynamic_cast<const CPhysical*>(followed))
-      hspeed = Horizontal(physical->moveSpeed).MagnitudeSqr();
+    if (physical) hspeed = Horizontal(physical->moveSpeed).MagnitudeSqr();
     const float s = (0.2f - hspeed) / 0.2f;
     a *= Clamp(1.0f - working.F(kFsObstructionTarget) * 0.1f * g * s * o, 0.05f, 1.0f);
     b *= Clamp(1.0f - working.F(kFsObstructionCamera) * 0.1f * g * s * o, 0.05f, 1.0f);
@@ -958,8 +986,8 @@ void FollowCameraController3::ScanForFight() {
   for (int32_t i = 0, n = svc::Peds().PedPoolSize(); i < n; ++i) {
     CEntity* p = svc::Peds().PedPoolAt(i);
     CameraPedState other;
-    if (!p || p == followed || !ReadCameraPed(p, &other)) continue;
-    if (other.target != followed || !other.inCombat) continue;
+    if (!p || p == followed || !ReadCameraPedTargeting(p, followed, &other)) continue;
+    if (!other.inCombat) continue;
     const float d2 = (p->GetPosition() - at).MagnitudeSqr();
     if (d2 >= 400.0f) continue;
     fightShotOn = 1;
@@ -1075,6 +1103,7 @@ void FollowCameraController3::ApplyLookOver() {
 void FollowCameraController3::Process() {
   if (!Followed()) return;
   const CameraPedReadScope heldRead(Followed());
+  const CameraContactsScope heldContacts;
   UpdateVehicleMode();
   SelectShot();
   ScanForFight();
@@ -1095,6 +1124,8 @@ void FollowCameraController3::Process() {
   const CVector rememberedCamera = finalCamera, rememberedLookAt = finalLookAt;
   const CVector from = lastFocus, to = updateFocusPoint;
   const float fullTurn = turn, fullPitch = pitch, fullFactor = timeFactor;
+  followedPhysical = dynamic_cast<const CPhysical*>(Followed());
+  followedPhysicalHeld = true;
   for (int32_t i = 0; i < 3; ++i) {
     focusPoint = from + (static_cast<float>(i + 1) / 3.0f) * (to - from);
     turn = fullTurn / 3.0f;
@@ -1103,6 +1134,8 @@ void FollowCameraController3::Process() {
     substep = i;
     FollowCameraBase::Process();
   }
+  followedPhysicalHeld = false;
+  followedPhysical = nullptr;
   timeFactor = fullFactor;
   substep = 0;
   ApplyLookOver();

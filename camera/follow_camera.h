@@ -17,6 +17,7 @@
 #include "camera/follow_camera_fight.h"
 
 class CEntity;
+class CPhysical;
 
 // A shot: the 248-byte record of the action trees, read by offset.
 class FollowCam3Butes {
@@ -209,6 +210,14 @@ class FollowCameraBase : public CameraController {
 
  protected:
   FollowCam3Butes working;
+  // ResolveCollision's working lists, each entry written before it is read: kept so that
+  // each substep does not clear them again.
+  CameraContact probeFound[kCameraContactMax];
+  CVector probeNormals[kCameraContactMax];
+  // The followed entity as a physical, found once for a whole update's substeps.
+  bool followedPhysicalHeld = false;
+  const CPhysical* followedPhysical = nullptr;
+  const CPhysical* FollowedPhysical() const;
   CEntity* Followed() const;
   void FillIgnore(CameraIgnoreList* ignore) const;
 };

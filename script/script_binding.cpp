@@ -270,7 +270,11 @@ LuaEntryScope::LuaEntryScope(lua_State* L, const char* what) {
   if (g_budget.depth++ == 0) {
     g_budget.spent = 0;
     g_budget.exceeded = false;
-    std::snprintf(g_budget.what, sizeof g_budget.what, "%s", what ? what : "call");
+    // Copied as snprintf's "%s" would copy it: an entry is made for each script every frame.
+    const char* from = what ? what : "call";
+    size_t i = 0;
+    for (; i + 1 < sizeof g_budget.what && from[i]; ++i) g_budget.what[i] = from[i];
+    g_budget.what[i] = '\0';
     g_budget.entered = L;
   }
   if (L) lua_sethook(L, BudgetHook, LUA_MASKCOUNT, kBudgetSlice);

@@ -318,7 +318,8 @@ void SoundScriptSystem::UnloadBank(SoundBankSlot* slot) {
 void SoundScriptSystem::Update() {
   for (SoundBankSlot& slot : m_slots)
     if (slot.m_inUse && slot.m_state != kSlotReady) slot.StepRead();
-  for (SoundScriptPlayer& p : m_players) {
+  for (int32_t i = 0; i < m_playersTop; ++i) {
+    SoundScriptPlayer& p = m_players[i];
     if (!p.m_inUse) continue;
     if (p.m_releaseWhenDone && p.m_state == kPlayerFinished && p.m_current < 0)
       p.Release();
@@ -371,11 +372,13 @@ SoundScriptPlayer* SoundScriptSystem::PlaySoundInBank(SoundBankSlot* slot, uint1
 
 SoundScriptPlayer* SoundScriptSystem::AllocatePlayer(int16_t bankSlot, int16_t soundIndex,
                                                      SoundScriptPlayer* parent) {
-  for (SoundScriptPlayer& p : m_players)
-    if (!p.m_inUse) {
-      p.Init(bankSlot, soundIndex, parent);
-      return &p;
-    }
+  for (int32_t i = 0; i < kSoundScriptPlayers; ++i) {
+    SoundScriptPlayer& p = m_players[i];
+    if (p.m_inUse) continue;
+    p.Init(bankSlot, soundIndex, parent);
+    if (i >= m_playersTop) m_playersTop = i + 1;
+    return &p;
+  }
   return nullptr;
 }
 

@@ -94,6 +94,8 @@ class SoundScriptSystem {
   int32_t m_voiceTable[kSoundScriptVoices];
   SoundBankSlot m_slots[kSoundBankSlots];
   SoundScriptPlayer m_players[kSoundScriptPlayers];
+  // Past the highest player ever handed out no player is in use: the update ends there.
+  int32_t m_playersTop = 0;
 
   SoundScriptSystem();
   static SoundScriptSystem& Get();

@@ -121,7 +121,8 @@ void InteractiveMusic::SurveySituation() {
         measured = f.target;
       }
     }
-    const float distance = Distance2D(ped, measured);
+    // Only an attacker's and a sneaking ped's distance is read.
+    const float distance = attacker || f.stealth ? Distance2D(ped, measured) : 0.0f;
     if (attacker) {
       ++attackers;
       MusicNibbleIncrement(bytes[0], false);

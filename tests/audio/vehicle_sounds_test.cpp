@@ -797,4 +797,31 @@ TEST_F(VehicleSoundsTest, ThePlayersScooterScreechesOnceAsTheBrakeGoesOn) {
   }
 }
 
+// A car near the listener asks for the car banks by name; read again in another order, the
+// list's new places are asked for, not the ones the names had before.
+TEST_F(VehicleSoundsTest, ACarNearAsksForTheCarBanksWhereTheListNowHasThem) {
+  Thing driver{kEntityTypePed};
+  Add(6.0f, 1, false, &driver);
+  cSNDBankManager& banks = BankManager();
+  const auto refs = [&](int32_t bank) { return int(banks.Bank(bank)->references); };
+  Put("Audio/CONFIG/bankinfo.txt", WriteBankInfo({{"V.bnk", "MANUAL", ""},
+                                                  {"Engine.bnk", "MANUAL", ""},
+                                                  {"VEHICLES\\CarDamge.bnk", "MANUAL", ""}}));
+  banks.InitBankArray();
+  EXPECT_TRUE(VehicleBanks::Update().carsNear);
+  EXPECT_EQ(refs(1), 1);
+  EXPECT_EQ(refs(2), 1);
+  banks.UnloadAllBanks();
+  Put("Audio/CONFIG/bankinfo.txt", WriteBankInfo({{"V.bnk", "MANUAL", ""},
+                                                  {"VEHICLES\\CarDamge.bnk", "MANUAL", ""},
+                                                  {"Nothing.bnk", "MANUAL", ""},
+                                                  {"Engine.bnk", "MANUAL", ""}}));
+  banks.InitBankArray();
+  ASSERT_EQ(banks.FindBankByFileName("Engine.bnk"), 3);
+  VehicleBanks::Update();
+  EXPECT_EQ(refs(1), 1) << "the damage bank";
+  EXPECT_EQ(refs(2), 0) << "asked for by no name";
+  EXPECT_EQ(refs(3), 1) << "the engine bank";
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 #include "camera/camera_world.h"
 #include "services/ped_service.h"
 #include "services/vehicle_service.h"
+#include "world/entities/sectors.h"
+#include "world/entities/sphere_probe.h"
 #include "tests/world/entities/world_col_support.h"
 
 namespace {
@@ -135,4 +137,66 @@ TEST_F(CameraWorldTest, AHeldReadAsksThePedsOnceForItsEntity) {
     EXPECT_TRUE(ReadCameraPed(rider_, &o));
     EXPECT_EQ(peds.asks, 6);
   }
+}
+
+// Held contacts answer a question asked again in the scope as the walk did, and step the
+// query stamp as the walk steps it; a new question, a new scope or none asks the world.
+TEST_F(CameraWorldTest, HeldContactsAnswerAsTheWalkDid) {
+  InitSphereProbe();
+  const CVector atWall(0.0f, -3.5f, 1.0f), clear(0.0f, 8.5f, 1.0f);
+  CameraContact plain[kCameraContactMax], held[kCameraContactMax];
+  int32_t plainSecond = -1, heldSecond = -1;
+  const uint16_t s0 = GetQueryStamp();
+  const int32_t n =
+      CameraSphereContacts(atWall, 0.5f, ignore_, plain, kCameraContactMax, &plainSecond);
+  ASSERT_GE(n, 1);
+  const uint16_t walkSteps = static_cast<uint16_t>(GetQueryStamp() - s0);
+  ASSERT_EQ(walkSteps, 1);
+  auto same = [&](int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+      EXPECT_EQ(held[i].point.y, plain[i].point.y) << i;
+      EXPECT_EQ(held[i].normal.y, plain[i].normal.y) << i;
+      EXPECT_EQ(held[i].separation, plain[i].separation) << i;
+      EXPECT_EQ(held[i].model, plain[i].model) << i;
+    }
+  };
+  CBuilding* second = nullptr;
+  {
+    const CameraContactsScope scope;
+    for (int32_t i = 0; i < 3; ++i) {
+      const uint16_t before = GetQueryStamp();
+      ASSERT_EQ(CameraSphereContacts(atWall, 0.5f, ignore_, held, kCameraContactMax, &heldSecond),
+                n);
+      EXPECT_EQ(static_cast<uint16_t>(GetQueryStamp() - before), walkSteps) << i;
+      EXPECT_EQ(heldSecond, plainSecond);
+      same(n);
+    }
+    // Another centre is asked of the world, and finds what is there now.
+    EXPECT_EQ(CameraSphereContacts(clear, 0.5f, ignore_, held, kCameraContactMax, nullptr), 0);
+    second = Building(41, CVector(0.0f, 8.0f, 0.0f));
+    const uint16_t before = GetQueryStamp();
+    EXPECT_GE(CameraSphereContacts(atWall + CVector(0.0f, 11.5f, 0.0f), 0.5f, ignore_, held,
+                                   kCameraContactMax, nullptr),
+              1);
+    EXPECT_EQ(static_cast<uint16_t>(GetQueryStamp() - before), walkSteps);
+    CameraIgnoreList riderOnly;
+    riderOnly.Add(rider_);
+    EXPECT_EQ(CameraSphereContacts(atWall, 0.5f, riderOnly, held, kCameraContactMax, nullptr), n);
+  }
+  // Out of the scope and in a new one the walk is asked again and sees the world as it is.
+  CWorld::Remove(wall_);
+  EXPECT_EQ(CameraSphereContacts(atWall, 0.5f, ignore_, held, kCameraContactMax, nullptr), 0);
+  CWorld::Add(wall_);
+  {
+    const CameraContactsScope scope;
+    ASSERT_EQ(CameraSphereContacts(atWall, 0.5f, ignore_, held, kCameraContactMax, nullptr), n);
+    CWorld::Remove(wall_);
+  }
+  {
+    const CameraContactsScope scope;
+    EXPECT_EQ(CameraSphereContacts(atWall, 0.5f, ignore_, held, kCameraContactMax, nullptr), 0);
+  }
+  CWorld::Add(wall_);
+  (void)second;
+  ShutdownSphereProbe();
 }
