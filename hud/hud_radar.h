@@ -248,6 +248,9 @@ class HUDRadar final : public HUDComponent {
   int32_t spritesDrawn = 0, shapesDrawn = 0;
 
   RadarBlip blips[kRadarBlipCount];
+  // Slots from here on have never been taken and are as made: the walks
+  // of every frame stop here.
+  int32_t blipSlotsTaken = 0;
   bool hiddenIcons[kRadarIconCount] = {};
   int32_t highlightedSlot = -1;
   uint32_t highlightEnd = 0;
@@ -261,7 +264,7 @@ class HUDRadar final : public HUDComponent {
   bool winter = false;
 
  private:
-  bool PlaceBlip(const CVector& at, HUDPoint& screen) const;
+  bool PlaceBlip(const CVector& at, int32_t area, HUDPoint& screen) const;
   void LoadSprites();
   // The icons' pictures and the arrow's, found once in the HUD's dictionary.
   NiTexturePtr iconSprites[kRadarIconCount];
