@@ -282,9 +282,13 @@ class HUDRadar final : public HUDComponent {
  public:
   // Texture-dictionary slots (-1 none): one per tile for the floor plans,
   // one per pair of tiles for the exterior and its winter look.
+  // Written by CreateTileTables alone, which lists their named places too.
   std::vector<int32_t> tileSlots;
   std::vector<int32_t> exteriorSlots;
   std::vector<int32_t> winterSlots;
+  // The places in each table holding a slot, ascending: a world has few
+  // tiles, and the rows far from the radar only let those go.
+  std::vector<uint32_t> namedTileSlots, namedExteriorSlots, namedWinterSlots;
   bool tilesPending = false;
   float mapScaleX = 1.0f, mapScaleY = 1.0f;  // screen pixels per tile in the map views
   float framedScaleX = 1.0f, framedScaleY = 1.0f;

@@ -55,6 +55,9 @@ void HUDRadar::StreamTilesAround(int32_t column, int32_t row) {
   // let go every frame and few are loaded.
   const bool interior = viewMode == 0 && currentLevel != 0;
   const std::vector<int32_t>& table = interior ? tileSlots : winter ? winterSlots : exteriorSlots;
+  const std::vector<uint32_t>& named = interior ? namedTileSlots
+                                       : winter ? namedWinterSlots
+                                                : namedExteriorSlots;
   // Two outdoor tiles share a slot.
   const int shift = interior ? 0 : 1;
   // Read once: letting a dictionary go or asking for one leaves the radar's
@@ -71,9 +74,10 @@ void HUDRadar::StreamTilesAround(int32_t column, int32_t row) {
       // its tiles share is asked again only while it is still loaded.
       const size_t last = first + size_t(count) - 1;
       const size_t end = std::min((last >> shift) + 1, size);
-      for (size_t i = first >> shift; i < end; ++i) {
+      for (auto at = std::lower_bound(named.begin(), named.end(), uint32_t(first >> shift));
+           at != named.end() && *at < end; ++at) {
+        const size_t i = *at;
         const int32_t slot = slots[i];
-        if (slot < 0) continue;
         const size_t tiles = shift ? std::min(last, 2 * i + 1) - std::max(first, 2 * i) + 1 : 1;
         for (size_t t = 0; t < tiles && CTxdStore::IsLoaded(slot); ++t) CStreaming::RemoveTxd(slot);
       }
