@@ -248,6 +248,9 @@ class HUDRadar final : public HUDComponent {
   int32_t spritesDrawn = 0, shapesDrawn = 0;
 
   RadarBlip blips[kRadarBlipCount];
+  // Slots from here on have never been taken and are as made: the walks
+  // of every frame stop here.
+  int32_t blipSlotsTaken = 0;
   bool hiddenIcons[kRadarIconCount] = {};
   int32_t highlightedSlot = -1;
   uint32_t highlightEnd = 0;
@@ -261,7 +264,7 @@ class HUDRadar final : public HUDComponent {
   bool winter = false;
 
  private:
-  bool PlaceBlip(const CVector& at, HUDPoint& screen) const;
+  bool PlaceBlip(const CVector& at, int32_t area, HUDPoint& screen) const;
   void LoadSprites();
   // The icons' pictures and the arrow's, found once in the HUD's dictionary.
   NiTexturePtr iconSprites[kRadarIconCount];
@@ -279,9 +282,13 @@ class HUDRadar final : public HUDComponent {
  public:
   // Texture-dictionary slots (-1 none): one per tile for the floor plans,
   // one per pair of tiles for the exterior and its winter look.
+  // Written by CreateTileTables alone, which lists their named places too.
   std::vector<int32_t> tileSlots;
   std::vector<int32_t> exteriorSlots;
   std::vector<int32_t> winterSlots;
+  // The places in each table holding a slot, ascending: a world has few
+  // tiles, and the rows far from the radar only let those go.
+  std::vector<uint32_t> namedTileSlots, namedExteriorSlots, namedWinterSlots;
   bool tilesPending = false;
   float mapScaleX = 1.0f, mapScaleY = 1.0f;  // screen pixels per tile in the map views
   float framedScaleX = 1.0f, framedScaleY = 1.0f;

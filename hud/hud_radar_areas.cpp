@@ -202,6 +202,14 @@ void HUDRadar::CreateTileTables() {
     std::snprintf(name, sizeof name, "EXTwinradar%03d", int(i | 1));
     winterSlots[pair] = CTxdStore::FindSlot(name);
   }
+  const auto named = [](const std::vector<int32_t>& table, std::vector<uint32_t>& out) {
+    out.clear();
+    for (size_t i = 0; i < table.size(); ++i)
+      if (table[i] >= 0) out.push_back(uint32_t(i));
+  };
+  named(tileSlots, namedTileSlots);
+  named(exteriorSlots, namedExteriorSlots);
+  named(winterSlots, namedWinterSlots);
 }
 
 namespace {

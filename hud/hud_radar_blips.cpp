@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "app/core/frame_timer.h"
@@ -110,6 +111,7 @@ BlipHandle HUDRadar::AddBlipForCoord(int32_t kind, const CVector& position, uint
   if (position.x == 0.0f && position.y == 0.0f && position.z == 0.0f) return kNoBlip;
   const int32_t slot = FreeSlot(blips);
   if (slot < 0) return kNoBlip;
+  blipSlotsTaken = std::max(blipSlotsTaken, slot + 1);
   RadarBlip& b = blips[slot];
   b.target = 0;
   b.x = position.x;
@@ -123,6 +125,7 @@ BlipHandle HUDRadar::AddBlipForEntity(int32_t kind, int32_t target, uint32_t, in
   if (IsPedOnlyIcon(icon) && !IsPedBlipKind(kind)) return kNoBlip;
   const int32_t slot = FreeSlot(blips);
   if (slot < 0) return kNoBlip;
+  blipSlotsTaken = std::max(blipSlotsTaken, slot + 1);
   RadarBlip& b = blips[slot];
   b.target = target;
   return Take(b, slot, kind, display, icon, shortRanged, 0);

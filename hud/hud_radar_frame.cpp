@@ -259,9 +259,10 @@ bool HUDRadar::BlinkShows(const RadarBlip& b) const {
   return ((b.blinkUntil - now) / 250u) % 2u == 1u;
 }
 
-// Where a blip shows on screen, and whether it lies within the radar's edge.
-bool HUDRadar::PlaceBlip(const CVector& at, HUDPoint& screen) const {
-  const CVector shown = GetBlipDisplayPosition(at);
+// Where a blip shows on screen, and whether it lies within the radar's edge;
+// `area` is the point's, found already.
+bool HUDRadar::PlaceBlip(const CVector& at, int32_t area, HUDPoint& screen) const {
+  const CVector shown = GetBlipDisplayPosition(at, area);
   float u = 0.0f, v = 0.0f;
   WorldToRadar(shown.x, shown.y, u, v);
   const float length = ClampToDisc(u, v);
@@ -315,7 +316,7 @@ void HUDRadar::DrawCoordBlip(int32_t slot) {
     RequestBlipMarker(b, at, IconColour(b.icon), nullptr);
   if (!OnRadar(b)) return;
   HUDPoint screen;
-  const bool within = PlaceBlip(at, screen);
+  const bool within = PlaceBlip(at, area, screen);
   // The point's level, from the area already found for it.
   const int32_t level = GetLevelInArea(area, b.z);
   const bool near = within && area == trackedArea && level == currentLevel;
@@ -370,7 +371,7 @@ void HUDRadar::DrawEntityBlip(int32_t slot) {
   const int32_t area = FindRadarArea(at.x, at.y, at.z);
   if (area != trackedArea && !kRadarIcons[b.icon].anyArea) return;
   HUDPoint screen;
-  const bool within = PlaceBlip(at, screen);
+  const bool within = PlaceBlip(at, area, screen);
   const int32_t level = GetLevelInArea(area, at.z);
   const bool near = within && area == trackedArea && level == currentLevel;
   if ((b.flags & kBlipShortRanged) && !near && viewMode == 0) return;
@@ -439,7 +440,7 @@ void HUDRadar::DrawBlips() {
   int32_t inLayer[kLayers] = {};
   int16_t saves[kRadarBlipCount], buses[kRadarBlipCount];
   int32_t saveCount = 0, busCount = 0;
-  for (int32_t s = 0; s < kRadarBlipCount; ++s) {
+  for (int32_t s = 0; s < blipSlotsTaken; ++s) {
     const RadarBlip& b = blips[s];
     if (b.kind == 10) saves[saveCount++] = int16_t(s);
     if (!(b.flags & kBlipInUse)) continue;

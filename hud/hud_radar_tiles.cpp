@@ -55,6 +55,9 @@ void HUDRadar::StreamTilesAround(int32_t column, int32_t row) {
   // let go every frame and few are loaded.
   const bool interior = viewMode == 0 && currentLevel != 0;
   const std::vector<int32_t>& table = interior ? tileSlots : winter ? winterSlots : exteriorSlots;
+  const std::vector<uint32_t>& named = interior ? namedTileSlots
+                                       : winter ? namedWinterSlots
+                                                : namedExteriorSlots;
   // Two outdoor tiles share a slot.
   const int shift = interior ? 0 : 1;
   // Read once: letting a dictionary go or asking for one leaves the radar's
@@ -62,6 +65,9 @@ void HUDRadar::StreamTilesAround(int32_t column, int32_t row) {
   const int32_t count = tileCount;
   const int32_t* slots = table.data();
   const size_t size = table.size();
+  // The far rows' named places, taken in order as the rows go down.
+  const uint32_t* nextNamed = named.data();
+  const uint32_t* const namedEnd = nextNamed + named.size();
   for (int32_t r = 0; r < count; ++r) {
     const int32_t dr = std::abs(r - row);
     const bool nearRow = dr <= radius, keptRow = outdoorHud && dr <= 1;
@@ -71,9 +77,13 @@ void HUDRadar::StreamTilesAround(int32_t column, int32_t row) {
       // its tiles share is asked again only while it is still loaded.
       const size_t last = first + size_t(count) - 1;
       const size_t end = std::min((last >> shift) + 1, size);
-      for (size_t i = first >> shift; i < end; ++i) {
+      // With an odd count a pair of tiles ends one row and starts the next.
+      const size_t from = first >> shift;
+      while (nextNamed != named.data() && nextNamed[-1] >= from) --nextNamed;
+      while (nextNamed != namedEnd && *nextNamed < from) ++nextNamed;
+      for (; nextNamed != namedEnd && *nextNamed < end; ++nextNamed) {
+        const size_t i = *nextNamed;
         const int32_t slot = slots[i];
-        if (slot < 0) continue;
         const size_t tiles = shift ? std::min(last, 2 * i + 1) - std::max(first, 2 * i) + 1 : 1;
         for (size_t t = 0; t < tiles && CTxdStore::IsLoaded(slot); ++t) CStreaming::RemoveTxd(slot);
       }

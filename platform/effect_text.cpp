@@ -684,6 +684,23 @@ class TextEffect final : public Effect {
     std::memcpy(kept, v, count * sizeof(float));
     n.packedFresh = false;
   }
+  // PutRun for one whole 4x4 matrix, the shape most draws set: its bits in
+  // four wide compares, with no call.
+  static void PutMatrix(Node& n, const float* v) {
+    float* kept = n.values.data();
+    using Wide = uint64_t __attribute__((vector_size(16)));
+    Wide diff = {0, 0};
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+      Wide x, y;
+      std::memcpy(&x, kept + 4 * i, sizeof x);
+      std::memcpy(&y, v + 4 * i, sizeof y);
+      diff |= x ^ y;
+    }
+    if ((diff[0] | diff[1]) == 0) return;
+    std::memcpy(kept, v, 16 * sizeof(float));
+    n.packedFresh = false;
+  }
   bool SetFloatArray(Handle h, const float* values, uint32_t count) override {
     Node* n = const_cast<Node*>(Numeric(h, count));
     if (!n || !values) return false;
@@ -727,6 +744,10 @@ class TextEffect final : public Effect {
     if (!n || !m) return false;
     const uint32_t rows = n->desc.rows, cols = n->desc.columns;
     if (rows > 4 || cols > 4 || n->values.size() < size_t(rows) * cols) return false;
+    if (cols == 4 && rows == 4) {
+      PutMatrix(*n, m);
+      return true;
+    }
     if (cols == 4) {
       PutRun(*n, 0, m, size_t(rows) * 4);
       return true;

@@ -528,3 +528,39 @@ TEST_F(RadarDrawTest, APedsBlipPointsOverItsHeadUntilTheBlipGoes) {
   CWorldMarkers::Reset();
   CPools::ShutDown();
 }
+
+// The far rows of the tile streaming walk only the places of the slot tables
+// that hold a slot: the lists of those places are each table's, in order,
+// and follow the tables when they are made again.
+TEST_F(RadarDrawTest, TheNamedTilePlacesAreThoseOfTheTablesHoldingASlot) {
+  const auto add = [&](const char* name) { EXPECT_GE(CTxdStore::FindOrAddSlot(name), 0) << name; };
+  const auto check = [&] {
+    const auto placesOf = [](const std::vector<int32_t>& table) {
+      std::vector<uint32_t> places;
+      for (size_t i = 0; i < table.size(); ++i)
+        if (table[i] >= 0) places.push_back(uint32_t(i));
+      return places;
+    };
+    EXPECT_EQ(radar->namedTileSlots, placesOf(radar->tileSlots));
+    EXPECT_EQ(radar->namedExteriorSlots, placesOf(radar->exteriorSlots));
+    EXPECT_EQ(radar->namedWinterSlots, placesOf(radar->winterSlots));
+  };
+  for (const char* name :
+       {"EXTradar001", "EXTradar211", "EXTradar399", "radar005", "radar398", "EXTwinradar029"})
+    add(name);
+  radar->CreateTileTables();
+  check();
+  EXPECT_EQ(radar->namedExteriorSlots, (std::vector<uint32_t>{0, 84, 105, 199}));
+  EXPECT_EQ(radar->namedWinterSlots, (std::vector<uint32_t>{14}));
+  EXPECT_EQ(radar->namedTileSlots, (std::vector<uint32_t>{5, 398}));
+  add("EXTradar031");
+  radar->CreateTileTables();
+  check();
+  EXPECT_EQ(radar->namedExteriorSlots, (std::vector<uint32_t>{0, 15, 84, 105, 199}));
+  radar->tileCount = 4;
+  radar->CreateTileTables();
+  check();
+  EXPECT_EQ(radar->namedExteriorSlots, (std::vector<uint32_t>{0}));
+  radar->tileCount = 20;
+  radar->CreateTileTables();
+}
