@@ -24,6 +24,7 @@
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
 #include "world/entities/safe_ref.h"
+#include "world/entities/safe_ref_hold.h"
 #include "world/entities/world_collision.h"
 #include "services/ped_service.h"
 #include "services/vehicle_service.h"
@@ -63,7 +64,8 @@ bool IsRisingInAir(const CPed* p) {
 
 CColModel* StandardPedModel() { return GetBuiltInColModel(kColModelPed); }
 
-CColModel* ModelOf(const CEntity* e) {
+// Inline: the entity test asks it twice for every entity it is given.
+[[gnu::always_inline]] inline CColModel* ModelOf(const CEntity* e) {
   CColModel* m = EntityColModel(*e);
   if (m && m->data) return m;
   return e->IsPed() ? StandardPedModel() : nullptr;
@@ -391,11 +393,10 @@ void CPed::ResolveCollisions(bool force, bool applyMove) {
     SetEntitySafeReference(&motion.groundEntity, nullptr);
     return;
   }
-  CMatrix start;
-  GetMatrixCopy(start);
   if (applyMove) ApplyMoveSpeed();
   groundContact.ReleaseEntity();
-  SetEntitySafeReference(&motion.groundEntity, nullptr);
+  // Null while the passes run; most passes find the same ground again.
+  HoldSafeReference(&motion.groundEntity);
   const bool player = IsPlayer();
   g_wallContacts[0] = WallContact{};
   g_wallContacts[1] = WallContact{};
@@ -445,6 +446,7 @@ void CPed::ResolveCollisions(bool force, bool applyMove) {
   }
   ForgetColliderBounds();
   if (!found) {
+    EndSafeReferenceHold(&motion.groundEntity, nullptr);
     SetPedFlag(kPedFlagAirborne, 1);
   } else {
     SetPositionXYZ(p.x, p.y, ground.point.z);
@@ -452,7 +454,7 @@ void CPed::ResolveCollisions(bool force, bool applyMove) {
     groundContact.TakeFrom(ground);
     // Registered, so a ground entity removed before the next pass (a slab a
     // row takes away) leaves no pointer behind for the tree's step to read.
-    SetEntitySafeReference(&motion.groundEntity, groundContact.entity);
+    EndSafeReferenceHold(&motion.groundEntity, groundContact.entity);
     const bool car = groundContact.entity && groundContact.entity->IsAutomobile();
     if (!car || ground.normal.z > kCarGroundNormalZ) lastGroundNormal = ground.normal;
     if (moveSpeed.z < 0.0f) {
@@ -506,7 +508,6 @@ void CPed::ResolveCollisions(bool force, bool applyMove) {
       g_playerWall.cornerFrames = 0;
     }
   }
-  (void)start;
 }
 
 int32_t CPed::ProcessEntityCollision(const CMatrix& testMatrix, CEntity* other,
@@ -561,8 +562,10 @@ int32_t CPed::ProcessEntityCollision(const CMatrix& testMatrix, CEntity* other,
   const float depth = contact.depth;
   contact.depth = -depth;
   if (otherPed) {
-    // The bump tells other subsystems, which the kept bounds do not follow.
+    // The bump tells other subsystems, which the kept bounds do not follow
+    // and which may read or set the ground: it is let go as plainly released.
     ForgetColliderBounds();
+    ReleaseHeldSafeReference();
     ProcessBump(otherPed);
   }
 
@@ -629,8 +632,10 @@ bool CPed::WalkSectors(const CColLine& line, const CVector& point, float radius,
   const bool groundPass = span.MagnitudeSqr() > 0.0f;
   const CColLine* previous = g_groundLine;
   if (groundPass) g_groundLine = &line;
+  // Copied at the first entity tested: most walks test none, and nothing
+  // before that test moves the ped.
   CMatrix here;
-  GetMatrixCopy(here);
+  bool haveHere = false;
   bool hit = false;
   contact.depth = FLT_MAX;
   // The ped itself (in every pass's ped list), its target and its vehicle.
@@ -642,6 +647,10 @@ bool CPed::WalkSectors(const CColLine& line, const CVector& point, float radius,
     if (isDead && e->IsBike()) return;
     if (!e->IsCollidable() && !e->GetFlag(kEfAlwaysCollidedWith)) return;
     if (!HasParts(ModelOf(e))) return;
+    if (!haveHere) {
+      GetMatrixCopy(here);
+      haveHere = true;
+    }
     CColContact c;
     if (!ProcessEntityCollision(here, e, c, groundPass)) return;
     if (!groundPass) GetMatrixCopy(here);
