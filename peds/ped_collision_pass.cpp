@@ -119,6 +119,7 @@ struct ColliderBounds {
   float speedSum = 0.0f;
   CVector centre;
   float radius = 0.0f;
+  CMatrix matrix;  // GetMatrix's answer, which for most buildings is made afresh each call
 };
 struct ColliderKeep {
   const CPed* ped = nullptr;  // whose passes are running; null: none kept
@@ -182,6 +183,15 @@ void KeepColliderBounds(ColliderBounds& b, const CEntity* e) {
   b.radius = bounds.sphereRadius;
   b.physical = e->GetFlag(kEfPhysical);
   b.speedSum = b.physical ? PhysicalMoveSpeedSum(e) : 0.0f;
+  b.matrix = e->GetMatrix();
+}
+
+// The kept matrix of the cached building the entity test is given, if any.
+const CEntity* g_keptMatrixOf = nullptr;
+const CMatrix* g_keptMatrix = nullptr;
+
+const CMatrix& MatrixOf(const CEntity* e) {
+  return e == g_keptMatrixOf ? *g_keptMatrix : e->GetMatrix();
 }
 
 // How far beyond the ped's bounds a building is kept in its collider cache.
@@ -525,12 +535,20 @@ int32_t CPed::ProcessEntityCollision(const CMatrix& testMatrix, CEntity* other,
 
   if (groundPass) {
     if (!g_groundLine) return 0;
-    const CMatrix at = other->GetMatrix();
+    // A kept matrix is read in place; else a copy, as the shared one may be
+    // written again before the line test reads it last.
+    CMatrix copy;
+    const CMatrix* at = other == g_keptMatrixOf ? g_keptMatrix : nullptr;
+    if (!at) {
+      copy = other->GetMatrix();
+      at = &copy;
+    }
     const bool car = other->IsAutomobile() && !vehicle;
     const uint32_t flags = car ? kQueryFlagsCar : kQueryFlagsAll;
     float fraction = 1.0f;
     CColContact hit;
-    if (!ProcessLineOfSightModel(*g_groundLine, at, *theirs, hit, fraction, flags, false)) return 0;
+    if (!ProcessLineOfSightModel(*g_groundLine, *at, *theirs, hit, fraction, flags, false))
+      return 0;
     hit.depth = fraction;
     contact = hit;
     contact.SetEntity(other);
@@ -545,7 +563,7 @@ int32_t CPed::ProcessEntityCollision(const CMatrix& testMatrix, CEntity* other,
   // a pair that may touch; the model's lines are not asked, as nothing here
   // reads their hits. The pair keeps its own copy of the matrix, which may
   // be the placeables' shared one.
-  if (!ListColModelPair(testMatrix, *own, other->GetMatrix(), *theirs)) return 0;
+  if (!ListColModelPair(testMatrix, *own, MatrixOf(other), *theirs)) return 0;
   // Records only for the spheres listed and the mark after them: the rest of
   // the 32 would never be touched.
   const int32_t listed = ListedSphereCount();
@@ -765,15 +783,22 @@ bool CPed::TestColliders(const CColLine& line, const CVector& point, float radiu
     CEntity* e = nearbyColliders[i].Get();
     // A deleted building has cleared its reference. The kept figures serve
     // until a bump ends the keep, even part way through this walk.
+    const CMatrix* kept = nullptr;
     if (g_colliderKeep.ped == this) {
       ColliderBounds& b = g_colliderKeep.at[i];
       if (!g_colliderKeep.filled || b.entity != e) KeepColliderBounds(b, e);
       if (!b.collidable || !NearKeptBounds(b, point, radius)) continue;
+      kept = &b.matrix;
     } else if (!e || !e->IsCollidable() || !e->IsPointNearBounds(point, radius)) {
       continue;
     }
     CColContact c;
-    if (!ProcessEntityCollision(here, e, c, groundPass)) continue;
+    g_keptMatrixOf = kept ? e : nullptr;
+    g_keptMatrix = kept;
+    const int32_t touched = ProcessEntityCollision(here, e, c, groundPass);
+    g_keptMatrixOf = nullptr;
+    g_keptMatrix = nullptr;
+    if (!touched) continue;
     if (!groundPass) GetMatrixCopy(here);
     if (c.depth < contact.depth) {
       contact.TakeFrom(c);
