@@ -24,6 +24,7 @@
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
 #include "world/entities/safe_ref.h"
+#include "world/entities/safe_ref_hold.h"
 #include "world/entities/world_collision.h"
 #include "services/ped_service.h"
 #include "services/vehicle_service.h"
@@ -63,7 +64,8 @@ bool IsRisingInAir(const CPed* p) {
 
 CColModel* StandardPedModel() { return GetBuiltInColModel(kColModelPed); }
 
-CColModel* ModelOf(const CEntity* e) {
+// Inline: the entity test asks it twice for every entity it is given.
+[[gnu::always_inline]] inline CColModel* ModelOf(const CEntity* e) {
   CColModel* m = EntityColModel(*e);
   if (m && m->data) return m;
   return e->IsPed() ? StandardPedModel() : nullptr;
@@ -117,6 +119,7 @@ struct ColliderBounds {
   float speedSum = 0.0f;
   CVector centre;
   float radius = 0.0f;
+  CMatrix matrix;  // GetMatrix's answer, which for most buildings is made afresh each call
 };
 struct ColliderKeep {
   const CPed* ped = nullptr;  // whose passes are running; null: none kept
@@ -180,6 +183,15 @@ void KeepColliderBounds(ColliderBounds& b, const CEntity* e) {
   b.radius = bounds.sphereRadius;
   b.physical = e->GetFlag(kEfPhysical);
   b.speedSum = b.physical ? PhysicalMoveSpeedSum(e) : 0.0f;
+  b.matrix = e->GetMatrix();
+}
+
+// The kept matrix of the cached building the entity test is given, if any.
+const CEntity* g_keptMatrixOf = nullptr;
+const CMatrix* g_keptMatrix = nullptr;
+
+const CMatrix& MatrixOf(const CEntity* e) {
+  return e == g_keptMatrixOf ? *g_keptMatrix : e->GetMatrix();
 }
 
 // How far beyond the ped's bounds a building is kept in its collider cache.
@@ -391,11 +403,10 @@ void CPed::ResolveCollisions(bool force, bool applyMove) {
     SetEntitySafeReference(&motion.groundEntity, nullptr);
     return;
   }
-  CMatrix start;
-  GetMatrixCopy(start);
   if (applyMove) ApplyMoveSpeed();
   groundContact.ReleaseEntity();
-  SetEntitySafeReference(&motion.groundEntity, nullptr);
+  // Null while the passes run; most passes find the same ground again.
+  HoldSafeReference(&motion.groundEntity);
   const bool player = IsPlayer();
   g_wallContacts[0] = WallContact{};
   g_wallContacts[1] = WallContact{};
@@ -445,6 +456,7 @@ void CPed::ResolveCollisions(bool force, bool applyMove) {
   }
   ForgetColliderBounds();
   if (!found) {
+    EndSafeReferenceHold(&motion.groundEntity, nullptr);
     SetPedFlag(kPedFlagAirborne, 1);
   } else {
     SetPositionXYZ(p.x, p.y, ground.point.z);
@@ -452,7 +464,7 @@ void CPed::ResolveCollisions(bool force, bool applyMove) {
     groundContact.TakeFrom(ground);
     // Registered, so a ground entity removed before the next pass (a slab a
     // row takes away) leaves no pointer behind for the tree's step to read.
-    SetEntitySafeReference(&motion.groundEntity, groundContact.entity);
+    EndSafeReferenceHold(&motion.groundEntity, groundContact.entity);
     const bool car = groundContact.entity && groundContact.entity->IsAutomobile();
     if (!car || ground.normal.z > kCarGroundNormalZ) lastGroundNormal = ground.normal;
     if (moveSpeed.z < 0.0f) {
@@ -506,7 +518,6 @@ void CPed::ResolveCollisions(bool force, bool applyMove) {
       g_playerWall.cornerFrames = 0;
     }
   }
-  (void)start;
 }
 
 int32_t CPed::ProcessEntityCollision(const CMatrix& testMatrix, CEntity* other,
@@ -524,12 +535,20 @@ int32_t CPed::ProcessEntityCollision(const CMatrix& testMatrix, CEntity* other,
 
   if (groundPass) {
     if (!g_groundLine) return 0;
-    const CMatrix at = other->GetMatrix();
+    // A kept matrix is read in place; else a copy, as the shared one may be
+    // written again before the line test reads it last.
+    CMatrix copy;
+    const CMatrix* at = other == g_keptMatrixOf ? g_keptMatrix : nullptr;
+    if (!at) {
+      copy = other->GetMatrix();
+      at = &copy;
+    }
     const bool car = other->IsAutomobile() && !vehicle;
     const uint32_t flags = car ? kQueryFlagsCar : kQueryFlagsAll;
     float fraction = 1.0f;
     CColContact hit;
-    if (!ProcessLineOfSightModel(*g_groundLine, at, *theirs, hit, fraction, flags, false)) return 0;
+    if (!ProcessLineOfSightModel(*g_groundLine, *at, *theirs, hit, fraction, flags, false))
+      return 0;
     hit.depth = fraction;
     contact = hit;
     contact.SetEntity(other);
@@ -544,7 +563,7 @@ int32_t CPed::ProcessEntityCollision(const CMatrix& testMatrix, CEntity* other,
   // a pair that may touch; the model's lines are not asked, as nothing here
   // reads their hits. The pair keeps its own copy of the matrix, which may
   // be the placeables' shared one.
-  if (!ListColModelPair(testMatrix, *own, other->GetMatrix(), *theirs)) return 0;
+  if (!ListColModelPair(testMatrix, *own, MatrixOf(other), *theirs)) return 0;
   // Records only for the spheres listed and the mark after them: the rest of
   // the 32 would never be touched.
   const int32_t listed = ListedSphereCount();
@@ -561,8 +580,10 @@ int32_t CPed::ProcessEntityCollision(const CMatrix& testMatrix, CEntity* other,
   const float depth = contact.depth;
   contact.depth = -depth;
   if (otherPed) {
-    // The bump tells other subsystems, which the kept bounds do not follow.
+    // The bump tells other subsystems, which the kept bounds do not follow
+    // and which may read or set the ground: it is let go as plainly released.
     ForgetColliderBounds();
+    ReleaseHeldSafeReference();
     ProcessBump(otherPed);
   }
 
@@ -629,8 +650,10 @@ bool CPed::WalkSectors(const CColLine& line, const CVector& point, float radius,
   const bool groundPass = span.MagnitudeSqr() > 0.0f;
   const CColLine* previous = g_groundLine;
   if (groundPass) g_groundLine = &line;
+  // Copied at the first entity tested: most walks test none, and nothing
+  // before that test moves the ped.
   CMatrix here;
-  GetMatrixCopy(here);
+  bool haveHere = false;
   bool hit = false;
   contact.depth = FLT_MAX;
   // The ped itself (in every pass's ped list), its target and its vehicle.
@@ -642,6 +665,10 @@ bool CPed::WalkSectors(const CColLine& line, const CVector& point, float radius,
     if (isDead && e->IsBike()) return;
     if (!e->IsCollidable() && !e->GetFlag(kEfAlwaysCollidedWith)) return;
     if (!HasParts(ModelOf(e))) return;
+    if (!haveHere) {
+      GetMatrixCopy(here);
+      haveHere = true;
+    }
     CColContact c;
     if (!ProcessEntityCollision(here, e, c, groundPass)) return;
     if (!groundPass) GetMatrixCopy(here);
@@ -756,15 +783,22 @@ bool CPed::TestColliders(const CColLine& line, const CVector& point, float radiu
     CEntity* e = nearbyColliders[i].Get();
     // A deleted building has cleared its reference. The kept figures serve
     // until a bump ends the keep, even part way through this walk.
+    const CMatrix* kept = nullptr;
     if (g_colliderKeep.ped == this) {
       ColliderBounds& b = g_colliderKeep.at[i];
       if (!g_colliderKeep.filled || b.entity != e) KeepColliderBounds(b, e);
       if (!b.collidable || !NearKeptBounds(b, point, radius)) continue;
+      kept = &b.matrix;
     } else if (!e || !e->IsCollidable() || !e->IsPointNearBounds(point, radius)) {
       continue;
     }
     CColContact c;
-    if (!ProcessEntityCollision(here, e, c, groundPass)) continue;
+    g_keptMatrixOf = kept ? e : nullptr;
+    g_keptMatrix = kept;
+    const int32_t touched = ProcessEntityCollision(here, e, c, groundPass);
+    g_keptMatrixOf = nullptr;
+    g_keptMatrix = nullptr;
+    if (!touched) continue;
     if (!groundPass) GetMatrixCopy(here);
     if (c.depth < contact.depth) {
       contact.TakeFrom(c);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 
 #include "peds/ped.h"
@@ -371,6 +373,39 @@ TEST_F(PedCollisionPassTest, EachPassMeetsTheBuildingsAsTheyStandThen) {
   EXPECT_FALSE(p->TestCollidersSphere(CVector(0.9f, 0, 1.0f), 0.5f, c));
   wall->SetFlag(kEfCollidable, true);
   EXPECT_TRUE(p->TestCollidersSphere(CVector(0.9f, 0, 1.0f), 0.5f, c));
+}
+
+// A turned wall, whose matrix is made afresh at each ask: the passes over
+// the cached buildings push the ped out to the same bits as the direct walk
+// over the sectors, and a wall turned further between two of a ped's passes
+// is met as it stands at each.
+TEST_F(PedCollisionPassTest, ATurnedWallMeetsThePedAsTheDirectWalkDoes) {
+  Box(130, CVector(), CVector(-10, -10, -1), CVector(10, 10, 0));
+  CBuilding* wall = Box(131, CVector(), CVector(1, -5, 0), CVector(2, 5, 3));
+  CPed* p = Ped(CVector(0.9f, 0, 0));
+  ASSERT_NE(p, nullptr);
+  auto passAt = [&](bool direct) {
+    p->SetPositionXYZ(0.9f, 0.2f, 0);
+    p->ScanNearbyColliders();
+    if (direct) p->scanCollidersDirectly = 1;
+    p->ResolveCollisions(false, false);
+    return p->GetPosition();
+  };
+  for (const float heading : {0.2f, 0.35f}) {
+    wall->SetHeading(heading);
+    const CVector cached = passAt(false);
+    ASSERT_EQ(p->nearbyColliderCount, 2);
+    ASSERT_EQ(p->scanCollidersDirectly, 0);
+    const CVector direct = passAt(true);
+    EXPECT_LT(cached.x, 0.9f) << heading;
+    EXPECT_EQ(std::memcmp(&cached, &direct, sizeof cached), 0) << heading;
+    EXPECT_EQ(p->motion.groundEntity != nullptr, true) << heading;
+    p->scanCollidersDirectly = 0;
+  }
+  wall->SetHeading(0.2f);
+  const CVector less = passAt(false);
+  wall->SetHeading(0.35f);
+  EXPECT_NE(passAt(false).y, less.y) << "the wall as it stands at the second pass";
 }
 
 struct ProbeCase {

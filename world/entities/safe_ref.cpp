@@ -1,5 +1,7 @@
 #include "world/entities/safe_ref.h"
 
+#include "world/entities/safe_ref_hold.h"
+
 #include "platform/log.h"
 #include "world/collision/col_model.h"
 #include "world/entities/entity.h"
@@ -10,6 +12,14 @@ SafeRefNode g_nodes[kSafeRefNodeCount];
 SafeRefNode* g_free = nullptr;
 bool g_initialised = false;
 bool g_fullLogged = false;
+// The held slot and the entity whose list keeps its node.
+CEntity** g_heldSlot = nullptr;
+CEntity* g_heldEntity = nullptr;
+
+void DropHold() {
+  g_heldSlot = nullptr;
+  g_heldEntity = nullptr;
+}
 
 void FreeNode(SafeRefNode* n) {
   n->slot = nullptr;
@@ -32,6 +42,7 @@ void InitSafeReferences() {
   g_free = &g_nodes[0];
   g_initialised = true;
   g_fullLogged = false;
+  DropHold();
 }
 
 int32_t CountFreeSafeReferenceNodes() {
@@ -45,6 +56,8 @@ bool CEntity::AddSafeReference(CEntity** slot) {
   for (SafeRefNode* n = safeRefs; n; n = n->next)
     if (n->slot == slot) return true;
   if (!g_initialised) InitSafeReferences();
+  // The plain release would have left the held node free.
+  if (!g_free && g_heldSlot) ReleaseHeldSafeReference();
   if (!g_free) {
     if (!g_fullLogged) {
       plat::Log("safe references: all %d nodes in use; reference dropped", kSafeRefNodeCount);
@@ -83,6 +96,7 @@ bool CEntity::MoveSafeReference(CEntity** from, CEntity** to) {
 }
 
 void CEntity::ClearSafeReferences() {
+  if (this == g_heldEntity) DropHold();  // its node is freed below
   if (!safeRefs) return;
   SafeRefNode* last = nullptr;
   for (SafeRefNode* n = safeRefs; n; n = n->next) {
@@ -96,6 +110,7 @@ void CEntity::ClearSafeReferences() {
 }
 
 void CEntity::PurgeStaleSafeReferences() {
+  if (this == g_heldEntity) DropHold();  // its node reads as stale and goes
   for (SafeRefNode** link = &safeRefs; *link;) {
     SafeRefNode* n = *link;
     if (n->slot && *n->slot == this) {
@@ -142,6 +157,36 @@ void SwapEntitySafeReferences(CEntity** x, CEntity** y) {
   *y = a;
   if (a && !aMoved) a->AddSafeReference(y);
   if (b && !bMoved) b->AddSafeReference(x);
+}
+
+void HoldSafeReference(CEntity** slot) {
+  ReleaseHeldSafeReference();
+  if (!slot || !*slot) return;
+  g_heldSlot = slot;
+  g_heldEntity = *slot;
+  *slot = nullptr;
+}
+
+void ReleaseHeldSafeReference() {
+  if (!g_heldSlot) return;
+  CEntity** const slot = g_heldSlot;
+  CEntity* const entity = g_heldEntity;
+  DropHold();
+  // A slot set again to the held entity meanwhile is registered by the
+  // held node, which then stays.
+  if (*slot != entity) entity->RemoveSafeReference(slot);
+}
+
+CEntity* EndSafeReferenceHold(CEntity** slot, CEntity* entity) {
+  if (slot && slot == g_heldSlot) {
+    if (!*slot && entity == g_heldEntity) {
+      DropHold();
+      *slot = entity;
+      return entity;
+    }
+    ReleaseHeldSafeReference();
+  }
+  return SetEntitySafeReference(slot, entity);
 }
 
 CEntity** SetRegisteredRef(CEntity** slot, CEntity* entity) {

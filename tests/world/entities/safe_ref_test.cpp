@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "world/entities/safe_ref_hold.h"
+
 #include <string>
 
 #include "tests/support/log_lines.h"
@@ -190,6 +192,100 @@ TEST_F(SafeRefTest, TakingAContactLeavesWhatACopyAndARelease) {
     EXPECT_EQ(CountFreeSafeReferenceNodes(), freeBefore) << name;
     delete x;
   }
+}
+
+// A held reference reads as null; ending the hold leaves each entity's
+// registrations and the store's free nodes as the plain release and set
+// would, whether the slot ends on the held entity, another or none, and
+// deleting an entity afterwards nulls the slot only if it names it.
+TEST_F(SafeRefTest, AHeldReferenceEndsAsThePlainReleaseAndSet) {
+  for (int end = 0; end < 3; ++end) {  // 0 the held entity, 1 another, 2 none
+    CBuilding* a = new CBuilding;
+    CBuilding* b = new CBuilding;
+    CEntity* other = nullptr;  // a second slot on a, as the pass's contacts
+    SetEntitySafeReference(&other, a);
+    CEntity* slot = nullptr;
+    SetEntitySafeReference(&slot, a);
+    const int32_t freeBefore = CountFreeSafeReferenceNodes();
+    HoldSafeReference(&slot);
+    EXPECT_EQ(slot, nullptr) << end;
+    CEntity* const to = end == 0 ? a : (end == 1 ? b : nullptr);
+    EXPECT_EQ(EndSafeReferenceHold(&slot, to), to) << end;
+    EXPECT_EQ(slot, to) << end;
+    EXPECT_EQ(a->CountSafeReferences(), end == 0 ? 2 : 1) << end;
+    EXPECT_EQ(b->CountSafeReferences(), end == 1 ? 1 : 0) << end;
+    EXPECT_EQ(CountFreeSafeReferenceNodes(), freeBefore + (end == 2 ? 1 : 0)) << end;
+    delete a;
+    EXPECT_EQ(other, nullptr) << end;
+    EXPECT_EQ(slot, end == 1 ? b : nullptr) << end;
+    delete b;
+    EXPECT_EQ(slot, nullptr) << end;
+    EXPECT_EQ(CountFreeSafeReferenceNodes(), kSafeRefNodeCount) << end;
+  }
+}
+
+// What may happen while a reference is held: the slot set again through the
+// protocol, the hold let go, the entity deleted or its stale references
+// purged. Each leaves the slot registered exactly while it names an entity.
+TEST_F(SafeRefTest, AHoldMeetsWhatHappensMeanwhile) {
+  for (int meanwhile = 0; meanwhile < 5; ++meanwhile) {
+    CObject* a = new CObject;  // the purge walks the object pool
+    CBuilding* b = new CBuilding;
+    CEntity* slot = nullptr;
+    SetEntitySafeReference(&slot, a);
+    HoldSafeReference(&slot);
+    switch (meanwhile) {
+      case 0:
+        SetEntitySafeReference(&slot, a);
+        break;  // set again to the held entity
+      case 1:
+        SetEntitySafeReference(&slot, b);
+        break;
+      case 2:
+        ReleaseHeldSafeReference();
+        break;
+      case 3:
+        PurgeAllStaleSafeReferences();
+        break;
+      default:
+        delete a;
+        a = nullptr;
+        break;
+    }
+    if (meanwhile == 0) EXPECT_EQ(a->CountSafeReferences(), 1);
+    if (meanwhile == 2 || meanwhile == 3) EXPECT_EQ(a->CountSafeReferences(), 0) << meanwhile;
+    EndSafeReferenceHold(&slot, a);
+    EXPECT_EQ(slot, a) << meanwhile;
+    if (a) EXPECT_EQ(a->CountSafeReferences(), 1) << meanwhile;
+    EXPECT_EQ(b->CountSafeReferences(), 0) << meanwhile;
+    delete a;
+    EXPECT_EQ(slot, nullptr) << meanwhile;
+    delete b;
+    EXPECT_EQ(CountFreeSafeReferenceNodes(), kSafeRefNodeCount) << meanwhile;
+  }
+}
+
+// The held node is the one the plain release would have freed: a store
+// that runs dry while it is held still takes one more registration.
+TEST_F(SafeRefTest, AStoreRunningDryTakesTheHeldNode) {
+  CBuilding* a = new CBuilding;
+  CBuilding* b = new CBuilding;
+  static CEntity* slots[kSafeRefNodeCount];
+  for (CEntity*& s : slots) SetEntitySafeReference(&s, a);
+  ASSERT_EQ(CountFreeSafeReferenceNodes(), 0);
+  HoldSafeReference(&slots[0]);
+  CEntity* extra = nullptr;
+  EXPECT_EQ(SetEntitySafeReference(&extra, b), b);
+  EXPECT_EQ(a->CountSafeReferences(), kSafeRefNodeCount - 1);
+  // The hold is gone: setting the slot again asks for a node, and there is none.
+  EXPECT_EQ(EndSafeReferenceHold(&slots[0], a), nullptr);
+  EXPECT_EQ(slots[0], nullptr);
+  delete b;
+  EXPECT_EQ(extra, nullptr);
+  EXPECT_EQ(EndSafeReferenceHold(&slots[0], a), a);
+  delete a;
+  for (CEntity* s : slots) EXPECT_EQ(s, nullptr);
+  EXPECT_EQ(CountFreeSafeReferenceNodes(), kSafeRefNodeCount);
 }
 
 }  // namespace
