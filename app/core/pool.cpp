@@ -27,6 +27,20 @@ int32_t FindFreeSlot(const uint8_t* status, int32_t from, int32_t to) {
     if (status[i] & kPoolSlotFree) return i;
   return -1;
 }
+
+// First index in [from, to) whose status byte lacks the free bit, or -1.
+int32_t FindUsedSlot(const uint8_t* status, int32_t from, int32_t to) {
+  constexpr uint64_t kFreeBits = 0x8080808080808080ull;
+  int32_t i = from;
+  for (; i + 8 <= to; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, status + i, sizeof word);
+    if ((word & kFreeBits) != kFreeBits) break;
+  }
+  for (; i < to; ++i)
+    if (!(status[i] & kPoolSlotFree)) return i;
+  return -1;
+}
 }  // namespace
 
 CPool::~CPool() { Flush(); }
@@ -139,6 +153,11 @@ int32_t CPool::GetIndex(const void* p) const {
   const uint32_t index = static_cast<uint32_t>(offset) / static_cast<uint32_t>(stride);
   if (index * static_cast<uint32_t>(stride) != static_cast<uint32_t>(offset)) return -1;
   return static_cast<int32_t>(index);
+}
+
+int32_t CPool::NextUsedSlot(int32_t from) const {
+  if (from < 0) from = 0;
+  return from < capacity_ ? FindUsedSlot(status_, from, capacity_) : -1;
 }
 
 PoolHandle CPool::GetHandle(const void* p) const {

@@ -83,6 +83,9 @@ class CPool {
   uint8_t* GetStorage() const { return objects_; }
   // The status bytes, one a slot, for walks that skip runs of free slots.
   const uint8_t* GetStatusBytes() const { return status_; }
+  // First slot at or past `from` that holds an object, or -1: a walk over a
+  // sparse pool passes its free runs eight slots at a time.
+  int32_t NextUsedSlot(int32_t from) const;
 
  private:
   // Logs the bad index; null.

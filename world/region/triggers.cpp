@@ -467,9 +467,12 @@ void TriggerManager::UnloadIpl(uint8_t iplByte) {
 }
 
 int32_t FindTriggerIndexByHash(HashID key) {
+  // Asked for each ambient ped made: the mostly empty pool is walked by its
+  // used slots only.
   CPool* pool = DATManager::TriggerPool();
-  for (int32_t i = 0; pool && i < pool->GetCapacity(); ++i)
-    if (auto* t = static_cast<Trigger*>(pool->GetAt(i)); t && t->nameKey == key) return i;
+  if (!pool) return -1;
+  for (int32_t i = pool->NextUsedSlot(0); i >= 0; i = pool->NextUsedSlot(i + 1))
+    if (static_cast<const Trigger*>(pool->GetAt(i))->nameKey == key) return i;
   return -1;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/log.h"
 #include "tests/support/log_lines.h"
@@ -339,6 +340,39 @@ TEST_F(PoolTest, FlushLeavesAnEmptyPoolThatRefusesEverything) {
   EXPECT_EQ(pool.GetNoOfUsedSpaces(), 0);
   pool.Delete(p);
   EXPECT_TRUE(LogMentions("outside the pool"));
+}
+
+// The walk by used slots meets exactly the slots GetAt gives, in order, for
+// pools of every size about the eight-slot step and every spread of holes.
+TEST_F(PoolTest, NextUsedSlotVisitsTheSlotsGetAtHolds) {
+  for (int32_t capacity : {1, 7, 8, 9, 16, 17, 61, 800}) {
+    for (uint32_t seed : {1u, 2u, 3u}) {
+      SCOPED_TRACE(std::to_string(capacity) + " " + std::to_string(seed));
+      CPool pool;
+      ASSERT_TRUE(pool.Create(capacity, 24, "test"));
+      std::vector<void*> slots;
+      for (int32_t i = 0; i < capacity; ++i) slots.push_back(pool.New());
+      // Free all but a few (seed 1), about half (2), or a run at each end (3).
+      uint32_t r = seed;
+      for (int32_t i = 0; i < capacity; ++i) {
+        r = r * 1664525u + 1013904223u;
+        const bool keep = seed == 1   ? (r >> 24) < 16
+                          : seed == 2 ? (r >> 31) != 0
+                                      : i >= 3 && i + 9 < capacity;
+        if (!keep) pool.Delete(slots[i]);
+      }
+      std::vector<int32_t> plain, walked;
+      for (int32_t i = 0; i < capacity; ++i)
+        if (pool.GetAt(i)) plain.push_back(i);
+      for (int32_t i = pool.NextUsedSlot(0); i >= 0; i = pool.NextUsedSlot(i + 1))
+        walked.push_back(i);
+      EXPECT_EQ(walked, plain);
+      EXPECT_EQ(pool.NextUsedSlot(capacity), -1);
+      EXPECT_EQ(pool.NextUsedSlot(-5), plain.empty() ? -1 : plain.front());
+    }
+  }
+  CPool empty;
+  EXPECT_EQ(empty.NextUsedSlot(0), -1);
 }
 
 TEST_F(PoolTest, PoolsWithoutStorageIndexNothing) {
