@@ -1285,7 +1285,11 @@ class Keeper final : public Device {
     uint32_t words[16];
     std::memcpy(words, matrix, sizeof words);
     Note(kTransformFormat, unsigned(which), TransformHash(slot, words));
-    if (!keepText_) return;
+    if (keepText_) [[unlikely]]
+      WriteTransform(which, slot, matrix, words);
+  }
+  [[gnu::noinline]] void WriteTransform(Transform which, int slot, const float matrix[16],
+                                        const uint32_t (&words)[16]) {
     thread_local std::string line;
     if (line.capacity() < kTransformLineRoom) line.reserve(kTransformLineRoom);
     char head[32] = "SetTransform ";
@@ -1437,7 +1441,13 @@ class Keeper final : public Device {
   void Line(const char* format, A... args) {
     if (!recording_) return;
     TallyArgs(format, args...);
-    if (!keepText_) return;
+    if (keepText_) [[unlikely]]
+      WriteLine(format, args...);
+  }
+  // Out of line, so a call that only counts saves none of the registers
+  // the text needs.
+  template <typename... A>
+  [[gnu::noinline]] void WriteLine(const char* format, A... args) {
     const FormatArg list[] = {ArgOf(args)..., FormatArg{}};
     Write(format, list, args...);
   }
