@@ -1846,8 +1846,10 @@ class Keeper final : public Device {
     kept.declaration = declaration;
     return kept;
   }
-  // A frame draws with a few declarations in turn.
-  mutable std::array<StreamExtents, 16> extents_{};
+  // A frame draws with a dozen declarations in turn, whose handles lie
+  // where they fell among the other resources: sixteen places let them push
+  // each other out every frame.
+  mutable std::array<StreamExtents, 64> extents_{};
 
   Caps caps_;
   PresentParams params_;
