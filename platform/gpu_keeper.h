@@ -191,6 +191,40 @@ inline uint64_t HashBytes(const uint8_t* p, size_t n, bool wide = true) {
   return h ^ (h >> 32);
 }
 
+// The hashes of short runs sent again and again: the same objects' registers
+// and matrices come back every frame, in turn. A run is kept with its bytes
+// and hash, found by its length and its first, middle and last words, and
+// the same bytes again take the kept hash; any other run is hashed.
+template <size_t kPlaces, size_t kMostBytes>
+class KeptHashes {
+ public:
+  uint64_t Hash(const uint8_t* p, size_t n) {
+    if (n < 8 || n > kMostBytes) return HashBytes(p, n);
+    uint64_t first, middle, last;
+    std::memcpy(&first, p, 8);
+    std::memcpy(&middle, p + (n / 2 & ~size_t(7)), 8);
+    std::memcpy(&last, p + n - 8, 8);
+    const uint64_t key =
+        ((((uint64_t(n) ^ first) * kWideHashStep) ^ middle) * kWideHashStep ^ last) * kWideHashStep;
+    // Made at the first run, so a device that sends none carries none.
+    if (places_.empty()) places_.resize(kPlaces);
+    Place& kept = places_[size_t(key >> 32) % kPlaces];
+    if (kept.bytes == n && std::memcmp(kept.data, p, n) == 0) return kept.hash;
+    kept.bytes = uint32_t(n);
+    kept.hash = HashBytes(p, n);
+    std::memcpy(kept.data, p, n);
+    return kept.hash;
+  }
+
+ private:
+  struct Place {
+    uint32_t bytes = 0;  // none kept while 0
+    uint64_t hash = 0;
+    uint8_t data[kMostBytes];
+  };
+  std::vector<Place> places_;
+};
+
 // A shader-model 3 adapter with hardware vertex processing: where every
 // back end's capabilities start.
 inline Caps ShaderModel3Caps() {
@@ -510,7 +544,7 @@ class Keeper final : public Device {
       return Result::kOk;
     }
     LineWithNumbers(
-        "SetConstants %u %u %u %s", ConstantsHash(f, start, count, registers, values, bytes),
+        "SetConstants %u %u %u %s", ConstantsHash(registers, values, bytes),
         [&]() -> const std::string& {
           return IsFloat(file) ? Floats(static_cast<const float*>(values), count * width)
                                : Ints(static_cast<const int32_t*>(values), count * width);
@@ -519,33 +553,15 @@ class Keeper final : public Device {
     return Result::kOk;
   }
   // Copies a range of registers in and answers the hash of its bytes. Draws
-  // of one kind send the same registers over and over: a short range keeps
-  // the bytes it last hashed, by its first register, and the same bytes sent
-  // there again take the hash kept with them.
-  uint64_t ConstantsHash(uint32_t f, uint32_t start, uint32_t count, int32_t* registers,
-                         const void* values, size_t bytes) {
+  // send the same registers over and over, most from the first register, so
+  // the ranges are kept by their bytes, not by where they go: the vertex and
+  // pixel files are often sent the same bytes one after the other.
+  uint64_t ConstantsHash(int32_t* registers, const void* values, size_t bytes) {
     std::memcpy(registers, values, bytes);
-    HashedConstants& kept = hashedConstants_[f][start % kHashedConstantRanges];
-    if (kept.start == start && kept.count == count && kept.count &&
-        std::memcmp(kept.bytes, values, bytes) == 0)
-      return kept.hash;
-    const uint64_t hash = HashBytes(static_cast<const uint8_t*>(values), bytes);
-    if (bytes <= sizeof kept.bytes) {
-      kept.start = start;
-      kept.count = count;
-      kept.hash = hash;
-      std::memcpy(kept.bytes, values, bytes);
-    }
-    return hash;
+    return keptConstants_.Hash(static_cast<const uint8_t*>(values), bytes);
   }
-  static constexpr size_t kHashedConstantRanges = 8;
-  struct HashedConstants {
-    uint32_t start = 0, count = 0;  // no range kept while count is 0
-    uint64_t hash = 0;
-    uint8_t bytes[16 * 16];
-  };
-  std::array<std::array<HashedConstants, kHashedConstantRanges>, kConstFileCount>
-      hashedConstants_{};
+  // A frame sends some fifty ranges of up to 27 registers.
+  KeptHashes<256, 32 * 16> keptConstants_;
 
   Result GetConstants(ConstFile file, uint32_t start, void* values, uint32_t count) const override {
     const uint32_t f = uint32_t(file);
@@ -601,8 +617,10 @@ class Keeper final : public Device {
   // buffers with the same quads and indices frame after frame: the bytes
   // last hashed are kept with their hash, by their buffer, size and first
   // and last words, and the same bytes again take the kept hash.
-  static constexpr size_t kKeptUploads = 256;
-  static constexpr size_t kKeptUploadBytes = 2048;
+  // Some fifty uploads a frame, the largest a 3,120-byte one sent the same
+  // each frame: 512 places of 4 KiB keep them all with few pushed out.
+  static constexpr size_t kKeptUploads = 512;
+  static constexpr size_t kKeptUploadBytes = 4096;
   struct KeptUpload {
     Handle buffer = 0;
     uint32_t bytes = 0;  // none kept while 0
@@ -616,7 +634,7 @@ class Keeper final : public Device {
     std::memcpy(&last, p + n - 8, 8);
     const uint64_t key = ((uint64_t(buffer) << 32 | n) ^ first ^ (last << 1)) * kWideHashStep;
     if (keptUploads_.empty()) keptUploads_.resize(kKeptUploads);
-    KeptUpload& kept = keptUploads_[size_t(key >> 56) % kKeptUploads];
+    KeptUpload& kept = keptUploads_[size_t(key >> 55) % kKeptUploads];
     if (kept.bytes == n && kept.buffer == buffer && std::memcmp(kept.data, p, n) == 0)
       return kept.hash;
     kept.buffer = buffer;
@@ -1269,7 +1287,11 @@ class Keeper final : public Device {
     uint32_t words[16];
     std::memcpy(words, matrix, sizeof words);
     Note(kTransformFormat, unsigned(which), TransformHash(slot, words));
-    if (!keepText_) return;
+    if (keepText_) [[unlikely]]
+      WriteTransform(which, slot, matrix, words);
+  }
+  [[gnu::noinline]] void WriteTransform(Transform which, int slot, const float matrix[16],
+                                        const uint32_t (&words)[16]) {
     thread_local std::string line;
     if (line.capacity() < kTransformLineRoom) line.reserve(kTransformLineRoom);
     char head[32] = "SetTransform ";
@@ -1295,18 +1317,21 @@ class Keeper final : public Device {
     Text(line);
   }
   // The hash of a matrix's bits, kept by slot: the cameras set the same view
-  // and projection many times a frame.
+  // and projection many times a frame. The world slot takes each object's
+  // matrix in turn, so a matrix new to its slot is looked for by its bits.
   uint64_t TransformHash(int slot, const uint32_t words[16]) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(words);
     if (slot < 0 || size_t(slot) >= hashedTransforms_.size())
-      return HashBytes(reinterpret_cast<const uint8_t*>(words), 16 * sizeof(uint32_t));
+      return keptTransforms_.Hash(bytes, 16 * sizeof(uint32_t));
     HashedTransform& kept = hashedTransforms_[size_t(slot)];
     if (!kept.valid || std::memcmp(kept.bits, words, sizeof kept.bits) != 0) {
       std::memcpy(kept.bits, words, sizeof kept.bits);
-      kept.hash = HashBytes(reinterpret_cast<const uint8_t*>(words), sizeof kept.bits);
+      kept.hash = keptTransforms_.Hash(bytes, sizeof kept.bits);
       kept.valid = true;
     }
     return kept.hash;
   }
+  KeptHashes<64, 16 * sizeof(uint32_t)> keptTransforms_;
   // Keeps one finished line.
   void Text(std::string_view line) {
     frame_ += line;
@@ -1418,7 +1443,13 @@ class Keeper final : public Device {
   void Line(const char* format, A... args) {
     if (!recording_) return;
     TallyArgs(format, args...);
-    if (!keepText_) return;
+    if (keepText_) [[unlikely]]
+      WriteLine(format, args...);
+  }
+  // Out of line, so a call that only counts saves none of the registers
+  // the text needs.
+  template <typename... A>
+  [[gnu::noinline]] void WriteLine(const char* format, A... args) {
     const FormatArg list[] = {ArgOf(args)..., FormatArg{}};
     Write(format, list, args...);
   }
@@ -1817,8 +1848,10 @@ class Keeper final : public Device {
     kept.declaration = declaration;
     return kept;
   }
-  // A frame draws with a few declarations in turn.
-  mutable std::array<StreamExtents, 16> extents_{};
+  // A frame draws with a dozen declarations in turn, whose handles lie
+  // where they fell among the other resources: sixteen places let them push
+  // each other out every frame.
+  mutable std::array<StreamExtents, 64> extents_{};
 
   Caps caps_;
   PresentParams params_;

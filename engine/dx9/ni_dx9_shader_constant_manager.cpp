@@ -55,6 +55,12 @@ NiDX9ShaderConstantManager::NiDX9ShaderConstantManager(NiDX9Renderer* renderer,
   for (File* f : {&m_kVertexFloat, &m_kPixelFloat, &m_kVertexInt, &m_kPixelInt})
     f->bytesPerRegister = 16;
   for (File* f : {&m_kVertexBool, &m_kPixelBool}) f->bytesPerRegister = 4;
+  uint32_t bit = 1;
+  for (File* f : {&m_kVertexFloat, &m_kPixelFloat, &m_kVertexInt, &m_kPixelInt, &m_kVertexBool,
+                  &m_kPixelBool}) {
+    f->bit = bit;
+    bit <<= 1;
+  }
   for (File* f : {&m_kVertexFloat, &m_kPixelFloat, &m_kVertexInt, &m_kPixelInt, &m_kVertexBool,
                   &m_kPixelBool}) {
     Empty(*f);
@@ -88,6 +94,7 @@ bool NiDX9ShaderConstantManager::Write(File& file, uint32_t start, const void* d
   }
   if (start < file.low) file.low = start;
   if (start + count > file.high) file.high = start + count;
+  m_uiWritten |= file.bit;
   return true;
 }
 
@@ -117,27 +124,30 @@ bool NiDX9ShaderConstantManager::SetPixelShaderConstantB(uint32_t start, const i
 }
 
 void NiDX9ShaderConstantManager::CommitChanges() {
+  // Files no write reached since the last commit are empty already: a draw
+  // sets the vertex and pixel floats alone, and the 2D layer often nothing.
+  const uint32_t written = m_uiWritten;
+  if (!written) return;
+  m_uiWritten = 0;
   // Software constants reach the device only while it processes vertices
   // in software.
   if (m_bSoftwareVertexConstants && !(m_pkRenderer && m_pkRenderer->GetSWVertexCapable() &&
                                       !m_pkRenderer->GetMixedVertexCapable()))
     Empty(m_kVertexFloat);
-  // Every draw commits: the files one by one in their fixed order, with no
-  // table of them made at each call.
-  if (plat::gpu::Device* device = m_pkDevice) {
-    Upload(device, m_kVertexFloat, ConstFile::kVertexFloat);
-    Upload(device, m_kPixelFloat, ConstFile::kPixelFloat);
-    Upload(device, m_kVertexBool, ConstFile::kVertexBool);
-    Upload(device, m_kPixelBool, ConstFile::kPixelBool);
-    Upload(device, m_kVertexInt, ConstFile::kVertexInt);
-    Upload(device, m_kPixelInt, ConstFile::kPixelInt);
-  }
-  Empty(m_kVertexFloat);
-  Empty(m_kPixelFloat);
-  Empty(m_kVertexInt);
-  Empty(m_kPixelInt);
-  Empty(m_kVertexBool);
-  Empty(m_kPixelBool);
+  // The files one by one in their fixed order, with no table of them made
+  // at each call.
+  plat::gpu::Device* device = m_pkDevice;
+  auto commit = [&](File& file, ConstFile target) {
+    if (!(written & file.bit)) return;
+    if (device) Upload(device, file, target);
+    Empty(file);
+  };
+  commit(m_kVertexFloat, ConstFile::kVertexFloat);
+  commit(m_kPixelFloat, ConstFile::kPixelFloat);
+  commit(m_kVertexBool, ConstFile::kVertexBool);
+  commit(m_kPixelBool, ConstFile::kPixelBool);
+  commit(m_kVertexInt, ConstFile::kVertexInt);
+  commit(m_kPixelInt, ConstFile::kPixelInt);
 }
 
 const NiDX9ShaderConstantManager::File* NiDX9ShaderConstantManager::Find(ConstFile file) const {

@@ -44,6 +44,7 @@ class NiDX9ShaderConstantManager : public NiRefObject {
     uint32_t high = 0;
     uint32_t count = 0;
     uint32_t bytesPerRegister = 0;
+    uint32_t bit = 0;  // this file's in m_uiWritten
   };
   bool Write(File& file, uint32_t start, const void* data, uint32_t count);
   static void Empty(File& file) {
@@ -63,6 +64,8 @@ class NiDX9ShaderConstantManager : public NiRefObject {
   plat::gpu::Device* m_pkDevice = nullptr;
   NiDX9Renderer* m_pkRenderer = nullptr;
   bool m_bSoftwareVertexConstants = false;
+  // The files written since the last commit, one bit each.
+  uint32_t m_uiWritten = 0;
 };
 using NiDX9ShaderConstantManagerPtr = NiPointer<NiDX9ShaderConstantManager>;
 

@@ -123,4 +123,33 @@ TEST(ContentHash, ValuesStayTheSame) {
   }
 }
 
+// A kept hash is the hash of the bytes asked, whatever was kept before: runs
+// sent again, runs of other lengths, runs sharing the words a place is found
+// by but differing between them, and runs too short or too long to keep.
+TEST(KeptHashes, AnswerAsTheBytesHash) {
+  const std::vector<uint8_t> matrix = Noise(64, 1), registers = Noise(176, 2), most = Noise(512, 3),
+                             over = Noise(513, 4), shortRun = Noise(7, 5);
+  std::vector<uint8_t> inside = registers;  // the same first, middle and last words
+  inside[40] ^= 1;
+  std::vector<uint8_t> shorter(registers.begin(), registers.end() - 16);
+  const std::vector<uint8_t>* runs[] = {&matrix, &matrix,  &registers, &inside,  &registers,
+                                        &inside, &shorter, &registers, &most,    &most,
+                                        &over,   &over,    &shortRun,  &shortRun};
+  keep::KeptHashes<4, 512> few;  // few places, so runs push each other out
+  keep::KeptHashes<256, 512> many;
+  for (int round = 0; round < 3; ++round)
+    for (size_t i = 0; i < std::size(runs); ++i) {
+      const std::vector<uint8_t>& run = *runs[i];
+      const uint64_t want = keep::HashBytes(run.data(), run.size());
+      EXPECT_EQ(few.Hash(run.data(), run.size()), want) << "run " << i;
+      EXPECT_EQ(many.Hash(run.data(), run.size()), want) << "run " << i;
+    }
+  // Bytes changed in place after being kept.
+  std::vector<uint8_t> moving = registers;
+  EXPECT_EQ(many.Hash(moving.data(), moving.size()),
+            keep::HashBytes(registers.data(), registers.size()));
+  moving[100] ^= 0x80;
+  EXPECT_EQ(many.Hash(moving.data(), moving.size()), keep::HashBytes(moving.data(), moving.size()));
+}
+
 }  // namespace
