@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/effect.h"
+#include "platform/same_bits.h"
 
 namespace plat::fx {
 
@@ -688,16 +689,7 @@ class TextEffect final : public Effect {
   // four wide compares, with no call.
   static void PutMatrix(Node& n, const float* v) {
     float* kept = n.values.data();
-    using Wide = uint64_t __attribute__((vector_size(16)));
-    Wide diff = {0, 0};
-#pragma GCC unroll 4
-    for (int i = 0; i < 4; ++i) {
-      Wide x, y;
-      std::memcpy(&x, kept + 4 * i, sizeof x);
-      std::memcpy(&y, v + 4 * i, sizeof y);
-      diff |= x ^ y;
-    }
-    if ((diff[0] | diff[1]) == 0) return;
+    if (SameMatrixBits(kept, v)) return;
     std::memcpy(kept, v, 16 * sizeof(float));
     n.packedFresh = false;
   }

@@ -11,6 +11,7 @@
 #include "engine/dx9/ni_dx9_shader_constant_manager.h"
 #include "engine/core/ni_source_texture.h"
 #include "engine/dx9/ni_dx9_source_texture_data.h"
+#include "platform/same_bits.h"
 #include "render/objects/render_states.h"
 #include "render/renderer_frame.h"
 #include "render/screen_device.h"
@@ -241,27 +242,12 @@ uint32_t AddressMode(int state) {
   }
 }
 
-// Whether two matrices hold the same bits: the test memcmp makes, in four
-// wide compares with no call.
-bool SameBits(const float* a, const float* b) {
-  using Wide = uint64_t __attribute__((vector_size(16)));
-  Wide diff = {0, 0};
-#pragma GCC unroll 4
-  for (int i = 0; i < 4; ++i) {
-    Wide x, y;
-    std::memcpy(&x, a + 4 * i, sizeof x);
-    std::memcpy(&y, b + 4 * i, sizeof y);
-    diff |= x ^ y;
-  }
-  return (diff[0] | diff[1]) == 0;
-}
-
 // out = transpose(a * b), row-vector matrices of 16 floats. Every 2D draw
 // asks it of the same screen camera, so the last product is kept by its
 // inputs' bits.
 void TransposedProduct(const float* a, const float* b, float out[16]) {
   KeptProduct& k = S().product;
-  if (k.valid && SameBits(k.a, a) && SameBits(k.b, b)) {
+  if (k.valid && plat::SameMatrixBits(k.a, a) && plat::SameMatrixBits(k.b, b)) {
     std::memcpy(out, k.out, sizeof k.out);
     return;
   }

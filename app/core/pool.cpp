@@ -12,33 +12,21 @@ namespace {
 constexpr int32_t kMaxCapacity = 1 << 23;
 constexpr int64_t kMaxStorageBytes = INT32_MAX;
 
-// First index in [from, to) whose status byte has the free bit, or -1.
-// Eight status bytes at a time: the search of a nearly full pool is the one
-// slow path of allocation.
-int32_t FindFreeSlot(const uint8_t* status, int32_t from, int32_t to) {
+// First index in [from, to) whose status byte has the free bit (wantFree) or
+// lacks it, or -1. Eight status bytes at a time: the search of a nearly full
+// pool is the one slow path of allocation, and walks over a nearly empty one
+// skip its free runs.
+template <bool wantFree>
+int32_t FindSlot(const uint8_t* status, int32_t from, int32_t to) {
   constexpr uint64_t kFreeBits = 0x8080808080808080ull;
   int32_t i = from;
   for (; i + 8 <= to; i += 8) {
     uint64_t word;
     std::memcpy(&word, status + i, sizeof word);
-    if (word & kFreeBits) break;
+    if (wantFree ? (word & kFreeBits) != 0 : (word & kFreeBits) != kFreeBits) break;
   }
   for (; i < to; ++i)
-    if (status[i] & kPoolSlotFree) return i;
-  return -1;
-}
-
-// First index in [from, to) whose status byte lacks the free bit, or -1.
-int32_t FindUsedSlot(const uint8_t* status, int32_t from, int32_t to) {
-  constexpr uint64_t kFreeBits = 0x8080808080808080ull;
-  int32_t i = from;
-  for (; i + 8 <= to; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, status + i, sizeof word);
-    if ((word & kFreeBits) != kFreeBits) break;
-  }
-  for (; i < to; ++i)
-    if (!(status[i] & kPoolSlotFree)) return i;
+    if (((status[i] & kPoolSlotFree) != 0) == wantFree) return i;
   return -1;
 }
 }  // namespace
@@ -98,8 +86,8 @@ void* CPool::New() {
   if (!(status_[cursor_] & kPoolSlotFree)) {
     // Search upwards, wrapping once; back at the start means the pool is full
     // and the cursor stays where it was.
-    int32_t i = FindFreeSlot(status_, cursor_ + 1, capacity_);
-    if (i < 0) i = FindFreeSlot(status_, 0, cursor_);
+    int32_t i = FindSlot<true>(status_, cursor_ + 1, capacity_);
+    if (i < 0) i = FindSlot<true>(status_, 0, cursor_);
     if (i < 0) return nullptr;
     cursor_ = i;
   }
@@ -157,7 +145,7 @@ int32_t CPool::GetIndex(const void* p) const {
 
 int32_t CPool::NextUsedSlot(int32_t from) const {
   if (from < 0) from = 0;
-  return from < capacity_ ? FindUsedSlot(status_, from, capacity_) : -1;
+  return from < capacity_ ? FindSlot<false>(status_, from, capacity_) : -1;
 }
 
 PoolHandle CPool::GetHandle(const void* p) const {

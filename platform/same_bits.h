@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace plat {
+
+// Whether two 4x4 float matrices hold the same bits: memcmp's answer in four
+// wide compares with no call, for the matrices set again on every draw.
+inline bool SameMatrixBits(const float* a, const float* b) {
+  using Wide = uint64_t __attribute__((vector_size(16)));
+  Wide diff = {0, 0};
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; ++i) {
+    Wide x, y;
+    std::memcpy(&x, a + 4 * i, sizeof x);
+    std::memcpy(&y, b + 4 * i, sizeof y);
+    diff |= x ^ y;
+  }
+  return (diff[0] | diff[1]) == 0;
+}
+
+}  // namespace plat
