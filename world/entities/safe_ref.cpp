@@ -81,6 +81,7 @@ void CEntity::RemoveSafeReference(CEntity** slot) {
     if ((*link)->slot != slot) continue;
     SafeRefNode* n = *link;
     *link = n->next;
+    if (slot == g_heldSlot && this == g_heldEntity) DropHold();  // its node goes
     FreeNode(n);
     return;
   }
@@ -89,6 +90,7 @@ void CEntity::RemoveSafeReference(CEntity** slot) {
 bool CEntity::MoveSafeReference(CEntity** from, CEntity** to) {
   for (SafeRefNode* n = safeRefs; n; n = n->next) {
     if (n->slot != from) continue;
+    if (from == g_heldSlot && this == g_heldEntity) DropHold();  // its node serves `to` now
     n->slot = to;
     return true;
   }

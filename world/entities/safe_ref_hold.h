@@ -5,7 +5,8 @@
 // references neither to take it out nor to put it back. One hold at a time.
 // Everything about the store stays as the plain release would leave it:
 // the held node is given back when the store runs dry or the entity's
-// references are cleared or purged.
+// references are cleared or purged, and the hold ends when its node is
+// freed or moved to another slot through the protocol meanwhile.
 class CEntity;
 
 // Nulls the slot and holds its registration (a hold already made is

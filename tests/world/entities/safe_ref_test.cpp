@@ -228,10 +228,11 @@ TEST_F(SafeRefTest, AHeldReferenceEndsAsThePlainReleaseAndSet) {
 // protocol, the hold let go, the entity deleted or its stale references
 // purged. Each leaves the slot registered exactly while it names an entity.
 TEST_F(SafeRefTest, AHoldMeetsWhatHappensMeanwhile) {
-  for (int meanwhile = 0; meanwhile < 5; ++meanwhile) {
+  for (int meanwhile = 0; meanwhile < 7; ++meanwhile) {
     CObject* a = new CObject;  // the purge walks the object pool
     CBuilding* b = new CBuilding;
     CEntity* slot = nullptr;
+    CEntity* other = nullptr;
     SetEntitySafeReference(&slot, a);
     HoldSafeReference(&slot);
     switch (meanwhile) {
@@ -247,19 +248,29 @@ TEST_F(SafeRefTest, AHoldMeetsWhatHappensMeanwhile) {
       case 3:
         PurgeAllStaleSafeReferences();
         break;
+      case 4:  // set again, then cleared: the held node is freed
+        SetEntitySafeReference(&slot, a);
+        SetEntitySafeReference(&slot, nullptr);
+        break;
+      case 5:  // set again, then swapped into an empty slot: the held node moves
+        SetEntitySafeReference(&slot, a);
+        SwapEntitySafeReferences(&slot, &other);
+        break;
       default:
         delete a;
         a = nullptr;
         break;
     }
     if (meanwhile == 0) EXPECT_EQ(a->CountSafeReferences(), 1);
-    if (meanwhile == 2 || meanwhile == 3) EXPECT_EQ(a->CountSafeReferences(), 0) << meanwhile;
+    if (meanwhile >= 2 && meanwhile <= 4) EXPECT_EQ(a->CountSafeReferences(), 0) << meanwhile;
     EndSafeReferenceHold(&slot, a);
     EXPECT_EQ(slot, a) << meanwhile;
-    if (a) EXPECT_EQ(a->CountSafeReferences(), 1) << meanwhile;
+    if (a) EXPECT_EQ(a->CountSafeReferences(), meanwhile == 5 ? 2 : 1) << meanwhile;
     EXPECT_EQ(b->CountSafeReferences(), 0) << meanwhile;
     delete a;
+    // Every slot set to the entity is registered: none is left pointing at it.
     EXPECT_EQ(slot, nullptr) << meanwhile;
+    EXPECT_EQ(other, nullptr) << meanwhile;
     delete b;
     EXPECT_EQ(CountFreeSafeReferenceNodes(), kSafeRefNodeCount) << meanwhile;
   }
