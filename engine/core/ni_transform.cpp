@@ -9,25 +9,9 @@
 
 void NiTransform::MakeIdentity() { *this = NiTransform(); }
 
-namespace {
-// Four lanes, of which three are used: each lane takes the same products
-// and sums, in the same order, as the one number it stands for, so the bits
-// are those of the sums written out one by one. A row is loaded and stored
-// four floats at a time; the fourth lane carries the next member along and
-// is never used.
-typedef float ComposeLanes __attribute__((vector_size(16)));
 static_assert(std::is_trivially_copyable_v<NiTransform>);
 static_assert(offsetof(NiTransform, m_Translate) == 9 * sizeof(float) &&
               offsetof(NiTransform, m_fScale) == 12 * sizeof(float));
-ComposeLanes RowAt(const NiTransform& x, int row) {
-  ComposeLanes v;
-  std::memcpy(&v, reinterpret_cast<const unsigned char*>(&x) + row * 3 * sizeof(float), sizeof v);
-  return v;
-}
-void StoreRow(NiTransform& x, int row, const ComposeLanes& v) {
-  std::memcpy(reinterpret_cast<unsigned char*>(&x) + row * 3 * sizeof(float), &v, sizeof v);
-}
-}  // namespace
 
 void NiComposeTransformInto(const NiTransform& parent, const NiTransform& child,
                             NiTransform& __restrict out) {
@@ -36,15 +20,8 @@ void NiComposeTransformInto(const NiTransform& parent, const NiTransform& child,
   const float(&a)[3][3] = parent.m_Rotate.m;
   const NiPoint3& t = child.m_Translate;
   const float s = parent.m_fScale;
-  const ComposeLanes b0 = RowAt(child, 0), b1 = RowAt(child, 1), b2 = RowAt(child, 2);
-  const ComposeLanes row0 = a[0][0] * b0 + a[0][1] * b1 + a[0][2] * b2;
-  const ComposeLanes row1 = a[1][0] * b0 + a[1][1] * b1 + a[1][2] * b2;
-  const ComposeLanes row2 = a[2][0] * b0 + a[2][1] * b1 + a[2][2] * b2;
-  // In row order: each row's spare lane lands on the next row's first
-  // number (or the translation's), written after it.
-  StoreRow(out, 0, row0);
-  StoreRow(out, 1, row1);
-  StoreRow(out, 2, row2);
+  NiComposeRotationLanes(a, reinterpret_cast<const unsigned char*>(&child),
+                         reinterpret_cast<unsigned char*>(&out));
   out.m_Translate = {parent.m_Translate.x + (a[0][0] * t.x + a[0][1] * t.y + a[0][2] * t.z) * s,
                      parent.m_Translate.y + (a[1][0] * t.x + a[1][1] * t.y + a[1][2] * t.z) * s,
                      parent.m_Translate.z + (a[2][0] * t.x + a[2][1] * t.y + a[2][2] * t.z) * s};

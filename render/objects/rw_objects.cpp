@@ -2,20 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
 
 #include "engine/core/ni_clone_restore.h"
 #include "engine/core/ni_geometry.h"
 #include "engine/core/ni_matrix3.h"
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_renderer.h"
+#include "engine/core/ni_transform_compose.h"
 #include "platform/log.h"
 #include "render/objects/rw_transform_convert.h"
 #include "render/objects/am_hierarchy.h"
@@ -220,35 +219,15 @@ RwSkin* CopiedSkin(const RwTransformFrame* frame, const RwSkin* skin) {
 
 // --- Transforms ------------------------------------------------------------------
 
+static_assert(std::is_trivially_copyable_v<RwTransform>);
+static_assert(offsetof(RwTransform, translation) == 9 * sizeof(float) &&
+              offsetof(RwTransform, scale) == 12 * sizeof(float));
+
 RwTransform RwTransform::Compose(const RwTransform& a, const RwTransform& b) {
   RwTransform out;
-#if defined(__SSE2__)
-  // A row of the product is a's row weighing b's three rows, four lanes at a
-  // time: each lane takes the same products summed in the same order as the
-  // plain form below, so the same bits. The fourth lane (the next value in
-  // the record) is worked and dropped.
-  static_assert(sizeof(RwTransform) == 13 * sizeof(float));
-  const float* rb = &b.rotation[0][0];
-  const __m128 b0 = _mm_loadu_ps(rb), b1 = _mm_loadu_ps(rb + 3), b2 = _mm_loadu_ps(rb + 6);
-  float rows[12];
-#pragma GCC unroll 3
-  for (int i = 0; i < 3; ++i) {
-    const __m128 row = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(a.rotation[i][0]), b0),
-                                             _mm_mul_ps(_mm_set1_ps(a.rotation[i][1]), b1)),
-                                  _mm_mul_ps(_mm_set1_ps(a.rotation[i][2]), b2));
-    _mm_storeu_ps(rows + 3 * i, row);
-  }
-  std::memcpy(out.rotation, rows, sizeof out.rotation);
-#else
-  // Unrolled: the same products and sums in the same order, without the loops.
-#pragma GCC unroll 3
-  for (int i = 0; i < 3; ++i)
-#pragma GCC unroll 3
-    for (int k = 0; k < 3; ++k)
-      out.rotation[i][k] = a.rotation[i][0] * b.rotation[0][k] +
-                           a.rotation[i][1] * b.rotation[1][k] +
-                           a.rotation[i][2] * b.rotation[2][k];
-#endif
+  // The translation is written after the rotation's spare lane lands on it.
+  NiComposeRotationLanes(a.rotation, reinterpret_cast<const unsigned char*>(&b),
+                         reinterpret_cast<unsigned char*>(&out));
   const CVector& t = b.translation;
   out.translation = CVector(
       a.translation.x +
