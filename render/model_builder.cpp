@@ -462,23 +462,10 @@ void BuildBoneIndexMap(NiGeometry* geometry, const rw::AM_Hierarchy* hierarchy) 
 }
 
 namespace {
-// The object's own search of its sorted names, by the plain text: the
-// palettes are refreshed every frame, and a fixed string made for the
-// look-up would be hashed each time.
+// By the plain text: the palettes are refreshed every frame, and a fixed
+// string made for the look-up would be hashed each time.
 NiIntegersExtraData* BoneMapOf(const NiGeometry* geometry) {
-  int32_t low = 0, high = int32_t(geometry->GetExtraDataSize()) - 1;
-  while (high >= low) {
-    const int32_t middle = (low + high) / 2;
-    NiExtraData* extra = geometry->GetExtraDataAt(uint32_t(middle));
-    const char* name = extra->GetName();
-    const int cmp = name ? std::strcmp(kBoneMapName, name) : 1;
-    if (cmp == 0) return NiDynamicCast<NiIntegersExtraData>(extra);
-    if (cmp < 0)
-      high = middle - 1;
-    else
-      low = middle + 1;
-  }
-  return nullptr;
+  return NiDynamicCast<NiIntegersExtraData>(geometry->GetExtraData(kBoneMapName));
 }
 }  // namespace
 

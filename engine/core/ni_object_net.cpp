@@ -171,6 +171,10 @@ int32_t NiObjectNET::FindExtraData(const char* name) const {
 }
 
 NiExtraData* NiObjectNET::GetExtraData(const NiFixedString& name) const {
+  return GetExtraData(name.c_str());
+}
+
+NiExtraData* NiObjectNET::GetExtraData(const char* name) const {
   const int32_t i = FindExtraData(name);
   return i < 0 ? nullptr : m_ppkExtra[i].Get();
 }

@@ -31,6 +31,8 @@ class NiObjectNET : public NiObject {
   bool AddExtraData(const NiFixedString& name, NiExtraData* extra);
   bool LinkExtraData(NiExtraData* extra);
   NiExtraData* GetExtraData(const NiFixedString& name) const;
+  // By the plain text, with no fixed string made for the look-up.
+  NiExtraData* GetExtraData(const char* name) const;
   bool RemoveExtraData(const NiFixedString& name);
   void RemoveExtraDataAt(uint32_t index);
   void RemoveAllExtraData();
