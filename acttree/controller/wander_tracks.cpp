@@ -127,6 +127,12 @@ bool CirculateTrack::AdvanceNode() {
   return true;
 }
 
+void CirculateTrack::GetNodePoint(CVector& out, const void* node) const {
+  PathNodeView v;
+  View(node, v);
+  NodePoint(out, node, v);
+}
+
 bool CirculateTrack::GetSteerPoint(CVector& out) {
   PathNodeView to;
   View(m_to, to);
@@ -214,12 +220,6 @@ float WanderTrack::GetMoveSpeed() const {
   return Image().Get<float>(offsetof(WanderTrackImage, moveSpeed));
 }
 
-void WanderTrack::GetNodePoint(CVector& out, const void* node) const {
-  PathNodeView v;
-  View(node, v);
-  NodePoint(out, node, v);
-}
-
 void WanderTrack::NodePoint(CVector& out, const void*, const PathNodeView& v) const {
   const uint16_t r = svc::Peds().PedRandomNumber(Ped());
   if (!m_spreadKept || r != m_spreadNumber) {
@@ -264,12 +264,6 @@ float RideAroundTrack::GetMoveSpeed() const {
 void RideAroundTrack::SetNextNode(const void* node) {
   m_beforeFrom = m_from;
   CirculateTrack::SetNextNode(node);
-}
-
-void RideAroundTrack::GetNodePoint(CVector& out, const void* node) const {
-  PathNodeView v;
-  View(node, v);
-  NodePoint(out, node, v);
 }
 
 void RideAroundTrack::NodePoint(CVector& out, const void* node, const PathNodeView& v) const {

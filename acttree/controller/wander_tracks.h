@@ -30,7 +30,7 @@ class CirculateTrack : public Track {
   virtual bool IssueMove(const CVector& point) = 0;
   virtual bool UsesSidewalkNodes() const = 0;
   virtual bool GetSteerPoint(CVector& out);
-  virtual void GetNodePoint(CVector& out, const void* node) const = 0;
+  virtual void GetNodePoint(CVector& out, const void* node) const;
   virtual void SetNextNode(const void* node);
   virtual float GetMoveSpeed() const = 0;
 
@@ -61,7 +61,6 @@ class WanderTrack : public CirculateTrack {
   bool Start(ActionContext* context) override;
   bool IssueMove(const CVector& point) override;
   bool UsesSidewalkNodes() const override { return true; }
-  void GetNodePoint(CVector& out, const void* node) const override;
   float GetMoveSpeed() const override;
 
  protected:
@@ -83,7 +82,6 @@ class RideAroundTrack : public CirculateTrack {
   bool Start(ActionContext* context) override;
   bool IssueMove(const CVector& point) override;
   bool UsesSidewalkNodes() const override { return false; }
-  void GetNodePoint(CVector& out, const void* node) const override;
   void SetNextNode(const void* node) override;
   float GetMoveSpeed() const override;
 
