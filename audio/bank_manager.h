@@ -107,8 +107,6 @@ class cSNDBankManager {
   const std::vector<TriggerBankEntry>& TriggerBanks(int32_t area) const;
   WeatherBank GetWeatherBank(int32_t season, int32_t weather) const;
   int32_t BankCount() const { return static_cast<int32_t>(m_banks.size()); }
-  // Moves on whenever the bank list changes: a bank index kept with it stays good while it holds.
-  uint32_t BankListKey() const { return m_bankList; }
   // FindBankByFileName for a name asked every frame, its answer kept with the bank list.
   int32_t FindBankKept(const char* fileName, KeptBank& kept) const {
     if (kept.list != m_bankList) {

@@ -231,9 +231,13 @@ struct HeldPedRead {
 };
 HeldPedRead g_heldPedRead;
 
-bool ReadCameraPedNow(const CEntity* entity, CameraPedState* out) {
+// The state, then the body; when `onlyTargeting`, the body only for a ped
+// whose target is `target` (false for any other).
+bool ReadCameraPedNow(const CEntity* entity, CameraPedState* out, bool onlyTargeting = false,
+                      const CEntity* target = nullptr) {
   *out = CameraPedState{};
   if (!entity || !entity->IsPed() || !svc::Peds().ReadCameraPedState(entity, *out)) return false;
+  if (onlyTargeting && out->target != target) return false;
   svc::Peds().ReadCameraPedBody(entity, *out);
   return true;
 }
@@ -242,11 +246,7 @@ bool ReadCameraPedNow(const CEntity* entity, CameraPedState* out) {
 bool ReadCameraPedTargeting(const CEntity* entity, const CEntity* target, CameraPedState* out) {
   const HeldPedRead& h = g_heldPedRead;
   if (h.active && entity == h.entity) return ReadCameraPed(entity, out) && out->target == target;
-  *out = CameraPedState{};
-  if (!entity || !entity->IsPed() || !svc::Peds().ReadCameraPedState(entity, *out)) return false;
-  if (out->target != target) return false;
-  svc::Peds().ReadCameraPedBody(entity, *out);
-  return true;
+  return ReadCameraPedNow(entity, out, true, target);
 }
 
 // The held state is written whole by the first read before any read of it.
