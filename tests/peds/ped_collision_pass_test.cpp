@@ -377,8 +377,8 @@ TEST_F(PedCollisionPassTest, EachPassMeetsTheBuildingsAsTheyStandThen) {
 
 // A turned wall, whose matrix is made afresh at each ask: the passes over
 // the cached buildings push the ped out to the same bits as the direct walk
-// over the sectors, and a wall turned further between two of a ped's passes
-// is met as it stands at each.
+// over the sectors, and a wall turned further between two collision updates
+// is met as it stands at each (the kept matrices are made again each update).
 TEST_F(PedCollisionPassTest, ATurnedWallMeetsThePedAsTheDirectWalkDoes) {
   Box(130, CVector(), CVector(-10, -10, -1), CVector(10, 10, 0));
   CBuilding* wall = Box(131, CVector(), CVector(1, -5, 0), CVector(2, 5, 3));

@@ -711,9 +711,10 @@ std::set<CSector*> CellsOfCamera(const WorldScanCamera& c) {
 }
 }  // namespace
 
-// Where the near and the far triangle overlap a sector is scanned once, and
-// no sector of either is left out, whichever way the camera looks.
-TEST_F(VisibilityScanTest, TheCameraWalkScansEachSectorOfItsTrianglesOnce) {
+// Where the near and the far triangle overlap, the walk skips what it has
+// scanned: no sector of either may be left out by the skip, and none outside
+// them is scanned, whichever way the camera looks.
+TEST_F(VisibilityScanTest, TheCameraWalkScansEverySectorOfItsTrianglesAndNoOther) {
   // One small building in the middle of each sector around the camera.
   std::map<CSector*, CBuilding*> placed;
   for (int32_t y = 10; y <= 26; ++y)
