@@ -96,6 +96,17 @@ struct RootSampleFixture : testing::Test {
     for (int n = 0; n < 25; ++n) frame(0.09f);
     return out;
   }
+  // Plays animation 1 and samples three frames of 0.1 s: its layer then
+  // holds a kept root sample.
+  AM_AnimTrack* PlayAndSampleThreeFrames(AM_PoseBuffer& pose, CVector& motion) {
+    EXPECT_EQ(AM_Manager::PlayAnim(&r, 0, 1, 0x2, 1.0f, 0.0f), 0);
+    AM_AnimTrack* t = r.channels[0];
+    for (int n = 0; n < 3; ++n) {
+      t->Update(0.1f);
+      t->SamplePose(&r, pose, &motion, nullptr);
+    }
+    return t;
+  }
 };
 
 TEST_F(RootSampleFixture, TheKeptSampleGivesTheDeltasOfSamplingAgain) {
@@ -115,14 +126,9 @@ TEST_F(RootSampleFixture, TheKeptSampleGivesTheDeltasOfSamplingAgain) {
 }
 
 TEST_F(RootSampleFixture, ASampledLayerKeepsItsJointForTheNextFrame) {
-  ASSERT_EQ(AM_Manager::PlayAnim(&r, 0, 1, 0x2, 1.0f, 0.0f), 0);
-  AM_AnimTrack* t = r.channels[0];
   auto pose = std::make_unique<AM_PoseBuffer>();
   CVector motion;
-  for (int n = 0; n < 3; ++n) {
-    t->Update(0.1f);
-    t->SamplePose(&r, *pose, &motion, nullptr);
-  }
+  AM_AnimTrack* t = PlayAndSampleThreeFrames(*pose, motion);
   const AM_RootSample& kept = t->layers[0].rootSample;
   EXPECT_EQ(kept.animation, &h->animations[1]);
   EXPECT_EQ(kept.model, model);
@@ -143,14 +149,9 @@ TEST_F(RootSampleFixture, AKeptSampleIsNotUsedOnceItsKeysAreGone) {
   for (int reuse = 0; reuse < 2; ++reuse) {
     AM_AnimTrack::ms_reuseRootSample = reuse != 0;
     h->animations[1].keyData = keys;
-    ASSERT_EQ(AM_Manager::PlayAnim(&r, 0, 1, 0x2, 1.0f, 0.0f), 0);
-    AM_AnimTrack* t = r.channels[0];
     auto pose = std::make_unique<AM_PoseBuffer>();
     CVector motion;
-    for (int n = 0; n < 3; ++n) {
-      t->Update(0.1f);
-      t->SamplePose(&r, *pose, &motion, nullptr);
-    }
+    AM_AnimTrack* t = PlayAndSampleThreeFrames(*pose, motion);
     h->animations[1].keyData = nullptr;
     t->Update(0.1f);
     t->SamplePose(&r, *pose, &motion, nullptr);
