@@ -292,7 +292,10 @@ int SetPlainState(int state, int value, uint32_t device) {
 }
 }  // namespace
 
-int RwSetRenderState(int state, int value) {
+// Kept whole: split, its head (the call record and the range test) went
+// out of line from the rest, and every set saved and restored its
+// arguments twice.
+[[gnu::noinline]] int RwSetRenderState(int state, int value) {
   plat::RecordCall("RwSetRenderState");
   // 0 and the refused 5 and 13 lie inside, and are answered by their kind.
   if (unsigned(state) >= unsigned(kStateCount)) return 1;
