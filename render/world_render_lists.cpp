@@ -296,8 +296,15 @@ void RequestModel(const CEntity* e, bool nearSweep) {
   CStreaming::RequestModel(e->modelIndex, 0);
 }
 
-void ScanSector(CSector* sector, bool nearSweep) {
-  if (!sector) return;
+// Most sectors a walk crosses hold nothing: one test of all their lists.
+bool HoldsNothing(const CSector* sector) {
+  uintptr_t held = 0;
+#pragma GCC unroll 8
+  for (const PtrNode* head : sector->lists) held |= reinterpret_cast<uintptr_t>(head);
+  return held == 0;
+}
+
+[[gnu::noinline]] void ScanHeldSector(CSector* sector, bool nearSweep) {
   for (PtrNode* head : sector->lists) {
     for (PtrNode* n = head; n; n = GetNextPtrNode(n)) {
       CEntity* e = GetPtrNodeEntity(n);
@@ -357,6 +364,12 @@ void ScanSector(CSector* sector, bool nearSweep) {
       }
     }
   }
+}
+
+// The test of an empty sector stays with the caller: the scan's own set-up
+// is paid only where there is something to scan.
+inline void ScanSector(CSector* sector, bool nearSweep) {
+  if (sector && !HoldsNothing(sector)) ScanHeldSector(sector, nearSweep);
 }
 
 // One side of a polygon, with what each row's band asks of it worked once.
