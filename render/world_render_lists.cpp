@@ -473,14 +473,16 @@ void WalkTriangle(const CVector& a, const CVector& b, const CVector& c, bool nea
                   WalkedSpans& walked) {
   const float points[6] = {Cell(a.x), Cell(a.y), Cell(b.x), Cell(b.y), Cell(c.x), Cell(c.y)};
   ForEachRowSpan(points, 3, [&](int32_t row, int32_t first, int32_t last) {
-    // Left to right, stepping over the row's scanned span in one move.
+    // Left to right: the columns before the row's scanned span, then those
+    // after it.
     const int32_t heldFirst = walked.first[row], heldLast = walked.last[row];
-    for (int32_t x = first; x <= last; ++x) {
-      if (x >= heldFirst && x <= heldLast) {
-        x = heldLast;
-        continue;
-      }
-      ScanSector(GetSector(x, row), nearSweep);
+    if (heldLast < heldFirst) {
+      for (int32_t x = first; x <= last; ++x) ScanSector(GetSector(x, row), nearSweep);
+    } else {
+      for (int32_t x = first, end = std::min(last, heldFirst - 1); x <= end; ++x)
+        ScanSector(GetSector(x, row), nearSweep);
+      for (int32_t x = std::max(first, heldLast + 1); x <= last; ++x)
+        ScanSector(GetSector(x, row), nearSweep);
     }
     walked.Add(row, first, last);
   });
