@@ -231,7 +231,8 @@ void CCoronas::Render(bool screenPass) {
   const float far = RwCamera::GetFarClipPlane(g_pMainCamera);
   const CVector eye = MainCameraPosition();
   for (CRegisteredCorona& c : ms_aCoronas) {
-    if (bool(c.flags & kLineOfSight) != screenPass || c.id == 0) continue;
+    // Free slots, the most, are passed over first.
+    if (c.id == 0 || bool(c.flags & kLineOfSight) != screenPass) continue;
     if (c.fade == 0 && c.intensity == 0) continue;
     if (IsMirrorPass() && c.texture && c.texture == ms_apTextures[kRingA]) continue;
     CVector p;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 #include "anim/am_manager.h"
 #include "anim/am_renobj.h"
@@ -295,8 +296,15 @@ void RequestModel(const CEntity* e, bool nearSweep) {
   CStreaming::RequestModel(e->modelIndex, 0);
 }
 
-void ScanSector(CSector* sector, bool nearSweep) {
-  if (!sector) return;
+// Most sectors a walk crosses hold nothing: one test of all their lists.
+bool HoldsNothing(const CSector* sector) {
+  uintptr_t held = 0;
+#pragma GCC unroll 8
+  for (const PtrNode* head : sector->lists) held |= reinterpret_cast<uintptr_t>(head);
+  return held == 0;
+}
+
+[[gnu::noinline]] void ScanHeldSector(CSector* sector, bool nearSweep) {
   for (PtrNode* head : sector->lists) {
     for (PtrNode* n = head; n; n = GetNextPtrNode(n)) {
       CEntity* e = GetPtrNodeEntity(n);
@@ -358,6 +366,20 @@ void ScanSector(CSector* sector, bool nearSweep) {
   }
 }
 
+// The test of an empty sector stays with the caller: the scan's own set-up
+// is paid only where there is something to scan.
+inline void ScanSector(CSector* sector, bool nearSweep) {
+  if (sector && !HoldsNothing(sector)) ScanHeldSector(sector, nearSweep);
+}
+
+// One side of a polygon, with what each row's band asks of it worked once.
+struct RowEdge {
+  float ax, ay, bx, by;
+  float low, high;  // the side's extent in y
+  float slope;      // x per y; unused on a level side
+  bool level;
+};
+
 // The cells a polygon covers, row by row: one span of columns a row, rows
 // in order. Nothing is walked when a point is far off the grid (or not a
 // number), as the walk could be endless.
@@ -372,25 +394,43 @@ void ForEachRowSpan(const float* points, int32_t count, const Span& span) {
   }
   const int32_t rowFirst = std::max(0, static_cast<int32_t>(minY));
   const int32_t rowLast = std::min(kSectorsY - 1, static_cast<int32_t>(maxY));
+  if (rowFirst > rowLast) return;
+  constexpr int32_t kKeptEdges = 8;
+  RowEdge kept[kKeptEdges];
+  std::vector<RowEdge> more;
+  RowEdge* edges = kept;
+  if (count > kKeptEdges) {
+    more.resize(size_t(count));
+    edges = more.data();
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    RowEdge& e = edges[i];
+    const int32_t j = (i + 1) % count;
+    e.ax = points[2 * i];
+    e.ay = points[2 * i + 1];
+    e.bx = points[2 * j];
+    e.by = points[2 * j + 1];
+    e.low = std::min(e.ay, e.by);
+    e.high = std::max(e.ay, e.by);
+    e.level = e.ay == e.by;
+    e.slope = e.level ? 0.0f : (e.bx - e.ax) / (e.by - e.ay);
+  }
   for (int32_t row = rowFirst; row <= rowLast; ++row) {
     // The polygon's extent in x over the row's band [row, row + 1].
     const float bandLow = std::max(static_cast<float>(row), minY);
     const float bandHigh = std::min(static_cast<float>(row + 1), maxY);
     float left = 9999.0f, right = -9999.0f;
     for (int32_t i = 0; i < count; ++i) {
-      const float ax = points[2 * i], ay = points[2 * i + 1];
-      const int32_t j = (i + 1) % count;
-      const float bx = points[2 * j], by = points[2 * j + 1];
-      const float lo = std::max(std::min(ay, by), bandLow);
-      const float hi = std::min(std::max(ay, by), bandHigh);
+      const RowEdge& e = edges[i];
+      const float lo = std::max(e.low, bandLow);
+      const float hi = std::min(e.high, bandHigh);
       if (lo > hi) continue;
-      if (ay == by) {
-        left = std::min({left, ax, bx});
-        right = std::max({right, ax, bx});
+      if (e.level) {
+        left = std::min({left, e.ax, e.bx});
+        right = std::max({right, e.ax, e.bx});
         continue;
       }
-      const float slope = (bx - ax) / (by - ay);
-      const float x0 = ax + (lo - ay) * slope, x1 = ax + (hi - ay) * slope;
+      const float x0 = e.ax + (lo - e.ay) * e.slope, x1 = e.ax + (hi - e.ay) * e.slope;
       left = std::min({left, x0, x1});
       right = std::max({right, x0, x1});
     }
@@ -433,8 +473,17 @@ void WalkTriangle(const CVector& a, const CVector& b, const CVector& c, bool nea
                   WalkedSpans& walked) {
   const float points[6] = {Cell(a.x), Cell(a.y), Cell(b.x), Cell(b.y), Cell(c.x), Cell(c.y)};
   ForEachRowSpan(points, 3, [&](int32_t row, int32_t first, int32_t last) {
-    for (int32_t x = first; x <= last; ++x)
-      if (!walked.Holds(x, row)) ScanSector(GetSector(x, row), nearSweep);
+    // Left to right: the columns before the row's scanned span, then those
+    // after it.
+    const int32_t heldFirst = walked.first[row], heldLast = walked.last[row];
+    if (heldLast < heldFirst) {
+      for (int32_t x = first; x <= last; ++x) ScanSector(GetSector(x, row), nearSweep);
+    } else {
+      for (int32_t x = first, end = std::min(last, heldFirst - 1); x <= end; ++x)
+        ScanSector(GetSector(x, row), nearSweep);
+      for (int32_t x = std::max(first, heldLast + 1); x <= last; ++x)
+        ScanSector(GetSector(x, row), nearSweep);
+    }
     walked.Add(row, first, last);
   });
 }

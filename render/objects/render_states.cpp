@@ -74,19 +74,34 @@ constexpr uint32_t DeviceStateOf(int state) {
   return 0;
 }
 
-// What a state's value becomes on the device.
-int DeviceValue(int state, int value) {
+// How a state's value becomes the device's.
+enum class ValueMap : uint8_t { kSame, kBlend, kCull, kAlphaFunction };
+constexpr ValueMap ValueMapOf(int state) {
   switch (state) {
     case kRsSrcBlend:
     case kRsDestBlend:
-      return MapBlend(value);
+      return ValueMap::kBlend;
     case kRsCullMode:
-      return MapCull(value);
+      return ValueMap::kCull;
     case kRsAlphaTestFunction:
-      return MapAlphaFunction(value);
+      return ValueMap::kAlphaFunction;
     default:
-      return value;
+      return ValueMap::kSame;
   }
+}
+
+int MappedValue(ValueMap map, int value) {
+  switch (map) {
+    case ValueMap::kBlend:
+      return MapBlend(value);
+    case ValueMap::kCull:
+      return MapCull(value);
+    case ValueMap::kAlphaFunction:
+      return MapAlphaFunction(value);
+    case ValueMap::kSame:
+      break;
+  }
+  return value;
 }
 
 // What setting each state number does and the device state it is, looked
@@ -104,11 +119,15 @@ enum class SetKind : uint8_t {
 };
 struct StateSet {
   SetKind kind = SetKind::kPlain;
+  ValueMap map = ValueMap::kSame;
   uint32_t device = 0;
 };
 constexpr auto kStateSets = [] {
   std::array<StateSet, kStateCount> table{};
-  for (int i = 0; i < kStateCount; ++i) table[size_t(i)].device = DeviceStateOf(i);
+  for (int i = 0; i < kStateCount; ++i) {
+    table[size_t(i)].device = DeviceStateOf(i);
+    table[size_t(i)].map = ValueMapOf(i);
+  }
   table[0].kind = SetKind::kNothing;
   table[5].kind = table[13].kind = SetKind::kRefused;
   table[kRsRaster].kind = SetKind::kRaster;
@@ -248,8 +267,8 @@ NiFogProperty* GetRenderStateFog() {
 namespace {
 // The plain part of a set: the value kept as the device takes it, and sent
 // where the state is a device's.
-int SetPlainState(int state, int value, uint32_t device) {
-  const int kept = DeviceValue(state, value);
+int SetPlainState(int state, int value, ValueMap map, uint32_t device) {
+  const int kept = map == ValueMap::kSame ? value : MappedValue(map, value);
   g_states[size_t(state)] = kept;
   if (device)
     if (NiDX9RenderStateManager* cache = Cache()) cache->SetRenderState(device, uint32_t(kept));
@@ -261,7 +280,7 @@ int SetPlainState(int state, int value, uint32_t device) {
     case SetKind::kRaster:
       // Only "none" fits here; a raster is set beside the states.
       if (value == 0) g_raster = nullptr;
-      return SetPlainState(state, value, 0);
+      return SetPlainState(state, value, kStateSets[size_t(state)].map, 0);
     case SetKind::kTextureMode:
       g_states[kRsTextureAddressU] = value;
       g_states[kRsTextureAddressV] = value;
@@ -292,13 +311,16 @@ int SetPlainState(int state, int value, uint32_t device) {
 }
 }  // namespace
 
-int RwSetRenderState(int state, int value) {
+// Kept whole: split, its head (the call record and the range test) went
+// out of line from the rest, and every set saved and restored its
+// arguments twice.
+[[gnu::noinline]] int RwSetRenderState(int state, int value) {
   plat::RecordCall("RwSetRenderState");
   // 0 and the refused 5 and 13 lie inside, and are answered by their kind.
   if (unsigned(state) >= unsigned(kStateCount)) return 1;
   const StateSet& set = kStateSets[size_t(state)];
   if (set.kind != SetKind::kPlain) return SetSpecialState(set.kind, state, value);
-  return SetPlainState(state, value, set.device);
+  return SetPlainState(state, value, set.map, set.device);
 }
 
 int RwGetRenderState(int state, int* out) {
