@@ -16,12 +16,34 @@ const ButesField* LayoutField(const ButesLayout* layout, uint32_t offset) {
   return nullptr;
 }
 
-// The cameras ask the player's defaults every frame: the layouts are a fixed
-// table, so its layout is looked up once.
+// The cameras ask the player's defaults every frame. The layouts are a fixed
+// table, so each offset's default (its first field's, else 0) is found once.
+class PlayerDefaults {
+ public:
+  PlayerDefaults() : layout_(FindButesLayout("PlayerButes")) {
+    if (!layout_) return;
+    for (uint32_t i = 0; i < layout_->count; ++i)
+      if (layout_->fields[i].offset >= kOffsets) return;
+    for (uint32_t i = layout_->count; i-- > 0;)
+      value_[layout_->fields[i].offset] = layout_->fields[i].value;
+    byOffset_ = true;
+  }
+  double At(uint32_t offset) const {
+    if (byOffset_) return offset < kOffsets ? value_[offset] : 0.0;
+    const ButesField* f = LayoutField(layout_, offset);
+    return f ? f->value : 0.0;
+  }
+
+ private:
+  static constexpr uint32_t kOffsets = 512;
+  const ButesLayout* layout_;
+  bool byOffset_ = false;
+  double value_[kOffsets] = {};
+};
+
 double PlayerLayoutDefault(uint32_t offset) {
-  static const ButesLayout* const layout = FindButesLayout("PlayerButes");
-  const ButesField* f = LayoutField(layout, offset);
-  return f ? f->value : 0.0;
+  static const PlayerDefaults defaults;
+  return defaults.At(offset);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "camera/camera_manager.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "acttree/nodes/action_node.h"
@@ -727,13 +728,38 @@ float CameraManager::GetAspectFactor() const {
   return across > 0.0f && std::isfinite(down) ? down / across : 0.75f;
 }
 
+namespace {
+// The side planes' last angles and normals. The field of view rarely moves: when a manager's
+// planes still hold the normals made from the same angles, making them again changes nothing.
+struct KeptPlanes {
+  bool held = false;
+  float h = 0.0f, v = 0.0f;
+  CVector normals[4];
+};
+KeptPlanes g_keptPlanes;
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBits(const CVector& a, const CVector& b) {
+  return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+}
+}  // namespace
+
 void CameraManager::UpdateFrustumPlanes() {
   const float h = fieldOfView * kPi / 180.0f * 0.5f;
   const float v = h * GetAspectFactor();
+  KeptPlanes& k = g_keptPlanes;
+  if (k.held && SameBits(k.h, h) && SameBits(k.v, v) && SameBits(planes[0].normal, k.normals[0]) &&
+      SameBits(planes[1].normal, k.normals[1]) && SameBits(planes[2].normal, k.normals[2]) &&
+      SameBits(planes[3].normal, k.normals[3]))
+    return;
   planes[0].normal = CVector(std::cos(h), -std::sin(h), 0.0f);
   planes[1].normal = CVector(-std::cos(h), -std::sin(h), 0.0f);
   planes[2].normal = CVector(0.0f, -std::sin(v), -std::cos(v));
   planes[3].normal = CVector(0.0f, -std::sin(v), std::cos(v));
+  k.held = true;
+  k.h = h;
+  k.v = v;
+  for (int i = 0; i < 4; ++i) k.normals[i] = planes[i].normal;
 }
 
 bool CameraManager::IsPointVisible(const CVector& point, float radius) const {

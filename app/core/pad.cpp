@@ -173,28 +173,38 @@ bool UpdateKeyboardMouse(CPad& p, bool* active) {
     for (int b = 0; b < pc.buttons; ++b) data[4 * pc.axes + 8 * pc.hats + b] = st.buttons[b];
   }
 
-  // The keys are read eight at a time: only their down bits are asked.
-  static_assert(sizeof cur.keys % 8 == 0);
-  uint64_t keyBits = 0;
-  for (size_t i = 0; i < sizeof cur.keys; i += 8) {
-    uint64_t eight;
-    std::memcpy(&eight, cur.keys + i, 8);
-    keyBits |= eight;
-  }
-  bool any = (keyBits & 0x8080808080808080ull) != 0;
-  for (uint8_t b : cur.mouse.buttons) any |= (b & 0x80) != 0;
-  any |= cur.mouse.dx != 0 || cur.mouse.dy != 0 || cur.mouse.wheel != 0;
-  for (int c = 0; c < p.controllerCount; ++c) {
-    const PadController& pc = p.controllers[c];
-    for (int a = 0; a < pc.axes; ++a) any |= ReadI32(cur.controllers[c] + 4 * a) != 0;
-    for (int b = 0; b < pc.buttons; ++b)
-      any |= cur.controllers[c][4 * pc.axes + 8 * pc.hats + b] != 0;
+  // A record whose keyboard read failed (or that has none) is never active,
+  // so its activity is not looked at.
+  bool any = false;
+  if (ok) {
+    // The keys are read eight at a time: only their down bits are asked.
+    static_assert(sizeof cur.keys % 8 == 0);
+    uint64_t keyBits = 0;
+    for (size_t i = 0; i < sizeof cur.keys; i += 8) {
+      uint64_t eight;
+      std::memcpy(&eight, cur.keys + i, 8);
+      keyBits |= eight;
+    }
+    any = (keyBits & 0x8080808080808080ull) != 0;
+    for (uint8_t b : cur.mouse.buttons) any |= (b & 0x80) != 0;
+    any |= cur.mouse.dx != 0 || cur.mouse.dy != 0 || cur.mouse.wheel != 0;
+    for (int c = 0; c < p.controllerCount; ++c) {
+      const PadController& pc = p.controllers[c];
+      for (int a = 0; a < pc.axes; ++a) any |= ReadI32(cur.controllers[c] + 4 * a) != 0;
+      for (int b = 0; b < pc.buttons; ++b)
+        any |= cur.controllers[c][4 * pc.axes + 8 * pc.hats + b] != 0;
+    }
   }
   *active = any;
 
   const int32_t* map = CControllerSettings::GetActiveButtonMap(false);
   float* act = cur.actions;
-  for (int a = 0; a < kKeyMapActions; ++a) act[a] = p.InputValue(cur, map[a]);
+  // Most actions are bound to keys: those are read here, the rest by InputValue.
+  for (int a = 0; a < kKeyMapActions; ++a) {
+    const int32_t code = map[a];
+    act[a] = code >= 0 && code < plat::input::kKeyCount ? ((cur.keys[code] & 0x80) ? 1.0f : 0.0f)
+                                                        : p.InputValue(cur, code);
+  }
   PedService& peds = svc::Peds();
   const bool frontEnd = FrontEndActive();
   const bool keyboardDriving = peds.PlayerInVehicle() && !frontEnd &&
@@ -511,16 +521,22 @@ int ResolvePad(int pad) {
   return Valid(pad) ? pad : -1;
 }
 
-float GetPadButtonValue(int index, int pad) {
-  const int r = ResolvePad(pad);
-  if (r < 0 || index < 0) return 0.0f;
-  const CPad& p = g_pads[r];
+namespace {
+// A record's value of an index of 0 or more.
+float ButtonValueOf(const CPad& p, int index) {
   if (p.isXInput) {
     if (index < kLogicalPadButtons) return (p.current.gamepad.buttons & Mask(index)) ? 1.0f : 0.0f;
   } else if (index < kLogicalPadButtons || index == 24) {
     return p.current.actions[index] > 0.0f ? 1.0f : 0.0f;
   }
   return index < kPadValueCount ? p.current.values[index] : 0.0f;
+}
+}  // namespace
+
+float GetPadButtonValue(int index, int pad) {
+  const int r = ResolvePad(pad);
+  if (r < 0 || index < 0) return 0.0f;
+  return ButtonValueOf(g_pads[r], index);
 }
 
 bool IsPadButtonBeingPressed(int index, int pad) {
@@ -542,9 +558,12 @@ bool IsPadButtonBeingReleased(int index, int pad) {
 }
 
 float GetPadStickDominant(int index, int pad) {
-  const float v = GetPadButtonValue(index, pad);
+  const int r = ResolvePad(pad);
+  if (r < 0 || index < 0) return 0.0f;
+  const CPad& p = g_pads[r];
+  const float v = ButtonValueOf(p, index);
   if (index < 16 || index > 19) return v;
-  const float other = GetPadButtonValue(index ^ 1, pad);
+  const float other = ButtonValueOf(p, index ^ 1);
   return std::fabs(other) > std::fabs(v) ? 0.0f : v;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -108,10 +109,27 @@ void UpdateListenerOrientation() {
   // Without a camera the layout stays as it was last turned.
   if (!svc::Camera().MainCameraAxes(right, up, at)) return;
   if (up.x * up.x + up.y * up.y + up.z * up.z <= 0.0001f) return;
-  // The heading comes in radians here; the turn is by minus the heading.
-  const float heading = GetHeadingToOrigin(CVector(at.x, at.y, 0.0f));
-  g.turnCos = std::cos(-heading);
-  g.turnSin = std::sin(-heading);
+  // The heading comes in radians here; the turn is by minus the heading. A
+  // still camera faces the same way every frame, so the turn of the last
+  // facing (by its exact bits) is kept.
+  static struct {
+    bool held = false;
+    uint32_t x = 0, y = 0;
+    float turnCos = 1.0f, turnSin = 0.0f;
+  } kept;
+  uint32_t x, y;
+  std::memcpy(&x, &at.x, sizeof x);
+  std::memcpy(&y, &at.y, sizeof y);
+  if (!kept.held || kept.x != x || kept.y != y) {
+    const float heading = GetHeadingToOrigin(CVector(at.x, at.y, 0.0f));
+    kept.turnCos = std::cos(-heading);
+    kept.turnSin = std::sin(-heading);
+    kept.x = x;
+    kept.y = y;
+    kept.held = true;
+  }
+  g.turnCos = kept.turnCos;
+  g.turnSin = kept.turnSin;
   const SpeakerPosition* layout = nullptr;
   g.listenerCount = LayoutOf(g.outputMode, &layout);
   for (int i = 0; i < g.listenerCount; ++i) g.listener[i] = Turn(layout[i]);

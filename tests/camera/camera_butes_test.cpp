@@ -20,6 +20,20 @@ class CameraButesTest : public CameraTest {
   butes::PlayerButes player_;
 };
 
+// The player's defaults are found by offset once: every offset, laid out or
+// not, reads as the layout's own search.
+TEST_F(CameraButesTest, ThePlayersDefaultsReadAsTheLayoutsSearch) {
+  ASSERT_EQ(CameraPlayerButes(), nullptr);
+  int laidOut = 0;
+  for (uint32_t offset = 0; offset < 700; ++offset) {
+    const double plain = LayoutDefault("PlayerButes", offset);
+    laidOut += plain != 0.0;
+    EXPECT_EQ(PlayerButesF32(offset), static_cast<float>(plain)) << offset;
+    EXPECT_EQ(PlayerButesI32(offset), static_cast<int32_t>(plain)) << offset;
+  }
+  EXPECT_GT(laidOut, 10);
+}
+
 TEST_F(CameraButesTest, WithoutDataTheLayoutsDefaultsStand) {
   EXPECT_EQ(CameraPlayerButes(), nullptr);
   EXPECT_FLOAT_EQ(TheCamera.GetDefaultFOV(), 85.0f);

@@ -1,7 +1,10 @@
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 #include "app/core/general_maths.h"
 #include "app/core/pad.h"
+#include "app/core/preferences.h"
 #include "tests/camera/camera_fixture.h"
 #include "app/core/user_input.h"
 #include "tests/support/engine_scope.h"
@@ -214,6 +217,44 @@ TEST_F(CameraManagerTest, VisibilityUsesTheFrustumAndTheClipPlanes) {
   EXPECT_FALSE(TheCamera.IsPointVisible(CVector(0, -5, 0), 0.5f));
   // Just inside the near clip by its radius: visible.
   EXPECT_TRUE(TheCamera.IsPointVisible(CVector(0, 0.05f, 0), 0.1f));
+}
+
+// The side planes are made again only when their angles move or their normals were written
+// over: after each change they hold what the plain formulas give.
+TEST_F(CameraManagerTest, TheSidePlanesFollowEveryChangeOfTheirAngles) {
+  auto expectPlain = [](const CameraManager& m, const char* what) {
+    const float h = m.fieldOfView * kPi / 180.0f * 0.5f;
+    const float v = h * m.GetAspectFactor();
+    const CVector want[4] = {
+        CVector(std::cos(h), -std::sin(h), 0.0f), CVector(-std::cos(h), -std::sin(h), 0.0f),
+        CVector(0.0f, -std::sin(v), -std::cos(v)), CVector(0.0f, -std::sin(v), std::cos(v))};
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(std::memcmp(&m.planes[i].normal, &want[i], sizeof want[i]), 0)
+          << what << ", plane " << i;
+    }
+  };
+  const bool wide = CPreferences::s_record.wideDisplay;
+  TheCamera.fieldOfView = 70.0f;
+  TheCamera.UpdateFrustumPlanes();
+  expectPlain(TheCamera, "first");
+  TheCamera.UpdateFrustumPlanes();
+  expectPlain(TheCamera, "again");
+  TheCamera.fieldOfView = 71.0f;
+  TheCamera.UpdateFrustumPlanes();
+  expectPlain(TheCamera, "a new field of view");
+  CPreferences::s_record.wideDisplay = !wide;
+  TheCamera.UpdateFrustumPlanes();
+  expectPlain(TheCamera, "a new display shape");
+  CPreferences::s_record.wideDisplay = wide;
+  TheCamera.UpdateFrustumPlanes();
+  TheCamera.planes[2].normal = CVector(1.0f, 2.0f, 3.0f);
+  TheCamera.UpdateFrustumPlanes();
+  expectPlain(TheCamera, "a plane written over");
+  // Another manager with the same angles still gets its own planes.
+  auto other = std::make_unique<CameraManager>();
+  other->fieldOfView = TheCamera.fieldOfView;
+  other->UpdateFrustumPlanes();
+  expectPlain(*other, "another manager");
 }
 
 // Without a render camera the manager's own view projects through its field of view: a point

@@ -94,13 +94,34 @@ void ForEachEntity(PtrNode* list, F f) {
 // pending; it is checked per entity, so a crowded sector stops too.
 bool RequestLimitReached() { return S().requestLimit && S().numRequested > 5; }
 
+// What the position requests of one walk read of the game's state. Asking
+// for models changes none of it, so a walk reads it once.
+struct WalkFacts {
+  int32_t area = 0;
+  int32_t secondArea = 0;
+  int32_t chapter = 0;
+  // The near lists' least request distance, squared.
+  float floor = 0.0f;
+};
+
+WalkFacts CurrentWalkFacts() {
+  WalkFacts w;
+  w.area = GetCurrentArea();
+  w.secondArea = SecondArea();
+  w.chapter = Chapter();
+  w.floor = AreaTransitionManager::IsWideStreaming() ? 10000.0f : 6400.0f;
+  return w;
+}
+
 // The tests every position request makes.
-bool WantedByPosition(CEntity* e) {
-  if (e->GetFlag(kEfBackground22) || !AreaShown(e)) return false;
+bool WantedByPosition(CEntity* e, const WalkFacts& w) {
+  if (e->GetFlag(kEfBackground22)) return false;
+  const int32_t area = e->areaCode;
+  if (!(area == w.area || area == 1 || area == w.secondArea)) return false;
   if (e->GetFlag(kEfExcludedFromRequests) || !e->GetFlag(kEfFlag11)) return false;
   const CBaseModelInfo* mi = CModelInfo::GetModelInfo(e->modelIndex);
   if (!mi) return false;
-  const int32_t chapter = Chapter();
+  const int32_t chapter = w.chapter;
   if (chapter >= 0 && chapter < 8 && !((mi->chapterMask >> chapter) & 1u)) return false;
   if (mi->kind == kModelInfoSimple &&
       (static_cast<const CSimpleModelInfo*>(mi)->flags & kModelFlagHiddenAboveLevel) &&
@@ -177,18 +198,20 @@ void CWorldStreaming::GetRegionSector(int32_t* column, int32_t* row) {
 
 // --- Requests by position ------------------------------------------------------------------
 
-void CWorldStreaming::RequestModelsOfList(PtrNode* list, uint8_t flags) {
-  ForEachEntity(list, [flags](CEntity* e) {
-    if (RequestLimitReached() || !WalkStampEntity(e) || !WantedByPosition(e)) return;
+namespace {
+
+void RequestModelsOf(PtrNode* list, uint8_t flags, const WalkFacts& w) {
+  ForEachEntity(list, [flags, &w](CEntity* e) {
+    if (RequestLimitReached() || !WalkStampEntity(e) || !WantedByPosition(e, w)) return;
     CStreaming::RequestModel(e->modelIndex, flags);
   });
 }
 
-void CWorldStreaming::RequestModelsOfListNear(PtrNode* list, const CVector& p, float d,
-                                              uint8_t flags) {
-  const float floor = AreaTransitionManager::IsWideStreaming() ? 10000.0f : 6400.0f;
+void RequestModelsNear(PtrNode* list, const CVector& p, float d, uint8_t flags,
+                       const WalkFacts& w) {
+  const float floor = w.floor;
   ForEachEntity(list, [&](CEntity* e) {
-    if (RequestLimitReached() || !WalkStampEntity(e) || !WantedByPosition(e)) return;
+    if (RequestLimitReached() || !WalkStampEntity(e) || !WantedByPosition(e, w)) return;
     const CBaseModelInfo* mi = CModelInfo::GetModelInfo(e->modelIndex);
     if (mi->kind != kModelInfoSimple && mi->kind != kModelInfoTime && mi->kind != kModelInfoPAnim)
       return;
@@ -202,6 +225,17 @@ void CWorldStreaming::RequestModelsOfListNear(PtrNode* list, const CVector& p, f
   });
 }
 
+}  // namespace
+
+void CWorldStreaming::RequestModelsOfList(PtrNode* list, uint8_t flags) {
+  RequestModelsOf(list, flags, CurrentWalkFacts());
+}
+
+void CWorldStreaming::RequestModelsOfListNear(PtrNode* list, const CVector& p, float d,
+                                              uint8_t flags) {
+  RequestModelsNear(list, p, d, flags, CurrentWalkFacts());
+}
+
 void CWorldStreaming::AddModelsToRequestList(const CVector& p, uint8_t flags) {
   const bool wide = AreaTransitionManager::IsWideStreaming();
   const float d = wide ? 100.0f : 80.0f;
@@ -209,19 +243,20 @@ void CWorldStreaming::AddModelsToRequestList(const CVector& p, uint8_t flags) {
   const int32_t cx = SectorOf(p.x), cy = SectorOf(p.y);
   const SectorRect r = RectAround(p, d);
   AdvanceQueryStamp();
+  const WalkFacts facts = CurrentWalkFacts();
   for (int32_t row = r.y0; row <= r.y1; ++row)
     for (int32_t column = r.x0; column <= r.x1; ++column) {
       if (RequestLimitReached()) return;
       const int32_t q = (column - cx) * (column - cx) + (row - cy) * (row - cy);
       CSector* s = GetSector(column, row);
       if (q <= (ring - 1) * (ring - 1)) {
-        ForBuildingObjectDummyLists(s, [flags](PtrNode* list) {
-          RequestModelsOfList(list, flags);
+        ForBuildingObjectDummyLists(s, [&](PtrNode* list) {
+          RequestModelsOf(list, flags, facts);
           return false;
         });
       } else if (q <= (ring + 2) * (ring + 2)) {
         ForBuildingObjectDummyLists(s, [&](PtrNode* list) {
-          RequestModelsOfListNear(list, p, d, flags);
+          RequestModelsNear(list, p, d, flags, facts);
           return false;
         });
       }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/core/general_maths.h"
 #include "audio/xact/qmxact_objects.h"
 #include "tests/support/case_names.h"
 #include "services/camera_service.h"
@@ -147,6 +148,38 @@ TEST_F(SpeakerLevelsTest, TheCameraTurnsTheListenerTable) {
   LevelsAtAzimuth(levels_, 1024, 0);
   EXPECT_NEAR(levels_[0], aheadLeft, 1e-5f);
   EXPECT_NEAR(levels_[1], aheadRight, 1e-5f);
+}
+
+// The turn of a facing is kept between frames: each new facing, and a return
+// to an old one, turns the table exactly as the heading's own cosine and sine.
+TEST_F(SpeakerLevelsTest, EachFacingTurnsTheTableByItsOwnHeading) {
+  SetOutputMode(2);
+  struct FakeCamera : CameraService {
+    CVector at;
+    bool MainCameraAxes(CVector& r, CVector& u, CVector& a) override {
+      r = CVector(0, -1, 0);
+      u = CVector(0, 0, 1);
+      a = at;
+      return true;
+    }
+  } camera;
+  ScopedService<CameraService> guard{&camera};
+  SpeakerPosition layout[6];
+  ASSERT_EQ(GetSpeakerLayout(layout), 6);
+  const CVector facings[] = {CVector(1, 0, 0),       CVector(1, 0, 0), CVector(0, 1, 0),
+                             CVector(0.6f, 0.8f, 0), CVector(1, 0, 0), CVector(-0.0f, 1, 0)};
+  for (const CVector& at : facings) {
+    camera.at = at;
+    UpdateListenerOrientation();
+    const float heading = GetHeadingToOrigin(CVector(at.x, at.y, 0.0f));
+    const float c = std::cos(-heading), s = std::sin(-heading);
+    SpeakerPosition table[6];
+    ASSERT_EQ(GetListenerTable(table), 6);
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(table[i].x, layout[i].x * c - layout[i].y * s) << at.x << "," << at.y << " " << i;
+      EXPECT_EQ(table[i].y, layout[i].x * s + layout[i].y * c) << at.x << "," << at.y << " " << i;
+    }
+  }
 }
 
 TEST_F(SpeakerLevelsTest, AModeWithoutSpeakersGivesNoLevelsAndAnEmptyTable) {
