@@ -24,6 +24,7 @@
 
 #include "platform/faults.h"
 #include "platform/gpu.h"
+#include "platform/same_bits.h"
 
 namespace plat::gpu::keep {
 
@@ -534,7 +535,7 @@ class Keeper final : public Device {
 
   Result SetConstants(ConstFile file, uint32_t start, const void* values, uint32_t count) override {
     const uint32_t f = uint32_t(file);
-    if (f >= kConstFileCount || !values || start + uint64_t(count) > ConstFileRegisters(file))
+    if (f >= kConstFileCount || !values || start + uint64_t(count) > fileRegisters_[f])
       return Fail("SetConstants");
     const uint32_t width = IsBool(file) ? 1 : 4;
     const size_t bytes = size_t(count) * width * 4;
@@ -562,10 +563,17 @@ class Keeper final : public Device {
   }
   // A frame sends some fifty ranges of up to 27 registers.
   KeptHashes<256, 32 * 16> keptConstants_;
+  // Each file's register count, asked once rather than at every call.
+  static std::array<uint32_t, kConstFileCount> FileRegisters() {
+    std::array<uint32_t, kConstFileCount> n{};
+    for (uint32_t f = 0; f < kConstFileCount; ++f) n[f] = ConstFileRegisters(ConstFile(f));
+    return n;
+  }
+  const std::array<uint32_t, kConstFileCount> fileRegisters_ = FileRegisters();
 
   Result GetConstants(ConstFile file, uint32_t start, void* values, uint32_t count) const override {
     const uint32_t f = uint32_t(file);
-    if (f >= kConstFileCount || !values || start + uint64_t(count) > ConstFileRegisters(file))
+    if (f >= kConstFileCount || !values || start + uint64_t(count) > fileRegisters_[f])
       return Result::kInvalidCall;
     const uint32_t width = IsBool(file) ? 1 : 4;
     std::memcpy(values, &constants_[f][start * width], size_t(count) * width * 4);
@@ -1284,14 +1292,13 @@ class Keeper final : public Device {
   // numbers' text of recently set matrices is kept by their bits: the view,
   // the projection and every still object set the same matrix each frame.
   void RecordTransform(Transform which, int slot, const float matrix[16]) {
+    Note(kTransformFormat, unsigned(which), TransformHash(slot, matrix));
+    if (keepText_) [[unlikely]]
+      WriteTransform(which, slot, matrix);
+  }
+  [[gnu::noinline]] void WriteTransform(Transform which, int slot, const float matrix[16]) {
     uint32_t words[16];
     std::memcpy(words, matrix, sizeof words);
-    Note(kTransformFormat, unsigned(which), TransformHash(slot, words));
-    if (keepText_) [[unlikely]]
-      WriteTransform(which, slot, matrix, words);
-  }
-  [[gnu::noinline]] void WriteTransform(Transform which, int slot, const float matrix[16],
-                                        const uint32_t (&words)[16]) {
     thread_local std::string line;
     if (line.capacity() < kTransformLineRoom) line.reserve(kTransformLineRoom);
     char head[32] = "SetTransform ";
@@ -1319,13 +1326,13 @@ class Keeper final : public Device {
   // The hash of a matrix's bits, kept by slot: the cameras set the same view
   // and projection many times a frame. The world slot takes each object's
   // matrix in turn, so a matrix new to its slot is looked for by its bits.
-  uint64_t TransformHash(int slot, const uint32_t words[16]) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(words);
+  uint64_t TransformHash(int slot, const float matrix[16]) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(matrix);
     if (slot < 0 || size_t(slot) >= hashedTransforms_.size())
-      return keptTransforms_.Hash(bytes, 16 * sizeof(uint32_t));
+      return keptTransforms_.Hash(bytes, 16 * sizeof(float));
     HashedTransform& kept = hashedTransforms_[size_t(slot)];
-    if (!kept.valid || std::memcmp(kept.bits, words, sizeof kept.bits) != 0) {
-      std::memcpy(kept.bits, words, sizeof kept.bits);
+    if (!kept.valid || !SameMatrixBits(kept.bits, matrix)) {
+      std::memcpy(kept.bits, matrix, sizeof kept.bits);
       kept.hash = keptTransforms_.Hash(bytes, sizeof kept.bits);
       kept.valid = true;
     }
@@ -1337,31 +1344,49 @@ class Keeper final : public Device {
     frame_ += line;
     frame_ += '\n';
   }
+  struct KeptCounter {
+    const char* format = nullptr;
+    uint64_t* counter = nullptr;  // a node of counts_, which never loses one
+    uint64_t formatHash = 0;
+  };
   // Counts one call under its name and answers its format's hash. The name
   // is the format's first word, or the first argument's when the format
   // starts with it. A format that names its call has its counter and the hash
   // of its text kept by the format's address, so steady frames look nothing up.
-  // Each address has two places (the formats' addresses lie close together,
-  // and two hot formats sharing one place would both miss every call).
-  // Only the look-up by address goes inline; a format met first (or pushed
-  // out) finds its counter by name out of line.
-  uint64_t Count(const char* format, const char* firstText) {
-    const size_t at =
-        size_t((uint64_t(reinterpret_cast<uintptr_t>(format)) * 0x9E3779B97F4A7C15ull) >> 32) %
-        keptCounters_.size();
-    const KeptCounter* kept = &keptCounters_[at];
-    if (kept->format != format) {
-      kept = &keptCounters_[at ^ 1];
-      if (kept->format != format) return CountByName(format, firstText, at);
-    }
-    uint64_t* counter = kept->counter;
+  // A format whose place is taken goes to the next free one, and no kept
+  // format is ever pushed out: hot formats that share a place (their
+  // addresses lie where the linker put them) would otherwise push each other
+  // out at every call. Only the look at the first place goes inline.
+  static constexpr size_t kCounterProbes = 16;
+  [[gnu::always_inline]] uint64_t Count(const char* format, const char* firstText) {
+    const size_t at = CounterPlace(format);
+    const KeptCounter& kept = keptCounters_[at];
+    if (kept.format != format) [[unlikely]]
+      return CountFurther(format, firstText, at);
+    return CountKept(kept);
+  }
+  static size_t CounterPlace(const char* format) {
+    return size_t((uint64_t(reinterpret_cast<uintptr_t>(format)) * 0x9E3779B97F4A7C15ull) >> 32) %
+           kCounterPlaces;
+  }
+  [[gnu::always_inline]] uint64_t CountKept(const KeptCounter& kept) {
+    uint64_t* counter = kept.counter;
     ++*counter;
     lastCounter_ = counter;
     ++total_;
-    return kept->formatHash;
+    return kept.formatHash;
+  }
+  // The places after the first, up to the first free one: places are only
+  // ever filled, so a format is never kept past a free place.
+  [[gnu::noinline]] uint64_t CountFurther(const char* format, const char* firstText, size_t at) {
+    for (size_t i = 0; i < kCounterProbes; ++i) {
+      const KeptCounter& kept = keptCounters_[(at + i) % kCounterPlaces];
+      if (kept.format == format) return CountKept(kept);
+      if (!kept.format) break;
+    }
+    return CountByName(format, firstText, at);
   }
   [[gnu::noinline]] uint64_t CountByName(const char* format, const char* firstText, size_t at) {
-    KeptCounter& kept = keptCounters_[at];
     const uint64_t formatHash =
         HashBytes(reinterpret_cast<const uint8_t*>(format), std::strlen(format));
     std::string_view name(format, std::strcspn(format, " %"));
@@ -1373,9 +1398,14 @@ class Keeper final : public Device {
     auto it = counts_.find(name);
     if (it == counts_.end()) it = counts_.emplace(std::string(name), 0).first;
     uint64_t* counter = &it->second;
-    // A free second place is taken before the first is given up.
-    KeptCounter& home = kept.format && !keptCounters_[at ^ 1].format ? keptCounters_[at ^ 1] : kept;
-    if (named) home = {format, counter, formatHash};
+    // With every probed place taken the format is counted by name each time.
+    if (named)
+      for (size_t i = 0; i < kCounterProbes; ++i) {
+        KeptCounter& free = keptCounters_[(at + i) % kCounterPlaces];
+        if (free.format) continue;
+        free = {format, counter, formatHash};
+        break;
+      }
     ++*counter;
     lastCounter_ = counter;
     ++total_;
@@ -1412,12 +1442,9 @@ class Keeper final : public Device {
     ((h = (h ^ ArgBits(ArgOf(args))) * 0x9E3779B97F4A7C15ull), ...);
     callsHash_ = h ^ (h >> 29);
   }
-  struct KeptCounter {
-    const char* format = nullptr;
-    uint64_t* counter = nullptr;  // a node of counts_, which never loses one
-    uint64_t formatHash = 0;
-  };
-  std::array<KeptCounter, 512> keptCounters_{};
+  // Some fifty formats are sent each frame: in 4,096 places few share one.
+  static constexpr size_t kCounterPlaces = 4096;
+  std::array<KeptCounter, kCounterPlaces> keptCounters_{};
   static constexpr const char* kTransformFormat = "SetTransform %u %016" PRIx64;
   // Sixteen numbers of at most 15 characters with spaces between.
   static constexpr size_t kTransformTextRoom = 256;
@@ -1647,9 +1674,16 @@ class Keeper final : public Device {
   // entry is forgotten when it leaves). With the few hundred resources a
   // frame uses spread over a few thousand handles, 128 places left a frame
   // some forty look-ups in the map; 1024 leave a few.
+  // Only the kept place goes inline: nearly every call that names a
+  // resource finds it there. No place is ever kept for handle 0, and a free
+  // place holds 0 with no resource, so handle 0 finds none there as in the map.
   Resource* Find(Handle h) const {
+    const Found& f = found_[h % found_.size()];
+    if (f.handle == h) return f.resource;
+    return FindAndKeep(h);
+  }
+  [[gnu::noinline]] Resource* FindAndKeep(Handle h) const {
     Found& f = found_[h % found_.size()];
-    if (f.handle == h && h) return f.resource;
     auto it = resources_.find(h);
     if (it == resources_.end()) return nullptr;
     auto* r = const_cast<Resource*>(&it->second);
@@ -1878,7 +1912,7 @@ class Keeper final : public Device {
   // first as they were set (slots by TransformSlot).
   std::array<std::array<float, 16>, 6 + kTextureTransforms> transforms_{};
   struct HashedTransform {
-    uint32_t bits[16];
+    float bits[16];  // compared and copied as bits only
     uint64_t hash;
     bool valid;
   };

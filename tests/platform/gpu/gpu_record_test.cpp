@@ -471,6 +471,36 @@ TEST(RecordingDevice, RefusesMisuse) {
   ASSERT_EQ(d->EndScene(), Result::kOk);
 }
 
+// Handle 0 and handles never made or let go find no resource, also after a
+// resource whose handle shares handle 0's place was found there, and after
+// it was let go.
+TEST(RecordingDevice, NoHandleFindsAResourceThatIsNotThere) {
+  auto d = MakeDevice();
+  gpu::Handle shared = 0;
+  while (shared % 1024 != 0 || shared == 0) {
+    ASSERT_EQ(d->CreateVertexBuffer(48, 0, gpu::Pool::kManaged, &shared), Result::kOk);
+  }
+  void* p = nullptr;
+  for (int round = 0; round < 2; ++round) {
+    if (round == 0) {
+      ASSERT_EQ(d->LockBuffer(shared, 0, 0, 0, &p), Result::kOk);
+      ASSERT_EQ(d->UnlockBuffer(shared), Result::kOk);
+    } else {
+      ASSERT_EQ(d->Release(shared), Result::kOk);
+      EXPECT_EQ(d->LockBuffer(shared, 0, 0, 0, &p), Result::kInvalidCall) << "let go";
+    }
+    for (gpu::Handle h : {gpu::Handle(0), gpu::Handle(shared + 1024), gpu::Handle(shared + 1)}) {
+      EXPECT_EQ(d->LockBuffer(h, 0, 0, 0, &p), Result::kInvalidCall) << h;
+      EXPECT_EQ(d->UnlockBuffer(h), Result::kInvalidCall) << h;
+      EXPECT_EQ(d->SetTexture(0, h), h == 0 ? Result::kOk : Result::kInvalidCall) << h;
+    }
+  }
+  ASSERT_EQ(d->BeginScene(), Result::kOk);
+  EXPECT_EQ(d->DrawIndexedPrimitive(gpu::Primitive::kLineList, 0, 0, 2, 0, 1), Result::kInvalidCall)
+      << "no index buffer set";
+  ASSERT_EQ(d->EndScene(), Result::kOk);
+}
+
 // A draw is taken exactly when every element of the declaration lies inside
 // its stream's buffer for the last vertex: checked here against that rule
 // element by element, over two streams, each with elements that end at
