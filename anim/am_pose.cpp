@@ -1,5 +1,6 @@
 #include "anim/am_pose.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -35,6 +36,56 @@ uint32_t TableCount(const AM_Animation& a) {
 // product and sum its number would, so the bits are the scalar ones.
 typedef float QuatLanes __attribute__((vector_size(16)));
 
+// A slerp's two weights follow from the dot and the fraction alone. Most of
+// a frame's slerps repeat a dot seen before (a joint still between the same
+// two keys) and many the fraction too (peds in step), so the last few angles
+// and weights are kept by the bits of their inputs.
+struct KeptAngle {
+  uint32_t d;
+  float theta;
+  float s;
+};
+struct KeptWeights {
+  uint32_t d;
+  uint32_t u;
+  float wa;
+  float wb;
+};
+// A NaN's bits: no dot below 0.999 has them.
+constexpr uint32_t kNoDot = 0xFFFFFFFFu;
+template <class T, size_t N>
+constexpr std::array<T, N> NoneKept() {
+  std::array<T, N> kept{};
+  for (T& k : kept) k.d = kNoDot;
+  return kept;
+}
+constinit thread_local std::array<KeptAngle, 64> g_keptAngles = NoneKept<KeptAngle, 64>();
+constinit thread_local std::array<KeptWeights, 128> g_keptWeights = NoneKept<KeptWeights, 128>();
+
+void SlerpWeights(float d, float u, float& wa, float& wb) {
+  uint32_t db, ub;
+  std::memcpy(&db, &d, sizeof db);
+  std::memcpy(&ub, &u, sizeof ub);
+  const uint32_t dh = db * 2654435761u;
+  KeptWeights& w = g_keptWeights[(dh ^ (ub * 2246822519u)) >> 25];
+  if (w.d == db && w.u == ub) {
+    wa = w.wa;
+    wb = w.wb;
+    return;
+  }
+  KeptAngle& a = g_keptAngles[dh >> 26];
+  if (a.d != db) {
+    a.theta = std::acos(d);
+    a.s = std::sin(a.theta);
+    a.d = db;
+  }
+  const float theta = a.theta;
+  const float s = a.s;
+  wa = std::sin((1.0f - u) * theta) / s;
+  wb = std::sin(u * theta) / s;
+  w = KeptWeights{db, ub, wa, wb};
+}
+
 void Slerp(float out[4], const float a[4], const float bIn[4], float u) {
   QuatLanes va, vb;
   std::memcpy(&va, a, sizeof va);
@@ -45,12 +96,7 @@ void Slerp(float out[4], const float a[4], const float bIn[4], float u) {
     d = -d;
   }
   float wa = 1.0f - u, wb = u;
-  if (d < 0.999f) {
-    const float theta = std::acos(d);
-    const float s = std::sin(theta);
-    wa = std::sin((1.0f - u) * theta) / s;
-    wb = std::sin(u * theta) / s;
-  }
+  if (d < 0.999f) SlerpWeights(d, u, wa, wb);
   const QuatLanes r = wa * va + wb * vb;
   std::memcpy(out, &r, sizeof r);
 }

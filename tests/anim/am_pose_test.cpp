@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "anim/am_hierarchy.h"
 #include "anim/am_manager.h"
@@ -225,6 +227,62 @@ TEST(PoseBlending, RotationsBlendWithTheBitsOfTheScalarSlerp) {
             << q[0] << " " << w << " " << i;
       }
     }
+}
+
+// The slerp's plain sums, one number at a time.
+std::array<float, 4> PlainSlerp(const float q[4], const float r[4], float w) {
+  float p[4] = {r[0], r[1], r[2], r[3]};
+  float d = q[0] * p[0] + q[1] * p[1] + q[2] * p[2] + q[3] * p[3];
+  if (d < 0.0f) {
+    for (float& v : p) v = -v;
+    d = -d;
+  }
+  float wa = 1.0f - w, wb = w;
+  if (d < 0.999f) {
+    const float theta = std::acos(d);
+    const float s = std::sin(theta);
+    wa = std::sin((1.0f - w) * theta) / s;
+    wb = std::sin(w * theta) / s;
+  }
+  return {wa * q[0] + wb * p[0], wa * q[1] + wb * p[1], wa * q[2] + wb * p[2],
+          wa * q[3] + wb * p[3]};
+}
+
+// The weights kept from earlier slerps give the bits worked out afresh: the
+// same pair again at the same and at new fractions, other pairs in between
+// (enough to push the kept ones out), and a dot of zero on both signs.
+TEST(PoseBlending, RepeatedSlerpsGiveTheBitsOfFreshOnes) {
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 16777216.0f * 2.0f - 1.0f;
+  };
+  std::vector<std::array<float, 8>> pairs;
+  for (int i = 0; i < 300; ++i) {
+    std::array<float, 8> q;
+    for (float& v : q) v = next();
+    pairs.push_back(q);
+  }
+  pairs.push_back({1, 0, 0, 0, 0, 1, 0, 0});
+  pairs.push_back({1, 0, 0, 0, 0, -1, 0, 0});
+  pairs.push_back({-0.0f, 0, 0, 0, 0, 1, 0, 0});
+  const float fractions[] = {0.0f, 0.25f, 0.5f, 0.999f, 1.0f, 0.1f, 0.25f};
+  int checked = 0;
+  for (int round = 0; round < 3; ++round)
+    for (size_t i = 0; i < pairs.size(); ++i) {
+      const size_t k = round == 1 ? pairs.size() - 1 - i : (i * 7) % pairs.size();
+      for (float w : fractions) {
+        AM_InterpKey a, b, out;
+        std::memcpy(a.rotation, pairs[k].data(), sizeof a.rotation);
+        std::memcpy(b.rotation, pairs[k].data() + 4, sizeof b.rotation);
+        BlendInterpKeys(out, a, b, w);
+        const std::array<float, 4> expected = PlainSlerp(a.rotation, b.rotation, w);
+        ASSERT_EQ(std::memcmp(out.rotation, expected.data(), sizeof out.rotation), 0)
+            << "pair " << k << " fraction " << w << " round " << round;
+        ++checked;
+      }
+    }
+  EXPECT_EQ(checked, 3 * 303 * 7);
 }
 
 TEST(PoseBlending, WeightOneCopiesBAndATinyWeightCopiesA) {
