@@ -264,8 +264,9 @@ TEST(PoseBlending, RepeatedSlerpsGiveTheBitsOfFreshOnes) {
     pairs.push_back(q);
   }
   pairs.push_back({1, 0, 0, 0, 0, 1, 0, 0});
-  pairs.push_back({1, 0, 0, 0, 0, -1, 0, 0});
-  pairs.push_back({-0.0f, 0, 0, 0, 0, 1, 0, 0});
+  // Four products of -0 sum to a dot of -0, kept apart from +0 by its bits.
+  pairs.push_back({1, 1, 1, 1, -0.0f, -0.0f, -0.0f, -0.0f});
+  pairs.push_back({0.6f, 0, 0.8f, 0, 0, 0.6f, 0, -0.8f});
   const float fractions[] = {0.0f, 0.25f, 0.5f, 0.999f, 1.0f, 0.1f, 0.25f};
   int checked = 0;
   for (int round = 0; round < 3; ++round)
