@@ -145,12 +145,40 @@ struct SampleScope {
 
 SampleScope CurrentScope() { return {g_animation, Format(), RootJointIndex(g_animation)}; }
 
+// Plain float keys, most animations' own, take no table or root offset: the
+// same sums as below, read straight from the two keys.
+void InterpolateFloatKeys(AM_InterpKey& out, const uint8_t* keys, uint32_t first, uint32_t second,
+                          float t) {
+  uint16_t r1[2], r2[2];
+  float f1[7], f2[7];
+  const uint8_t* b1 = keys + static_cast<size_t>(first) * 32;
+  const uint8_t* b2 = keys + static_cast<size_t>(second) * 32;
+  std::memcpy(r1, b1, sizeof r1);
+  std::memcpy(f1, b1 + 4, sizeof f1);
+  std::memcpy(r2, b2, sizeof r2);
+  std::memcpy(f2, b2 + 4, sizeof f2);
+  const float time1 = static_cast<float>(r1[1]) * (1.0f / 65535.0f);
+  const float time2 = static_cast<float>(r2[1]) * (1.0f / 65535.0f);
+  const float t1 = time1 > t ? t : time1;
+  const float t2 = time2 < t ? t : time2;
+  const float u = t2 > t1 ? (t - t1) / (t2 - t1) : 0.0f;
+  out.firstKey = first;
+  out.secondKey = second;
+  out.translation[0] = f1[4] + u * (f2[4] - f1[4]);
+  out.translation[1] = f1[5] + u * (f2[5] - f1[5]);
+  out.translation[2] = f1[6] + u * (f2[6] - f1[6]);
+  Slerp(out.rotation, f1, f2, u);
+}
+
 void InterpolateIn(const SampleScope& scope, AM_InterpKey& out, const uint8_t* keys, uint32_t first,
                    uint32_t second, float t) {
   const uint32_t format = scope.format;
-  const bool floats = format == 999;
-  const AM_DecodedKey k1 = floats ? DecodeFloatKey(keys, first) : DecodeKey(format, keys, first);
-  const AM_DecodedKey k2 = floats ? DecodeFloatKey(keys, second) : DecodeKey(format, keys, second);
+  if (format == 999) {
+    InterpolateFloatKeys(out, keys, first, second, t);
+    return;
+  }
+  const AM_DecodedKey k1 = DecodeKey(format, keys, first);
+  const AM_DecodedKey k2 = DecodeKey(format, keys, second);
   const float t1 = k1.time > t ? t : k1.time;
   const float t2 = k2.time < t ? t : k2.time;
   const float u = t2 > t1 ? (t - t1) / (t2 - t1) : 0.0f;
