@@ -1,5 +1,6 @@
 #include "anim/am_pose.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -35,6 +36,56 @@ uint32_t TableCount(const AM_Animation& a) {
 // product and sum its number would, so the bits are the scalar ones.
 typedef float QuatLanes __attribute__((vector_size(16)));
 
+// A slerp's two weights follow from the dot and the fraction alone. Most of
+// a frame's slerps repeat a dot seen before (a joint still between the same
+// two keys) and many the fraction too (peds in step), so the last few angles
+// and weights are kept by the bits of their inputs.
+struct KeptAngle {
+  uint32_t d;
+  float theta;
+  float s;
+};
+struct KeptWeights {
+  uint32_t d;
+  uint32_t u;
+  float wa;
+  float wb;
+};
+// A NaN's bits: no dot below 0.999 has them.
+constexpr uint32_t kNoDot = 0xFFFFFFFFu;
+template <class T, size_t N>
+constexpr std::array<T, N> NoneKept() {
+  std::array<T, N> kept{};
+  for (T& k : kept) k.d = kNoDot;
+  return kept;
+}
+constinit thread_local std::array<KeptAngle, 64> g_keptAngles = NoneKept<KeptAngle, 64>();
+constinit thread_local std::array<KeptWeights, 128> g_keptWeights = NoneKept<KeptWeights, 128>();
+
+void SlerpWeights(float d, float u, float& wa, float& wb) {
+  uint32_t db, ub;
+  std::memcpy(&db, &d, sizeof db);
+  std::memcpy(&ub, &u, sizeof ub);
+  const uint32_t dh = db * 2654435761u;
+  KeptWeights& w = g_keptWeights[(dh ^ (ub * 2246822519u)) >> 25];
+  if (w.d == db && w.u == ub) {
+    wa = w.wa;
+    wb = w.wb;
+    return;
+  }
+  KeptAngle& a = g_keptAngles[dh >> 26];
+  if (a.d != db) {
+    a.theta = std::acos(d);
+    a.s = std::sin(a.theta);
+    a.d = db;
+  }
+  const float theta = a.theta;
+  const float s = a.s;
+  wa = std::sin((1.0f - u) * theta) / s;
+  wb = std::sin(u * theta) / s;
+  w = KeptWeights{db, ub, wa, wb};
+}
+
 void Slerp(float out[4], const float a[4], const float bIn[4], float u) {
   QuatLanes va, vb;
   std::memcpy(&va, a, sizeof va);
@@ -45,12 +96,7 @@ void Slerp(float out[4], const float a[4], const float bIn[4], float u) {
     d = -d;
   }
   float wa = 1.0f - u, wb = u;
-  if (d < 0.999f) {
-    const float theta = std::acos(d);
-    const float s = std::sin(theta);
-    wa = std::sin((1.0f - u) * theta) / s;
-    wb = std::sin(u * theta) / s;
-  }
+  if (d < 0.999f) SlerpWeights(d, u, wa, wb);
   const QuatLanes r = wa * va + wb * vb;
   std::memcpy(out, &r, sizeof r);
 }
@@ -99,12 +145,40 @@ struct SampleScope {
 
 SampleScope CurrentScope() { return {g_animation, Format(), RootJointIndex(g_animation)}; }
 
+// Plain float keys, most animations' own, take no table or root offset: the
+// same sums as below, read straight from the two keys.
+void InterpolateFloatKeys(AM_InterpKey& out, const uint8_t* keys, uint32_t first, uint32_t second,
+                          float t) {
+  uint16_t r1[2], r2[2];
+  float f1[7], f2[7];
+  const uint8_t* b1 = keys + static_cast<size_t>(first) * 32;
+  const uint8_t* b2 = keys + static_cast<size_t>(second) * 32;
+  std::memcpy(r1, b1, sizeof r1);
+  std::memcpy(f1, b1 + 4, sizeof f1);
+  std::memcpy(r2, b2, sizeof r2);
+  std::memcpy(f2, b2 + 4, sizeof f2);
+  const float time1 = static_cast<float>(r1[1]) * (1.0f / 65535.0f);
+  const float time2 = static_cast<float>(r2[1]) * (1.0f / 65535.0f);
+  const float t1 = time1 > t ? t : time1;
+  const float t2 = time2 < t ? t : time2;
+  const float u = t2 > t1 ? (t - t1) / (t2 - t1) : 0.0f;
+  out.firstKey = first;
+  out.secondKey = second;
+  out.translation[0] = f1[4] + u * (f2[4] - f1[4]);
+  out.translation[1] = f1[5] + u * (f2[5] - f1[5]);
+  out.translation[2] = f1[6] + u * (f2[6] - f1[6]);
+  Slerp(out.rotation, f1, f2, u);
+}
+
 void InterpolateIn(const SampleScope& scope, AM_InterpKey& out, const uint8_t* keys, uint32_t first,
                    uint32_t second, float t) {
   const uint32_t format = scope.format;
-  const bool floats = format == 999;
-  const AM_DecodedKey k1 = floats ? DecodeFloatKey(keys, first) : DecodeKey(format, keys, first);
-  const AM_DecodedKey k2 = floats ? DecodeFloatKey(keys, second) : DecodeKey(format, keys, second);
+  if (format == 999) {
+    InterpolateFloatKeys(out, keys, first, second, t);
+    return;
+  }
+  const AM_DecodedKey k1 = DecodeKey(format, keys, first);
+  const AM_DecodedKey k2 = DecodeKey(format, keys, second);
   const float t1 = k1.time > t ? t : k1.time;
   const float t2 = k2.time < t ? t : k2.time;
   const float u = t2 > t1 ? (t - t1) / (t2 - t1) : 0.0f;

@@ -218,14 +218,18 @@ void PrepareModelNode(NiAVObject* object, bool flagA, bool flagB, bool zbias, bo
   }
 }
 
+// Walked for every posed model each frame: the class is read once for both
+// kind tests, and empty child slots are passed over here.
 void UpdatePalettesBelow(NiAVObject* object, const rw::AM_Hierarchy* hierarchy) {
-  if (NiGeometry* g = AsGeometry(object)) {
-    UpdateSkinPalette(g, hierarchy);
+  const NiClassRecord* kind = object->GetClassRecord();
+  if (kind->IsKindOf(&NiGeometry::ms_RTTI)) {
+    UpdateSkinPalette(static_cast<NiGeometry*>(object), hierarchy);
     return;
   }
-  if (NiNode* node = AsNode(object))
-    for (uint32_t i = 0; i < node->GetArrayCount(); ++i)
-      UpdatePalettesBelow(node->GetAt(i), hierarchy);
+  if (!kind->IsKindOf(&NiNode::ms_RTTI)) return;
+  NiNode* node = static_cast<NiNode*>(object);
+  for (uint32_t i = 0; i < node->GetArrayCount(); ++i)
+    if (NiAVObject* child = node->GetAt(i)) UpdatePalettesBelow(child, hierarchy);
 }
 }  // namespace
 

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "anim/am_hierarchy.h"
 #include "anim/am_manager.h"
@@ -16,6 +18,25 @@ namespace {
 std::array<float, 4> AboutZ(float degrees) {
   const float half = degrees * 3.1415927f / 360.0f;
   return {std::cos(half), 0, 0, std::sin(half)};
+}
+
+// The slerp's plain sums, one number at a time.
+std::array<float, 4> PlainSlerp(const float q[4], const float r[4], float w) {
+  float p[4] = {r[0], r[1], r[2], r[3]};
+  float d = q[0] * p[0] + q[1] * p[1] + q[2] * p[2] + q[3] * p[3];
+  if (d < 0.0f) {
+    for (float& v : p) v = -v;
+    d = -d;
+  }
+  float wa = 1.0f - w, wb = w;
+  if (d < 0.999f) {
+    const float theta = std::acos(d);
+    const float s = std::sin(theta);
+    wa = std::sin((1.0f - w) * theta) / s;
+    wb = std::sin(w * theta) / s;
+  }
+  return {wa * q[0] + wb * p[0], wa * q[1] + wb * p[1], wa * q[2] + wb * p[2],
+          wa * q[3] + wb * p[3]};
 }
 
 // Three joints, three keys each at 0, 0.5 and 1: joint j turns by 0, 45
@@ -95,6 +116,37 @@ TEST_F(PoseFixture, HalfwayInASecondIntervalInterpolates) {
   const std::array<float, 4> expected = AboutZ(67.5f);
   EXPECT_NEAR(pose.keys[0].rotation[3], expected[3], 1e-4f);
   EXPECT_NEAR(pose.keys[0].translation[0], 1.5f, 1e-4f);
+}
+
+// Float keys are read straight from their bytes; the sample is the one their
+// decoded parts give: times clamped to the time, translation lerped,
+// rotation slerped.
+TEST_F(PoseFixture, FloatKeySamplesAreTheDecodedKeysSums) {
+  Build(999, 0);
+  const uint8_t* keys = Anim()->keyData->Keys();
+  for (float time : {0.01f, 0.3f, 0.5f, 1.0f, 1.25f, 1.5f, 1.999f}) {
+    AM_Manager::SampleAnimation(pose, Anim(), time, &model);
+    ASSERT_EQ(pose.jointCount, 3u);
+    const float t = time / Anim()->duration;
+    for (uint32_t j = 0; j < 3; ++j) {
+      const AM_InterpKey& got = pose.keys[j];
+      const AM_DecodedKey k1 = DecodeKey(999, keys, got.firstKey);
+      const AM_DecodedKey k2 = DecodeKey(999, keys, got.secondKey);
+      const float t1 = k1.time > t ? t : k1.time;
+      const float t2 = k2.time < t ? t : k2.time;
+      const float u = t2 > t1 ? (t - t1) / (t2 - t1) : 0.0f;
+      const float q1[4] = {k1.rotation.w, k1.rotation.x, k1.rotation.y, k1.rotation.z};
+      const float q2[4] = {k2.rotation.w, k2.rotation.x, k2.rotation.y, k2.rotation.z};
+      const std::array<float, 4> r = PlainSlerp(q1, q2, u);
+      const float tr[3] = {k1.translation.x + u * (k2.translation.x - k1.translation.x),
+                           k1.translation.y + u * (k2.translation.y - k1.translation.y),
+                           k1.translation.z + u * (k2.translation.z - k1.translation.z)};
+      EXPECT_EQ(std::memcmp(got.rotation, r.data(), sizeof got.rotation), 0)
+          << "time " << time << " joint " << j;
+      EXPECT_EQ(std::memcmp(got.translation, tr, sizeof tr), 0)
+          << "time " << time << " joint " << j;
+    }
+  }
 }
 
 TEST_F(PoseFixture, PackedFormatsSeekOnNineBitTimes) {
@@ -225,6 +277,44 @@ TEST(PoseBlending, RotationsBlendWithTheBitsOfTheScalarSlerp) {
             << q[0] << " " << w << " " << i;
       }
     }
+}
+
+// The weights kept from earlier slerps give the bits worked out afresh: the
+// same pair again at the same and at new fractions, other pairs in between
+// (enough to push the kept ones out), and a dot of zero on both signs.
+TEST(PoseBlending, RepeatedSlerpsGiveTheBitsOfFreshOnes) {
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 16777216.0f * 2.0f - 1.0f;
+  };
+  std::vector<std::array<float, 8>> pairs;
+  for (int i = 0; i < 300; ++i) {
+    std::array<float, 8> q;
+    for (float& v : q) v = next();
+    pairs.push_back(q);
+  }
+  pairs.push_back({1, 0, 0, 0, 0, 1, 0, 0});
+  // Four products of -0 sum to a dot of -0, kept apart from +0 by its bits.
+  pairs.push_back({1, 1, 1, 1, -0.0f, -0.0f, -0.0f, -0.0f});
+  pairs.push_back({0.6f, 0, 0.8f, 0, 0, 0.6f, 0, -0.8f});
+  const float fractions[] = {0.0f, 0.25f, 0.5f, 0.999f, 1.0f, 0.1f, 0.25f};
+  int checked = 0;
+  for (int round = 0; round < 3; ++round)
+    for (size_t i = 0; i < pairs.size(); ++i) {
+      const size_t k = round == 1 ? pairs.size() - 1 - i : (i * 7) % pairs.size();
+      for (float w : fractions) {
+        AM_InterpKey a, b, out;
+        std::memcpy(a.rotation, pairs[k].data(), sizeof a.rotation);
+        std::memcpy(b.rotation, pairs[k].data() + 4, sizeof b.rotation);
+        BlendInterpKeys(out, a, b, w);
+        const std::array<float, 4> expected = PlainSlerp(a.rotation, b.rotation, w);
+        ASSERT_EQ(std::memcmp(out.rotation, expected.data(), sizeof out.rotation), 0)
+            << "pair " << k << " fraction " << w << " round " << round;
+        ++checked;
+      }
+    }
+  EXPECT_EQ(checked, 3 * 303 * 7);
 }
 
 TEST(PoseBlending, WeightOneCopiesBAndATinyWeightCopiesA) {
