@@ -1,7 +1,9 @@
 #include "ai/navigation/walkable_walks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "ai/navigation/dynamic_obstacles.h"
 #include "world/entities/entity.h"
@@ -515,6 +517,124 @@ bool WalkAroundVertex(const WalkableLocation& l, int32_t firstEdge, int32_t step
 
 namespace {
 
+// Rings that closed in earlier walks, each kept with every walkable record and
+// triangle record its walk read. A ring answers again only when all of those
+// still hold the same bytes (and its mesh the checks a first step makes), so
+// the answer is the walk's own whatever was written since: a ring lying on one
+// mesh, with no climb or drop triangle, reads nothing else.
+constexpr int32_t kKeptRingSteps = 12;
+constexpr int32_t kKeptRings = 4096;
+
+struct KeptRing {
+  const CColModel* mesh;
+  int32_t triangle;
+  int8_t first;
+  int8_t step;
+  uint8_t flags;
+  uint8_t cls;
+  uint16_t key;
+  int8_t count;  // 0: empty
+  bool closesHere;
+  int16_t triangles[kKeptRingSteps];
+  int8_t edges[kKeptRingSteps];
+  uint32_t words[kKeptRingSteps][3];
+  uint64_t records[kKeptRingSteps];
+};
+
+// The table is one thread's, the first to walk: a walk on another thread
+// goes without it.
+KeptRing g_keptRings[kKeptRings];
+std::atomic<bool> g_keptRingsTaken{false};
+thread_local bool t_keptRingsMine = false;
+
+[[gnu::always_inline]] inline bool KeptRingsMine() {
+  if (t_keptRingsMine) [[likely]]
+    return true;
+  bool expected = false;
+  if (g_keptRingsTaken.compare_exchange_strong(expected, true)) t_keptRingsMine = true;
+  return t_keptRingsMine;
+}
+
+[[gnu::always_inline]] inline KeptRing& KeptRingSlot(const CColModel* mesh, int32_t triangle,
+                                                     int32_t first, int32_t step, uint8_t flags,
+                                                     uint8_t cls) {
+  const uint32_t h = (static_cast<uint32_t>(reinterpret_cast<uintptr_t>(mesh) >> 6) ^
+                      static_cast<uint32_t>(flags) << 8 ^ static_cast<uint32_t>(cls) << 16) *
+                         0x9E3779B1u ^
+                     static_cast<uint32_t>(triangle) * 6u ^ static_cast<uint32_t>(first) * 2u ^
+                     (step > 0 ? 1u : 0u);
+  return g_keptRings[(h ^ (h >> 15)) & (kKeptRings - 1)];
+}
+
+[[gnu::always_inline]] inline uint64_t RecordBits(const CColTriangle& t) {
+  uint64_t bits;
+  std::memcpy(&bits, &t, sizeof bits);
+  return bits;
+}
+[[gnu::always_inline]] inline bool SameWords(const CColWalkableRecord& a, const uint32_t b[3]) {
+  return a.words[0] == b[0] && a.words[1] == b[1] && a.words[2] == b[2];
+}
+
+// The mesh-level checks a ring's first step makes, for either kEntered.
+[[gnu::always_inline]] inline bool KeptRingMeshReady(const WalkableLocation& l) {
+  return Usable(l) && l.mesh->entity && l.mesh->data->triangles && l.mesh->data->vertices;
+}
+
+// True when a kept ring answers: the walk would close, and the frame's ring
+// is left as the walk would leave it.
+bool KeptRingCloses(MeshFrame& frame, const WalkableLocation& l, int32_t first, int32_t step,
+                    uint8_t flags, uint8_t cls) {
+  if (!KeptRingsMine()) return false;
+  const KeptRing& k = KeptRingSlot(l.mesh, l.triangle, first, step, flags, cls);
+  if (k.count == 0 || k.mesh != l.mesh || k.triangle != l.triangle || k.first != first ||
+      k.step != step || k.flags != flags || k.cls != cls)
+    return false;
+  if (!KeptRingMeshReady(l) || l.mesh->walkableKey != k.key) return false;
+  const CColData& d = *l.mesh->data;
+  for (int32_t i = 0; i < k.count; ++i) {
+    const int32_t t = k.triangles[i];
+    if (t >= d.numTriangles || !SameWords(d.walkable[t], k.words[i]) ||
+        RecordBits(d.triangles[t]) != k.records[i])
+      return false;
+  }
+  MeshFrame::RingStep* passed = frame.StartRing();
+  for (int32_t i = 0; i < k.count; ++i)
+    passed[i] = MeshFrame::RingStep{l.mesh, k.triangles[i], k.edges[i]};
+  if (k.closesHere) frame.CloseRing(k.count, step, flags, cls);
+  return true;
+}
+
+// Keeps a ring that has just closed after `count` steps, when it can be
+// answered again from its records alone.
+void KeepRing(const MeshFrame::RingStep* passed, int32_t count, const WalkableLocation& l,
+              int32_t first, int32_t step, uint8_t flags, uint8_t cls, bool closesHere) {
+  if (count > kKeptRingSteps || !KeptRingsMine() || !KeptRingMeshReady(l)) return;
+  const CColData& d = *l.mesh->data;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t t = passed[i].triangle;
+    if (passed[i].mesh != l.mesh || (d.walkable[t].words[passed[i].edge] >> 16) != 0) return;
+    const uint8_t surface = d.triangles[t].surface;
+    if (surface == kWalkClassClimb || surface == kWalkClassDrop) return;
+  }
+  KeptRing& k = KeptRingSlot(l.mesh, l.triangle, first, step, flags, cls);
+  k.mesh = l.mesh;
+  k.triangle = l.triangle;
+  k.first = static_cast<int8_t>(first);
+  k.step = static_cast<int8_t>(step);
+  k.flags = flags;
+  k.cls = cls;
+  k.key = l.mesh->walkableKey;
+  k.count = static_cast<int8_t>(count);
+  k.closesHere = closesHere;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t t = passed[i].triangle;
+    k.triangles[i] = static_cast<int16_t>(t);
+    k.edges[i] = static_cast<int8_t>(passed[i].edge);
+    for (int32_t w = 0; w < 3; ++w) k.words[i][w] = d.walkable[t].words[w];
+    k.records[i] = RecordBits(d.triangles[t]);
+  }
+}
+
 // WalkAroundVertex without the last triangle, answering from the ring this
 // walk closed last. Walked from any of its (triangle, edge) steps, a
 // closed ring takes the same steps in turn and comes back to where it began
@@ -525,6 +645,7 @@ bool RingCloses(MeshFrame& frame, const WalkableLocation& l, int32_t firstEdge, 
                 uint8_t flags, uint8_t cls) {
   const int32_t first = StepEdge(firstEdge, step);
   if (frame.InClosedRing(l.mesh, l.triangle, first, step, flags, cls)) return true;
+  if (KeptRingCloses(frame, l, first, step, flags, cls)) return true;
   MeshFrame::RingStep* passed = frame.StartRing();
   WalkableLocation current = l;
   int32_t edge = first;
@@ -537,7 +658,9 @@ bool RingCloses(MeshFrame& frame, const WalkableLocation& l, int32_t firstEdge, 
       return false;
     if (mesh == l.mesh && t == l.triangle) {
       const int32_t back = BackEdge(l, current);
-      if (back >= 0 && StepEdge(back, step) == first) frame.CloseRing(i + 1, step, flags, cls);
+      const bool closesHere = back >= 0 && StepEdge(back, step) == first;
+      if (closesHere) frame.CloseRing(i + 1, step, flags, cls);
+      KeepRing(passed, i + 1, l, first, step, flags, cls, closesHere);
       return true;
     }
     const WalkableLocation n{mesh, t, current.point};

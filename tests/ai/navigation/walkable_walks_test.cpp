@@ -330,6 +330,133 @@ TEST_F(WalksTest, ARingBlockedBetweenTwoWalksIsSeenByTheSecond) {
   EXPECT_TRUE(WalkBetweenLocations(a, b, 0, 0, false, nullptr));
 }
 
+TEST_F(WalksTest, ARingWithAStepTakenAwayBetweenTwoWalksIsSeenByTheSecond) {
+  CColModel* mesh = AddMesh(40, Grid(4, 3, 1.0f, 1), CVector(0, 0, 0));
+  const WalkableLocation a = Locate({0.5f, 0.9f, 0}), b = Locate({3.5f, 0.9f, 0});
+  // Twice: the second walk asks the rings the first answered from its own last ring.
+  EXPECT_TRUE(WalkBetweenLocations(a, b, 0, 0, false, nullptr));
+  EXPECT_TRUE(WalkBetweenLocations(a, b, 0, 0, false, nullptr));
+  // The triangle above the line by the corner (2, 1) names no neighbours now.
+  CColWalkableRecord& above = mesh->data->walkable[Locate({2.5f, 1.2f, 0}).triangle];
+  const CColWalkableRecord kept = above;
+  above = CColWalkableRecord{{kNoNeighbour, kNoNeighbour, kNoNeighbour}};
+  EXPECT_FALSE(WalkBetweenLocations(a, b, 0, 0, false, nullptr));
+  above = kept;
+  EXPECT_TRUE(WalkBetweenLocations(a, b, 0, 0, false, nullptr));
+}
+
+// Rings are kept from one walk to the next. Whatever is written to the mesh
+// in between (a step's record, a triangle's flags or class, the mesh's key or
+// owner, the mesh itself replaced), the walks answer as the plain steps do.
+TEST_F(WalksTest, RingsKeptAcrossWalksFollowEveryChangeToTheMesh) {
+  ColFileModel m = MakeWalkableGrid(6, 6, 1.0f, 0.0f, {14});
+  for (size_t i = 0; i < m.vertices.size(); ++i) {
+    CVector& v = m.vertices[i];
+    if (v.x > 0.0f && v.x < 6.0f) v.x += 0.25f * std::sin(1.3f * static_cast<float>(i));
+    if (v.y > 0.0f && v.y < 6.0f) v.y += 0.25f * std::cos(2.1f * static_cast<float>(i));
+  }
+  BuildColAdjacency(m, 1);
+  CColModel* mesh = AddMesh(40, m, CVector(0, 0, 0));
+
+  std::vector<std::pair<CVector, CVector>> lines;
+  uint32_t seed = 777;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return 0.1f + 5.8f * static_cast<float>((seed >> 8) & 0xFFFF) / 65535.0f;
+  };
+  for (int32_t i = 0; i < 120; ++i) {
+    const CVector a(next(), next(), 0.0f);
+    lines.emplace_back(a, CVector(next(), next(), 0.0f));
+  }
+  // Lines that pass close by the inner vertices, whose rings the walks ask.
+  for (int32_t k = 1; k < 6; ++k) {
+    for (const float side : {-0.1f, 0.1f}) {
+      const float at = static_cast<float>(k) + side;
+      lines.emplace_back(CVector(0.3f, at, 0.0f), CVector(5.7f, at, 0.0f));
+      lines.emplace_back(CVector(at, 5.7f, 0.0f), CVector(at, 0.3f, 0.0f));
+    }
+  }
+  int32_t walked = 0;
+  const auto agree = [&](const char* stage, size_t from = 0) {
+    // Twice: the second round finds every ring the first one kept.
+    for (int32_t round = 0; round < 2; ++round) {
+      for (size_t i = from; i < lines.size(); ++i) {
+        WalkableLocation a, b;
+        MeshLocateHint ha, hb;
+        if (!CWalkableMeshQueryService::LocateWalkableExact(lines[i].first, a, &ha) ||
+            !CWalkableMeshQueryService::LocateWalkableExact(lines[i].second, b, &hb))
+          continue;
+        for (const uint8_t flags : {uint8_t{0}, kWalkStayOnClass}) {
+          for (const uint8_t cls : {uint8_t{0}, uint8_t{2}}) {
+            for (const bool clearance : {false, true}) {
+              const bool plain = PlainWalkBetween(a, b, flags, cls, clearance);
+              ASSERT_EQ(WalkBetweenLocations(a, b, flags, cls, clearance, nullptr), plain)
+                  << stage << " " << i << " flags " << int{flags} << " class " << int{cls};
+              walked += plain ? 1 : 0;
+            }
+            ASSERT_EQ(HasClearance(a, a.point, -1, flags, cls),
+                      PlainClearance(a, a.point, -1, flags, cls, 0))
+                << stage << " " << i;
+          }
+        }
+      }
+    }
+  };
+  agree("as made");
+  // Each triangle blocked in turn, and one step of each taken away, asked by
+  // the lines by the vertices.
+  for (int32_t t = 0; t < mesh->data->numTriangles; ++t) {
+    mesh->data->triangles[t].flags |= kTriangleBlocked;
+    agree("one blocked", 120);
+    mesh->data->triangles[t].flags &= static_cast<uint8_t>(~kTriangleBlocked);
+    agree("none blocked", 120);
+    uint32_t& word = mesh->data->walkable[t].words[t % 3];
+    const uint32_t was = word;
+    word = kNoNeighbour;
+    agree("one step gone", 120);
+    word = was;
+  }
+  const int32_t middle = Locate({2.5f, 3.5f, 0}).triangle;
+  mesh->data->triangles[middle].flags |= kTriangleBlocked;
+  agree("blocked");
+  mesh->data->triangles[middle].flags &= static_cast<uint8_t>(~kTriangleBlocked);
+  agree("unblocked");
+  const int32_t other = Locate({3.5f, 2.5f, 0}).triangle;
+  const CColWalkableRecord kept = mesh->data->walkable[other];
+  mesh->data->walkable[other].words[1] = kNoNeighbour;
+  agree("a step removed");
+  mesh->data->walkable[other] = kept;
+  agree("the step back");
+  mesh->data->triangles[other].surface = 2;
+  agree("another class");
+  mesh->data->triangles[other].surface = kWalkClassClimb;
+  agree("a climb");
+  // A drop triangle refuses a step in across its low edge: level, it has none.
+  mesh->data->triangles[other].surface = kWalkClassDrop;
+  agree("a level drop");
+  CColVertex& raised = mesh->data->vertices[mesh->data->triangles[other].a];
+  raised.z = static_cast<int16_t>(raised.z + 128);
+  agree("a sloping drop");
+  raised.z = static_cast<int16_t>(raised.z - 128);
+  mesh->data->triangles[other].surface = 0;
+  CEntity* const owner = mesh->entity;
+  mesh->entity = nullptr;
+  agree("no owner");
+  mesh->entity = owner;
+  agree("the owner back");
+  mesh->walkableKey = 7;
+  agree("another key");
+  mesh->walkableKey = 1;
+  agree("the key back");
+  // Another mesh in its place, with a hole elsewhere.
+  CWalkableMeshQueryService::UnregisterWalkableMesh(mesh);
+  ColFileModel holed = MakeWalkableGrid(6, 6, 1.0f, 0.0f, {20});
+  BuildColAdjacency(holed, 1);
+  AddMesh(40, holed, CVector(0, 0, 0));
+  agree("replaced");
+  EXPECT_GT(walked, 200);
+}
+
 struct OwnerCase {
   const char* name;
   CVector at;
