@@ -902,8 +902,10 @@ int32_t PedProvider::PedSlotCount() {
 }
 CPed* PedProvider::PedInSlot(int32_t slot) {
   CPool* pool = CPools::GetPedPool();
-  return pool && slot >= 0 && slot < pool->GetSize() ? static_cast<CPed*>(pool->GetAt(slot))
-                                                     : nullptr;
+  if (!pool || slot < 0) return nullptr;
+  // The pool's own slots first: the chain's size is walked only past them.
+  if (slot < pool->GetCapacity()) return static_cast<CPed*>(pool->GetAt(slot));
+  return slot < pool->GetSize() ? static_cast<CPed*>(pool->GetAt(slot)) : nullptr;
 }
 // Peds know only whether they stand in water (liquid type 1).
 bool PedProvider::PedLiquid(CPed* p, float* surfaceZ, int32_t* type) {

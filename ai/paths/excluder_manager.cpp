@@ -49,6 +49,16 @@ CPed* TargetPedOf(const CPed* ped) {
 }
 
 bool IsRestricted(int32_t category) { return category >= kExcluderMaleOnlyRestricted; }
+
+// Whether a category from `first` on holds a trigger. Most of the time none
+// does, and then no ped need be looked up to answer: nothing is excluded.
+bool AnyTriggerFrom(int32_t first) {
+  bool any = false;
+#pragma GCC unroll 8
+  for (int32_t c = first; c < kExcluderCategoryCount; ++c)
+    any |= CExcluderManager::triggerCounts[c] > 0;
+  return any;
+}
 }  // namespace
 
 int32_t GetExcluderCategoryFromName(const char* name) {
@@ -147,7 +157,7 @@ bool CExcluderManager::AppliesTo(CEntity* entity, int32_t category) {
 }
 
 bool CExcluderManager::IsExcluded(CEntity* entity, const CVector& position, bool positionsOnly) {
-  if (!entity) return false;
+  if (!entity || !AnyTriggerFrom(0)) return false;
   CPed* ped = entity->IsPed() ? LivePed(entity) : nullptr;
   if (ped && ped->GetPedFlag(kPedFlagIgnoresExcluders)) return false;
   // The ped found above stands for the entity in every category: nothing
@@ -185,7 +195,7 @@ bool CExcluderManager::IsExcluded(CEntity* entity, const CVector& position, bool
 }
 
 bool CExcluderManager::IsInRestrictedZone(CEntity* entity, const CVector& position) {
-  if (!entity) return false;
+  if (!entity || !AnyTriggerFrom(kExcluderMaleOnlyRestricted)) return false;
   CPed* ped = entity->IsPed() ? LivePed(entity) : nullptr;
   if (ped && (ped->GetPedFlag(kPedFlagIgnoresExcluders) || IsAuthorityFigure(ped))) return false;
   for (int32_t c = kExcluderMaleOnlyRestricted; c < kExcluderCategoryCount; ++c) {

@@ -18,13 +18,18 @@ void CPedVision::Reset() {
   stealthVisionHeight = 0.0f;
   firstSeenTime = 0;
   for (CacheEntry& e : cache) e = CacheEntry{};
+  cacheLive = 0;
   eyeOverride = 0;
 }
 
 void CPedVision::AgeCache() {
+  if (cacheLive == 0) return;
   for (CacheEntry& e : cache) {
     if (!e.entity) continue;
-    if (--e.framesToLive <= 0) e = CacheEntry{};
+    if (--e.framesToLive <= 0) {
+      e = CacheEntry{};
+      --cacheLive;
+    }
   }
 }
 
@@ -89,14 +94,16 @@ bool CPedVision::CanSeePoint(const CVector& point) const {
 bool CPedVision::CanSee(CEntity* entity) {
   if (!entity) return false;
   if (entity == owner->AsEntity()) return true;
-  for (const CacheEntry& e : cache)
-    if (e.entity == entity) return e.result != 0;
+  if (cacheLive > 0)
+    for (const CacheEntry& e : cache)
+      if (e.entity == entity) return e.result != 0;
   const bool seen = TestLineOfSight(entity, 0);
   for (CacheEntry& e : cache) {
     if (e.entity) continue;
     e.entity = entity;
     e.result = seen ? 1 : 0;
     e.framesToLive = 4 + (plat::CRand() * 5) / 32767;
+    ++cacheLive;
     break;
   }
   return seen;

@@ -51,9 +51,13 @@ class CPedVision {
   uint32_t firstSeenTime = 0;
   CVector focusPoint;
   uint8_t hasFocusPoint = 0;
-  CacheEntry cache[kCacheSize];
   uint8_t eyeOverride = 0;
   CVector eyeOverridePoint;
+
+ private:
+  CacheEntry cache[kCacheSize];
+  // Entries holding an entity: most peds have none to age or search.
+  int32_t cacheLive = 0;
 };
 
 // A ped's eye position when no sight record is at hand: its head joint, or

@@ -95,4 +95,43 @@ TEST_F(PedVisionTest, AFullCacheStoresNothingMore) {
   for (CObject* o : things) delete o;
 }
 
+// The cache's live count follows each writer: CanSee fills an entry, ageing
+// empties them, Reset empties all, and an empty cache fills again. At each
+// step a cached entity is answered without asking the world and any other
+// with one question.
+TEST_F(PedVisionTest, TheCacheAnswersAfterFillingAgeingAndReset) {
+  CPed* observer = MakePed(CVector(0, 0, 1), 0.0f);
+  ASSERT_NE(observer, nullptr);
+  PedAI* ai = GetPedAI(observer);
+  CObject a, b;
+  a.SetPositionXYZ(-1.0f, 6.0f, 1.0f);
+  b.SetPositionXYZ(1.0f, 8.0f, 1.0f);
+  uint32_t stamp = GetQueryStamp();
+  EXPECT_TRUE(ai->vision.CanSee(&a));
+  for (int i = 0; i < 3; ++i) ai->vision.AgeCache();  // every entry lives 4 frames or more
+  EXPECT_TRUE(ai->vision.CanSee(&b));
+  EXPECT_EQ(GetQueryStamp(), stamp += 2);
+  EXPECT_EQ(ai->vision.CachedCount(), 2);
+  EXPECT_TRUE(ai->vision.CanSee(&a));
+  EXPECT_TRUE(ai->vision.CanSee(&b));
+  EXPECT_EQ(GetQueryStamp(), stamp);
+  for (int i = 0; i < 9; ++i) ai->vision.AgeCache();
+  EXPECT_EQ(ai->vision.CachedCount(), 0);
+  ai->vision.AgeCache();
+  EXPECT_TRUE(ai->vision.CanSee(&a));
+  EXPECT_EQ(GetQueryStamp(), stamp += 1);
+  EXPECT_TRUE(ai->vision.CanSee(&a));
+  EXPECT_EQ(GetQueryStamp(), stamp);
+  EXPECT_EQ(ai->vision.CachedCount(), 1);
+  ai->vision.Reset();
+  EXPECT_EQ(ai->vision.CachedCount(), 0);
+  ai->vision.AgeCache();
+  EXPECT_TRUE(ai->vision.CanSee(&b));
+  EXPECT_TRUE(ai->vision.CanSee(&a));
+  EXPECT_EQ(GetQueryStamp(), stamp += 2);
+  EXPECT_TRUE(ai->vision.CanSee(&b));
+  EXPECT_EQ(GetQueryStamp(), stamp);
+  EXPECT_EQ(ai->vision.CachedCount(), 2);
+}
+
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
+
+#include "platform/crand.h"
 
 #include "peds/ped.h"
 #include "peds/ped_services_test_control.h"
@@ -275,6 +278,45 @@ TEST_F(PedTargetsTest, TargetOfKind) {
   }
   EXPECT_EQ(socket, 7);
   a->grapplePartner = nullptr;
+}
+
+// A candidate's weight halves once for every living nearby ped that targets
+// it: b, near, is targeted by two nearby peds and c, farther, by one, with an
+// empty nearby slot and a ped without a target between them. The pick is
+// worked out here from the same draw.
+TEST_F(PedTargetsTest, SearchHalvesACandidateOnceForEachNearbyPedTargetingIt) {
+  g_table[kPedTypeGreaser][kPedTypeDropout] = 0;
+  CPed* a = Make(kPedTypeGreaser);
+  CPed* b = Make(kPedTypeDropout, 3.0f);
+  CPed* c = Make(kPedTypeDropout, 6.0f);
+  CPed* near[4] = {Make(kPedTypeStudent, 1.0f), Make(kPedTypeStudent, 2.0f),
+                   Make(kPedTypeStudent, 4.0f), Make(kPedTypeStudent, 5.0f)};
+  near[0]->SetTarget(b);
+  near[1]->SetTarget(c);
+  near[3]->SetTarget(b);
+  a->nearbyPeds[0].Set(near[0]);
+  a->nearbyPeds[1].Set(near[1]);
+  a->nearbyPeds[3].Set(near[2]);
+  a->nearbyPeds[4].Set(near[3]);
+  a->nearbyCount = 5;
+  const float wb = 1.0f / (std::sqrt(9.0f) + 0.01f) * 0.5f * 0.5f;
+  const float wc = 1.0f / (std::sqrt(36.0f) + 0.01f) * 0.5f;
+  const float total = 0.0f + wb + wc;
+  int picked[2] = {};
+  for (uint32_t k = 1; k <= 40; ++k) {
+    const uint32_t seed = k * 2654435761u;
+    SCOPED_TRACE(seed);
+    a->SetTarget(nullptr);
+    plat::CSRand(seed);
+    const float pick = static_cast<float>(plat::CRand()) / 32767.0f * total;
+    CPed* expected = pick < wb ? b : c;
+    ++picked[expected == b ? 0 : 1];
+    plat::CSRand(seed);
+    EXPECT_EQ(a->AcquireTarget(), expected);
+  }
+  // The seeds reach both candidates.
+  EXPECT_GT(picked[0], 0);
+  EXPECT_GT(picked[1], 0);
 }
 
 }  // namespace
