@@ -601,9 +601,15 @@ void Im2DEmitRingSteps(const float centre[2], const float inner[2], const float 
   const Lanes base = {centre[0], centre[1], centre[0], centre[1]};
   const Lanes radii = {inner[0], inner[1], outer[0], outer[1]};
   const Lanes scale = {kInvWidth, kInvHeight, kInvWidth, kInvHeight};
+  using Pair = float __attribute__((vector_size(8)));
   int32_t i = 0;
+#pragma GCC unroll 2
   for (; i + 1 < n; i += 2) {
-    const Lanes cs = {steps[i], steps[i + 1], steps[i], steps[i + 1]};
+    // The step's cosine and sine read as one word and spread to both pairs
+    // of lanes.
+    Pair two;
+    std::memcpy(&two, steps + i, sizeof two);
+    const Lanes cs = __builtin_shufflevector(two, two, 0, 1, 0, 1);
     const Lanes p = (base + radii * cs) * scale;
     Im2DVertex& a = out[i];
     Im2DVertex& b = out[i + 1];
