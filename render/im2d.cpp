@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 
@@ -561,16 +562,26 @@ void Im2DEmitVertices(const float* xy, const float* uv, int32_t count, uint32_t 
   StoreColour(colour, s.listColour);
   const float depth = float(z) + kDepthBias;
   Im2DVertex* out = n > 0 ? s.list.get() + s.listEmitted : nullptr;
-  for (int32_t i = 0; i < n; ++i) {
-    Im2DVertex& v = out[i];
-    v.x = xy[2 * i] * kInvWidth;
-    v.y = xy[2 * i + 1] * kInvHeight;
+  // A point's x and y scaled as one pair of lanes: the same two products.
+  using Pair = float __attribute__((vector_size(8)));
+  static_assert(offsetof(Im2DVertex, y) == offsetof(Im2DVertex, x) + 4 &&
+                offsetof(Im2DVertex, v) == offsetof(Im2DVertex, u) + 4);
+  const Pair scale = {kInvWidth, kInvHeight};
+  const auto place = [&](Im2DVertex& v, int32_t i) {
+    Pair p;
+    std::memcpy(&p, xy + 2 * i, sizeof p);
+    p *= scale;
+    std::memcpy(&v.x, &p, sizeof p);  // x and y
     v.z = depth;
-    if (uv) {
-      v.u = uv[2 * i];
-      v.v = uv[2 * i + 1];
-    }
     std::memcpy(v.colour, colour, sizeof colour);
+  };
+  if (uv) {
+    for (int32_t i = 0; i < n; ++i) {
+      place(out[i], i);
+      std::memcpy(&out[i].u, uv + 2 * i, 2 * sizeof(float));  // u and v
+    }
+  } else {
+    for (int32_t i = 0; i < n; ++i) place(out[i], i);
   }
   // Past its room the list counts what it could not keep, as one at a time.
   s.listEmitted += count;
