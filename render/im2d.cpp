@@ -472,7 +472,10 @@ void Im2DDrawRect(float x0, float y0, float z0, float x1, float y1, float z1) {
 
 void Im2DDrawQuad(float xA, float yA, float zA, float xB, float yB, float zB, float xC, float yC,
                   float zC, float xD, float yD, float zD) {
-  Im2DFlushQuads();
+  // Asked here, as the flush would ask first: the quad's twelve floats then
+  // wait in their registers when there is nothing stored to draw.
+  if (S().quadCount != 0) [[unlikely]]
+    Im2DFlushQuads();
   StoreQuad(xA, yA, zA, xB, yB, zB, xC, yC, zC, xD, yD, zD);
   Im2DFlushQuads();
 }
