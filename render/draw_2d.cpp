@@ -253,12 +253,22 @@ template <int32_t N>
 struct KeptStepRing {
   KeptSteps sets[N];
   int32_t used = 0, next = 0;
+  // The set found last. No two sets have the same inputs (one is taken
+  // only for inputs not found), so where a search starts changes only how
+  // soon it ends: it starts after this one, as the draws ask in the same
+  // order frame after frame.
+  mutable int32_t found = -1;
 
   // The kept (cos, sin) pairs of steps 0..segments, or null.
   const float* Find(uint32_t from, uint32_t to, int32_t segments) const {
-    for (int32_t k = 0; k < used; ++k) {
+    int32_t k = found;
+    for (int32_t probe = 0; probe < used; ++probe) {
+      k = k + 1 < used ? k + 1 : 0;
       const KeptSteps& set = sets[k];
-      if (set.from == from && set.to == to && set.segments == segments) return set.steps;
+      if (set.from == from && set.to == to && set.segments == segments) {
+        found = k;
+        return set.steps;
+      }
     }
     return nullptr;
   }
