@@ -25,7 +25,7 @@ void BlendOnWhen(bool on) {
   if (on) RwSetRenderState(kRsVertexAlpha, 1);
 }
 
-void OneColour(const CColourRGBA& c) { Im2DSetQuadColours(c, c, c, c); }
+void OneColour(const CColourRGBA& c) { Im2DSetQuadColour(c); }
 
 // The raster's texel corners for uv0, uv1; none without a raster.
 void BoxTexCoords(RwRasterImage* raster, const CUVPair& uv0, const CUVPair& uv1) {

@@ -430,6 +430,12 @@ void Im2DSetQuadColours(const CColourRGBA& c0, const CColourRGBA& c1, const CCol
   StoreColour(s.quadColour[2], c2);
   StoreColour(s.quadColour[3], c3);
 }
+void Im2DSetQuadColour(const CColourRGBA& colour) {
+  State& s = S();
+  uint8_t one[4];
+  StoreColour(one, colour);
+  for (uint8_t(&corner)[4] : s.quadColour) std::memcpy(corner, one, sizeof one);
+}
 void Im2DSetListColour(const CColourRGBA& colour) { S().listColour = colour; }
 void Im2DSetLineColour(const CColourRGBA& colour) { S().lineColour = colour; }
 void Im2DSetQuadTexCoords(const float uv[8]) { std::memcpy(S().quadUV, uv, sizeof S().quadUV); }
