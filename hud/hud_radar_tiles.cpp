@@ -63,35 +63,54 @@ void HUDRadar::StreamTilesAround(int32_t column, int32_t row) {
   // Read once: letting a dictionary go or asking for one leaves the radar's
   // tables as they are.
   const int32_t count = tileCount;
+  if (count <= 0) return;
   const int32_t* slots = table.data();
   const size_t size = table.size();
-  // The far rows' named places, taken in order as the rows go down.
+  // The named places, taken in order as the tiles go.
   const uint32_t* nextNamed = named.data();
   const uint32_t* const namedEnd = nextNamed + named.size();
-  for (int32_t r = 0; r < count; ++r) {
-    const int32_t dr = std::abs(r - row);
-    const bool nearRow = dr <= radius, keptRow = outdoorHud && dr <= 1;
-    const size_t first = size_t(count) * size_t(r);
-    if (!nearRow && !keptRow) {
-      // A row far from the tile only lets go, slot by slot: a slot two of
-      // its tiles share is asked again only while it is still loaded.
-      const size_t last = first + size_t(count) - 1;
-      const size_t end = std::min((last >> shift) + 1, size);
-      // With an odd count a pair of tiles ends one row and starts the next.
-      const size_t from = first >> shift;
-      while (nextNamed != named.data() && nextNamed[-1] >= from) --nextNamed;
-      while (nextNamed != namedEnd && *nextNamed < from) ++nextNamed;
-      for (; nextNamed != namedEnd && *nextNamed < end; ++nextNamed) {
-        const size_t i = *nextNamed;
-        const int32_t slot = slots[i];
-        const size_t tiles = shift ? std::min(last, 2 * i + 1) - std::max(first, 2 * i) + 1 : 1;
-        for (size_t t = 0; t < tiles && CTxdStore::IsLoaded(slot); ++t) CStreaming::RemoveTxd(slot);
-      }
+  // Lets go of the tiles first..last (row by row, column by column) that
+  // hold a slot, as a walk of each would: a slot two of them share is asked
+  // again only while it is still loaded. Only named places can hold one.
+  const auto release = [&](size_t first, size_t last) {
+    const size_t end = std::min((last >> shift) + 1, size);
+    // A place's tiles may lie on both sides of a place just walked.
+    const size_t from = first >> shift;
+    while (nextNamed != named.data() && nextNamed[-1] >= from) --nextNamed;
+    while (nextNamed != namedEnd && *nextNamed < from) ++nextNamed;
+    for (; nextNamed != namedEnd && *nextNamed < end; ++nextNamed) {
+      const size_t i = *nextNamed;
+      const int32_t slot = slots[i];
+      const size_t tiles = shift ? std::min(last, 2 * i + 1) - std::max(first, 2 * i) + 1 : 1;
+      for (size_t t = 0; t < tiles && CTxdStore::IsLoaded(slot); ++t) CStreaming::RemoveTxd(slot);
+    }
+  };
+  const size_t width = size_t(count);
+  // The rows far from the tile only let go, so each run of them is one walk.
+  // Wide, as a far tile or a huge radius must not wrap the bounds.
+  const int64_t last = count - 1;
+  const auto nearFirst = int32_t(std::max<int64_t>(int64_t(row) - radius, 0));
+  const auto nearLast = int32_t(std::min<int64_t>(int64_t(row) + radius, last));
+  if (nearFirst > nearLast) {
+    release(0, width * width - 1);
+    return;
+  }
+  if (nearFirst > 0) release(0, width * size_t(nearFirst) - 1);
+  // Past the columns asked for and those kept, a near row only lets go too.
+  for (int32_t r = nearFirst; r <= nearLast; ++r) {
+    const bool keptRow = outdoorHud && std::abs(r - row) <= 1;
+    const int32_t reach = keptRow ? std::max(radius, 2) : radius;
+    const auto lo = int32_t(std::max<int64_t>(int64_t(column) - reach, 0));
+    const auto hi = int32_t(std::min<int64_t>(int64_t(column) + reach, last));
+    const size_t first = width * size_t(r);
+    if (lo > hi) {
+      release(first, first + width - 1);
       continue;
     }
-    for (int32_t c = 0; c < count; ++c) {
+    if (lo > 0) release(first, first + size_t(lo) - 1);
+    for (int32_t c = lo; c <= hi; ++c) {
       const int32_t dc = std::abs(c - column);
-      if (nearRow && dc <= radius) {
+      if (dc <= radius) {
         RequestTile(c, r);
         continue;
       }
@@ -102,7 +121,9 @@ void HUDRadar::StreamTilesAround(int32_t column, int32_t row) {
       const int32_t slot = slots[i];
       if (slot >= 0 && CTxdStore::IsLoaded(slot)) CStreaming::RemoveTxd(slot);
     }
+    if (hi < count - 1) release(first + size_t(hi) + 1, first + width - 1);
   }
+  if (nearLast < count - 1) release(width * size_t(nearLast + 1), width * width - 1);
 }
 
 void HUDRadar::PreloadTilesAt(float x, float y, float z) {

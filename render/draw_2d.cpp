@@ -1,6 +1,7 @@
 #include "render/draw_2d.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstring>
 
@@ -25,7 +26,7 @@ void BlendOnWhen(bool on) {
   if (on) RwSetRenderState(kRsVertexAlpha, 1);
 }
 
-void OneColour(const CColourRGBA& c) { Im2DSetQuadColours(c, c, c, c); }
+void OneColour(const CColourRGBA& c) { Im2DSetQuadColour(c); }
 
 // The raster's texel corners for uv0, uv1; none without a raster.
 void BoxTexCoords(RwRasterImage* raster, const CUVPair& uv0, const CUVPair& uv1) {
@@ -253,12 +254,24 @@ template <int32_t N>
 struct KeptStepRing {
   KeptSteps sets[N];
   int32_t used = 0, next = 0;
+  // Where each set was last found, by a hash of its inputs; a place is
+  // trusted only when the set there still has those inputs, so one taken
+  // again for others is simply searched for.
+  mutable int32_t foundAt[32];
+  KeptStepRing() { std::fill(std::begin(foundAt), std::end(foundAt), -1); }
 
+  static bool Holds(const KeptSteps& set, uint32_t from, uint32_t to, int32_t segments) {
+    return set.from == from && set.to == to && set.segments == segments;
+  }
   // The kept (cos, sin) pairs of steps 0..segments, or null.
   const float* Find(uint32_t from, uint32_t to, int32_t segments) const {
+    const uint32_t hash = (from * 0x9E3779B1u ^ to * 0x85EBCA77u ^ uint32_t(segments)) >> 27;
+    const int32_t at = foundAt[hash];
+    if (at >= 0 && at < used && Holds(sets[at], from, to, segments)) return sets[at].steps;
     for (int32_t k = 0; k < used; ++k) {
-      const KeptSteps& set = sets[k];
-      if (set.from == from && set.to == to && set.segments == segments) return set.steps;
+      if (!Holds(sets[k], from, to, segments)) continue;
+      foundAt[hash] = k;
+      return sets[k].steps;
     }
     return nullptr;
   }

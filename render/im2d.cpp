@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 
@@ -429,6 +430,12 @@ void Im2DSetQuadColours(const CColourRGBA& c0, const CColourRGBA& c1, const CCol
   StoreColour(s.quadColour[2], c2);
   StoreColour(s.quadColour[3], c3);
 }
+void Im2DSetQuadColour(const CColourRGBA& colour) {
+  State& s = S();
+  uint8_t one[4];
+  StoreColour(one, colour);
+  for (uint8_t(&corner)[4] : s.quadColour) std::memcpy(corner, one, sizeof one);
+}
 void Im2DSetListColour(const CColourRGBA& colour) { S().listColour = colour; }
 void Im2DSetLineColour(const CColourRGBA& colour) { S().lineColour = colour; }
 void Im2DSetQuadTexCoords(const float uv[8]) { std::memcpy(S().quadUV, uv, sizeof S().quadUV); }
@@ -471,7 +478,10 @@ void Im2DDrawRect(float x0, float y0, float z0, float x1, float y1, float z1) {
 
 void Im2DDrawQuad(float xA, float yA, float zA, float xB, float yB, float zB, float xC, float yC,
                   float zC, float xD, float yD, float zD) {
-  Im2DFlushQuads();
+  // Asked here, as the flush would ask first: the quad's twelve floats then
+  // wait in their registers when there is nothing stored to draw.
+  if (S().quadCount != 0) [[unlikely]]
+    Im2DFlushQuads();
   StoreQuad(xA, yA, zA, xB, yB, zB, xC, yC, zC, xD, yD, zD);
   Im2DFlushQuads();
 }
@@ -561,16 +571,26 @@ void Im2DEmitVertices(const float* xy, const float* uv, int32_t count, uint32_t 
   StoreColour(colour, s.listColour);
   const float depth = float(z) + kDepthBias;
   Im2DVertex* out = n > 0 ? s.list.get() + s.listEmitted : nullptr;
-  for (int32_t i = 0; i < n; ++i) {
-    Im2DVertex& v = out[i];
-    v.x = xy[2 * i] * kInvWidth;
-    v.y = xy[2 * i + 1] * kInvHeight;
+  // A point's x and y scaled as one pair of lanes: the same two products.
+  using Pair = float __attribute__((vector_size(8)));
+  static_assert(offsetof(Im2DVertex, y) == offsetof(Im2DVertex, x) + 4 &&
+                offsetof(Im2DVertex, v) == offsetof(Im2DVertex, u) + 4);
+  const Pair scale = {kInvWidth, kInvHeight};
+  const auto place = [&](Im2DVertex& v, int32_t i) {
+    Pair p;
+    std::memcpy(&p, xy + 2 * i, sizeof p);
+    p *= scale;
+    std::memcpy(&v.x, &p, sizeof p);  // x and y
     v.z = depth;
-    if (uv) {
-      v.u = uv[2 * i];
-      v.v = uv[2 * i + 1];
-    }
     std::memcpy(v.colour, colour, sizeof colour);
+  };
+  if (uv) {
+    for (int32_t i = 0; i < n; ++i) {
+      place(out[i], i);
+      std::memcpy(&out[i].u, uv + 2 * i, 2 * sizeof(float));  // u and v
+    }
+  } else {
+    for (int32_t i = 0; i < n; ++i) place(out[i], i);
   }
   // Past its room the list counts what it could not keep, as one at a time.
   s.listEmitted += count;
@@ -601,9 +621,15 @@ void Im2DEmitRingSteps(const float centre[2], const float inner[2], const float 
   const Lanes base = {centre[0], centre[1], centre[0], centre[1]};
   const Lanes radii = {inner[0], inner[1], outer[0], outer[1]};
   const Lanes scale = {kInvWidth, kInvHeight, kInvWidth, kInvHeight};
+  using Pair = float __attribute__((vector_size(8)));
   int32_t i = 0;
+#pragma GCC unroll 2
   for (; i + 1 < n; i += 2) {
-    const Lanes cs = {steps[i], steps[i + 1], steps[i], steps[i + 1]};
+    // The step's cosine and sine read as one word and spread to both pairs
+    // of lanes.
+    Pair two;
+    std::memcpy(&two, steps + i, sizeof two);
+    const Lanes cs = __builtin_shufflevector(two, two, 0, 1, 0, 1);
     const Lanes p = (base + radii * cs) * scale;
     Im2DVertex& a = out[i];
     Im2DVertex& b = out[i + 1];

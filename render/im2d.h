@@ -45,6 +45,8 @@ RwRasterImage* Im2DGetRaster();
 
 // Colours as red, green, blue, alpha; stored swapped.
 void Im2DSetRectColour(const CColourRGBA& colour);
+// All four corners one colour, as Im2DSetQuadColours(c, c, c, c).
+void Im2DSetQuadColour(const CColourRGBA& colour);
 void Im2DSetQuadColours(const CColourRGBA& c0, const CColourRGBA& c1, const CColourRGBA& c2,
                         const CColourRGBA& c3);
 void Im2DSetListColour(const CColourRGBA& colour);

@@ -12,11 +12,14 @@
 #include "hud/hud_kinds.h"
 #include "hud/hud_radar.h"
 #include "peds/ped.h"
+#include "platform/log.h"
 #include "render/objects/txd_store.h"
 #include "render/world_markers.h"
 #include "tests/hud/hud_fixture.h"
 #include "tools/lib/texture_dictionary_writer.h"
 #include "world/entities/pools.h"
+#include "world/streaming/streaming.h"
+#include "world/streaming/streaming_state.h"
 
 namespace {
 
@@ -562,5 +565,87 @@ TEST_F(RadarDrawTest, TheNamedTilePlacesAreThoseOfTheTablesHoldingASlot) {
   check();
   EXPECT_EQ(radar->namedExteriorSlots, (std::vector<uint32_t>{0}));
   radar->tileCount = 20;
+  radar->CreateTileTables();
+}
+
+// The tile streaming asks for and lets go of the same dictionaries, in the
+// same order, as a walk of every tile of every row: seen through the
+// refusals the streaming logs for slots it holds no record of, which also
+// leave a loaded slot loaded, so a slot two tiles share is let go twice.
+TEST_F(RadarDrawTest, TheTileStreamingAsksAndLetsGoAsAWalkOfEveryTile) {
+  DictionaryTextureSpec spec{"radar000", 8, 8};
+  const std::vector<uint8_t> bytes = BuildTextureDictionaryBytes({spec});
+  ASSERT_FALSE(bytes.empty());
+  for (const char* name : {"EXTradar001", "EXTradar031", "EXTradar211", "EXTradar399", "radar005",
+                           "radar007", "radar398", "EXTwinradar029", "EXTwinradar170"}) {
+    const int slot = CTxdStore::FindOrAddSlot(name);
+    ASSERT_GE(slot, 0) << name;
+    ASSERT_TRUE(CTxdStore::LoadSlotFromBuffer(slot, bytes.data(), uint32_t(bytes.size()))) << name;
+  }
+  EXPECT_GE(CTxdStore::FindOrAddSlot("EXTradar100"), 0);  // named, not loaded
+  const auto everyTile = [&](int32_t column, int32_t row) {
+    int32_t radius = 1;
+    if (radar->viewMode != 0)
+      radius = int32_t(640.0f / std::max(radar->mapScaleX, 1e-3f) * 0.5f + 3.0f);
+    const bool outdoorHud = radar->viewMode == 0 && radar->currentLevel == 0;
+    const bool interior = radar->viewMode == 0 && radar->currentLevel != 0;
+    for (int32_t r = 0; r < radar->tileCount; ++r) {
+      const int32_t dr = std::abs(r - row);
+      const bool nearRow = dr <= radius, keptRow = outdoorHud && dr <= 1;
+      for (int32_t c = 0; c < radar->tileCount; ++c) {
+        const int32_t dc = std::abs(c - column);
+        if (nearRow && dc <= radius) {
+          radar->RequestTile(c, r);
+          continue;
+        }
+        if (keptRow && dc == 2) continue;
+        const int32_t slot = radar->TileDictionarySlot(c + radar->tileCount * r, interior);
+        if (slot >= 0 && CTxdStore::IsLoaded(slot)) CStreaming::RemoveTxd(slot);
+      }
+    }
+  };
+  const auto callsOf = [](const auto& walk) {
+    streaming_detail::S().ignoredRequestLogs = 0;
+    plat::ClearLog();
+    walk();
+    std::vector<std::string> calls;
+    for (const std::string& line : plat::RecentLogLines())
+      if (line.find("CStreaming::") != std::string::npos) calls.push_back(line);
+    return calls;
+  };
+  struct Mode {
+    int32_t tileCount, viewMode, level;
+    bool winter;
+    float mapScale;
+  };
+  const Mode modes[] = {{20, 0, 0, false, 1.0f},  {20, 0, 1, false, 1.0f}, {20, 0, 0, true, 1.0f},
+                        {20, 1, 0, false, 64.0f}, {20, 1, 0, false, 1e6f}, {5, 0, 0, false, 1.0f},
+                        {5, 0, 2, false, 1.0f},   {7, 1, 0, false, 200.0f}};
+  const int32_t places[][2] = {{8, 8}, {0, 0},   {19, 19}, {2, 10},     {10, 1},  {1, 0},
+                               {3, 4}, {-3, 25}, {-2, 2},  {100, -100}, {21, 20}, {6, 18}};
+  size_t seen = 0;
+  for (const Mode& m : modes) {
+    radar->tileCount = m.tileCount;
+    radar->viewMode = m.viewMode;
+    radar->currentLevel = m.level;
+    radar->winter = m.winter;
+    radar->mapScaleX = m.mapScale;
+    radar->CreateTileTables();
+    for (const auto& at : places) {
+      const std::vector<std::string> plain = callsOf([&] { everyTile(at[0], at[1]); });
+      const std::vector<std::string> walked =
+          callsOf([&] { radar->StreamTilesAround(at[0], at[1]); });
+      EXPECT_EQ(walked, plain) << "tiles " << m.tileCount << " view " << m.viewMode << " level "
+                               << m.level << " winter " << m.winter << " at " << at[0] << ","
+                               << at[1];
+      seen += plain.size();
+    }
+  }
+  EXPECT_GT(seen, 100u);  // the walks asked and let go of something to compare
+  radar->tileCount = 20;
+  radar->viewMode = 0;
+  radar->currentLevel = 0;
+  radar->winter = false;
+  radar->mapScaleX = 1.0f;
   radar->CreateTileTables();
 }

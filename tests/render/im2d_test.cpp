@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,26 @@ class Im2DTest : public EngineTest {
   }
   static void AddUnitQuad(float at) { Im2DAddQuad(at, 0, 0, at + 1, 0, 0, at, 1, 0, at + 1, 1, 0); }
 };
+
+// One colour for the quad stores the corners the four-colour call stores
+// with that colour four times, after corners of other colours.
+TEST_F(Im2DTest, OneQuadColourStoresWhatFourOfItDo) {
+  const CColourRGBA colour{10, 20, 30, 40};
+  const auto stored = [](const auto& setColours) {
+    Im2DSetQuadColours({1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16});
+    setColours();
+    Im2DDrawQuad(0, 0, 0, 640, 0, 0, 0, 480, 0, 320, 240, 1);
+    std::vector<uint8_t> bytes(4 * sizeof(Im2DVertex));
+    std::memcpy(bytes.data(), Im2DStoredVertices() + 4 * (Im2DStoredQuads() - 1), bytes.size());
+    return bytes;
+  };
+  const std::vector<uint8_t> four =
+      stored([&] { Im2DSetQuadColours(colour, colour, colour, colour); });
+  const std::vector<uint8_t> one = stored([&] { Im2DSetQuadColour(colour); });
+  EXPECT_EQ(one, four);
+  EXPECT_EQ(Im2DStoredVertices()[0].colour[0], 30);
+  EXPECT_EQ(Im2DStoredVertices()[0].colour[2], 10);
+}
 
 TEST_F(Im2DTest, AStoredQuadIsTheUnitSquareInACDBOrderWithSwappedColours) {
   const float uv[8] = {0, 1, 2, 3, 4, 5, 6, 7};
