@@ -111,7 +111,7 @@ void VisitList(PtrNode* list, const CVector& point, float radius, P&& passBy, F&
   for (PtrNode* n = list; n; n = WalkNextPtrNode(n)) {
     CEntity* e = WalkPtrNodeEntity(n);
     if (!e || !WalkStampEntity(e)) continue;
-    const bool near = !passBy(e) && e->IsPointNearBounds(point, radius);
+    const bool near = !passBy(e) && EntityNearBounds(*e, point, radius);
     keep(e, near);
     if (near) visit(e);
   }
