@@ -793,8 +793,9 @@ bool CPed::TestColliders(const CColLine& line, const CVector& point, float radiu
   const bool groundPass = (line.end - line.start).MagnitudeSqr() > 0.0f;
   const CColLine* previous = g_groundLine;
   if (groundPass) g_groundLine = &line;
+  // The ground pass tests the line, not the ped's matrix.
   CMatrix here;
-  GetMatrixCopy(here);
+  if (!groundPass) GetMatrixCopy(here);
   bool hit = false;
   contact.depth = FLT_MAX;
   const bool keep = g_colliderKeep.ped == this;
