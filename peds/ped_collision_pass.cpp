@@ -71,10 +71,23 @@ CColModel* StandardPedModel() { return GetBuiltInColModel(kColModelPed); }
   return e->IsPed() ? StandardPedModel() : nullptr;
 }
 
+// What the entity test and the bound read of the ped itself at every ask,
+// kept while one ped's passes run: nothing in them changes who the player
+// is or the ped's model, and a bump (which tells the other subsystems) ends
+// the keep.
+struct SelfKeep {
+  const CPed* ped = nullptr;  // whose passes are running; null: none kept
+  bool player = false;
+  CColModel* model = nullptr;  // ModelOf(ped)
+};
+SelfKeep g_self;
+
+CColModel* OwnModelOf(const CPed* ped) { return g_self.ped == ped ? g_self.model : ModelOf(ped); }
+
 // The ped's bound sphere in the world: its own model's, or the standard
 // ped model's when it has none.
 void PedBound(const CPed* ped, CVector& centre, float& radius) {
-  const CColModel* m = ModelOf(ped);
+  const CColModel* m = OwnModelOf(ped);
   if (!m) {
     centre = ped->GetPosition() + CVector(0.0f, 0.0f, 1.0f);
     radius = 1.0f;
@@ -98,7 +111,7 @@ void VisitList(PtrNode* list, const CVector& point, float radius, P&& passBy, F&
   for (PtrNode* n = list; n; n = WalkNextPtrNode(n)) {
     CEntity* e = WalkPtrNodeEntity(n);
     if (!e || !WalkStampEntity(e)) continue;
-    const bool near = !passBy(e) && e->IsPointNearBounds(point, radius);
+    const bool near = !passBy(e) && EntityNearBounds(*e, point, radius);
     keep(e, near);
     if (near) visit(e);
   }
@@ -162,6 +175,7 @@ bool KeptWalkAnswers(const CPed* ped, const CVector& point, float radius, bool b
 }
 
 void ForgetColliderBounds() {
+  g_self.ped = nullptr;
   g_colliderKeep.ped = nullptr;
   g_colliderKeep.filled = false;
   ForgetSectorWalk();
@@ -412,6 +426,9 @@ void CPed::ResolveCollisions(bool force, bool applyMove) {
   g_wallContacts[1] = WallContact{};
 
   ScanNearbyColliders();
+  g_self.player = player;
+  g_self.model = ModelOf(this);
+  g_self.ped = this;
   g_colliderKeep.ped = this;
   g_colliderKeep.filled = false;
   g_walkKeep.ped = this;
@@ -524,11 +541,13 @@ int32_t CPed::ProcessEntityCollision(const CMatrix& testMatrix, CEntity* other,
                                      CColContact& contact, bool groundPass) {
   SetFlag(kEfCollisionDone, true);
   if (!other) return 0;
-  const bool player = IsPlayer();
+  const bool kept = g_self.ped == this;
+  const bool player = kept ? g_self.player : IsPlayer();
   CPed* const otherPed = other->IsPed() ? LivePed(other) : nullptr;
   const bool plainPed = otherPed && !otherPed->GetPedFlag(56);
-  CColModel* own =
-      (player && (PlayerDeepInWater() || plainPed)) ? StandardPedModel() : ModelOf(this);
+  CColModel* own = (player && (PlayerDeepInWater() || plainPed)) ? StandardPedModel()
+                   : kept                                        ? g_self.model
+                                                                 : ModelOf(this);
   CColModel* theirs = ModelOf(other);
   if (otherPed && otherPed->IsPlayer() && !GetPedFlag(56)) theirs = StandardPedModel();
   if (!own || !theirs || !theirs->data) return 0;
@@ -774,8 +793,9 @@ bool CPed::TestColliders(const CColLine& line, const CVector& point, float radiu
   const bool groundPass = (line.end - line.start).MagnitudeSqr() > 0.0f;
   const CColLine* previous = g_groundLine;
   if (groundPass) g_groundLine = &line;
+  // The ground pass tests the line, not the ped's matrix.
   CMatrix here;
-  GetMatrixCopy(here);
+  if (!groundPass) GetMatrixCopy(here);
   bool hit = false;
   contact.depth = FLT_MAX;
   const bool keep = g_colliderKeep.ped == this;

@@ -18,6 +18,7 @@
 #include "world/entities/accessories.h"
 #include "world/entities/building.h"
 #include "world/entities/dummy.h"
+#include "world/entities/entity_col_model.h"
 #include "world/entities/object.h"
 #include "world/entities/physical.h"
 #include "world/entities/world.h"
@@ -271,28 +272,7 @@ float CEntity::GetDepthBelowOrigin() const {
 
 // The bound-sphere tests read the bounds once for both centre and radius.
 bool CEntity::IsPointNearBounds(const CVector& point, float margin) const {
-  if (GetFlag(kEfPhysical)) {
-    // PhysicalMoveSpeedSum, inline.
-    const CVector& m = static_cast<const CPhysical*>(this)->moveSpeed;
-    margin += std::fabs(m.x) + std::fabs(m.y) + std::fabs(m.z);
-  }
-  // Only the sphere is read: from the model in place when the world answers
-  // with the model's own bounds.
-  const CColModel* col = ColModelOf(*this);
-  CVector centre;
-  float radius = 0.0f;
-  if (col && svc::World().ColModelBoundsAreModels()) {
-    centre = col->boundingSphere.centre;
-    radius = col->boundingSphere.radius;
-  } else {
-    ColModelBounds b;
-    ColBoundsOf(*this, b);
-    centre = b.sphereCentre;
-    radius = b.sphereRadius;
-  }
-  CVector c;
-  BoundCentreOf(*this, c, centre);
-  return (point - c).Magnitude() < radius + margin;
+  return EntityNearBounds(*this, point, margin);
 }
 
 bool CEntity::IsPointInBoundSphere(const CVector& point, float margin) const {
