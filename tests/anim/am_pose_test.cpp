@@ -258,22 +258,9 @@ TEST(PoseBlending, RotationsBlendWithTheBitsOfTheScalarSlerp) {
       std::memcpy(a.rotation, q, sizeof a.rotation);
       std::memcpy(b.rotation, q + 4, sizeof b.rotation);
       BlendInterpKeys(out, a, b, w);
-      float p[4] = {q[4], q[5], q[6], q[7]};
-      float d = q[0] * p[0] + q[1] * p[1] + q[2] * p[2] + q[3] * p[3];
-      if (d < 0.0f) {
-        for (float& v : p) v = -v;
-        d = -d;
-      }
-      float wa = 1.0f - w, wb = w;
-      if (d < 0.999f) {
-        const float theta = std::acos(d);
-        const float s = std::sin(theta);
-        wa = std::sin((1.0f - w) * theta) / s;
-        wb = std::sin(w * theta) / s;
-      }
+      const std::array<float, 4> expected = PlainSlerp(q, q + 4, w);
       for (int i = 0; i < 4; ++i) {
-        const float expected = wa * q[i] + wb * p[i];
-        EXPECT_EQ(std::memcmp(&out.rotation[i], &expected, sizeof expected), 0)
+        EXPECT_EQ(std::memcmp(&out.rotation[i], &expected[size_t(i)], sizeof(float)), 0)
             << q[0] << " " << w << " " << i;
       }
     }

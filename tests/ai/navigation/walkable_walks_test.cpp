@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "ai/navigation/walkable_walks.h"
 #include "tests/ai/navigation/nav_mesh_support.h"
@@ -270,6 +271,32 @@ bool PlainWalkBetween(const WalkableLocation& from, const WalkableLocation& to, 
   return false;
 }
 
+// Every walk from `from` to `to` and the clearance at both ends, each asked of
+// the walks and of the plain reference; nothing when a point is off the mesh.
+void WalksAsPlain(const CVector& from, const CVector& to, const std::string& label, int32_t* walked,
+                  int32_t* refused) {
+  WalkableLocation a, b;
+  MeshLocateHint ha, hb;
+  if (!CWalkableMeshQueryService::LocateWalkableExact(from, a, &ha) ||
+      !CWalkableMeshQueryService::LocateWalkableExact(to, b, &hb))
+    return;
+  for (const uint8_t flags : {uint8_t{0}, kWalkStayOnClass}) {
+    for (const uint8_t cls : {uint8_t{0}, uint8_t{2}}) {
+      for (const bool clearance : {false, true}) {
+        const bool plain = PlainWalkBetween(a, b, flags, cls, clearance);
+        EXPECT_EQ(WalkBetweenLocations(a, b, flags, cls, clearance, nullptr), plain)
+            << label << " flags " << int{flags} << " class " << int{cls} << " clearance "
+            << clearance;
+        (plain ? *walked : *refused) += 1;
+      }
+      for (const WalkableLocation* end : {&a, &b})
+        EXPECT_EQ(HasClearance(*end, end->point, -1, flags, cls),
+                  PlainClearance(*end, end->point, -1, flags, cls, 0))
+            << label;
+    }
+  }
+}
+
 TEST_F(WalksTest, WalksKeepingRingsAnswerAsEachStepOnItsOwn) {
   // An uneven grid with holes, blocked triangles and a strip of another
   // class, so that rings close, meet borders and refuse steps one way only.
@@ -293,25 +320,7 @@ TEST_F(WalksTest, WalksKeepingRingsAnswerAsEachStepOnItsOwn) {
   int32_t walked = 0, refused = 0;
   for (int32_t i = 0; i < 400; ++i) {
     const CVector pa(next(), next(), 0.0f), pb(next(), next(), 0.0f);
-    WalkableLocation a, b;
-    MeshLocateHint ha, hb;
-    if (!CWalkableMeshQueryService::LocateWalkableExact(pa, a, &ha) ||
-        !CWalkableMeshQueryService::LocateWalkableExact(pb, b, &hb))
-      continue;
-    for (const uint8_t flags : {uint8_t{0}, kWalkStayOnClass}) {
-      for (const uint8_t cls : {uint8_t{0}, uint8_t{2}}) {
-        for (const bool clearance : {false, true}) {
-          const bool plain = PlainWalkBetween(a, b, flags, cls, clearance);
-          ASSERT_EQ(WalkBetweenLocations(a, b, flags, cls, clearance, nullptr), plain)
-              << i << " flags " << int{flags} << " class " << int{cls} << " clearance "
-              << clearance;
-          (plain ? walked : refused) += 1;
-        }
-        ASSERT_EQ(HasClearance(b, b.point, -1, flags, cls),
-                  PlainClearance(b, b.point, -1, flags, cls, 0))
-            << i;
-      }
-    }
+    WalksAsPlain(pa, pb, std::to_string(i), &walked, &refused);
   }
   EXPECT_GT(walked, 100);
   EXPECT_GT(refused, 100);
@@ -376,31 +385,13 @@ TEST_F(WalksTest, RingsKeptAcrossWalksFollowEveryChangeToTheMesh) {
       lines.emplace_back(CVector(at, 5.7f, 0.0f), CVector(at, 0.3f, 0.0f));
     }
   }
-  int32_t walked = 0;
+  int32_t walked = 0, refused = 0;
   const auto agree = [&](const char* stage, size_t from = 0) {
     // Twice: the second round finds every ring the first one kept.
-    for (int32_t round = 0; round < 2; ++round) {
-      for (size_t i = from; i < lines.size(); ++i) {
-        WalkableLocation a, b;
-        MeshLocateHint ha, hb;
-        if (!CWalkableMeshQueryService::LocateWalkableExact(lines[i].first, a, &ha) ||
-            !CWalkableMeshQueryService::LocateWalkableExact(lines[i].second, b, &hb))
-          continue;
-        for (const uint8_t flags : {uint8_t{0}, kWalkStayOnClass}) {
-          for (const uint8_t cls : {uint8_t{0}, uint8_t{2}}) {
-            for (const bool clearance : {false, true}) {
-              const bool plain = PlainWalkBetween(a, b, flags, cls, clearance);
-              ASSERT_EQ(WalkBetweenLocations(a, b, flags, cls, clearance, nullptr), plain)
-                  << stage << " " << i << " flags " << int{flags} << " class " << int{cls};
-              walked += plain ? 1 : 0;
-            }
-            ASSERT_EQ(HasClearance(a, a.point, -1, flags, cls),
-                      PlainClearance(a, a.point, -1, flags, cls, 0))
-                << stage << " " << i;
-          }
-        }
-      }
-    }
+    for (int32_t round = 0; round < 2; ++round)
+      for (size_t i = from; i < lines.size(); ++i)
+        WalksAsPlain(lines[i].first, lines[i].second, stage + (" " + std::to_string(i)), &walked,
+                     &refused);
   };
   agree("as made");
   // Each triangle blocked in turn, and one step of each taken away, asked by
