@@ -25,6 +25,7 @@
 #include "camera/store_camera.h"
 #include "camera/vehicle_camera.h"
 #include "platform/log.h"
+#include "platform/same_bits.h"
 #include "render/objects/render_states.h"
 #include "render/rw_camera.h"
 #include "services/ped_service.h"
@@ -738,7 +739,7 @@ struct KeptPlanes {
 };
 KeptPlanes g_keptPlanes;
 
-bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using plat::SameBits;
 bool SameBits(const CVector& a, const CVector& b) {
   return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
 }

@@ -15,6 +15,7 @@
 #include "world/entities/world.h"
 #include "world/entities/sphere_probe.h"
 #include "world/entities/capsule_query.h"
+#include "platform/same_bits.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ struct HeldContacts {
 };
 HeldContacts g_heldContacts;
 
-bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using plat::SameBits;
 
 bool SameQuestion(const HeldContacts& h, const CVector& centre, float radius,
                   const CameraIgnoreList& ignore, int32_t max) {

@@ -28,6 +28,7 @@
 #include "world/entities/world_collision.h"
 #include "services/ped_service.h"
 #include "services/vehicle_service.h"
+#include "platform/same_bits.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ void ForgetSectorWalk() {
   g_walkKeep.filled = false;
 }
 
-bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using plat::SameBits;
 
 bool KeptWalkAnswers(const CPed* ped, const CVector& point, float radius, bool buildings,
                      bool ignorePeds) {

@@ -5,6 +5,10 @@
 
 namespace plat {
 
+// Whether two floats hold the same bits (a kept answer's exact input check:
+// unlike ==, it tells -0 from +0 and matches a NaN with itself).
+inline bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 // Whether two 4x4 float matrices hold the same bits: memcmp's answer in four
 // wide compares with no call, for the matrices set again on every draw.
 inline bool SameMatrixBits(const float* a, const float* b) {
