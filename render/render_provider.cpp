@@ -1,6 +1,5 @@
 #include "render/render_provider.h"
 
-#include "engine/app/ni_application.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "render/display_settings.h"
 #include "render/draw_2d.h"
@@ -77,12 +76,9 @@ bool RenderProvider::RenderingSuppressed() { return WorldRenderSuppressed(); }
 void RenderProvider::ClearDepthBuffer() { ClearRenderTarget(NiRenderer::CLEAR_ZBUFFER); }
 
 NiDX9RenderStateManager* RenderProvider::RenderStateCache() {
-  // Asked at every state set, some three hundred times a frame: the frame's
-  // renderer is read here as GetFrameRenderer reads it, with no call, and
-  // the game's own renderer is known by its exact type before the class
-  // tree is asked.
-  const NiApplication* app = NiApplication::GetApplication();
-  NiRenderer* frameRenderer = app ? app->GetRenderer() : nullptr;
+  NiRenderer* frameRenderer = GetFrameRenderer();
+  // Asked at every state set, some three hundred times a frame: the game's
+  // own renderer is known by its exact type before the class tree is asked.
   if (frameRenderer && frameRenderer->GetClassRecord() == &ZelkoNiDX9Renderer::ms_RTTI)
     return static_cast<ZelkoNiDX9Renderer*>(frameRenderer)->GetRenderState();
   auto* renderer = NiDynamicCast<NiDX9Renderer>(frameRenderer);

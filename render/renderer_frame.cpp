@@ -74,11 +74,6 @@ void SendDeviceState(uint32_t state, uint32_t value, uint32_t& cached) {
 
 }  // namespace
 
-NiRenderer* GetFrameRenderer() {
-  NiApplication* app = NiApplication::GetApplication();
-  return app ? app->GetRenderer() : nullptr;
-}
-
 int32_t GetRendererFrameState() {
   NiRenderer* r = GetFrameRenderer();
   return r ? int32_t(r->GetFrameState()) : g.state;

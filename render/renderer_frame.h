@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/app/ni_application.h"
 #include "engine/core/ni_2d_buffer.h"
 #include "engine/core/ni_texture.h"
 
@@ -26,7 +27,10 @@ enum : int32_t {
 // The application's renderer; null before it is made. Without one the frame
 // state is kept here and every step the renderer would take is taken as
 // accepted, so the frame's order runs the same with nothing drawn.
-NiRenderer* GetFrameRenderer();
+inline NiRenderer* GetFrameRenderer() {
+  NiApplication* app = NiApplication::GetApplication();
+  return app ? app->GetRenderer() : nullptr;
+}
 int32_t GetRendererFrameState();
 
 bool BeginRendererFrame();
