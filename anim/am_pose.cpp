@@ -145,43 +145,39 @@ struct SampleScope {
 
 SampleScope CurrentScope() { return {g_animation, Format(), RootJointIndex(g_animation)}; }
 
-// Plain float keys, most animations' own, take no table or root offset: the
-// same sums as below, read straight from the two keys.
-void InterpolateFloatKeys(AM_InterpKey& out, const uint8_t* keys, uint32_t first, uint32_t second,
-                          float t) {
-  uint16_t r1[2], r2[2];
-  float f1[7], f2[7];
-  const uint8_t* b1 = keys + static_cast<size_t>(first) * 32;
-  const uint8_t* b2 = keys + static_cast<size_t>(second) * 32;
-  std::memcpy(r1, b1, sizeof r1);
-  std::memcpy(f1, b1 + 4, sizeof f1);
-  std::memcpy(r2, b2, sizeof r2);
-  std::memcpy(f2, b2 + 4, sizeof f2);
-  const float time1 = static_cast<float>(r1[1]) * (1.0f / 65535.0f);
-  const float time2 = static_cast<float>(r2[1]) * (1.0f / 65535.0f);
+// The fraction of the way from one key's time to the next's at time t.
+float KeyFraction(float time1, float time2, float t) {
   const float t1 = time1 > t ? t : time1;
   const float t2 = time2 < t ? t : time2;
-  const float u = t2 > t1 ? (t - t1) / (t2 - t1) : 0.0f;
+  return t2 > t1 ? (t - t1) / (t2 - t1) : 0.0f;
+}
+
+void BlendKeys(AM_InterpKey& out, uint32_t first, uint32_t second, float u, const CVector& p1,
+               const CVector& p2, const AM_Quat& r1, const AM_Quat& r2) {
   out.firstKey = first;
   out.secondKey = second;
-  out.translation[0] = f1[4] + u * (f2[4] - f1[4]);
-  out.translation[1] = f1[5] + u * (f2[5] - f1[5]);
-  out.translation[2] = f1[6] + u * (f2[6] - f1[6]);
-  Slerp(out.rotation, f1, f2, u);
+  out.translation[0] = p1.x + u * (p2.x - p1.x);
+  out.translation[1] = p1.y + u * (p2.y - p1.y);
+  out.translation[2] = p1.z + u * (p2.z - p1.z);
+  const float q1[4] = {r1.w, r1.x, r1.y, r1.z};
+  const float q2[4] = {r2.w, r2.x, r2.y, r2.z};
+  Slerp(out.rotation, q1, q2, u);
 }
 
 void InterpolateIn(const SampleScope& scope, AM_InterpKey& out, const uint8_t* keys, uint32_t first,
                    uint32_t second, float t) {
   const uint32_t format = scope.format;
+  // Plain float keys, most animations' own, take no table or root offset.
   if (format == 999) {
-    InterpolateFloatKeys(out, keys, first, second, t);
+    const AM_DecodedKey k1 = DecodeFloatKey(keys, first);
+    const AM_DecodedKey k2 = DecodeFloatKey(keys, second);
+    BlendKeys(out, first, second, KeyFraction(k1.time, k2.time, t), k1.translation, k2.translation,
+              k1.rotation, k2.rotation);
     return;
   }
   const AM_DecodedKey k1 = DecodeKey(format, keys, first);
   const AM_DecodedKey k2 = DecodeKey(format, keys, second);
-  const float t1 = k1.time > t ? t : k1.time;
-  const float t2 = k2.time < t ? t : k2.time;
-  const float u = t2 > t1 ? (t - t1) / (t2 - t1) : 0.0f;
+  const float u = KeyFraction(k1.time, k2.time, t);
   const AM_Animation& a = *scope.animation;
   const bool rootJoint = g_joint == scope.rootJoint;
   CVector p1 = k1.translation, p2 = k2.translation;
@@ -217,14 +213,7 @@ void InterpolateIn(const SampleScope& scope, AM_InterpKey& out, const uint8_t* k
     default:
       break;
   }
-  out.firstKey = first;
-  out.secondKey = second;
-  out.translation[0] = p1.x + u * (p2.x - p1.x);
-  out.translation[1] = p1.y + u * (p2.y - p1.y);
-  out.translation[2] = p1.z + u * (p2.z - p1.z);
-  const float q1[4] = {k1.rotation.w, k1.rotation.x, k1.rotation.y, k1.rotation.z};
-  const float q2[4] = {k2.rotation.w, k2.rotation.x, k2.rotation.y, k2.rotation.z};
-  Slerp(out.rotation, q1, q2, u);
+  BlendKeys(out, first, second, u, p1, p2, k1.rotation, k2.rotation);
 }
 
 void Interpolate(AM_InterpKey& out, const uint8_t* keys, uint32_t first, uint32_t second, float t) {
