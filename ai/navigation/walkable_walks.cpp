@@ -636,7 +636,8 @@ void KeepRing(const MeshFrame::RingStep* passed, int32_t count, const WalkableLo
 }
 
 // WalkAroundVertex without the last triangle, answering from the ring this
-// walk closed last. Walked from any of its (triangle, edge) steps, a
+// walk closed last, or from one an earlier walk kept while every record it
+// read still holds the same bytes. Walked from any of its (triangle, edge) steps, a
 // closed ring takes the same steps in turn and comes back to where it began
 // within as many steps, once the step back into its start goes on across the
 // start's first edge; so each of those steps is kept as closing too.

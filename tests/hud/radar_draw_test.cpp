@@ -618,9 +618,11 @@ TEST_F(RadarDrawTest, TheTileStreamingAsksAndLetsGoAsAWalkOfEveryTile) {
     bool winter;
     float mapScale;
   };
-  const Mode modes[] = {{20, 0, 0, false, 1.0f},  {20, 0, 1, false, 1.0f}, {20, 0, 0, true, 1.0f},
-                        {20, 1, 0, false, 64.0f}, {20, 1, 0, false, 1e6f}, {5, 0, 0, false, 1.0f},
-                        {5, 0, 2, false, 1.0f},   {7, 1, 0, false, 200.0f}};
+  const Mode modes[] = {{20, 0, 0, false, 1.0f},  {20, 0, 1, false, 1.0f},
+                        {20, 0, 0, true, 1.0f},   {20, 1, 0, false, 64.0f},
+                        {20, 1, 0, false, 1e6f},  {5, 0, 0, false, 1.0f},
+                        {5, 0, 2, false, 1.0f},   {7, 1, 0, false, 200.0f},
+                        {20, 1, 0, false, 1e-3f}, {5, 1, 0, false, 1e-3f}};
   const int32_t places[][2] = {{8, 8}, {0, 0},   {19, 19}, {2, 10},     {10, 1},  {1, 0},
                                {3, 4}, {-3, 25}, {-2, 2},  {100, -100}, {21, 20}, {6, 18}};
   size_t seen = 0;

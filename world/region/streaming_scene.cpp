@@ -71,10 +71,11 @@ CVector PlayerPosition() {
 int32_t SecondArea() { return svc::World().SecondArea(); }
 int32_t Chapter() { return svc::Gameplay().CurrentChapter(); }
 
-bool AreaShown(const CEntity* e) {
+bool AreaShown(const CEntity* e, int32_t current, int32_t second) {
   const int32_t area = e->areaCode;
-  return area == GetCurrentArea() || area == 1 || area == SecondArea();
+  return area == current || area == 1 || area == second;
 }
+bool AreaShown(const CEntity* e) { return AreaShown(e, GetCurrentArea(), SecondArea()); }
 
 int32_t SectorOf(float c) { return GetSectorIndexUnclamped(c); }
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
@@ -115,9 +116,7 @@ WalkFacts CurrentWalkFacts() {
 
 // The tests every position request makes.
 bool WantedByPosition(CEntity* e, const WalkFacts& w) {
-  if (e->GetFlag(kEfBackground22)) return false;
-  const int32_t area = e->areaCode;
-  if (!(area == w.area || area == 1 || area == w.secondArea)) return false;
+  if (e->GetFlag(kEfBackground22) || !AreaShown(e, w.area, w.secondArea)) return false;
   if (e->GetFlag(kEfExcludedFromRequests) || !e->GetFlag(kEfFlag11)) return false;
   const CBaseModelInfo* mi = CModelInfo::GetModelInfo(e->modelIndex);
   if (!mi) return false;
