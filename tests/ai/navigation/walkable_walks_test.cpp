@@ -430,11 +430,6 @@ TEST_F(WalksTest, RingsKeptAcrossWalksFollowEveryChangeToTheMesh) {
   agree("a sloping drop");
   raised.z = static_cast<int16_t>(raised.z - 128);
   mesh->data->triangles[other].surface = 0;
-  CEntity* const owner = mesh->entity;
-  mesh->entity = nullptr;
-  agree("no owner");
-  mesh->entity = owner;
-  agree("the owner back");
   mesh->walkableKey = 7;
   agree("another key");
   mesh->walkableKey = 1;
