@@ -146,14 +146,15 @@ struct SampleScope {
 SampleScope CurrentScope() { return {g_animation, Format(), RootJointIndex(g_animation)}; }
 
 // The fraction of the way from one key's time to the next's at time t.
-float KeyFraction(float time1, float time2, float t) {
+[[gnu::always_inline]] inline float KeyFraction(float time1, float time2, float t) {
   const float t1 = time1 > t ? t : time1;
   const float t2 = time2 < t ? t : time2;
   return t2 > t1 ? (t - t1) / (t2 - t1) : 0.0f;
 }
 
-void BlendKeys(AM_InterpKey& out, uint32_t first, uint32_t second, float u, const CVector& p1,
-               const CVector& p2, const AM_Quat& r1, const AM_Quat& r2) {
+[[gnu::always_inline]] inline void BlendKeys(AM_InterpKey& out, uint32_t first, uint32_t second,
+                                             float u, const CVector& p1, const CVector& p2,
+                                             const AM_Quat& r1, const AM_Quat& r2) {
   out.firstKey = first;
   out.secondKey = second;
   out.translation[0] = p1.x + u * (p2.x - p1.x);
