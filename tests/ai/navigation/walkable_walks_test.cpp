@@ -202,6 +202,30 @@ TEST_F(WalksTest, AWalkAcrossTwoMeshesPlacesEachMeshsTrianglesByItsOwnOwner) {
   EXPECT_FALSE(HasClearance(Locate({4.1f, 1.8f, 0}), {4.1f, 1.8f, 0}, -1, 0, 0));
 }
 
+// With its owner taken away a mesh's triangles stay where its model puts
+// them, but no step leaves one: every step asks for the mesh's owner.
+TEST_F(WalksTest, AMeshWithoutAnOwnerAnswersFromOneTriangleAndTakesNoStep) {
+  CColModel* mesh = AddMesh(40, Grid(4, 4, 1.0f, 1), CVector(0, 0, 0));
+  ScopedWalkClearance small(0.1f);
+  // Farther than 0.1 from every edge of its cell, either way the cell is cut.
+  const WalkableLocation clear = Locate({1.25f, 1.5f, 0}), beside = Locate({1.3f, 1.5f, 0});
+  const WalkableLocation byEdge = Locate({1.05f, 1.5f, 0}), far = Locate({2.5f, 1.5f, 0});
+  ASSERT_EQ(beside.triangle, clear.triangle);
+  ASSERT_TRUE(HasClearance(byEdge, byEdge.point, -1, 0, 0));
+  ASSERT_TRUE(WalkBetweenLocations(clear, far, 0, 0, true, nullptr));
+  CEntity* const owner = mesh->entity;
+  mesh->entity = nullptr;
+  EXPECT_TRUE(HasClearance(clear, clear.point, -1, 0, 0));
+  EXPECT_FALSE(HasClearance(byEdge, byEdge.point, -1, 0, 0));
+  EXPECT_TRUE(WalkBetweenLocations(clear, beside, 0, 0, true, nullptr));
+  EXPECT_FALSE(WalkBetweenLocations(clear, far, 0, 0, false, nullptr));
+  WalkableLocation end;
+  EXPECT_TRUE(WalkTowardPoint(clear, beside.point, 0, &end, 0, true, nullptr));
+  EXPECT_EQ(end.triangle, clear.triangle);
+  EXPECT_FALSE(WalkTowardPoint(clear, far.point, 0, &end, 0, false, nullptr));
+  mesh->entity = owner;
+}
+
 TEST_F(WalksTest, MalformedAdjacencyEndsTheWalk) {
   // Every edge of every triangle names triangle 0: rings never close and
   // walks would go on for ever.
@@ -221,7 +245,9 @@ bool PlainClearance(const WalkableLocation& l, const CVector& p, int32_t c, uint
                     uint8_t cls, int32_t depth) {
   const float r = GetWalkClearanceRadius();
   if (r <= 0.00001f) return true;
-  if (!IsLocationValid(l) || depth > 24) return false;
+  // No owner needed: the triangle alone answers while no step is taken, and
+  // every step asks for its mesh's owner.
+  if (!l.mesh || !WalkableTriangleInRange(*l.mesh, l.triangle) || depth > 24) return false;
   const int32_t v = c >= 0 ? (c + 2) % 3 : -1;
   CVector corners[3];
   TriangleWorld(*l.mesh, l.triangle, corners);
@@ -317,9 +343,15 @@ TEST_F(WalksTest, WalksKeepingRingsAnswerAsEachStepOnItsOwn) {
     seed = seed * 1103515245u + 12345u;
     return 0.1f + 7.8f * static_cast<float>((seed >> 8) & 0xFFFF) / 65535.0f;
   };
+  // One draw a statement: the order of a call's arguments is the compiler's.
+  const auto point = [&next] {
+    const float x = next();
+    return CVector(x, next(), 0.0f);
+  };
   int32_t walked = 0, refused = 0;
   for (int32_t i = 0; i < 400; ++i) {
-    const CVector pa(next(), next(), 0.0f), pb(next(), next(), 0.0f);
+    const CVector pa = point();
+    const CVector pb = point();
     WalksAsPlain(pa, pb, std::to_string(i), &walked, &refused);
   }
   EXPECT_GT(walked, 100);
@@ -373,9 +405,13 @@ TEST_F(WalksTest, RingsKeptAcrossWalksFollowEveryChangeToTheMesh) {
     seed = seed * 1103515245u + 12345u;
     return 0.1f + 5.8f * static_cast<float>((seed >> 8) & 0xFFFF) / 65535.0f;
   };
+  const auto point = [&next] {
+    const float x = next();
+    return CVector(x, next(), 0.0f);
+  };
   for (int32_t i = 0; i < 120; ++i) {
-    const CVector a(next(), next(), 0.0f);
-    lines.emplace_back(a, CVector(next(), next(), 0.0f));
+    const CVector a = point();
+    lines.emplace_back(a, point());
   }
   // Lines that pass close by the inner vertices, whose rings the walks ask.
   for (int32_t k = 1; k < 6; ++k) {
@@ -430,6 +466,11 @@ TEST_F(WalksTest, RingsKeptAcrossWalksFollowEveryChangeToTheMesh) {
   agree("a sloping drop");
   raised.z = static_cast<int16_t>(raised.z - 128);
   mesh->data->triangles[other].surface = 0;
+  CEntity* const owner = mesh->entity;
+  mesh->entity = nullptr;
+  agree("no owner");
+  mesh->entity = owner;
+  agree("the owner back");
   mesh->walkableKey = 7;
   agree("another key");
   mesh->walkableKey = 1;
