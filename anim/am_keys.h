@@ -51,17 +51,23 @@ struct AM_DecodedKey {
 };
 // Decodes key `key` of a block of that format (bytes at `keys`).
 AM_DecodedKey DecodeKey(uint32_t format, const uint8_t* keys, uint32_t key);
-// Format 999, the plain float keys most animations carry: DecodeKey's own
-// reading of them, inline for the samplers' loops.
-inline AM_DecodedKey DecodeFloatKey(const uint8_t* keys, uint32_t key) {
+// Format 999, the plain float keys most animations carry: a key's 32 bytes
+// are its previous index and 16-bit time, then its rotation (w, x, y, z) and
+// translation as floats. Read in place for the samplers' loops.
+inline void ReadFloatKey(const uint8_t* keys, uint32_t key, uint16_t raw[2], float f[7]) {
   const uint8_t* k = keys + static_cast<size_t>(key) * 32;
+  std::memcpy(raw, k, 2 * sizeof(uint16_t));
+  std::memcpy(f, k + 4, 7 * sizeof(float));
+}
+inline float FloatKeyTime(uint16_t raw) { return static_cast<float>(raw) * (1.0f / 65535.0f); }
+// DecodeKey's own reading of a float key, inline.
+inline AM_DecodedKey DecodeFloatKey(const uint8_t* keys, uint32_t key) {
   uint16_t raw[2];
   float f[7];
-  std::memcpy(raw, k, sizeof raw);
-  std::memcpy(f, k + 4, sizeof f);
+  ReadFloatKey(keys, key, raw, f);
   AM_DecodedKey d;
   d.previous = raw[0];
-  d.time = static_cast<float>(raw[1]) * (1.0f / 65535.0f);
+  d.time = FloatKeyTime(raw[1]);
   d.rotation = AM_Quat{f[0], f[1], f[2], f[3]};
   d.translation = CVector(f[4], f[5], f[6]);
   return d;

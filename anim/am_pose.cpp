@@ -152,16 +152,15 @@ SampleScope CurrentScope() { return {g_animation, Format(), RootJointIndex(g_ani
   return t2 > t1 ? (t - t1) / (t2 - t1) : 0.0f;
 }
 
+// The rotations are w, x, y, z.
 [[gnu::always_inline]] inline void BlendKeys(AM_InterpKey& out, uint32_t first, uint32_t second,
                                              float u, const CVector& p1, const CVector& p2,
-                                             const AM_Quat& r1, const AM_Quat& r2) {
+                                             const float q1[4], const float q2[4]) {
   out.firstKey = first;
   out.secondKey = second;
   out.translation[0] = p1.x + u * (p2.x - p1.x);
   out.translation[1] = p1.y + u * (p2.y - p1.y);
   out.translation[2] = p1.z + u * (p2.z - p1.z);
-  const float q1[4] = {r1.w, r1.x, r1.y, r1.z};
-  const float q2[4] = {r2.w, r2.x, r2.y, r2.z};
   Slerp(out.rotation, q1, q2, u);
 }
 
@@ -170,10 +169,12 @@ void InterpolateIn(const SampleScope& scope, AM_InterpKey& out, const uint8_t* k
   const uint32_t format = scope.format;
   // Plain float keys, most animations' own, take no table or root offset.
   if (format == 999) {
-    const AM_DecodedKey k1 = DecodeFloatKey(keys, first);
-    const AM_DecodedKey k2 = DecodeFloatKey(keys, second);
-    BlendKeys(out, first, second, KeyFraction(k1.time, k2.time, t), k1.translation, k2.translation,
-              k1.rotation, k2.rotation);
+    uint16_t r1[2], r2[2];
+    float f1[7], f2[7];
+    ReadFloatKey(keys, first, r1, f1);
+    ReadFloatKey(keys, second, r2, f2);
+    BlendKeys(out, first, second, KeyFraction(FloatKeyTime(r1[1]), FloatKeyTime(r2[1]), t),
+              CVector(f1[4], f1[5], f1[6]), CVector(f2[4], f2[5], f2[6]), f1, f2);
     return;
   }
   const AM_DecodedKey k1 = DecodeKey(format, keys, first);
@@ -214,7 +215,9 @@ void InterpolateIn(const SampleScope& scope, AM_InterpKey& out, const uint8_t* k
     default:
       break;
   }
-  BlendKeys(out, first, second, u, p1, p2, k1.rotation, k2.rotation);
+  const float q1[4] = {k1.rotation.w, k1.rotation.x, k1.rotation.y, k1.rotation.z};
+  const float q2[4] = {k2.rotation.w, k2.rotation.x, k2.rotation.y, k2.rotation.z};
+  BlendKeys(out, first, second, u, p1, p2, q1, q2);
 }
 
 void Interpolate(AM_InterpKey& out, const uint8_t* keys, uint32_t first, uint32_t second, float t) {
