@@ -297,6 +297,19 @@ bool PlainWalkBetween(const WalkableLocation& from, const WalkableLocation& to, 
   return false;
 }
 
+// Points from a fixed seed, x and y in [0.1, 0.1 + span]; one draw a
+// statement, as the order of a call's arguments is the compiler's.
+auto PointsFrom(uint32_t seed, float span) {
+  return [seed, span]() mutable {
+    const auto next = [&] {
+      seed = seed * 1103515245u + 12345u;
+      return 0.1f + span * static_cast<float>((seed >> 8) & 0xFFFF) / 65535.0f;
+    };
+    const float x = next();
+    return CVector(x, next(), 0.0f);
+  };
+}
+
 // Every walk from `from` to `to` and the clearance at both ends, each asked of
 // the walks and of the plain reference; nothing when a point is off the mesh.
 void WalksAsPlain(const CVector& from, const CVector& to, const std::string& label, int32_t* walked,
@@ -338,16 +351,7 @@ TEST_F(WalksTest, WalksKeepingRingsAnswerAsEachStepOnItsOwn) {
   CColModel* mesh = AddMesh(40, m, CVector(0, 0, 0));
   for (int32_t t : {30, 57, 88}) mesh->data->triangles[t].flags |= kTriangleBlocked;
 
-  uint32_t seed = 12345;
-  const auto next = [&seed] {
-    seed = seed * 1103515245u + 12345u;
-    return 0.1f + 7.8f * static_cast<float>((seed >> 8) & 0xFFFF) / 65535.0f;
-  };
-  // One draw a statement: the order of a call's arguments is the compiler's.
-  const auto point = [&next] {
-    const float x = next();
-    return CVector(x, next(), 0.0f);
-  };
+  auto point = PointsFrom(12345, 7.8f);
   int32_t walked = 0, refused = 0;
   for (int32_t i = 0; i < 400; ++i) {
     const CVector pa = point();
@@ -400,15 +404,7 @@ TEST_F(WalksTest, RingsKeptAcrossWalksFollowEveryChangeToTheMesh) {
   CColModel* mesh = AddMesh(40, m, CVector(0, 0, 0));
 
   std::vector<std::pair<CVector, CVector>> lines;
-  uint32_t seed = 777;
-  const auto next = [&seed] {
-    seed = seed * 1103515245u + 12345u;
-    return 0.1f + 5.8f * static_cast<float>((seed >> 8) & 0xFFFF) / 65535.0f;
-  };
-  const auto point = [&next] {
-    const float x = next();
-    return CVector(x, next(), 0.0f);
-  };
+  auto point = PointsFrom(777, 5.8f);
   for (int32_t i = 0; i < 120; ++i) {
     const CVector a = point();
     lines.emplace_back(a, point());
