@@ -15,11 +15,20 @@
 #include "engine/core/ni_value_extra_data.h"
 
 namespace {
+enum class ValueKind { None, Boolean, Float, Integer, String, Floats, Integers };
+
+ValueKind ValueKindOf(const NiClassRecord* c) {
+  if (c == &NiBooleanExtraData::ms_RTTI) return ValueKind::Boolean;
+  if (c == &NiFloatExtraData::ms_RTTI) return ValueKind::Float;
+  if (c == &NiIntegerExtraData::ms_RTTI) return ValueKind::Integer;
+  if (c == &NiStringExtraData::ms_RTTI) return ValueKind::String;
+  if (c == &NiFloatsExtraData::ms_RTTI) return ValueKind::Floats;
+  if (c == &NiIntegersExtraData::ms_RTTI) return ValueKind::Integers;
+  return ValueKind::None;
+}
+
 bool IsValueExtra(const NiExtraData* extra) {
-  const NiClassRecord* c = extra->GetClassRecord();
-  return c == &NiBooleanExtraData::ms_RTTI || c == &NiFloatExtraData::ms_RTTI ||
-         c == &NiIntegerExtraData::ms_RTTI || c == &NiStringExtraData::ms_RTTI ||
-         c == &NiFloatsExtraData::ms_RTTI || c == &NiIntegersExtraData::ms_RTTI;
+  return ValueKindOf(extra->GetClassRecord()) != ValueKind::None;
 }
 
 bool IsKeptProperty(const NiProperty* property) {
@@ -144,22 +153,24 @@ bool NiCloneRestore::ObjectNET(const NiObjectNET* source, NiObjectNET* clone) {
 
 bool NiCloneRestore::Extra(const NiExtraData* source, NiExtraData* clone) {
   const NiClassRecord* c = source->GetClassRecord();
-  if (c != clone->GetClassRecord() || !IsValueExtra(source) || !source->m_kName.Exists())
+  // The class is told once: the value is copied by the same kind.
+  const ValueKind kind = ValueKindOf(c);
+  if (c != clone->GetClassRecord() || kind == ValueKind::None || !source->m_kName.Exists())
     return false;
   clone->m_kName = source->m_kName;
-  if (c == &NiBooleanExtraData::ms_RTTI) {
+  if (kind == ValueKind::Boolean) {
     static_cast<NiBooleanExtraData*>(clone)->SetValue(
         static_cast<const NiBooleanExtraData*>(source)->GetValue());
-  } else if (c == &NiFloatExtraData::ms_RTTI) {
+  } else if (kind == ValueKind::Float) {
     static_cast<NiFloatExtraData*>(clone)->SetValue(
         static_cast<const NiFloatExtraData*>(source)->GetValue());
-  } else if (c == &NiIntegerExtraData::ms_RTTI) {
+  } else if (kind == ValueKind::Integer) {
     static_cast<NiIntegerExtraData*>(clone)->SetValue(
         static_cast<const NiIntegerExtraData*>(source)->GetValue());
-  } else if (c == &NiStringExtraData::ms_RTTI) {
+  } else if (kind == ValueKind::String) {
     static_cast<NiStringExtraData*>(clone)->SetValue(
         static_cast<const NiStringExtraData*>(source)->GetValue());
-  } else if (c == &NiFloatsExtraData::ms_RTTI) {
+  } else if (kind == ValueKind::Floats) {
     const auto* from = static_cast<const NiFloatsExtraData*>(source);
     auto* to = static_cast<NiFloatsExtraData*>(clone);
     if (from->m_uiSize != to->m_uiSize || !from->m_pfValue != !to->m_pfValue) return false;

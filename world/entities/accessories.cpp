@@ -346,8 +346,14 @@ void CAccessoryManager::GiveAccessories(CEntity* ped) {
   };
   for (int32_t i = 0; i < g_state.pairCount; ++i) {
     AccessoryPedPair& p = g_state.pairs[i];
-    if (p.pedModel == -1) p.pedModel = ResolveModel(p.pedNameKey);
-    if (p.accessoryModel == -1) p.accessoryModel = ResolveModel(p.accessoryNameKey);
+    if (p.pedModel == -1 && p.accessoryModel == -1 && p.pedNameKey && p.accessoryNameKey) {
+      // A pair that never resolves is looked up for every ped made: one walk.
+      CModelInfo::FindModelsInRange(p.pedNameKey, p.accessoryNameKey, 0, kLastModelIndex,
+                                    p.pedModel, p.accessoryModel);
+    } else {
+      if (p.pedModel == -1) p.pedModel = ResolveModel(p.pedNameKey);
+      if (p.accessoryModel == -1) p.accessoryModel = ResolveModel(p.accessoryNameKey);
+    }
     if (!g_state.allowBikeHelmet && isHelmet(p.accessoryModel)) continue;
     if (p.pedModel < 0 || p.pedModel != ped->modelIndex) continue;
     const bool seasonOk = (p.seasonFlags & kAccessoryAllSeasons) ||

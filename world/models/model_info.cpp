@@ -477,6 +477,34 @@ int32_t CModelInfo::FindModelInRange(HashID key, int32_t first, int32_t last) {
   });
 }
 
+void CModelInfo::FindModelsInRange(HashID keyA, HashID keyB, int32_t first, int32_t last,
+                                   int32_t& outA, int32_t& outB) {
+  if (first < 0 || last >= kNumModelInfos || first > last) {
+    outA = FindModelInRange(keyA, first, last);
+    outB = FindModelInRange(keyB, first, last);
+    return;
+  }
+  auto named = [](const CBaseModelInfo& model, HashID key) {
+    return model.nameKey == key || (model.kind == kModelInfoPed &&
+                                    static_cast<const CPedModelInfo&>(model).altNameKey == key);
+  };
+  int32_t a = -1, b = -1;
+  // Each answer is taken at its key's first match; the walk ends once both are.
+  for (int32_t w = first / 64; w <= last / 64 && (a < 0 || b < 0); ++w) {
+    uint64_t bits = g_used[w];
+    if (w == first / 64) bits &= ~uint64_t{0} << (first % 64);
+    for (; bits && (a < 0 || b < 0); bits &= bits - 1) {
+      const int32_t i = w * 64 + __builtin_ctzll(bits);
+      if (i > last) break;
+      const CBaseModelInfo& model = *g_table[i];
+      if (a < 0 && named(model, keyA)) a = i;
+      if (b < 0 && named(model, keyB)) b = i;
+    }
+  }
+  outA = a;
+  outB = b;
+}
+
 int32_t CModelInfo::GetWeaponModelIndex(const char* name) {
   if (!name) return -1;
   return GetWeaponModelIndexByHash(ComputeNameHash(name));

@@ -119,6 +119,9 @@ class CModelInfo {
   static int LookUpModelIndex(const char* name);
   // Also matches a ped record's alternate name key.
   static int32_t FindModelInRange(HashID key, int32_t first, int32_t last);
+  // Both keys' answers of FindModelInRange in one walk of the table.
+  static void FindModelsInRange(HashID keyA, HashID keyB, int32_t first, int32_t last,
+                                int32_t& outA, int32_t& outB);
   static int32_t GetWeaponModelIndex(const char* name);
   static int32_t GetWeaponModelIndexByHash(HashID key);
   static bool IsBikeModel(int32_t index);

@@ -150,6 +150,25 @@ TEST_F(ModelInfoTest, FindModelInRangeTakesTheLowestNameOrPedSecondName) {
   for (const Case& c : cases)
     EXPECT_EQ(CModelInfo::FindModelInRange(ComputeNameHash(c.name), c.first, c.last), c.expected)
         << c.name << " in " << c.first << ".." << c.last << " without the tree";
+  // Two keys in one walk answer as two single look-ups, whichever is found
+  // first, one key twice, and a range refused.
+  const char* names[] = {"lamp", "walker", "last", "nothing"};
+  struct Range {
+    int32_t first, last;
+  };
+  const Range ranges[] = {{0, kNumModelInfos - 1},   {63, 63}, {64, 200}, {101, 127},
+                          {129, kNumModelInfos - 1}, {0, 99},  {-1, 5},   {5, 4}};
+  for (const char* a : names)
+    for (const char* b : names)
+      for (const Range& r : ranges) {
+        const HashID ka = ComputeNameHash(a), kb = ComputeNameHash(b);
+        int32_t foundA = -2, foundB = -2;
+        CModelInfo::FindModelsInRange(ka, kb, r.first, r.last, foundA, foundB);
+        EXPECT_EQ(foundA, CModelInfo::FindModelInRange(ka, r.first, r.last))
+            << a << "/" << b << " in " << r.first << ".." << r.last;
+        EXPECT_EQ(foundB, CModelInfo::FindModelInRange(kb, r.first, r.last))
+            << a << "/" << b << " in " << r.first << ".." << r.last;
+      }
 }
 
 TEST_F(ModelInfoTest, TheWorldFindsModelsByNameAndWithinARange) {
