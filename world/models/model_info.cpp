@@ -464,17 +464,22 @@ int32_t CModelInfo::GetModelIndexByName(const char* name) {
 
 int CModelInfo::LookUpModelIndex(const char* name) { return GetModelIndexByName(name); }
 
+namespace {
+// A key's match in the range look-ups: a ped's second name counts as its name.
+bool AnswersTo(const CBaseModelInfo& model, HashID key) {
+  return model.nameKey == key || (model.kind == kModelInfoPed &&
+                                  static_cast<const CPedModelInfo&>(model).altNameKey == key);
+}
+}  // namespace
+
 int32_t CModelInfo::FindModelInRange(HashID key, int32_t first, int32_t last) {
   if (first < 0 || last >= kNumModelInfos || first > last) {
     if (first != -1 || last != -1)
       plat::Log("CModelInfo::FindModelInRange: range %d..%d refused", first, last);
     return -1;
   }
-  // A ped's second name counts as its name here.
-  return FirstUsedEntry(first, last, [key](const CBaseModelInfo& model) {
-    return model.nameKey == key || (model.kind == kModelInfoPed &&
-                                    static_cast<const CPedModelInfo&>(model).altNameKey == key);
-  });
+  return FirstUsedEntry(first, last,
+                        [key](const CBaseModelInfo& model) { return AnswersTo(model, key); });
 }
 
 void CModelInfo::FindModelsInRange(HashID keyA, HashID keyB, int32_t first, int32_t last,
@@ -484,10 +489,6 @@ void CModelInfo::FindModelsInRange(HashID keyA, HashID keyB, int32_t first, int3
     outB = FindModelInRange(keyB, first, last);
     return;
   }
-  auto named = [](const CBaseModelInfo& model, HashID key) {
-    return model.nameKey == key || (model.kind == kModelInfoPed &&
-                                    static_cast<const CPedModelInfo&>(model).altNameKey == key);
-  };
   int32_t a = -1, b = -1;
   // Each answer is taken at its key's first match; the walk ends once both are.
   for (int32_t w = first / 64; w <= last / 64 && (a < 0 || b < 0); ++w) {
@@ -497,8 +498,8 @@ void CModelInfo::FindModelsInRange(HashID keyA, HashID keyB, int32_t first, int3
       const int32_t i = w * 64 + __builtin_ctzll(bits);
       if (i > last) break;
       const CBaseModelInfo& model = *g_table[i];
-      if (a < 0 && named(model, keyA)) a = i;
-      if (b < 0 && named(model, keyB)) b = i;
+      if (a < 0 && AnswersTo(model, keyA)) a = i;
+      if (b < 0 && AnswersTo(model, keyB)) b = i;
     }
   }
   outA = a;
