@@ -44,6 +44,11 @@ bool AttackedRecently(const CPed* p) {
   return p->GetLastAttacker() && p->GetLastAttackerTime() < kRecentAttackSeconds;
 }
 
+// Set by the upkeep just before its search when it found no target: the
+// search's own ask then gives the same answer unless something in between
+// could set one (an attacker's objective pushed, an objective target taken).
+bool g_seekAfterNoTarget = false;
+
 }  // namespace
 
 int32_t MakeTargetKind(bool lock, bool force) {
@@ -184,7 +189,8 @@ void CPed::UpdateTarget() {
   else
     lastAttackerTime = 0.0f;
   if (IsPlayer() || targetUpkeepSuspended) return;
-  if (CEntity* t = GetTarget()) {
+  CEntity* t = GetTarget();
+  if (t) {
     if (svc::AI().CanSeeTarget(this, t))
       targetUnseenTime = 0.0f;
     else
@@ -199,6 +205,7 @@ void CPed::UpdateTarget() {
   // who want it.
   if (retargetPending) {
     retargetPending = 0;
+    g_seekAfterNoTarget = !t;
     SeekTarget();
   }
 }
@@ -209,6 +216,8 @@ CEntity* CPed::AcquireTarget() {
 }
 
 void CPed::SeekTarget() {
+  const bool afterNoTarget = g_seekAfterNoTarget;
+  g_seekAfterNoTarget = false;
   const bool player = IsPlayer();
   CEntity* attacker = lastAttacker.Get();
   if (!player && attacker && AttackedRecently(this) && !IsFriendly(attacker)) {
@@ -220,7 +229,8 @@ void CPed::SeekTarget() {
       svc::AI().PushAttackObjective(this, attacker);
   }
   int32_t kind = 3;
-  if (CEntity* objective = GetObjectiveTarget(&kind)) {
+  CEntity* objective = GetObjectiveTarget(&kind);
+  if (objective) {
     lockedTest = 1;
     const bool ok = CanTarget(objective, kind, true, true);
     lockedTest = 0;
@@ -229,7 +239,10 @@ void CPed::SeekTarget() {
       return;
     }
   }
-  if (GetTarget() && (!IsTargetKindUnforced(targetLockKind) || targetReactionTime > Now())) return;
+  const bool noTarget = afterNoTarget && !attacker && !objective;
+  if (!noTarget && GetTarget() &&
+      (!IsTargetKindUnforced(targetLockKind) || targetReactionTime > Now()))
+    return;
   if (attacker && AttackedRecently(this) && IsHostileTo(attacker) &&
       CanTarget(attacker, 0, true, true)) {
     SetTarget(attacker);

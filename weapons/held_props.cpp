@@ -21,6 +21,10 @@ struct HeldEntry {
 };
 HeldEntry g_held[kHeldEntries];
 uint32_t g_poolsSeen = 0;
+// One past the last entry given an owner since the entries were last
+// cleared: owners are set only when an entry is given, and otherwise only
+// cleared, so entries from here on have none and the look-up stops here.
+int32_t g_heldUsed = 0;
 
 // A gone owner's animated model took the weapon's attachment with it: the
 // handle is dropped before the weapon goes.
@@ -37,6 +41,7 @@ void FreeWeapon(HeldEntry& e) {
 void ForgetOwnersOfOldPools() {
   if (!PoolsRemadeSince(g_poolsSeen)) return;
   for (HeldEntry& e : g_held) e = HeldEntry{};
+  g_heldUsed = 0;
 }
 
 }  // namespace
@@ -44,14 +49,16 @@ void ForgetOwnersOfOldPools() {
 CWeapon* HeldWeaponEntityOf(CEntity* ped, bool make) {
   if (!ped || !ped->IsPed()) return nullptr;
   ForgetOwnersOfOldPools();
-  for (HeldEntry& e : g_held)
-    if (e.owner == ped) return e.weapon;
+  for (int32_t i = 0; i < g_heldUsed; ++i)
+    if (g_held[i].owner == ped) return g_held[i].weapon;
   if (!make) return nullptr;
-  for (HeldEntry& e : g_held) {
+  for (int32_t i = 0; i < kHeldEntries; ++i) {
+    HeldEntry& e = g_held[i];
     if (e.owner) continue;
     FreeWeapon(e);  // its ped went without telling
     e.weapon = new CWeapon;
     SetEntitySafeReference(&e.owner, ped);
+    if (i >= g_heldUsed) g_heldUsed = i + 1;
     return e.weapon;
   }
   return nullptr;

@@ -320,3 +320,41 @@ TEST_F(PedTargetsTest, SearchHalvesACandidateOnceForEachNearbyPedTargetingIt) {
 }
 
 }  // namespace
+
+// The upkeep's search takes what a plain search from the same state takes:
+// with no target it searches, with a target still being reacted to it keeps it, and an
+// attacker's retaliation goes first.
+TEST_F(PedTargetsTest, UpkeepSearchesAsTheSearchDoes) {
+  enum Start { kNone, kReacting, kAttacked };
+  for (const Start start : {kNone, kReacting, kAttacked}) {
+    SCOPED_TRACE(start);
+    CEntity* found[2] = {};
+    uint32_t draws[2] = {};
+    for (int run = 0; run < 2; ++run) {
+      for (CPed* p : made) delete p;
+      made.clear();
+      g_table[kPedTypeGreaser][kPedTypeDropout] = 0;
+      CPed* a = Make(kPedTypeGreaser);
+      CPed* b = Make(kPedTypeDropout, 3.0f);
+      CPed* c = Make(kPedTypeDropout, 6.0f);
+      a->nearbyPeds[0].Set(b);
+      a->nearbyCount = 1;
+      if (start == kReacting) {
+        a->SetTarget(c);
+        a->targetReactionTime = UINT32_MAX;
+      }
+      if (start == kAttacked) a->RecordAttacker(c);
+      plat::CSRand(7);
+      if (run == 0) {
+        a->UpdateTarget();
+        EXPECT_EQ(a->retargetPending, 0);
+      } else {
+        a->SeekTarget();
+      }
+      found[run] = a->GetTarget();
+      draws[run] = plat::CRandState();
+      EXPECT_EQ(found[run], start == kNone ? static_cast<CEntity*>(b) : c);
+    }
+    EXPECT_EQ(draws[0], draws[1]) << "the same draws";
+  }
+}

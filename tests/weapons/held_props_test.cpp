@@ -480,3 +480,37 @@ TEST_F(HeldPropTest, TheFirstPersonViewIsKeptOnlyForAWeaponWithASceneFrame) {
   held->rwObject = nullptr;
   RwClumpModel::Destroy(clump);
 }
+
+// The look-up stops after the last entry ever given an owner: entries freed
+// by a ped going, given again, and all let go must still answer as a full
+// scan would.
+TEST_F(HeldPropTest, EntitiesAreFoundAfterTheirEntriesAreFreedAndGivenAgain) {
+  CPed* others[3] = {new CPed(kPedModel, 0), new CPed(kPedModel, 0), new CPed(kPedModel, 0)};
+  CWeapon* mine = HeldWeaponEntityOf(ped, true);
+  CWeapon* theirs[3];
+  for (int i = 0; i < 3; ++i) theirs[i] = HeldWeaponEntityOf(others[i], true);
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(HeldWeaponEntityOf(others[2], false), theirs[2]) << "the last entry given";
+  delete others[1];  // its entry's owner is cleared by the ped going
+  others[1] = new CPed(kPedModel, 0);
+  EXPECT_EQ(HeldWeaponEntityOf(others[1], false), nullptr) << "a new ped has none";
+  theirs[1] = HeldWeaponEntityOf(others[1], true);
+  ASSERT_NE(theirs[1], nullptr);
+  EXPECT_EQ(HeldWeaponEntityOf(ped, false), mine);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(HeldWeaponEntityOf(others[i], false), theirs[i]);
+  ReleaseHeldWeaponOf(others[2]);
+  EXPECT_EQ(HeldWeaponEntityOf(others[2], false), nullptr);
+  CWeapon* again = HeldWeaponEntityOf(others[2], true);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(HeldWeaponEntityOf(others[2], false), again);
+  ReleaseHeldWeapons();
+  EXPECT_EQ(HeldWeaponEntityOf(ped, false), nullptr);
+  for (CPed* o : others) EXPECT_EQ(HeldWeaponEntityOf(o, false), nullptr);
+  EXPECT_NE(HeldWeaponEntityOf(others[0], true), nullptr);
+  EXPECT_NE(HeldWeaponEntityOf(ped, true), nullptr);
+  EXPECT_EQ(HeldWeaponEntityOf(others[0], false), HeldWeaponEntityOf(others[0], false));
+  for (CPed* o : others) {
+    svc::Weapons().ReleasePedWeapons(o);
+    delete o;
+  }
+}
