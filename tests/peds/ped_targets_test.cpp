@@ -319,11 +319,9 @@ TEST_F(PedTargetsTest, SearchHalvesACandidateOnceForEachNearbyPedTargetingIt) {
   EXPECT_GT(picked[1], 0);
 }
 
-}  // namespace
-
 // The upkeep's search takes what a plain search from the same state takes:
-// with no target it searches, with a target still being reacted to it keeps it, and an
-// attacker's retaliation goes first.
+// with no target it searches, with a target still being reacted to it keeps
+// it, and an attacker's retaliation goes first.
 TEST_F(PedTargetsTest, UpkeepSearchesAsTheSearchDoes) {
   enum Start { kNone, kReacting, kAttacked };
   for (const Start start : {kNone, kReacting, kAttacked}) {
@@ -358,3 +356,5 @@ TEST_F(PedTargetsTest, UpkeepSearchesAsTheSearchDoes) {
     EXPECT_EQ(draws[0], draws[1]) << "the same draws";
   }
 }
+
+}  // namespace

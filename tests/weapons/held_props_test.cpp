@@ -506,9 +506,15 @@ TEST_F(HeldPropTest, EntitiesAreFoundAfterTheirEntriesAreFreedAndGivenAgain) {
   ReleaseHeldWeapons();
   EXPECT_EQ(HeldWeaponEntityOf(ped, false), nullptr);
   for (CPed* o : others) EXPECT_EQ(HeldWeaponEntityOf(o, false), nullptr);
-  EXPECT_NE(HeldWeaponEntityOf(others[0], true), nullptr);
-  EXPECT_NE(HeldWeaponEntityOf(ped, true), nullptr);
-  EXPECT_EQ(HeldWeaponEntityOf(others[0], false), HeldWeaponEntityOf(others[0], false));
+  // Given again after every entry was let go: each is found, and only its own.
+  CWeapon* first = HeldWeaponEntityOf(others[0], true);
+  CWeapon* second = HeldWeaponEntityOf(ped, true);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(HeldWeaponEntityOf(others[0], false), first);
+  EXPECT_EQ(HeldWeaponEntityOf(ped, false), second);
+  EXPECT_EQ(HeldWeaponEntityOf(others[1], false), nullptr);
   for (CPed* o : others) {
     svc::Weapons().ReleasePedWeapons(o);
     delete o;
